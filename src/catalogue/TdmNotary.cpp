@@ -1,0 +1,198 @@
+#include "catalogue/TdmNotary.h"
+
+#include "catalogue/ScriptRepository.h"
+#include "catalogue/SqlCipher.h"
+#include "catalogue/SqlStatement.h"
+#include "core/Keys.h"
+#include "core/QuillonError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+const char kSeparator[] = "$$$";
+
+// Text of the catalogue being in use, shown after the general error heading.
+QString InUseText() {
+  return QStringLiteral("فایل اطلاعات برنامه در حال استفاده برنامه دیگری است.");
+}
+} // namespace
+
+QString PackNotaryPath(const QString &folder, const QString &notaryName) {
+  if (notaryName.trimmed().isEmpty())
+    return folder;
+  return folder + QLatin1String(kSeparator) + notaryName;
+}
+
+TdmNotary::TdmNotary() = default;
+
+TdmNotary::~TdmNotary() { CloseDatabase(); }
+
+void TdmNotary::CloseDatabase() {
+  if (m_db) {
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+  }
+  if (m_lockFd >= 0) {
+    ::close(m_lockFd);
+    m_lockFd = -1;
+  }
+}
+
+bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
+  CloseDatabase();
+  m_fileName = fileName;
+  m_lastError.clear();
+  const bool creating = !QFileInfo::exists(fileName);
+  const QByteArray path = QFile::encodeName(fileName);
+  try {
+    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+      const QString error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                 : QStringLiteral("unable to open database file");
+      throw QuillonError(error);
+    }
+    const QByteArray &password = Keys().CatalogPassword;
+    if (sqlite3_key(m_db, password.constData(), static_cast<int>(password.size())) != SQLITE_OK)
+      throw QuillonError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    // Reading the schema proves the password: a file made with another
+    // password, or no catalogue at all, fails here.
+    SqlStatement(m_db, "SELECT count(*) FROM sqlite_master").exec();
+
+    m_lockFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int lockMode = access == Access::Exclusive ? LOCK_EX : LOCK_SH;
+    if (m_lockFd < 0 || ::flock(m_lockFd, lockMode | LOCK_NB) != 0)
+      throw QuillonError(InUseText());
+
+    if (creating)
+      CreateSchema();
+    return true;
+  } catch (const QuillonError &e) {
+    m_lastError = e.message();
+  } catch (const std::exception &e) {
+    m_lastError = QString::fromUtf8(e.what());
+  }
+  CloseDatabase();
+  // A catalogue that could not be made completely must not be found next time.
+  if (creating)
+    QFile::remove(fileName);
+  return false;
+}
+
+void TdmNotary::CreateSchema() {
+  InTransaction([this] {
+    const char *sql = kMainDbScript;
+    while (sql && *sql) {
+      sqlite3_stmt *stmt = nullptr;
+      const char *tail = nullptr;
+      if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, &tail) != SQLITE_OK)
+        throw QuillonError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+      if (stmt) {
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+          throw QuillonError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+      }
+      sql = tail;
+    }
+  });
+}
+
+void TdmNotary::Begin() { SqlStatement(m_db, "BEGIN IMMEDIATE").exec(); }
+void TdmNotary::Commit() { SqlStatement(m_db, "COMMIT").exec(); }
+void TdmNotary::Rollback() {
+  if (m_db && !sqlite3_get_autocommit(m_db))
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool TdmNotary::NotaryExists(const QString &code) {
+  SqlStatement q(m_db, "select 1 from NOTARY where code = ?");
+  q.bind(1, code);
+  return q.step();
+}
+
+bool TdmNotary::CreateNotary(const QString &code, const QString &nin, const QString &person,
+                             const QString &save_path, int cnt, const QString &notaryName) {
+  try {
+    if (NotaryExists(code))
+      return false;
+    SqlStatement q(m_db, "insert into NOTARY (code, nin, person_name, book_count, save_path) "
+                         "values (?, ?, ?, ?, ?)");
+    q.bind(1, code).bind(2, nin).bind(3, person).bind(4, cnt).bind(5, PackNotaryPath(save_path, notaryName));
+    q.exec();
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TdmNotary::UpdateNotary(const QString &code, const QString &nin, const QString &person,
+                             const QString &save_path, int cnt, const QString &notaryName) {
+  try {
+    if (!NotaryExists(code))
+      return false;
+    SqlStatement q(m_db, "update NOTARY set nin = ?, person_name = ?, book_count = ?, "
+                         "save_path = ? where code = ?");
+    q.bind(1, nin).bind(2, person).bind(3, cnt).bind(4, PackNotaryPath(save_path, notaryName)).bind(5, code);
+    q.exec();
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TdmNotary::RemoveNotary(const QString &code) {
+  try {
+    SqlStatement q(m_db, "delete from NOTARY where code = ?");
+    q.bind(1, code);
+    q.exec();
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+int TdmNotary::NotaryCountWithoutName() {
+  int count = 0;
+  try {
+    SqlStatement q(m_db, "select save_path from notary");
+    while (q.step())
+      if (!q.text(0).contains(QLatin1String(kSeparator)))
+        ++count;
+  } catch (const std::exception &) {
+  }
+  return count;
+}
+
+QVector<TNotaryRow> TdmNotary::ListNotaries() {
+  SqlStatement q(m_db,
+                 "select code, nin, person_name, book_count, "
+                 "case instr(save_path, '$$$') when 0 then save_path "
+                 "else trim(substr(save_path, 1, instr(save_path, '$$$') - 1)) end as save_path, "
+                 "case instr(save_path, '$$$') when 0 then '' "
+                 "else trim(substr(save_path, instr(save_path, '$$$') + 3, 255)) end as notary_name "
+                 "from notary");
+  QVector<TNotaryRow> rows;
+  while (q.step()) {
+    TNotaryRow row;
+    row.code = q.text(0);
+    row.nin = q.text(1);
+    row.person_name = q.text(2);
+    row.book_count = static_cast<int>(q.integer(3));
+    row.save_path = q.text(4);
+    row.notary_name = q.text(5);
+    rows.append(row);
+  }
+  return rows;
+}
+
+int TdmNotary::BookCount(const QString &notaryCode) {
+  SqlStatement q(m_db, "select count(*) from BOOKLET where notary_code = ?");
+  q.bind(1, notaryCode);
+  q.step();
+  return static_cast<int>(q.integer(0));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <cstdint>
+#include <sys/types.h>
+
+struct TFileInfo {
+  QString name;       // file name without folder
+  QString ext;        // extension without its full stop, as found on disk
+  int32_t size = 0;   // bytes; larger sizes wrap
+  QDateTime createTime; // local time
+};
+using TFileInfoList = QVector<TFileInfo>;
+
+// Splits one command-line text into program and arguments; double quotes group.
+QStringList SplitCommandLine(const QString &commandLine);
+
+// Starts the program of commandLine (no shell) in a new process group.
+// With wait, blocks until it ends. The started process id goes to *pid when given;
+// a caller that neither waits nor takes the id leaves the child to be reaped at exit.
+bool RunProcess(const QString &commandLine, bool wait, pid_t *pid = nullptr);
+
+QString TimeStampText(const QDateTime &dateTime);
+
+bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list);

@@ -1,0 +1,88 @@
+#include "core/KavoGlobal.h"
+
+#include "Version.h"
+#include "core/QuillonError.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <cmath>
+
+QString NOTARY_CODE;
+QString NOTARY_NAME;
+QString NOTARY_PATH;
+QString NOTARY_NIN;
+QString NOTARY_PERSON;
+QString IMPORT_PATH;
+QString EXPORT_PATH;
+
+QString APP_PATH;
+QString HELP_FN;
+QString MAIN_DB_FN;
+QString DB_BACKUP_PATH;
+QString INI_FN;
+
+void InitAppPaths(const QString &appDir) {
+  APP_PATH = QDir(appDir).absolutePath();
+  if (!APP_PATH.endsWith(QLatin1Char('/')))
+    APP_PATH += QLatin1Char('/');
+  HELP_FN = APP_PATH + QStringLiteral("notary_user_manual.pdf");
+  MAIN_DB_FN = APP_PATH + QStringLiteral("notary_db.ldat");
+  DB_BACKUP_PATH = APP_PATH + QStringLiteral("DB_BACKUPS/");
+  INI_FN = APP_PATH + QStringLiteral("config.ini");
+}
+
+QString GetAppVersion() { return QStringLiteral(QUILLON_VERSION); }
+
+QString LeadingZeros(const QString &text, int count) {
+  const QString padded = QString(count, QLatin1Char('0')) + text.trimmed();
+  return padded.right(count);
+}
+
+int CheckNationalID(const QString &nin) {
+  if (nin.length() < 8)
+    return -1;
+  const QString n = LeadingZeros(nin, 10);
+  int sum = 0;
+  for (int pos = 1; pos <= 9; ++pos)
+    sum += n.at(pos - 1).digitValue() * (11 - pos);
+  const int r = sum % 11;
+  const int c = r < 2 ? r : 11 - r;
+  return QString::number(c) == n.mid(9, 1) ? 1 : -1;
+}
+
+void SaveConfig(const QString &iniFileName) {
+  QSettings ini(iniFileName, QSettings::IniFormat);
+  ini.beginGroup(QStringLiteral("CONFIG"));
+  ini.setValue(QStringLiteral("import_path"), IMPORT_PATH);
+  ini.setValue(QStringLiteral("export_path"), EXPORT_PATH);
+  ini.endGroup();
+  ini.sync();
+  if (ini.status() != QSettings::NoError)
+    throw QuillonError(QStringLiteral("Cannot write %1").arg(iniFileName));
+}
+
+void LoadConfig(const QString &iniFileName) {
+  QSettings ini(iniFileName, QSettings::IniFormat);
+  ini.beginGroup(QStringLiteral("CONFIG"));
+  IMPORT_PATH = ini.value(QStringLiteral("import_path")).toString();
+  EXPORT_PATH = ini.value(QStringLiteral("export_path")).toString();
+  ini.endGroup();
+}
+
+QString FormatByteSize(int64_t size) {
+  static const char *const units[] = {"Bytes", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"};
+  int e = 0;
+  // Compare in floating point: 1024^(e+1) overflows 64 bits at e = 6.
+  while (e < 8 && static_cast<double>(size) > std::ldexp(1.0, 10 * (e + 1)))
+    ++e;
+  const double quotient = static_cast<double>(size) / std::ldexp(1.0, 10 * e);
+  QString text = QString::number(quotient, 'f', 2);
+  if (text.contains(QLatin1Char('.'))) {
+    while (text.endsWith(QLatin1Char('0')))
+      text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+      text.chop(1);
+  }
+  return text + QLatin1Char(' ') + QLatin1String(units[e]);
+}

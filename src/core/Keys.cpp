@@ -1,0 +1,73 @@
+#include "core/Keys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <optional>
+
+namespace {
+std::optional<TKeys> g_keys;
+
+void ReadText(QSettings &ini, const char *name, QByteArray &value) {
+  const QVariant v = ini.value(QLatin1String(name));
+  if (v.isValid() && !v.toString().isEmpty())
+    value = v.toString().toUtf8();
+}
+
+void ReadNumber(QSettings &ini, const char *name, uint16_t &value) {
+  const QVariant v = ini.value(QLatin1String(name));
+  if (!v.isValid())
+    return;
+  bool ok = false;
+  const uint n = v.toString().trimmed().toUInt(&ok, 10);
+  if (ok && n <= 0xFFFF)
+    value = static_cast<uint16_t>(n);
+}
+} // namespace
+
+TKeys TKeys::Defaults() {
+  TKeys k;
+  k.CatalogPassword = QByteArrayLiteral("notar_ybook@731_");
+  k.HiddenTextKey = QByteArrayLiteral("quillonpg_417");
+  k.BookInfoKey = QByteArrayLiteral("Bk#Inf0-k3y");
+  k.PackageKey = QByteArrayLiteral("Pk9!Zip#Arch42");
+  k.OfficeLineKey = 23100;
+  k.EditInfoKey = 11921;
+  k.ScrambleMultiplier = 52845;
+  k.ScrambleAddend = 22719;
+  return k;
+}
+
+TKeys TKeys::Load(const QString &iniFileName) {
+  TKeys k = Defaults();
+  if (!QFileInfo::exists(iniFileName))
+    return k;
+  QSettings ini(iniFileName, QSettings::IniFormat);
+  ini.beginGroup(QStringLiteral("KEYS"));
+  ReadText(ini, "CatalogPassword", k.CatalogPassword);
+  ReadText(ini, "HiddenTextKey", k.HiddenTextKey);
+  ReadText(ini, "BookInfoKey", k.BookInfoKey);
+  ReadText(ini, "PackageKey", k.PackageKey);
+  ReadNumber(ini, "OfficeLineKey", k.OfficeLineKey);
+  ReadNumber(ini, "EditInfoKey", k.EditInfoKey);
+  ReadNumber(ini, "ScrambleMultiplier", k.ScrambleMultiplier);
+  ReadNumber(ini, "ScrambleAddend", k.ScrambleAddend);
+  return k;
+}
+
+const TKeys &Keys() {
+  if (!g_keys) {
+    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                     : QDir::currentPath();
+    g_keys = TKeys::Load(QDir(dir).filePath(QStringLiteral("keys.ini")));
+  }
+  return *g_keys;
+}
+
+void SetKeys(const TKeys &keys) { g_keys = keys; }
+
+void LoadKeysFrom(const QString &appDir) {
+  g_keys = TKeys::Load(QDir(appDir).filePath(QStringLiteral("keys.ini")));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// The secrets of the system. Each has a built-in default; an optional
+// "keys.ini" beside the executable (section KEYS) may override any of them.
+// Packages and documents made with the defaults stay readable by every copy.
+// None of these values is ever logged or shown.
+struct TKeys {
+  QByteArray CatalogPassword;
+  QByteArray HiddenTextKey;
+  QByteArray BookInfoKey;
+  QByteArray PackageKey;
+  uint16_t OfficeLineKey = 0;
+  uint16_t EditInfoKey = 0;
+  uint16_t ScrambleMultiplier = 0;
+  uint16_t ScrambleAddend = 0;
+
+  static TKeys Defaults();
+  // Defaults overridden by the entries of iniFileName, when the file exists.
+  static TKeys Load(const QString &iniFileName);
+};
+
+// The keys in force for this process: loaded from keys.ini beside the
+// executable the first time they are asked for, unless SetKeys came first.
+const TKeys &Keys();
+void SetKeys(const TKeys &keys);
+// Loads the keys from "keys.ini" in appDir and makes them the keys in force.
+void LoadKeysFrom(const QString &appDir);

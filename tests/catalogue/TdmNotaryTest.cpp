@@ -1,0 +1,129 @@
+#include "catalogue/TdmNotary.h"
+
+#include "core/Keys.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class CatalogueTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    ASSERT_TRUE(dir.isValid());
+    fileName = dir.filePath(QStringLiteral("notary_db.ldat"));
+    ASSERT_TRUE(dm.OpenDatabase(fileName)) << dm.lastError().toStdString();
+  }
+  QTemporaryDir dir;
+  QString fileName;
+  TdmNotary dm;
+};
+} // namespace
+
+TEST_F(CatalogueTest, NewFileIsEncryptedAndRefusesAnotherPassword) {
+  QFile f(fileName);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray head = f.read(16);
+  EXPECT_GT(f.size(), 0);
+  EXPECT_FALSE(head.startsWith("SQLite format 3"));
+  f.close();
+  dm.CloseDatabase();
+
+  TKeys other = TKeys::Defaults();
+  other.CatalogPassword = "another_pass@123";
+  SetKeys(other);
+  TdmNotary second;
+  EXPECT_FALSE(second.OpenDatabase(fileName));
+  EXPECT_FALSE(second.lastError().isEmpty());
+  EXPECT_TRUE(QFile::exists(fileName)) << "a refused catalogue is never deleted";
+
+  SetKeys(TKeys::Defaults());
+  EXPECT_TRUE(second.OpenDatabase(fileName)) << second.lastError().toStdString();
+  EXPECT_TRUE(second.ListNotaries().isEmpty());
+}
+
+TEST_F(CatalogueTest, DamagedFileAndUnwritableFolderFailCleanly) {
+  const QString junk = dir.filePath(QStringLiteral("junk.ldat"));
+  QFile f(junk);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(4096, '\x5a'));
+  f.close();
+  TdmNotary other;
+  EXPECT_FALSE(other.OpenDatabase(junk));
+  EXPECT_FALSE(other.lastError().isEmpty());
+
+  EXPECT_FALSE(other.OpenDatabase(dir.filePath(QStringLiteral("no/such/folder/notary_db.ldat"))));
+  EXPECT_FALSE(other.lastError().isEmpty());
+}
+
+TEST_F(CatalogueTest, ExclusiveAccessIsRefusedWhileInUse) {
+  TdmNotary cli;
+  EXPECT_FALSE(cli.OpenDatabase(fileName, TdmNotary::Access::Exclusive));
+  TdmNotary secondApp;
+  EXPECT_TRUE(secondApp.OpenDatabase(fileName, TdmNotary::Access::Shared));
+  secondApp.CloseDatabase();
+  dm.CloseDatabase();
+  EXPECT_TRUE(cli.OpenDatabase(fileName, TdmNotary::Access::Exclusive));
+  EXPECT_FALSE(secondApp.OpenDatabase(fileName, TdmNotary::Access::Shared));
+}
+
+TEST_F(CatalogueTest, OfficeCreateUpdateRemove) {
+  const QString person = QStringLiteral("علی O'Brien");
+  const QString name = QStringLiteral("دفترخانه 'یک'");
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", person, "/archive/x", 10, name));
+  EXPECT_FALSE(dm.CreateNotary("00123", "1111111111", "Other", "/y", 1, "Other"))
+      << "duplicate code";
+  ASSERT_TRUE(dm.CreateNotary("00200", "0000000000", "Reza", "/archive/y", 5, "   "));
+  EXPECT_EQ(dm.NotaryCountWithoutName(), 1);
+
+  QVector<TNotaryRow> rows = dm.ListNotaries();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].code, QStringLiteral("00123"));
+  EXPECT_EQ(rows[0].nin, QStringLiteral("0012345679"));
+  EXPECT_EQ(rows[0].person_name, person);
+  EXPECT_EQ(rows[0].book_count, 10);
+  EXPECT_EQ(rows[0].save_path, QStringLiteral("/archive/x"));
+  EXPECT_EQ(rows[0].notary_name, name);
+  EXPECT_EQ(rows[1].save_path, QStringLiteral("/archive/y"));
+  EXPECT_TRUE(rows[1].notary_name.isEmpty());
+
+  EXPECT_FALSE(dm.UpdateNotary("99999", "1", "x", "/z", 1, "n")) << "unknown code";
+  ASSERT_TRUE(dm.UpdateNotary("00123", "1111111111", "Hasan", "/new", 7, ""));
+  rows = dm.ListNotaries();
+  EXPECT_EQ(rows[0].save_path, QStringLiteral("/new"));
+  EXPECT_TRUE(rows[0].notary_name.isEmpty());
+  EXPECT_EQ(rows[0].book_count, 7);
+  EXPECT_EQ(dm.NotaryCountWithoutName(), 2);
+
+  EXPECT_TRUE(dm.RemoveNotary("00123"));
+  rows = dm.ListNotaries();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].code, QStringLiteral("00200"));
+}
+
+TEST_F(CatalogueTest, DerivedColumnsSplitAtTheFirstSeparator) {
+  struct Case { const char *folder; const char *name; const char *path; const char *notary; };
+  const Case cases[] = {
+      {" /a/b ", " Name ", "/a/b", "Name"},
+      {"/a", "x$$$y", "/a", "x$$$y"},
+      {"/only", "", "/only", ""},
+  };
+  int code = 1;
+  for (const Case &c : cases)
+    ASSERT_TRUE(dm.CreateNotary(QString::number(code++), "1", "p", QString::fromUtf8(c.folder), 1,
+                                QString::fromUtf8(c.name)));
+  const QVector<TNotaryRow> rows = dm.ListNotaries();
+  ASSERT_EQ(rows.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].save_path.toStdString(), cases[i].path);
+    EXPECT_EQ(rows[i].notary_name.toStdString(), cases[i].notary);
+  }
+}
+
+TEST_F(CatalogueTest, SchemaHasTheFourTablesAfterReopen) {
+  dm.CloseDatabase();
+  ASSERT_TRUE(dm.OpenDatabase(fileName));
+  EXPECT_EQ(dm.BookCount("00123"), 0);
+  EXPECT_EQ(dm.ListNotaries().size(), 0);
+}

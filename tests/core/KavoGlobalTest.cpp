@@ -1,0 +1,80 @@
+#include "core/KavoGlobal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(LeadingZeros, PadsTrimsAndCuts) {
+  struct Case { const char *text; int count; const char *expected; };
+  const Case cases[] = {
+      {"", 5, "00000"},          {"123", 5, "00123"},     {"123456", 5, "23456"},
+      {"  42 ", 3, "042"},       {"12345", 5, "12345"},   {"7", 10, "0000000007"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(LeadingZeros(QString::fromUtf8(c.text), c.count), QString::fromUtf8(c.expected))
+        << c.text << " / " << c.count;
+}
+
+TEST(CheckNationalID, CheckDigitRules) {
+  struct Case { const char *nin; int expected; };
+  const Case cases[] = {
+      {"1234567", -1},     // seven characters
+      {"0000000000", 1},   // ten equal digits always pass
+      {"1111111111", 1},
+      {"0012345679", 1},   // sum 156, r = 2, c = 9
+      {"0012345678", -1},
+      {"12345679", 1},     // eight digits gain two leading zeros
+      {"4608968882", 1},   // r = 9, c = 2
+      {"1000000011", 1},   // r = 1 keeps c = r
+      {"4608968883", -1},
+      {"990012345679", 1}, // more than ten keeps the last ten
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(CheckNationalID(QString::fromUtf8(c.nin)), c.expected) << c.nin;
+}
+
+TEST(FormatByteSize, Limits) {
+  struct Case { int64_t size; const char *expected; };
+  const Case cases[] = {
+      {0, "0 Bytes"},           {1024, "1024 Bytes"},     {1025, "1 KB"},
+      {1536, "1.5 KB"},         {1048576, "1024 KB"},     {1048577, "1 MB"},
+      {1288490189, "1.2 GB"},   {INT64_MAX, "8 EB"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(FormatByteSize(c.size).toStdString(), c.expected) << c.size;
+}
+
+TEST(Config, MissingKeysAreEmptyAndRoundTrip) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QStringLiteral("config.ini"));
+  IMPORT_PATH = QStringLiteral("x");
+  LoadConfig(ini);
+  EXPECT_TRUE(IMPORT_PATH.isEmpty());
+  EXPECT_FALSE(QFile::exists(ini)) << "reading must not create the file";
+
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[CONFIG]\nexport_path=/data/out/\n");
+  f.close();
+  LoadConfig(ini);
+  EXPECT_TRUE(IMPORT_PATH.isEmpty());
+  EXPECT_EQ(EXPORT_PATH, QStringLiteral("/data/out/"));
+
+  IMPORT_PATH = QStringLiteral("/تصاویر/دفتر/");
+  SaveConfig(ini);
+  IMPORT_PATH.clear();
+  EXPORT_PATH.clear();
+  LoadConfig(ini);
+  EXPECT_EQ(IMPORT_PATH, QStringLiteral("/تصاویر/دفتر/"));
+  EXPECT_EQ(EXPORT_PATH, QStringLiteral("/data/out/"));
+}
+
+TEST(AppPaths, DerivedFromTheExecutableFolder) {
+  InitAppPaths(QStringLiteral("/opt/quillon"));
+  EXPECT_EQ(APP_PATH, QStringLiteral("/opt/quillon/"));
+  EXPECT_EQ(MAIN_DB_FN, QStringLiteral("/opt/quillon/notary_db.ldat"));
+  EXPECT_EQ(DB_BACKUP_PATH, QStringLiteral("/opt/quillon/DB_BACKUPS/"));
+  EXPECT_EQ(INI_FN, QStringLiteral("/opt/quillon/config.ini"));
+  EXPECT_EQ(HELP_FN, QStringLiteral("/opt/quillon/notary_user_manual.pdf"));
+  EXPECT_EQ(GetAppVersion(), QStringLiteral("1.0.2.0"));
+}
