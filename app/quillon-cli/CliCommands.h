@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+// Each subcommand takes the arguments after its name and returns the exit code.
+int RunOffice(const QStringList &args);
+
+// Shared helpers of the subcommands.
+void PrintLine(const QString &text);
+void PrintError(const QString &text);
+// Opens the catalogue beside the executable for exclusive use; prints the
+// reason and returns false when it cannot.
+class TdmNotary;
+bool OpenCatalogue(TdmNotary &dm);

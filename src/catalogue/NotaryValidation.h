@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// The data of one office as the operator enters it.
+struct TNotaryEntry {
+  QString code;
+  QString notaryName;
+  QString nin;
+  QString person;
+  QString folder;
+  QString bookCountText;
+
+  // The number of books; 0 when the text is empty or not a number.
+  int bookCount() const;
+  // Code padded to five digits, the other texts trimmed as they are stored.
+  TNotaryEntry normalised() const;
+};
+
+enum class NotaryCheck {
+  Form,          // the checks of the confirm button (the national ID is checked on leaving its field)
+  WithNationalId // also the check digit of the national ID, for entries without a form
+};
+
+// The first refusal for the entry, as the operator's message; empty when it passes.
+QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check);
+
+// Plain-English description of what the entry masks of the form would have
+// refused (non-digits, too long); empty when the entry fits them.
+QString NotaryEntryFormatProblem(const TNotaryEntry &entry);
+
+// The message shown for a national ID whose check digit is wrong.
+QString InvalidNationalIdText();
+
+// Estimated storage in gigabytes for a number of books (200 MB each), halves to even.
+int EstimatedStorageGB(int books);
+QString EstimatedStorageText(int books);
