@@ -1,0 +1,115 @@
+#include "ui/CustomDialogs.h"
+
+#include "ui/PromptScript.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+// Remembers whether the box was closed with its own close button, which
+// answers Cancel even where no Cancel button is shown.
+class TPersianMessageBox : public QMessageBox {
+public:
+  using QMessageBox::QMessageBox;
+  bool closedByBox = false;
+
+protected:
+  void closeEvent(QCloseEvent *event) override {
+    closedByBox = true;
+    QMessageBox::closeEvent(event);
+  }
+};
+
+QString ToDisplay(const QString &message) {
+  QString text = message;
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+void StyleBox(QMessageBox *box, const QString &message) {
+  box->setLayoutDirection(Qt::RightToLeft);
+  box->setText(ToDisplay(message));
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPointSize(8);
+  if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(50, 0, 0, 0);
+  }
+}
+
+QPushButton *AddButton(QMessageBox *box, QMessageBox::StandardButton which, const QString &caption) {
+  QPushButton *button = box->addButton(which);
+  button->setText(caption);
+  button->setFont(QFont(QStringLiteral("Tahoma")));
+  return button;
+}
+} // namespace
+
+QMessageBox *BuildConfirmDialog(const QString &message, bool withCancel) {
+  auto *box = new TPersianMessageBox();
+  box->setIcon(QMessageBox::Question);
+  box->setWindowTitle(QStringLiteral("دریافت تاییدیه کاربر"));
+  StyleBox(box, message);
+  QPushButton *yes = AddButton(box, QMessageBox::Yes, QStringLiteral("بله"));
+  QPushButton *no = AddButton(box, QMessageBox::No, QStringLiteral("خیر"));
+  QPushButton *cancel =
+      withCancel ? AddButton(box, QMessageBox::Cancel, QStringLiteral("انصراف")) : nullptr;
+  box->setDefaultButton(yes);
+  box->setEscapeButton(cancel ? static_cast<QAbstractButton *>(cancel) : no);
+  return box;
+}
+
+TDialogAnswer ConfirmAnswer(QMessageBox *box, int execResult) {
+  if (auto *persian = dynamic_cast<TPersianMessageBox *>(box); persian && persian->closedByBox)
+    return TDialogAnswer::Cancel;
+  switch (execResult) {
+  case QMessageBox::Yes: return TDialogAnswer::Yes;
+  case QMessageBox::No: return TDialogAnswer::No;
+  default: return TDialogAnswer::Cancel;
+  }
+}
+
+QMessageBox *BuildInfoDialog(const QString &message) {
+  auto *box = new QMessageBox();
+  box->setIcon(QMessageBox::Information);
+  box->setWindowTitle(QStringLiteral("جهت اطلاع کاربر"));
+  StyleBox(box, message);
+  QPushButton *ok = AddButton(box, QMessageBox::Ok, QStringLiteral("تایید"));
+  box->setDefaultButton(ok);
+  box->setEscapeButton(ok);
+  return box;
+}
+
+TDialogAnswer ConfirmDialog(const QString &message, bool withCancel) {
+  if (PromptScript::Active())
+    return PromptScript::TakeConfirm(message);
+  std::unique_ptr<QMessageBox> box(BuildConfirmDialog(message, withCancel));
+  const int result = box->exec();
+  return ConfirmAnswer(box.get(), result);
+}
+
+void InfoDialog(const QString &message) {
+  if (PromptScript::Active()) {
+    PromptScript::TakeInfo(message);
+    return;
+  }
+  std::unique_ptr<QMessageBox> box(BuildInfoDialog(message));
+  box->exec();
+}
+
+void PlainMessage(const QString &message) {
+  if (PromptScript::Active()) {
+    PromptScript::TakeInfo(message);
+    return;
+  }
+  QMessageBox box;
+  box.setLayoutDirection(Qt::RightToLeft);
+  box.setText(ToDisplay(message));
+  box.exec();
+}

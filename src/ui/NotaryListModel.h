@@ -1,0 +1,25 @@
+#pragma once
+
+#include "catalogue/NotaryRow.h"
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+// The office list as the grid shows it.
+class NotaryListModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  void SetRows(const QVector<TNotaryRow> &rows);
+  const QVector<TNotaryRow> &Rows() const { return m_rows; }
+  static int ColumnWidth(int column);
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+  QVector<TNotaryRow> m_rows;
+};

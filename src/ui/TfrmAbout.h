@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// "درباره ...": title, version and credits.
+class TfrmAbout : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmAbout(QWidget *parent = nullptr);
+  QLabel *lblVersion;
+  QPushButton *btnOk;
+};

@@ -1,0 +1,353 @@
+#include "ui/TfrmMain.h"
+
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "ui/CustomDialogs.h"
+#include "ui/TfrmAbout.h"
+#include "ui/TfrmChangeHistory.h"
+#include "ui/TfrmNotaryInfo.h"
+#include "ui/TfrmNotaryList.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+QFont PixelFont(int pixels, bool bold = false) {
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(pixels);
+  f.setBold(bold);
+  return f;
+}
+
+QPushButton *Button(const char *name, const QString &caption, const QString &hint = {}) {
+  auto *b = new QPushButton(caption);
+  b->setObjectName(QLatin1String(name));
+  if (!hint.isEmpty())
+    b->setToolTip(hint);
+  return b;
+}
+
+QPixmap Ball(const QColor &color) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(color);
+  p.setPen(color.darker(140));
+  p.drawEllipse(2, 2, 12, 12);
+  return pixmap;
+}
+
+QTableView *Grid(const char *name, const QStringList &titles) {
+  auto *grid = new QTableView;
+  grid->setObjectName(QLatin1String(name));
+  auto *model = new QStandardItemModel(0, titles.size(), grid);
+  model->setHorizontalHeaderLabels(titles);
+  grid->setModel(model);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->verticalHeader()->hide();
+  grid->setFont(PixelFont(16));
+  grid->horizontalHeader()->setFont(PixelFont(11, true));
+  grid->horizontalHeader()->setStretchLastSection(true);
+  return grid;
+}
+} // namespace
+
+TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("frmMain"));
+  setLayoutDirection(Qt::RightToLeft);
+  setWindowTitle(QStringLiteral("Quillon"));
+  Terminate = [this] { QCoreApplication::exit(0); };
+  BuildLayout();
+  BuildShortcuts();
+  m_notaryInfo = new TfrmNotaryInfo(this);
+  m_notaryList = new TfrmNotaryList(m_dm, *m_notaryInfo, this);
+  m_about = new TfrmAbout(this);
+  m_changeHistory = new TfrmChangeHistory(this);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+bool TfrmMain::CreateStep(const QString &appDir) {
+  InitAppPaths(appDir);
+  QDir().mkpath(DB_BACKUP_PATH);
+  AddedBooklets = 0;
+  if (!m_dm.OpenDatabase(MAIN_DB_FN)) {
+    PlainMessage(QStringLiteral("خطای ناشناخته:\r") + m_dm.lastError());
+    InfoDialog(QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
+    return false;
+  }
+  LoadConfig(INI_FN);
+  return true;
+}
+
+void TfrmMain::BuildLayout() {
+  // Right-hand column: office box, actions, book and page lists.
+  auto *officeBox = new QFrame;
+  officeBox->setFrameShape(QFrame::StyledPanel);
+  auto *officeLayout = new QGridLayout(officeBox);
+  lblNotaryCode = new QLabel;
+  lblNotaryCode->setObjectName(QStringLiteral("lblNotaryCode"));
+  lblNotaryCode->setFont(PixelFont(16, true));
+  lblNotaryCode->setAlignment(Qt::AlignCenter);
+  lblNotaryCode->setAutoFillBackground(true);
+  lblNotaryCode->setBackgroundRole(QPalette::ToolTipBase);
+  lblNotaryName = new QLabel;
+  lblNotaryName->setObjectName(QStringLiteral("lblNotaryName"));
+  lblNotaryName->setFont(PixelFont(12, true));
+  lblFolder = new QLabel;
+  lblFolder->setObjectName(QStringLiteral("lblFolder"));
+  lblFolder->setFont(PixelFont(13));
+  lblFolder->setWordWrap(true);
+  btnConfig = Button("btnConfig", QStringLiteral("انتخاب "),
+                     QStringLiteral("دفتر خانه دیگری را انتخاب کنید تا اطلاعات آن بارگذاری شود"));
+  officeLayout->addWidget(new QLabel(QStringLiteral("کد دفترخانه:")), 0, 0);
+  officeLayout->addWidget(lblNotaryCode, 0, 1);
+  officeLayout->addWidget(btnConfig, 0, 2);
+  officeLayout->addWidget(new QLabel(QStringLiteral("نام دفترخانه:")), 1, 0);
+  officeLayout->addWidget(lblNotaryName, 1, 1, 1, 2);
+  officeLayout->addWidget(new QLabel(QStringLiteral("مسیر تصاویر:")), 2, 0);
+  officeLayout->addWidget(lblFolder, 2, 1, 1, 2);
+
+  btnAddNotary = Button("btnAddNotary", QStringLiteral("دفتر جدید"),
+                        QStringLiteral("ورود دفتر جدید به نرم افزار- فایل های تصویری مربوط به صفحات دفتر باید قبلاً آماده شده باشد"));
+  btnDeleteNotary = Button("btnDeleteNotary", QStringLiteral("حذف دفتر"), QStringLiteral("حذف دفتر در حال نمایش"));
+  btnDashboard = Button("btnDashboard", QStringLiteral("گزارش"),
+                        QStringLiteral("آمار تعداد دفاتر و صفحات وارد شده  به نرم افزار"));
+  btnExport = Button("btnExport", QStringLiteral("ساخت فایلهای ارسال"),
+                     QStringLiteral("فایل نهایی مربوط به دفاتری که تصویر برداری آنها تمام شده و مورد تأیید است، برای ارسال به سازمان ساخته می شود"));
+  btnExportQC = Button("btnExportQC", QStringLiteral("بررسی فایلهای ارسال"),
+                       QStringLiteral("فولدر حاوی فایلهای ارسال را گرفته و گزارش صحت فایلها و آمار تعدادی آنها را ارائه می کند"));
+  btnEditExportFile = Button("btnEditExportFile", QString(), QStringLiteral("ویرایش فایل ارسال"));
+  btnEditExportFile->setFixedWidth(24);
+  btnBackup = Button("btnBackup", QStringLiteral("تهیه پشتیبان"),
+                     QStringLiteral("یک نسخه پشتیبان از داده های برنامه تهیه شده و در شاخه DB_BACKUPS در مسیر نصب ذخیره می شود"));
+  auto *actions = new QGridLayout;
+  actions->addWidget(btnAddNotary, 0, 0);
+  actions->addWidget(btnDeleteNotary, 0, 1);
+  actions->addWidget(btnDashboard, 0, 2);
+  auto *exportRow = new QHBoxLayout;
+  exportRow->addWidget(btnExport);
+  exportRow->addWidget(btnExportQC);
+  exportRow->addWidget(btnEditExportFile);
+  actions->addLayout(exportRow, 1, 0, 1, 3);
+  actions->addWidget(btnBackup, 2, 0, 1, 3);
+
+  lblFolderCount = new QLabel(QStringLiteral("0"));
+  lblFolderCount->setObjectName(QStringLiteral("lblFolderCount"));
+  lblFileCount = new QLabel(QStringLiteral("0"));
+  lblFileCount->setObjectName(QStringLiteral("lblFileCount"));
+  dbgBook = Grid("dbgBook", {QStringLiteral("ش. دفتر"), QStringLiteral("نوع"), QStringLiteral("ارسال")});
+  dbgPage = Grid("dbgPage", {QStringLiteral("ش 1"), QStringLiteral("ش 2 "), QStringLiteral("وضعیت")});
+  pnlRowInfo = new QLabel;
+  pnlRowInfo->setObjectName(QStringLiteral("pnlRowInfo"));
+  pnlRowInfo->setFont(PixelFont(15, true));
+  pnlRowInfo->setAlignment(Qt::AlignCenter);
+  pnlRowInfo->setFrameShape(QFrame::StyledPanel);
+
+  auto heading = [](const QString &text, QLabel *count) {
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(text));
+    row->addWidget(count);
+    row->addStretch();
+    return row;
+  };
+  auto *right = new QWidget;
+  right->setFixedWidth(365);
+  auto *rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(4, 4, 4, 4);
+  rightLayout->addWidget(officeBox);
+  rightLayout->addLayout(actions);
+  rightLayout->addLayout(heading(QStringLiteral("تعداد دفاتر اسکن شده:"), lblFolderCount));
+  rightLayout->addWidget(dbgBook, 1);
+  rightLayout->addLayout(heading(QStringLiteral("فایل های این دفتر:"), lblFileCount));
+  rightLayout->addWidget(dbgPage, 2);
+  rightLayout->addWidget(pnlRowInfo);
+
+  // Left-hand area: toolbar, image view, verdict line with legend.
+  btn1 = Button("btn1", QStringLiteral("+"), QStringLiteral("بزرگتر"));
+  btn2 = Button("btn2", QStringLiteral("-"), QStringLiteral("کوچکتر"));
+  btn3 = Button("btn3", QStringLiteral("%"), QStringLiteral("اندازه واقعی"));
+  btn4 = Button("btn4", QStringLiteral("↕"), QStringLiteral("تمام طول"));
+  btn5 = Button("btn5", QStringLiteral("↔"), QStringLiteral("تمام عرض"));
+  btnSwapImage = Button("btnSwapImage", QStringLiteral("جابجایی این تصویر"),
+                        QStringLiteral("تصویر در حال نمایش را با تصویر دیگری جایگزین کنید"));
+  btnChangeHistory = Button("btnChangeHistory", QStringLiteral("تغییرات این نسخه"));
+  btnHelp = Button("btnHelp", QStringLiteral("راهنما"));
+  btnAbout = Button("btnAbout", QStringLiteral("درباره..."));
+  auto *toolbar = new QHBoxLayout;
+  for (QPushButton *b : {btn1, btn2, btn3, btn4, btn5})
+    toolbar->addWidget(b);
+  toolbar->addWidget(btnSwapImage);
+  toolbar->addStretch();
+  for (QPushButton *b : {btnChangeHistory, btnHelp, btnAbout})
+    toolbar->addWidget(b);
+
+  ieMain = new QScrollArea;
+  ieMain->setObjectName(QStringLiteral("ieMain"));
+  ieMain->setAlignment(Qt::AlignCenter);
+  ieMain->setBackgroundRole(QPalette::Dark);
+  auto *image = new QLabel;
+  image->setObjectName(QStringLiteral("ieMainImage"));
+  ieMain->setWidget(image);
+
+  pnlStatus = new QLabel;
+  pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+  pnlStatus->setAlignment(Qt::AlignCenter);
+  pnlStatus->setAutoFillBackground(true);
+  pnlStatus->setFont(PixelFont(15, true));
+  auto legendItem = [](const char *name, const QString &text, const QColor &color, QLabel *&label) {
+    auto *box = new QHBoxLayout;
+    auto *icon = new QLabel;
+    icon->setPixmap(Ball(color));
+    label = new QLabel(text);
+    label->setObjectName(QLatin1String(name));
+    box->addWidget(icon);
+    box->addWidget(label);
+    return box;
+  };
+  auto *statusArea = new QWidget;
+  statusArea->setFixedHeight(40);
+  auto *statusLayout = new QHBoxLayout(statusArea);
+  statusLayout->setContentsMargins(2, 2, 2, 2);
+  statusLayout->addWidget(pnlStatus, 1);
+  statusLayout->addLayout(legendItem("lblGood", QStringLiteral("خوب"), QColor(0, 170, 0), lblGood));
+  statusLayout->addLayout(legendItem("lblNotBad", QStringLiteral("قابل قبول"), QColor(230, 200, 0), lblNotBad));
+  statusLayout->addLayout(legendItem("lblBad", QStringLiteral("نامناسب"), QColor(220, 0, 0), lblBad));
+
+  auto *left = new QWidget;
+  auto *leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(4, 4, 4, 4);
+  leftLayout->addLayout(toolbar);
+  leftLayout->addWidget(ieMain, 1);
+  leftLayout->addWidget(statusArea);
+
+  auto *central = new QWidget;
+  auto *mainLayout = new QHBoxLayout(central);
+  mainLayout->setContentsMargins(0, 0, 0, 0);
+  mainLayout->addWidget(right);
+  mainLayout->addWidget(left, 1);
+  setCentralWidget(central);
+
+  sbOrganisation = new QLabel(QStringLiteral("سازمان ثبت اسناد و املاک کشور"));
+  sbOrganisation->setObjectName(QStringLiteral("sbOrganisation"));
+  sbOrganisation->setFixedWidth(250);
+  sbOrganisation->setLayoutDirection(Qt::RightToLeft);
+  sbVersion = new QLabel;
+  sbVersion->setObjectName(QStringLiteral("sbVersion"));
+  sbVersion->setFixedWidth(150);
+  sbEmpty = new QLabel;
+  sbEmpty->setFixedWidth(50);
+  statusBar()->addWidget(sbOrganisation);
+  statusBar()->addWidget(sbVersion);
+  statusBar()->addWidget(sbEmpty);
+
+  ppmExport = new QMenu(this);
+  ppmExport->setObjectName(QStringLiteral("ppmExport"));
+  ppmExport->addAction(QStringLiteral("انتخاب فایل های ارسال و ویرایش اطلاعات دفترخانه"));
+
+  connect(btnConfig, &QPushButton::clicked, this, &TfrmMain::btnConfigClick);
+  connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
+  connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
+  connect(btnChangeHistory, &QPushButton::clicked, this, &TfrmMain::btnChangeHistoryClick);
+  connect(btnEditExportFile, &QPushButton::clicked, this, &TfrmMain::btnEditExportFileClick);
+}
+
+void TfrmMain::BuildShortcuts() {
+  const std::pair<Qt::Key, QPushButton *> keys[] = {
+      {Qt::Key_F1, btnHelp}, {Qt::Key_F2, btnAddNotary}, {Qt::Key_F4, btnDashboard},
+      {Qt::Key_F9, btnConfig}, {Qt::Key_F10, btnAbout}};
+  for (const auto &[key, button] : keys) {
+    auto *shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+  }
+}
+
+void TfrmMain::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  if (m_shown)
+    return;
+  m_shown = true;
+  // The office list is shown once the window is on screen, from the event loop.
+  QTimer::singleShot(0, this, &TfrmMain::FirstShow);
+}
+
+void TfrmMain::FirstShow() {
+  m_notaryList->exec();
+  if (NOTARY_CODE.isEmpty()) {
+    m_terminating = true;
+    Terminate();
+    return;
+  }
+  sbVersion->setText(QStringLiteral("نسخه: ") + GetAppVersion());
+  ShowOffice();
+  LoadNotaryBooks();
+}
+
+void TfrmMain::ShowOffice() {
+  lblNotaryCode->setText(NOTARY_CODE);
+  lblNotaryName->setText(NOTARY_NAME);
+  lblFolder->setText(NOTARY_PATH);
+}
+
+void TfrmMain::LoadNotaryBooks() {
+  if (NOTARY_CODE.isEmpty())
+    return;
+  lblFolderCount->setText(QString::number(m_dm.BookCount(NOTARY_CODE)));
+}
+
+void TfrmMain::btnConfigClick() {
+  const QString previous = NOTARY_CODE;
+  m_notaryList->exec();
+  if (NOTARY_CODE == previous)
+    return;
+  ShowOffice();
+  LoadNotaryBooks();
+}
+
+void TfrmMain::btnHelpClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(HELP_FN)); }
+
+void TfrmMain::btnAboutClick() {
+  m_about->lblVersion->setText(QStringLiteral(" نسخه: ") + GetAppVersion());
+  m_about->exec();
+}
+
+void TfrmMain::btnChangeHistoryClick() { m_changeHistory->exec(); }
+
+void TfrmMain::btnEditExportFileClick() { ppmExport->popup(QCursor::pos()); }
+
+void TfrmMain::closeEvent(QCloseEvent *event) {
+  if (m_terminating) {
+    event->accept();
+    return;
+  }
+  if (ConfirmDialog(QStringLiteral("از برنامه خارج می شوید؟"), false) == TDialogAnswer::No) {
+    event->ignore();
+    return;
+  }
+  if (ConfirmDialog(QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟"), false) == TDialogAnswer::Yes) {
+    // The backup dialog opens here once it exists.
+  }
+  event->accept();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTableView;
+class TdmNotary;
+class TfrmAbout;
+class TfrmChangeHistory;
+class TfrmNotaryInfo;
+class TfrmNotaryList;
+
+// The main window: the chosen office, its books and pages, and the way to
+// every other function of the application.
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TfrmMain(TdmNotary &dm, QWidget *parent = nullptr);
+  ~TfrmMain() override;
+
+  // Sets the application paths from appDir, makes the backup folder, opens
+  // the catalogue and reads config.ini. False when the catalogue cannot be
+  // opened: the operator has been told and the application must end.
+  bool CreateStep(const QString &appDir);
+
+  // Ends the process without the closing questions (exit code 0). Tests
+  // replace it to observe the request.
+  std::function<void()> Terminate;
+  bool IsTerminating() const { return m_terminating; }
+
+  int AddedBooklets = 0;
+
+  // Office box.
+  QLabel *lblNotaryCode;
+  QLabel *lblNotaryName;
+  QLabel *lblFolder;
+  QPushButton *btnConfig;
+  QPushButton *btnAddNotary;
+  QPushButton *btnDeleteNotary;
+  QPushButton *btnDashboard;
+  QPushButton *btnExport;
+  QPushButton *btnExportQC;
+  QPushButton *btnEditExportFile;
+  QPushButton *btnBackup;
+  // Lists.
+  QLabel *lblFolderCount;
+  QTableView *dbgBook;
+  QLabel *lblFileCount;
+  QTableView *dbgPage;
+  QLabel *pnlRowInfo;
+  // Image area.
+  QPushButton *btn1;
+  QPushButton *btn2;
+  QPushButton *btn3;
+  QPushButton *btn4;
+  QPushButton *btn5;
+  QPushButton *btnSwapImage;
+  QPushButton *btnChangeHistory;
+  QPushButton *btnHelp;
+  QPushButton *btnAbout;
+  QScrollArea *ieMain;
+  QLabel *pnlStatus;
+  QLabel *lblGood;
+  QLabel *lblNotBad;
+  QLabel *lblBad;
+  // Status bar panels.
+  QLabel *sbOrganisation;
+  QLabel *sbVersion;
+  QLabel *sbEmpty;
+  QMenu *ppmExport;
+
+  TfrmNotaryList *frmNotaryList() const { return m_notaryList; }
+  TfrmAbout *frmAbout() const { return m_about; }
+  TfrmChangeHistory *frmChangeHistory() const { return m_changeHistory; }
+
+  void FirstShow();
+  void btnConfigClick();
+  void btnHelpClick();
+  void btnAboutClick();
+  void btnChangeHistoryClick();
+  void btnEditExportFileClick();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  void BuildLayout();
+  void BuildShortcuts();
+  void ShowOffice();
+  void LoadNotaryBooks();
+
+  TdmNotary &m_dm;
+  TfrmNotaryInfo *m_notaryInfo;
+  TfrmNotaryList *m_notaryList;
+  TfrmAbout *m_about;
+  TfrmChangeHistory *m_changeHistory;
+  bool m_shown = false;
+  bool m_terminating = false;
+};

@@ -1,0 +1,192 @@
+#include "ui/TfrmNotaryInfo.h"
+
+#include "catalogue/NotaryValidation.h"
+#include "core/KavoGlobal.h"
+#include "ui/CustomDialogs.h"
+#include "ui/FileChooser.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *Guidance(const QString &text, bool red = false) {
+  auto *label = new QLabel(text);
+  label->setWordWrap(true);
+  if (red)
+    label->setStyleSheet(QStringLiteral("color: #c00000;"));
+  return label;
+}
+
+QLineEdit *DigitsField(const char *name, int digits) {
+  auto *edit = new QLineEdit;
+  edit->setObjectName(QLatin1String(name));
+  edit->setMaxLength(digits);
+  edit->setLayoutDirection(Qt::LeftToRight);
+  edit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9 ]{0,%1}").arg(digits)), edit));
+  return edit;
+}
+} // namespace
+
+TfrmNotaryInfo::TfrmNotaryInfo(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmNotaryInfo"));
+  setWindowTitle(QStringLiteral("اطلاعات دفتر خانه"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+
+  edtNotary = DigitsField("edtNotary", 5);
+  edtNotaryName = new QLineEdit;
+  edtNotaryName->setObjectName(QStringLiteral("edtNotaryName"));
+  edtNotaryName->setMaxLength(50);
+  edtNIN = DigitsField("edtNIN", 10);
+  edtNotaryOwner = new QLineEdit;
+  edtNotaryOwner->setObjectName(QStringLiteral("edtNotaryOwner"));
+  edtNotaryOwner->setMaxLength(50);
+  edtBookCount = DigitsField("edtBookCount", 4);
+  lblEstimatedSize = new QLabel;
+  lblEstimatedSize->setObjectName(QStringLiteral("lblEstimatedSize"));
+  lblEstimatedSize->setAlignment(Qt::AlignCenter);
+  lblEstimatedSize->setAutoFillBackground(true);
+  lblEstimatedSize->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 128);"));
+  edtPath = new QLineEdit;
+  edtPath->setObjectName(QStringLiteral("edtPath"));
+  edtPath->setReadOnly(true);
+  edtPath->setLayoutDirection(Qt::LeftToRight);
+  edtPath->setStyleSheet(QStringLiteral("background-color: #d8d8d8;"));
+  btnSelectPath = new QPushButton(QStringLiteral("انتخاب"));
+  btnSelectPath->setObjectName(QStringLiteral("btnSelectPath"));
+  btnOk = new QPushButton(QStringLiteral("تأیید"));
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnCancel = new QPushButton(QStringLiteral("انصراف"));
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+  auto *grid = new QGridLayout;
+  int row = 0;
+  auto addField = [&](const QString &caption, QWidget *field, std::initializer_list<QLabel *> notes) {
+    grid->addWidget(new QLabel(caption), row, 0, Qt::AlignTop);
+    grid->addWidget(field, row++, 1);
+    for (QLabel *note : notes)
+      grid->addWidget(note, row++, 1);
+  };
+  addField(QStringLiteral("کد دفترخانه:"), edtNotary,
+           {Guidance(QStringLiteral("کد دفتر اسناد رسمی را وارد نمایید. از این کد برای ساختار فولدربندی اعلام شده از سوی سازمان استفاده خواهد شد.")),
+            Guidance(QStringLiteral("دقت کنید بعد از تعریف امکان ویرایش کد دفتر خانه وجود نخواهد داشت!"), true)});
+  addField(QStringLiteral("نام دفترخانه:"), edtNotaryName,
+           {Guidance(QStringLiteral("جهت تسهیل در شناسایی دفترخانه و درج آن در گزارشات برنامه نام دفتر خانه را وارد کنید."))});
+  addField(QStringLiteral("شماره ملی سردفتر:"), edtNIN,
+           {Guidance(QStringLiteral("شماره ملی سر دفتر را وارد نمایید."))});
+  addField(QStringLiteral("نام و نام خانوادگی سردفتر:"), edtNotaryOwner,
+           {Guidance(QStringLiteral("نام و نام خانوادگی سر دفتر را وارد نمایید. تصاویر تهیه شده تنها بعد از تأیید توسط سردفتر قابل ارسال به سازمان خواهند بود!"), true)});
+  addField(QStringLiteral("تعداد دفاتر برای اسکن:"), edtBookCount,
+           {Guidance(QStringLiteral("تعداد دفاتر موجود برای تصویربرداری را انتخاب کنید تا میزان تقریبی فضای مورد نیاز برای ذخیره سازی تصاویر محاسبه و نشان داده شود.")),
+            lblEstimatedSize});
+  auto *pathRow = new QWidget;
+  auto *pathLayout = new QHBoxLayout(pathRow);
+  pathLayout->setContentsMargins(0, 0, 0, 0);
+  pathLayout->addWidget(edtPath, 1);
+  pathLayout->addWidget(btnSelectPath);
+  addField(QStringLiteral("محل ذخیره تصاویر: "), pathRow,
+           {Guidance(QStringLiteral("محل مورد نظر خود برای ذخیره تصاویر را انتخاب کنید. محل انتخاب شده باید دارای فضای کافی برای ذخیره تمام تصاویر دفاتر شما را داشته باشد. میزان تقریبی فضای مورد نیاز محاسبه و نشان داده شده است."))});
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+  setMinimumWidth(620);
+
+  for (QLineEdit *edit : {edtNotary, edtNIN, edtBookCount})
+    edit->installEventFilter(this);
+  connect(btnSelectPath, &QPushButton::clicked, this, &TfrmNotaryInfo::btnSelectPathClick);
+  connect(btnOk, &QPushButton::clicked, this, &TfrmNotaryInfo::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmNotaryInfo::btnCancelClick);
+}
+
+bool TfrmNotaryInfo::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::FocusOut) {
+    // Only a move to another control counts as leaving the field; a box that
+    // opens over the dialog takes the focus too and must not start it again.
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    if (!m_inExit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      if (watched == edtNotary)
+        edtNotaryExit();
+      else if (watched == edtNIN)
+        edtNINExit();
+      else if (watched == edtBookCount)
+        edtBookCountExit();
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmNotaryInfo::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  Action = 0;
+  if (Mode == 1) {
+    for (QLineEdit *edit : {edtNotary, edtNotaryName, edtNIN, edtNotaryOwner, edtBookCount, edtPath})
+      edit->clear();
+    lblEstimatedSize->clear();
+    edtNotary->setReadOnly(false);
+  }
+  edtNotary->setFocus();
+  if (!edtBookCount->text().trimmed().isEmpty())
+    ShowEstimate();
+}
+
+void TfrmNotaryInfo::edtNotaryExit() { edtNotary->setText(LeadingZeros(edtNotary->text(), 5)); }
+
+void TfrmNotaryInfo::edtNINExit() {
+  if (CheckNationalID(edtNIN->text().trimmed()) >= 0)
+    return;
+  m_inExit = true;
+  InfoDialog(InvalidNationalIdText());
+  edtNIN->setFocus();
+  m_inExit = false;
+}
+
+void TfrmNotaryInfo::edtBookCountExit() { ShowEstimate(); }
+
+void TfrmNotaryInfo::ShowEstimate() {
+  TNotaryEntry entry;
+  entry.bookCountText = edtBookCount->text();
+  lblEstimatedSize->setText(EstimatedStorageText(entry.bookCount()));
+}
+
+void TfrmNotaryInfo::btnSelectPathClick() {
+  const QString folder =
+      ChooseFolder(this, QStringLiteral("فولدر محل ذخیره تصاویر را انتخاب کنید"), QString());
+  if (!folder.isEmpty())
+    edtPath->setText(folder);
+}
+
+void TfrmNotaryInfo::btnOkClick() {
+  TNotaryEntry entry;
+  entry.code = edtNotary->text();
+  entry.notaryName = edtNotaryName->text();
+  entry.nin = edtNIN->text();
+  entry.person = edtNotaryOwner->text();
+  entry.folder = edtPath->text();
+  entry.bookCountText = edtBookCount->text();
+  const QString refusal = ValidateNotaryEntry(entry, NotaryCheck::Form);
+  if (!refusal.isEmpty()) {
+    m_inExit = true;
+    InfoDialog(refusal);
+    m_inExit = false;
+    return;
+  }
+  Action = 1;
+  accept();
+}
+
+void TfrmNotaryInfo::btnCancelClick() {
+  Action = 0;
+  reject();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Enters or changes the data of one notary office.
+class TfrmNotaryInfo : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmNotaryInfo(QWidget *parent = nullptr);
+
+  int Mode = 1;   // 1 create, 2 edit; set by the caller before showing
+  int Action = 0; // 0 cancelled, 1 confirmed
+
+  QLineEdit *edtNotary;
+  QLineEdit *edtNotaryName;
+  QLineEdit *edtNIN;
+  QLineEdit *edtNotaryOwner;
+  QLineEdit *edtBookCount;
+  QLineEdit *edtPath;
+  QLabel *lblEstimatedSize;
+  QPushButton *btnSelectPath;
+  QPushButton *btnOk;
+  QPushButton *btnCancel;
+
+  // Field-leaving handlers.
+  void edtNotaryExit();
+  void edtNINExit();
+  void edtBookCountExit();
+
+  void btnSelectPathClick();
+  void btnOkClick();
+  void btnCancelClick();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void ShowEstimate();
+  bool m_inExit = false;
+};

@@ -1,0 +1,192 @@
+#include "ui/TfrmNotaryList.h"
+
+#include "catalogue/NotaryValidation.h"
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "ui/CustomDialogs.h"
+#include "ui/NotaryListModel.h"
+#include "ui/TfrmNotaryInfo.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_info(info), m_model(new NotaryListModel(this)) {
+  setObjectName(QStringLiteral("frmNotaryList"));
+  setWindowTitle(QStringLiteral("لیست دفتر خانه ها"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(16);
+  setFont(f);
+
+  dbgNotary = new QTableView;
+  dbgNotary->setObjectName(QStringLiteral("dbgNotary"));
+  dbgNotary->setModel(m_model);
+  dbgNotary->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dbgNotary->setSelectionMode(QAbstractItemView::SingleSelection);
+  dbgNotary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dbgNotary->verticalHeader()->hide();
+  for (int c = 0; c < m_model->columnCount(); ++c)
+    dbgNotary->setColumnWidth(c, NotaryListModel::ColumnWidth(c));
+
+  auto makeButton = [this](const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, this);
+    b->setObjectName(QLatin1String(name));
+    return b;
+  };
+  btnAddNotary = makeButton("btnAddNotary", QStringLiteral("ایجاد"));
+  BitBtn2 = makeButton("BitBtn2", QStringLiteral("ویرایش"));
+  btnDeleteNotary = makeButton("btnDeleteNotary", QStringLiteral("حذف"));
+  BitBtn1 = makeButton("BitBtn1", QStringLiteral("انتخاب و ادامه ..."));
+  btnExit = makeButton("btnExit", QStringLiteral("خروج"));
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setSingleShot(true);
+  Timer1->setInterval(500);
+
+  auto *buttons = new QHBoxLayout;
+  for (QPushButton *b : {btnAddNotary, BitBtn2, btnDeleteNotary})
+    buttons->addWidget(b);
+  buttons->addStretch();
+  buttons->addWidget(BitBtn1);
+  buttons->addWidget(btnExit);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("دفترخانه مورد نظر برای افزودن تصاویر را انتخاب کنید:")));
+  layout->addWidget(dbgNotary, 1);
+  layout->addLayout(buttons);
+  resize(1060, 480);
+
+  connect(btnAddNotary, &QPushButton::clicked, this, &TfrmNotaryList::btnAddNotaryClick);
+  connect(BitBtn2, &QPushButton::clicked, this, &TfrmNotaryList::BitBtn2Click);
+  connect(btnDeleteNotary, &QPushButton::clicked, this, &TfrmNotaryList::btnDeleteNotaryClick);
+  connect(BitBtn1, &QPushButton::clicked, this, &TfrmNotaryList::BitBtn1Click);
+  connect(btnExit, &QPushButton::clicked, this, &TfrmNotaryList::btnExitClick);
+  connect(dbgNotary, &QTableView::doubleClicked, this, &TfrmNotaryList::BitBtn1Click);
+  connect(Timer1, &QTimer::timeout, this, &TfrmNotaryList::Timer1Timer);
+}
+
+void TfrmNotaryList::OpenList() {
+  m_model->SetRows(m_dm.ListNotaries());
+  m_open = true;
+  if (m_model->rowCount() > 0)
+    dbgNotary->selectRow(0);
+}
+
+void TfrmNotaryList::CloseList() {
+  m_model->SetRows({});
+  m_open = false;
+}
+
+const TNotaryRow *TfrmNotaryList::CurrentRow() const {
+  if (!m_open)
+    return nullptr;
+  const QModelIndex current = dbgNotary->currentIndex();
+  if (!current.isValid() || current.row() >= m_model->Rows().size())
+    return nullptr;
+  return &m_model->Rows()[current.row()];
+}
+
+void TfrmNotaryList::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  OpenList();
+  dbgNotary->setFocus();
+  Timer1->start();
+}
+
+void TfrmNotaryList::Timer1Timer() {
+  Timer1->stop();
+  if (m_dm.NotaryCountWithoutName() > 0)
+    InfoDialog(QStringLiteral("لطفاً نسبت به تکمیل اطلاعات دفترخانه(ها) اقدام نمایید.\rنام دفترخانه وارد نشده است!"));
+}
+
+void TfrmNotaryList::BitBtn1Click() {
+  NOTARY_CODE.clear();
+  if (const TNotaryRow *row = CurrentRow()) {
+    NOTARY_CODE = row->code;
+    NOTARY_NAME = row->notary_name;
+    NOTARY_PATH = row->save_path;
+    NOTARY_NIN = LeadingZeros(row->nin, 10);
+    NOTARY_PERSON = row->person_name.trimmed();
+  }
+  if (!NOTARY_CODE.isEmpty()) {
+    Timer1->stop();
+    accept();
+  } else {
+    InfoDialog(QStringLiteral("برای ادامه کار باید کد دفتر خانه مورد نظر خود را انتخاب کنید!"));
+  }
+}
+
+namespace {
+TNotaryEntry EntryOf(const TfrmNotaryInfo &info) {
+  TNotaryEntry entry;
+  entry.code = info.edtNotary->text();
+  entry.notaryName = info.edtNotaryName->text();
+  entry.nin = info.edtNIN->text();
+  entry.person = info.edtNotaryOwner->text();
+  entry.folder = info.edtPath->text();
+  entry.bookCountText = info.edtBookCount->text();
+  return entry.normalised();
+}
+} // namespace
+
+void TfrmNotaryList::btnAddNotaryClick() {
+  InfoDialog(QStringLiteral("هشدار مهم:\rبا توجه به عدم امکان ویرایش کد دفترخانه، لطفا هنگام تعریف دفترخانه جدید، از صحت کد وارده اطمینان حاصل نمایید!"));
+  m_info.Mode = 1;
+  m_info.edtNotary->setReadOnly(false);
+  m_info.exec();
+  if (m_info.Action != 1)
+    return;
+  const TNotaryEntry e = EntryOf(m_info);
+  if (m_dm.CreateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)) {
+    CloseList();
+    OpenList();
+  }
+}
+
+void TfrmNotaryList::BitBtn2Click() {
+  m_info.Mode = 2;
+  const TNotaryRow *row = CurrentRow();
+  if (!row)
+    return;
+  m_info.edtNotary->setText(row->code);
+  m_info.edtNIN->setText(row->nin);
+  m_info.edtNotaryOwner->setText(row->person_name);
+  m_info.edtBookCount->setText(QString::number(row->book_count));
+  m_info.edtPath->setText(row->save_path);
+  m_info.edtNotaryName->setText(row->notary_name);
+  m_info.edtNotary->setReadOnly(true);
+  m_info.exec();
+  if (m_info.Action != 1)
+    return;
+  CloseList();
+  const TNotaryEntry e = EntryOf(m_info);
+  if (m_dm.UpdateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName))
+    OpenList();
+}
+
+void TfrmNotaryList::btnDeleteNotaryClick() {
+  const TNotaryRow *row = CurrentRow();
+  if (!row)
+    return;
+  const QString code = row->code;
+  if (ConfirmDialog(QStringLiteral("آیا از حذف دفترخانه شماره ") + code + QStringLiteral(" اطمینان دارید؟ "),
+                    true) != TDialogAnswer::Yes)
+    return;
+  if (m_dm.RemoveNotary(code)) {
+    CloseList();
+    OpenList();
+  }
+}
+
+void TfrmNotaryList::btnExitClick() {
+  Timer1->stop();
+  reject();
+}

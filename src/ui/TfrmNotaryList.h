@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+
+class NotaryListModel;
+class QPushButton;
+class QTableView;
+class QTimer;
+class TdmNotary;
+class TfrmNotaryInfo;
+struct TNotaryRow;
+
+// The list of notary offices: create, edit, delete and choose the office to work with.
+class TfrmNotaryList : public QDialog {
+  Q_OBJECT
+public:
+  TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, QWidget *parent = nullptr);
+
+  QTableView *dbgNotary;
+  QPushButton *btnAddNotary;
+  QPushButton *BitBtn2;
+  QPushButton *btnDeleteNotary;
+  QPushButton *BitBtn1;
+  QPushButton *btnExit;
+  QTimer *Timer1;
+
+  void btnAddNotaryClick();
+  void BitBtn2Click();
+  void btnDeleteNotaryClick();
+  void BitBtn1Click();
+  void btnExitClick();
+  void Timer1Timer();
+
+  NotaryListModel *model() const { return m_model; }
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  void OpenList();
+  void CloseList();
+  const TNotaryRow *CurrentRow() const;
+
+  TdmNotary &m_dm;
+  TfrmNotaryInfo &m_info;
+  NotaryListModel *m_model;
+  bool m_open = false;
+};

@@ -1,0 +1,70 @@
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace {
+// Persian-capable families tried, in order, where Tahoma is not installed.
+const char *const kTahomaStandIns[] = {"Nazli", "Vazirmatn", "Noto Sans Arabic", "DejaVu Sans"};
+
+void SubstituteTahoma() {
+  const QStringList families = QFontDatabase::families();
+  if (families.contains(QStringLiteral("Tahoma")))
+    return;
+  QStringList standIns;
+  for (const char *family : kTahomaStandIns)
+    if (families.contains(QLatin1String(family)))
+      standIns << QLatin1String(family);
+  if (!standIns.isEmpty())
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), standIns);
+}
+
+QPalette AmethystPalette() {
+  const QColor window(0xEE, 0xE8, 0xF4);
+  const QColor base(0xFB, 0xF9, 0xFD);
+  const QColor button(0xD9, 0xCC, 0xE8);
+  const QColor highlight(0x7B, 0x4F, 0xA6);
+  const QColor text(0x2B, 0x1B, 0x3A);
+  QPalette p;
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, QColor(0xF1, 0xEB, 0xF7));
+  p.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, button);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::Highlight, highlight);
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Link, highlight);
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9A, 0x90, 0xA4));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9A, 0x90, 0xA4));
+  return p;
+}
+
+const char kAmethystStyleSheet[] = R"CSS(
+QPushButton { border: 1px solid #8a6bb0; border-radius: 4px; padding: 4px 10px;
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #efe6f8, stop:1 #d4c2e6); }
+QPushButton:hover { background: #e4d6f2; }
+QPushButton:pressed { background: #c6afdf; }
+QPushButton:disabled { color: #9a90a4; border-color: #c5b8d3; }
+QHeaderView::section { background: #d9cce8; border: 1px solid #b9a3d3; padding: 2px; font-weight: bold; }
+QStatusBar { background: #d9cce8; }
+QGroupBox { border: 1px solid #b9a3d3; border-radius: 4px; margin-top: 8px; }
+)CSS";
+} // namespace
+
+QString DefaultThemeName() { return QStringLiteral("Amethyst Kamri"); }
+
+void ApplyTheme(QApplication &app, const QString &themeName) {
+  Q_UNUSED(themeName); // one theme is built in; every name falls back to it
+  SubstituteTahoma();
+  app.setLayoutDirection(Qt::RightToLeft);
+  app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  app.setPalette(AmethystPalette());
+  app.setStyleSheet(QLatin1String(kAmethystStyleSheet));
+  app.setFont(QFont(QStringLiteral("Tahoma"), 9));
+}
