@@ -1,0 +1,130 @@
+#pragma once
+
+#include "import/BookHelper.h"
+#include "import/ExchangeFile.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <sys/types.h>
+#include <vector>
+
+// `TWorkBuket`: the first and last index of the pages one process handles;
+// endIndex = startIndex - 1 is an empty range.
+struct TWorkBuket {
+  int32_t startIndex = 0;
+  int32_t endIndex = -1;
+  int32_t count() const { return endIndex - startIndex + 1; }
+  bool operator==(const TWorkBuket &) const = default;
+};
+
+// One range when there are no more pages than processors, else one per processor of
+// near-equal size, the last taking the remainder.
+std::vector<TWorkBuket> SplitPageList(int32_t pageCount, int32_t processorCount);
+
+// Processes to start on this machine: one per processor, at most 99 so that the
+// two-digit range numbers of the exchange files stay unique.
+int32_t BatchProcessCount(int32_t reportedProcessors);
+
+// The book's temporary folder, where processed pages and exchange files lie.
+QString BookTempFolder(const QString &notaryPath, const QString &notaryCode,
+                       const TBookInfo &firstPage);
+
+QString ImageProcessorCommandLine(const QString &appPath, int rangeNumber,
+                                  const QString &tempFolder, const QString &ninAndCode,
+                                  int textPosition);
+
+struct TBatchSettings {
+  QString appPath;    // folder of the image processor, `APP_PATH`
+  QString tempFolder; // `BookTempFolder`
+  QString ninAndCode; // `NOTARY_NIN` followed by `NOTARY_CODE`
+  int textPosition = 0;
+  int processorCount = 0; // 0: as many as the machine reports
+};
+
+struct TFailedPage {
+  int32_t pageIndex = -1;
+  QString fileName;
+  QString reason;
+};
+
+// A range whose process ended without delivering a usable result.
+struct TLostRange {
+  int rangeNumber = 0;
+  TWorkBuket range;
+  QString reason;
+};
+
+struct TBatchOutcome {
+  bool ok = false;
+  TPageList pages; // when ok, the processed records in page order
+  std::vector<TFailedPage> failedPages;
+  std::vector<TLostRange> lostRanges;
+};
+
+// The operator's view of a failed batch: one line per lost range and per failed page.
+QString BatchFailureText(const TBatchOutcome &outcome, const TPageList &pages);
+
+// Runs the image processor over the page list, one process per range, and collects
+// the results. Lives on the GUI thread; it never writes the page list itself, the
+// finished handler gets the records.
+class TBatchProcessor {
+public:
+  enum class State { Ready, Running, StartFailed, Finished, Cancelled };
+  using ProgressHandler = std::function<void(int done, int total)>;
+  using FinishedHandler = std::function<void(const TBatchOutcome &outcome)>;
+
+  static constexpr int CheckIntervalMs = 5000;
+  static constexpr int ReapIntervalMs = 200;
+
+  TBatchProcessor();
+  ~TBatchProcessor();
+  TBatchProcessor(const TBatchProcessor &) = delete;
+  TBatchProcessor &operator=(const TBatchProcessor &) = delete;
+
+  void setProgressHandler(ProgressHandler handler) { m_onProgress = std::move(handler); }
+  // Called once when every range has delivered or been lost; it may destroy this object.
+  void setFinishedHandler(FinishedHandler handler) { m_onFinished = std::move(handler); }
+
+  // Writes the ".bin" files and starts the processes. On false, errorMessage is for the
+  // operator; processes already started keep running until `Cancel`.
+  bool Start(const TPageList &pages, const TBatchSettings &settings, QString *errorMessage);
+  // Stops the processes and the checks; no result is delivered afterwards.
+  void Cancel();
+  // The completion check; the timers call it, tests and callers may too.
+  void CheckNow();
+
+  State state() const { return m_state; }
+  const std::vector<TWorkBuket> &ranges() const { return m_ranges; }
+  std::vector<pid_t> runningProcesses() const;
+
+private:
+  struct TRangeRun {
+    TWorkBuket range;
+    pid_t pid = 0;
+    bool ended = false;
+    int waitStatus = 0;
+    bool settled = false;
+  };
+
+  bool ReapEnded();
+  int CountProcessedPages() const;
+  void SettleRange(int rangeNumber, TRangeRun &run, TBatchOutcome &outcome);
+  void StopProcesses(int graceMs, bool terminateFirst);
+  void Finish();
+
+  State m_state = State::Ready;
+  TPageList m_pages;
+  TBatchSettings m_settings;
+  std::vector<TWorkBuket> m_ranges;
+  std::vector<TRangeRun> m_runs;
+  TBatchOutcome m_outcome;
+  std::vector<TPageList> m_delivered; // per range
+  bool m_checking = false;
+  QTimer m_checkTimer;
+  QTimer m_reapTimer;
+  ProgressHandler m_onProgress;
+  FinishedHandler m_onFinished;
+};

@@ -1,0 +1,94 @@
+#include "import/ExchangeFile.h"
+
+#include "core/KavoGlobal.h"
+#include "core/QuillonError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstring>
+#include <limits>
+
+QString RangeFileName(const QString &folder, int rangeNumber, const QString &suffix) {
+  return QDir(folder).filePath(LeadingZeros(QString::number(rangeNumber), 2) + suffix);
+}
+
+namespace {
+
+void Commit(QSaveFile &file, const QByteArray &data) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    throw QuillonError(
+        QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+}
+
+QString OneLine(QString text) {
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text;
+}
+
+} // namespace
+
+void WriteExchangeFile(const QString &fileName, const TBookInfo *records, size_t count) {
+  if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max() / sizeof(TBookInfo)))
+    throw QuillonError(QStringLiteral("Too many records for %1").arg(fileName));
+  const int32_t count32 = static_cast<int32_t>(count);
+  QByteArray data(static_cast<qsizetype>(sizeof count32 + count * sizeof(TBookInfo)),
+                  Qt::Uninitialized);
+  std::memcpy(data.data(), &count32, sizeof count32);
+  if (count > 0)
+    std::memcpy(data.data() + sizeof count32, records, count * sizeof(TBookInfo));
+  QSaveFile file(fileName);
+  Commit(file, data);
+}
+
+TPageList ReadExchangeFile(const QString &fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw QuillonError(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
+  const QByteArray data = file.readAll();
+  int32_t count = -1;
+  if (data.size() >= static_cast<qsizetype>(sizeof count))
+    std::memcpy(&count, data.constData(), sizeof count);
+  if (count < 0 ||
+      data.size() != static_cast<qsizetype>(sizeof count + size_t(count) * sizeof(TBookInfo)))
+    throw QuillonError(QStringLiteral("%1 is not a complete exchange file").arg(fileName));
+  TPageList records(static_cast<size_t>(count));
+  if (count > 0)
+    std::memcpy(records.data(), data.constData() + sizeof count,
+                records.size() * sizeof(TBookInfo));
+  return records;
+}
+
+void WriteFailureList(const QString &fileName, const TPageFailureList &failures) {
+  QByteArray data;
+  for (const TPageFailure &failure : failures)
+    data += (QString::number(failure.position) + QLatin1Char('\t') + OneLine(failure.fileName) +
+             QLatin1Char('\t') + OneLine(failure.reason) + QLatin1Char('\n'))
+                .toUtf8();
+  QSaveFile file(fileName);
+  Commit(file, data);
+}
+
+TPageFailureList ReadFailureList(const QString &fileName) {
+  TPageFailureList failures;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return failures;
+  const QStringList lines =
+      QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString &line : lines) {
+    const QStringList parts = line.split(QLatin1Char('\t'));
+    TPageFailure failure;
+    bool isNumber = false;
+    failure.position = parts.value(0).toInt(&isNumber);
+    if (!isNumber)
+      failure.position = -1;
+    failure.fileName = parts.value(1);
+    failure.reason = parts.mid(2).join(QLatin1Char(' '));
+    failures.push_back(failure);
+  }
+  return failures;
+}

@@ -1,0 +1,265 @@
+#include "import/BatchProcessor.h"
+
+#include "core/FileHelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "import_tests";
+  static char *argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+}
+
+template <typename Condition> bool WaitFor(Condition condition, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs)
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Stands in for the image processor: the environment variable FAKE_IP_<range> chooses
+// what range <range> does; by default its ".bin" comes back as its ".res".
+const char kFakeProcessor[] = R"(#!/bin/sh
+k="$1"; dir="$2"
+echo "$@" > "$dir/$k.args"
+eval "mode=\${FAKE_IP_$k:-copy}"
+case "$mode" in
+  sleep) exec sleep 30 ;;
+  die) exit 3 ;;
+  fail1) printf '1\tignored.png\tPNG file is corrupt\n' > "$dir/$k.err.tmp"; mv "$dir/$k.err.tmp" "$dir/$k.err" ;;
+esac
+cp "$dir/$k.bin" "$dir/$k.res.tmp" && mv "$dir/$k.res.tmp" "$dir/$k.res"
+)";
+
+class BatchProcessorTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureApplication();
+    QFile script(m_app.filePath("Quillon_IP"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kFakeProcessor);
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    m_batch.setProgressHandler([this](int done, int total) { m_progress = {done, total}; });
+    m_batch.setFinishedHandler([this](const TBatchOutcome &outcome) { m_outcome = outcome; });
+  }
+  void TearDown() override {
+    for (const char *name : {"FAKE_IP_01", "FAKE_IP_02", "FAKE_IP_03"})
+      unsetenv(name);
+  }
+
+  TPageList Pages(const QStringList &names, bool createProcessed) {
+    TPageList pages(static_cast<size_t>(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      pages[static_cast<size_t>(i)].file_name.setText(names[i]);
+      if (createProcessed) {
+        QFile page(m_temp.filePath(names[i]));
+        EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+      }
+    }
+    return pages;
+  }
+
+  TBatchSettings Settings(int processors) {
+    TBatchSettings settings;
+    settings.appPath = m_app.path() + "/";
+    settings.tempFolder = m_temp.path();
+    settings.ninAndCode = "001234567812345";
+    settings.textPosition = 2;
+    settings.processorCount = processors;
+    return settings;
+  }
+
+  bool Run(const TPageList &pages, int processors) {
+    QString message;
+    if (!m_batch.Start(pages, Settings(processors), &message)) {
+      ADD_FAILURE() << message.toStdString();
+      return false;
+    }
+    return WaitFor([&] { return m_outcome.has_value(); }, 10000);
+  }
+
+  QTemporaryDir m_app;
+  QTemporaryDir m_temp;
+  TBatchProcessor m_batch;
+  std::optional<std::pair<int, int>> m_progress;
+  std::optional<TBatchOutcome> m_outcome;
+};
+
+} // namespace
+
+TEST(SplitPageList, Ranges) {
+  struct Case {
+    int32_t pages, processors;
+    std::vector<TWorkBuket> expected;
+  };
+  const Case cases[] = {
+      {10, 4, {{0, 1}, {2, 3}, {4, 5}, {6, 9}}},
+      {14, 4, {{0, 3}, {4, 7}, {8, 11}, {12, 13}}},
+      {9, 6, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 8}, {9, 8}}},
+      {4, 4, {{0, 3}}},
+      {3, 8, {{0, 2}}},
+      {0, 2, {{0, -1}}},
+      {5, 2, {{0, 1}, {2, 4}}}, // 2.5 rounds to 2
+      {7, 2, {{0, 3}, {4, 6}}}, // 3.5 rounds to 4
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(SplitPageList(c.pages, c.processors), c.expected) << c.pages << "/" << c.processors;
+  EXPECT_EQ(BatchProcessCount(128), 99);
+  EXPECT_EQ(BatchProcessCount(0), 1);
+}
+
+TEST(ImageProcessorCommandLine, FourArguments) {
+  const QString line = ImageProcessorCommandLine("/opt/quillon app/", 3, "/data/دفتر/0012N_temp/",
+                                                 "001234567812345", 1);
+  EXPECT_EQ(line, QStringLiteral("\"/opt/quillon app/Quillon_IP\" 03 \"/data/دفتر/0012N_temp\" "
+                                 "001234567812345 1"));
+  EXPECT_EQ(SplitCommandLine(line), (QStringList{"/opt/quillon app/Quillon_IP", "03",
+                                                 "/data/دفتر/0012N_temp", "001234567812345", "1"}));
+}
+
+TEST(BookTempFolder, FromFirstRecord) {
+  TBookInfo first;
+  first.book_number.setText("0012");
+  first.book_type.setText("N");
+  first.book_duplicated.setText("M");
+  EXPECT_EQ(BookTempFolder("/archive/", "12345", first),
+            QStringLiteral("/archive/12345/0012NM_temp"));
+}
+
+TEST_F(BatchProcessorTest, PagesOfAnyImageTypeCompleteDespiteExtraFiles) {
+  const TPageList pages = Pages({"a.png", "b.tif", "c.jpeg", "d.JPG", "صفحه.bmp"}, true);
+  QFile extra(m_temp.filePath("left-over.jpg"));
+  ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+
+  ASSERT_TRUE(Run(pages, 2));
+  ASSERT_TRUE(m_outcome->ok) << BatchFailureText(*m_outcome, pages).toStdString();
+  ASSERT_EQ(m_outcome->pages.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i)
+    EXPECT_EQ(m_outcome->pages[i].file_name.text(), pages[i].file_name.text());
+  EXPECT_EQ(m_progress, std::make_pair(5, 5));
+  EXPECT_EQ(m_batch.state(), TBatchProcessor::State::Finished);
+  EXPECT_TRUE(m_batch.runningProcesses().empty());
+
+  QFile args(RangeFileName(m_temp.path(), 2, ".args"));
+  ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+  EXPECT_EQ(args.readAll().trimmed(),
+            (QStringLiteral("02 ") + m_temp.path() + " 001234567812345 2").toUtf8());
+}
+
+TEST_F(BatchProcessorTest, EmptyLastRangeNeedsItsResult) {
+  QStringList names;
+  for (int i = 0; i < 9; ++i)
+    names << QStringLiteral("p%1.jpg").arg(i);
+  ASSERT_TRUE(Run(Pages(names, true), 6));
+  EXPECT_TRUE(m_outcome->ok);
+  EXPECT_EQ(m_batch.ranges().size(), 6u);
+  EXPECT_EQ(QFile(RangeFileName(m_temp.path(), 6, ".res")).size(), 4);
+}
+
+TEST_F(BatchProcessorTest, ResultArrivesWhenTheProcessEndsNotAtTheTick) {
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_TRUE(Run(Pages({"a.jpg"}, true), 1));
+  EXPECT_LT(timer.elapsed(), TBatchProcessor::CheckIntervalMs / 2);
+}
+
+TEST_F(BatchProcessorTest, FailedPagesAreReportedAndTheListIsNotDelivered) {
+  setenv("FAKE_IP_01", "fail1", 1);
+  const TPageList pages = Pages({"a.jpg", "broken.png", "c.jpg", "d.jpg"}, true);
+  ASSERT_TRUE(Run(pages, 2));
+  EXPECT_FALSE(m_outcome->ok);
+  EXPECT_TRUE(m_outcome->pages.empty());
+  ASSERT_EQ(m_outcome->failedPages.size(), 1u);
+  EXPECT_EQ(m_outcome->failedPages[0].pageIndex, 1);
+  EXPECT_EQ(m_outcome->failedPages[0].fileName, QStringLiteral("broken.png"));
+  EXPECT_EQ(BatchFailureText(*m_outcome, pages), QStringLiteral("broken.png: PNG file is corrupt"));
+}
+
+TEST_F(BatchProcessorTest, ProcessEndingWithoutResultIsReported) {
+  setenv("FAKE_IP_02", "die", 1);
+  const TPageList pages = Pages({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}, true);
+  ASSERT_TRUE(Run(pages, 3));
+  EXPECT_FALSE(m_outcome->ok);
+  ASSERT_EQ(m_outcome->lostRanges.size(), 1u);
+  EXPECT_EQ(m_outcome->lostRanges[0].rangeNumber, 2);
+  EXPECT_EQ(m_outcome->lostRanges[0].range, (TWorkBuket{2, 3}));
+  const QString text = BatchFailureText(*m_outcome, pages);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("بخش 02 (تصاویر 3 تا 4: c.jpg تا d.jpg): ")));
+  EXPECT_TRUE(text.contains(QStringLiteral("کد خروج 3")));
+}
+
+TEST_F(BatchProcessorTest, MissingProcessedPageFailsTheBatch) {
+  TPageList pages = Pages({"a.jpg"}, true);
+  pages.push_back(Pages({"never-written.png"}, false)[0]);
+  ASSERT_TRUE(Run(pages, 1));
+  EXPECT_FALSE(m_outcome->ok);
+  ASSERT_EQ(m_outcome->failedPages.size(), 1u);
+  EXPECT_EQ(m_outcome->failedPages[0].pageIndex, 1);
+}
+
+TEST_F(BatchProcessorTest, ResultLeftFromAnEarlierRunIsNotTaken) {
+  setenv("FAKE_IP_01", "sleep", 1);
+  const TPageList pages = Pages({"a.jpg", "b.jpg"}, true);
+  WriteExchangeFile(RangeFileName(m_temp.path(), 1, ".res"), pages.data(), pages.size());
+  QString message;
+  ASSERT_TRUE(m_batch.Start(pages, Settings(1), &message));
+  m_batch.CheckNow();
+  EXPECT_EQ(m_batch.state(), TBatchProcessor::State::Running);
+  EXPECT_FALSE(m_outcome.has_value());
+  EXPECT_FALSE(QFile::exists(RangeFileName(m_temp.path(), 1, ".res")));
+}
+
+TEST_F(BatchProcessorTest, CancelStopsTheProcessesAndIgnoresLateResults) {
+  setenv("FAKE_IP_01", "sleep", 1);
+  setenv("FAKE_IP_02", "sleep", 1);
+  const TPageList pages = Pages({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, true);
+  QString message;
+  ASSERT_TRUE(m_batch.Start(pages, Settings(2), &message));
+  ASSERT_TRUE(
+      WaitFor([&] { return QFile::exists(RangeFileName(m_temp.path(), 2, ".args")); }, 5000));
+  const std::vector<pid_t> pids = m_batch.runningProcesses();
+  ASSERT_EQ(pids.size(), 2u);
+
+  QElapsedTimer timer;
+  timer.start();
+  m_batch.Cancel();
+  EXPECT_LT(timer.elapsed(), 3000);
+  EXPECT_EQ(m_batch.state(), TBatchProcessor::State::Cancelled);
+  for (pid_t pid : pids)
+    EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " still exists";
+
+  for (int k = 1; k <= 2; ++k)
+    WriteExchangeFile(RangeFileName(m_temp.path(), k, ".res"), pages.data() + 2 * (k - 1), 2);
+  m_batch.CheckNow();
+  WaitFor([] { return false; }, 300);
+  EXPECT_FALSE(m_outcome.has_value());
+}
+
+TEST_F(BatchProcessorTest, ProcessThatCannotStart) {
+  QTemporaryDir noProcessor;
+  TBatchSettings settings = Settings(2);
+  settings.appPath = noProcessor.path();
+  QString message;
+  EXPECT_FALSE(m_batch.Start(Pages({"a.jpg", "b.jpg", "c.jpg"}, false), settings, &message));
+  EXPECT_EQ(message, QStringLiteral("امکان اجرای پردازش تصویر وجود ندارد!"));
+  EXPECT_EQ(m_batch.state(), TBatchProcessor::State::StartFailed);
+  EXPECT_TRUE(QFile::exists(RangeFileName(m_temp.path(), 1, ".bin")));
+  EXPECT_FALSE(QFile::exists(RangeFileName(m_temp.path(), 2, ".bin")));
+}
