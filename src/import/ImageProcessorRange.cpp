@@ -1,0 +1,88 @@
+#include "import/ImageProcessorRange.h"
+
+#include "core/QuillonError.h"
+#include "import/ExchangeFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <exception>
+
+bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parsed, QString *error) {
+  const auto fail = [&](const QString &message) {
+    if (error)
+      *error = message;
+    return false;
+  };
+  if (args.size() != 4)
+    return fail(QStringLiteral("usage: Quillon_IP <range> <temporary folder> "
+                               "<national id and office code> <text position>"));
+  bool isNumber = false;
+  parsed.rangeNumber = args[0].toInt(&isNumber);
+  if (!isNumber || parsed.rangeNumber < 1)
+    return fail(QStringLiteral("range number %1 is not a positive number").arg(args[0]));
+  parsed.tempFolder = args[1];
+  if (!QDir(parsed.tempFolder).exists())
+    return fail(QStringLiteral("folder %1 does not exist").arg(parsed.tempFolder));
+  parsed.ninAndCode = args[2];
+  parsed.textPosition = args[3].toInt(&isNumber);
+  if (!isNumber || parsed.textPosition < 0 || parsed.textPosition > 2)
+    return fail(QStringLiteral("text position %1 is not 0, 1 or 2").arg(args[3]));
+  return true;
+}
+
+QByteArray PageHiddenText(const QString &ninAndCode, const TBookInfo &record) {
+  return ninAndCode.toUtf8() + record.book_number.bytes() + record.book_type.bytes() +
+         record.page_number.bytes() + record.import_date.bytes();
+}
+
+ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork &work) {
+  const QString binName = RangeFileName(args.tempFolder, args.rangeNumber, QStringLiteral(".bin"));
+  const QString resName = RangeFileName(args.tempFolder, args.rangeNumber, QStringLiteral(".res"));
+  const QString errName = RangeFileName(args.tempFolder, args.rangeNumber, QStringLiteral(".err"));
+  QFile::remove(errName);
+  const auto giveUp = [&](const QString &reason) {
+    try {
+      WriteFailureList(errName, {{-1, QString(), reason}});
+    } catch (const QuillonError &) {
+    }
+    return ipNoResult;
+  };
+
+  TPageList records;
+  try {
+    records = ReadExchangeFile(binName);
+  } catch (const QuillonError &error) {
+    return giveUp(error.message());
+  }
+
+  const QDir target(args.tempFolder);
+  TPageFailureList failures;
+  for (size_t i = 0; i < records.size(); ++i) {
+    TBookInfo &record = records[i];
+    const QString fileName = record.file_name.text();
+    const QString source = QDir(record.save_path.text()).filePath(fileName);
+    // Work on a copy so that a page failing half-way leaves its input record intact.
+    TBookInfo processed = record;
+    try {
+      work(processed, source, target.filePath(fileName), PageHiddenText(args.ninAndCode, record));
+      record = processed;
+    } catch (const QuillonError &error) {
+      failures.push_back({static_cast<int32_t>(i), fileName, error.message()});
+    } catch (const std::exception &error) {
+      failures.push_back({static_cast<int32_t>(i), fileName, QString::fromLocal8Bit(error.what())});
+    } catch (...) {
+      failures.push_back({static_cast<int32_t>(i), fileName, QStringLiteral("unknown error")});
+    }
+  }
+
+  try {
+    // The failure list goes first: the application reads it as soon as the ".res" exists.
+    if (!failures.empty())
+      WriteFailureList(errName, failures);
+    WriteExchangeFile(resName, records.data(), records.size());
+  } catch (const QuillonError &error) {
+    return giveUp(error.message());
+  }
+  return failures.empty() ? ipAllProcessed : ipSomePagesFailed;
+}

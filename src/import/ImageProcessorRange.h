@@ -1,0 +1,38 @@
+#pragma once
+
+#include "import/BookInfo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What one image-processor process is asked to do: its range number, the book's
+// temporary folder, `NOTARY_NIN` followed by `NOTARY_CODE`, and the text position.
+struct TImageProcessorArgs {
+  int rangeNumber = 0;
+  QString tempFolder;
+  QString ninAndCode;
+  int textPosition = 0;
+};
+
+// args without the program name.
+bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parsed, QString *error);
+
+// The identification text stamped into a processed page.
+QByteArray PageHiddenText(const QString &ninAndCode, const TBookInfo &record);
+
+// Completes record from the page at source, written as JPEG to target; throws on failure.
+using TPageWork = std::function<void(TBookInfo &record, const QString &source,
+                                     const QString &target, const QByteArray &hiddenText)>;
+
+enum ImageProcessorExit {
+  ipAllProcessed = 0,
+  ipSomePagesFailed = 1, // the ".res" holds every record, the ".err" lists the failed ones
+  ipNoResult = 2,        // no ".res"; the ".err" says why
+};
+
+// Applies work to every record of the range's ".bin" in order, then writes the ".err"
+// (when a page failed) and the ".res", each complete or not at all.
+ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork &work);

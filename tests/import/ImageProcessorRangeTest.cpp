@@ -1,0 +1,108 @@
+#include "import/ImageProcessorRange.h"
+
+#include "core/QuillonError.h"
+#include "import/ExchangeFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+TEST(ParseImageProcessorArgs, Arguments) {
+  QTemporaryDir dir;
+  TImageProcessorArgs parsed;
+  QString error;
+  ASSERT_TRUE(ParseImageProcessorArgs({"07", dir.path(), "001234567812345", "2"}, parsed, &error));
+  EXPECT_EQ(parsed.rangeNumber, 7);
+  EXPECT_EQ(parsed.tempFolder, dir.path());
+  EXPECT_EQ(parsed.ninAndCode, QStringLiteral("001234567812345"));
+  EXPECT_EQ(parsed.textPosition, 2);
+
+  const QStringList refused[] = {
+      {"01", dir.path(), "001234567812345"},
+      {"x1", dir.path(), "001234567812345", "0"},
+      {"00", dir.path(), "001234567812345", "0"},
+      {"01", dir.filePath("missing"), "001234567812345", "0"},
+      {"01", dir.path(), "001234567812345", "3"},
+  };
+  for (const QStringList &args : refused) {
+    EXPECT_FALSE(ParseImageProcessorArgs(args, parsed, &error)) << args.join(' ').toStdString();
+    EXPECT_FALSE(error.isEmpty());
+  }
+}
+
+TEST(PageHiddenText, JoinsOfficeBookAndRow) {
+  TBookInfo record;
+  record.book_number.setText("0012");
+  record.book_type.setText("N");
+  record.book_duplicated.setText("M"); // not part of the text
+  record.page_number.setText("007");
+  record.import_date.setText("14021225");
+  EXPECT_EQ(PageHiddenText("001234567812345", record),
+            QByteArray("0012345678123450012N00714021225"));
+}
+
+TEST(ProcessRange, FailingPagesDoNotStopTheRange) {
+  QTemporaryDir dir;
+  TPageList pages(4);
+  const char *names[] = {"صفحه ۱.jpg", "bad.png", "c.tif", "odd.bmp"};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    pages[i].save_path.setText("/source/دفتر");
+    pages[i].file_name.setText(QString::fromUtf8(names[i]));
+    pages[i].status = 1;
+  }
+  WriteExchangeFile(RangeFileName(dir.path(), 3, ".bin"), pages.data(), pages.size());
+
+  QStringList seen;
+  const TPageWork work = [&](TBookInfo &record, const QString &source, const QString &target,
+                             const QByteArray &) {
+    seen << source + " -> " + target;
+    record.width = 6000;
+    if (record.file_name.text() == "bad.png")
+      throw QuillonError("not a PNG file");
+    if (record.file_name.text() == "odd.bmp")
+      throw std::runtime_error("unsupported bitmap");
+    record.status = 2;
+  };
+  TImageProcessorArgs args{3, dir.path(), "001234567812345", 0};
+  EXPECT_EQ(ProcessRange(args, work), ipSomePagesFailed);
+
+  ASSERT_EQ(seen.size(), 4);
+  EXPECT_EQ(seen[0], "/source/دفتر/صفحه ۱.jpg -> " + dir.filePath("صفحه ۱.jpg"));
+  const TPageList results = ReadExchangeFile(RangeFileName(dir.path(), 3, ".res"));
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0].status, 2);
+  EXPECT_EQ(results[2].status, 2);
+  // A failed page comes back as it went in.
+  EXPECT_EQ(std::memcmp(&results[1], &pages[1], sizeof(TBookInfo)), 0);
+  EXPECT_EQ(std::memcmp(&results[3], &pages[3], sizeof(TBookInfo)), 0);
+
+  const TPageFailureList failures = ReadFailureList(RangeFileName(dir.path(), 3, ".err"));
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0].position, 1);
+  EXPECT_EQ(failures[0].reason, QStringLiteral("not a PNG file"));
+  EXPECT_EQ(failures[1].position, 3);
+  EXPECT_EQ(failures[1].fileName, QStringLiteral("odd.bmp"));
+}
+
+TEST(ProcessRange, EmptyRangeAndMissingInput) {
+  QTemporaryDir dir;
+  const TPageWork never = [](TBookInfo &, const QString &, const QString &, const QByteArray &) {
+    ADD_FAILURE();
+  };
+  WriteExchangeFile(RangeFileName(dir.path(), 6, ".bin"), nullptr, 0);
+  // A failure list from an earlier run must not stay beside the new result.
+  WriteFailureList(RangeFileName(dir.path(), 6, ".err"), {{0, "x.jpg", "old"}});
+  EXPECT_EQ(ProcessRange({6, dir.path(), "", 0}, never), ipAllProcessed);
+  EXPECT_TRUE(ReadExchangeFile(RangeFileName(dir.path(), 6, ".res")).empty());
+  EXPECT_FALSE(QFile::exists(RangeFileName(dir.path(), 6, ".err")));
+
+  EXPECT_EQ(ProcessRange({2, dir.path(), "", 0}, never), ipNoResult);
+  EXPECT_FALSE(QFile::exists(RangeFileName(dir.path(), 2, ".res")));
+  const TPageFailureList failures = ReadFailureList(RangeFileName(dir.path(), 2, ".err"));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].position, -1);
+  EXPECT_TRUE(failures[0].reason.contains("02.bin"));
+}
