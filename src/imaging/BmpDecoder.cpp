@@ -1,0 +1,171 @@
+#include "imaging/DecodeError.h"
+#include "imaging/ImageDecoders.h"
+#include "imaging/PageWriter.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+
+namespace {
+uint32_t U32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+enum : uint32_t { kRgb = 0, kBitFields = 3, kAlphaBitFields = 6 };
+
+// One colour channel of a 16- or 32-bit pixel, scaled to 8 bits.
+struct TChannelMask {
+  uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+  explicit TChannelMask(uint32_t m = 0) : mask(m) {
+    if (m) {
+      shift = std::countr_zero(m);
+      bits = std::popcount(m);
+    }
+  }
+  uint8_t operator()(uint32_t pixel) const {
+    if (!bits)
+      return 0;
+    const uint32_t value = (pixel & mask) >> shift;
+    const uint32_t max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    return static_cast<uint8_t>((uint64_t(value) * 255 + max / 2) / max);
+  }
+};
+} // namespace
+
+void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
+  if (size < 26)
+    throw TDecodeError("the BMP header is incomplete");
+  const uint32_t pixelOffset = U32(data + 10);
+  const uint32_t headerSize = U32(data + 14);
+  if (headerSize != 12 && headerSize < 40)
+    throw TDecodeError("unsupported BMP header of " + std::to_string(headerSize) + " bytes");
+  if (14 + uint64_t(headerSize) > size)
+    throw TDecodeError("the BMP header is incomplete");
+  const uint8_t *h = data + 14;
+  int64_t width, height;
+  int bitCount;
+  uint32_t compression = kRgb, colorsUsed = 0;
+  size_t paletteEntry = 4;
+  if (headerSize == 12) {
+    width = U16(h + 4);
+    height = U16(h + 6);
+    bitCount = U16(h + 10);
+    paletteEntry = 3;
+  } else {
+    width = static_cast<int32_t>(U32(h + 4));
+    height = static_cast<int32_t>(U32(h + 8));
+    bitCount = U16(h + 14);
+    compression = U32(h + 16);
+    colorsUsed = U32(h + 32);
+  }
+  const bool topDown = height < 0;
+  if (topDown)
+    height = -height;
+
+  TChannelMask red, green, blue;
+  size_t paletteOffset = 14 + headerSize;
+  if (compression == kBitFields || compression == kAlphaBitFields) {
+    if (bitCount != 16 && bitCount != 32)
+      throw TDecodeError("unsupported BMP bit fields with " + std::to_string(bitCount) + " bits");
+    const uint8_t *masks = h + 40;
+    if (headerSize == 40) {
+      paletteOffset += compression == kAlphaBitFields ? 16 : 12;
+      if (paletteOffset > size)
+        throw TDecodeError("the BMP header is incomplete");
+    }
+    red = TChannelMask(U32(masks));
+    green = TChannelMask(U32(masks + 4));
+    blue = TChannelMask(U32(masks + 8));
+  } else if (compression == kRgb) {
+    if (bitCount == 16) {
+      red = TChannelMask(0x7C00);
+      green = TChannelMask(0x03E0);
+      blue = TChannelMask(0x001F);
+    } else if (bitCount == 32) {
+      red = TChannelMask(0x00FF0000);
+      green = TChannelMask(0x0000FF00);
+      blue = TChannelMask(0x000000FF);
+    } else if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) {
+      throw TDecodeError("unsupported BMP with " + std::to_string(bitCount) + " bits per pixel");
+    }
+  } else {
+    throw TDecodeError("unsupported BMP compression " + std::to_string(compression));
+  }
+
+  // Indices beyond the palette read black.
+  std::array<uint8_t, 256 * 3> palette{};
+  if (bitCount <= 8) {
+    const size_t maxColors = size_t(1) << bitCount;
+    const size_t colors = colorsUsed == 0 || colorsUsed > maxColors ? maxColors : colorsUsed;
+    if (paletteOffset + colors * paletteEntry > size)
+      throw TDecodeError("the BMP palette is incomplete");
+    for (size_t i = 0; i < colors; ++i) {
+      const uint8_t *entry = data + paletteOffset + i * paletteEntry;
+      palette[3 * i] = entry[2];
+      palette[3 * i + 1] = entry[1];
+      palette[3 * i + 2] = entry[0];
+    }
+  }
+
+  if (width > TPageWriter::kMaxSide || height > TPageWriter::kMaxSide || width <= 0 || height <= 0)
+    writer.Begin(static_cast<int>(std::min<int64_t>(width, 1 << 30)),
+                 static_cast<int>(std::min<int64_t>(height, 1 << 30))); // refuses it
+  const size_t stride = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
+  if (pixelOffset > size || (size - pixelOffset) / stride < size_t(height))
+    throw TDecodeError("the file ends before the BMP pixel data does");
+
+  writer.Begin(static_cast<int>(width), static_cast<int>(height));
+  const int w = static_cast<int>(width);
+  uint8_t *rows[32];
+  int y = 0;
+  while (!writer.Complete()) {
+    const int count = writer.Acquire(32, rows);
+    for (int i = 0; i < count; ++i, ++y) {
+      const size_t fileRow = topDown ? size_t(y) : size_t(height - 1 - y);
+      const uint8_t *in = data + pixelOffset + fileRow * stride;
+      uint8_t *out = rows[i];
+      switch (bitCount) {
+      case 1:
+      case 4:
+      case 8: {
+        const int perByte = 8 / bitCount;
+        const unsigned indexMask = (1u << bitCount) - 1;
+        for (int x = 0; x < w; ++x, out += 3) {
+          const int shift = (perByte - 1 - x % perByte) * bitCount;
+          const unsigned index = (in[x / perByte] >> shift) & indexMask;
+          std::memcpy(out, &palette[3 * index], 3);
+        }
+        if (bitCount == 1)
+          MakeBlackAndWhite(rows[i], w);
+        break;
+      }
+      case 24:
+        for (int x = 0; x < w; ++x, in += 3, out += 3) {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+        }
+        break;
+      case 16:
+        for (int x = 0; x < w; ++x, in += 2, out += 3) {
+          const uint32_t pixel = U16(in);
+          out[0] = red(pixel);
+          out[1] = green(pixel);
+          out[2] = blue(pixel);
+        }
+        break;
+      case 32:
+        for (int x = 0; x < w; ++x, in += 4, out += 3) {
+          const uint32_t pixel = U32(in);
+          out[0] = red(pixel);
+          out[1] = green(pixel);
+          out[2] = blue(pixel);
+        }
+        break;
+      }
+    }
+    writer.Release(count);
+  }
+}

@@ -1,0 +1,82 @@
+#include "imaging/ByteBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+
+uint8_t *Allocate(size_t size) {
+#ifdef __linux__
+  if (size >= kHugePage) {
+    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+      throw std::bad_alloc();
+    // Huge pages cut the faults of the first page and the TLB misses of the
+    // column-wise writes of the quarter turn.
+    madvise(p, size, MADV_HUGEPAGE);
+    return static_cast<uint8_t *>(p);
+  }
+#endif
+  void *p = std::malloc(size);
+  if (!p)
+    throw std::bad_alloc();
+  return static_cast<uint8_t *>(p);
+}
+
+void Free(uint8_t *p, size_t size) {
+  if (!p)
+    return;
+#ifdef __linux__
+  if (size >= kHugePage) {
+    munmap(p, size);
+    return;
+  }
+#endif
+  std::free(p);
+}
+
+size_t RoundedSize(size_t size) {
+  // A little headroom, so that a slightly larger next page still fits.
+  size_t wanted = size + size / 16;
+  if (wanted >= kHugePage)
+    wanted = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+  return wanted;
+}
+} // namespace
+
+TByteBuffer::~TByteBuffer() { Release(); }
+
+uint8_t *TByteBuffer::Reserve(size_t size) {
+  if (size <= m_capacity)
+    return m_data;
+  Release();
+  const size_t capacity = RoundedSize(size);
+  m_data = Allocate(capacity);
+  m_capacity = capacity;
+  return m_data;
+}
+
+uint8_t *TByteBuffer::Grow(size_t size, size_t keep) {
+  if (size <= m_capacity)
+    return m_data;
+  const size_t capacity = RoundedSize(size);
+  uint8_t *grown = Allocate(capacity);
+  if (keep > 0)
+    std::memcpy(grown, m_data, keep < m_capacity ? keep : m_capacity);
+  Free(m_data, m_capacity);
+  m_data = grown;
+  m_capacity = capacity;
+  return m_data;
+}
+
+void TByteBuffer::Release() {
+  Free(m_data, m_capacity);
+  m_data = nullptr;
+  m_capacity = 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class TPageWriter;
+
+enum class TImageFormat { Unknown, Jpeg, Png, Tiff, Bmp };
+
+// Recognises the format from the first bytes, whatever the file is called.
+TImageFormat DetectImageFormat(const uint8_t *data, size_t size);
+
+// Each decoder delivers 8-bit RGB rows to the writer and throws TDecodeError
+// for a damaged, truncated or unsupported image.
+void DecodeImage(const uint8_t *data, size_t size, TPageWriter &writer);
+void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer);
+void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer);
+void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer);
+void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer);
+
+// A one-bit page is black and white: every pixel becomes 0 or 255 in all
+// three channels, whatever colours its palette names.
+void MakeBlackAndWhite(uint8_t *row, int width);

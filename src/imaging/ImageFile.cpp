@@ -1,0 +1,49 @@
+#include "imaging/ImageFile.h"
+
+#include "core/QuillonError.h"
+#include "imaging/ByteBuffer.h"
+#include "imaging/DecodeError.h"
+#include "imaging/ImageDecoders.h"
+#include "imaging/PageWriter.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+
+QString ImageReadError(const QString &fileName, const QString &reason) {
+  return QStringLiteral("Cannot read the image %1: %2")
+      .arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw QuillonError(ImageReadError(fileName, file.errorString()));
+  const qint64 size = file.size();
+  uint8_t *data = buffer.Reserve(size_t(std::max<qint64>(size, 1)));
+  qint64 done = 0;
+  while (done < size) {
+    const qint64 n = file.read(reinterpret_cast<char *>(data) + done, size - done);
+    if (n <= 0)
+      throw QuillonError(ImageReadError(fileName, file.errorString()));
+    done += n;
+  }
+  return size_t(size);
+}
+
+TRgbImage LoadImageFile(const QString &fileName) {
+  TByteBuffer bytes, pageBuffer, band;
+  const size_t size = ReadWholeFile(fileName, bytes);
+  TPageWriter writer(pageBuffer, band, false);
+  try {
+    DecodeImage(bytes.data(), size, writer);
+  } catch (const TDecodeError &e) {
+    throw QuillonError(ImageReadError(fileName, QString::fromStdString(e.what())));
+  }
+  const TRgbView page = writer.page();
+  TRgbImage image(page.width, page.height);
+  for (int y = 0; y < page.height; ++y)
+    std::memcpy(image.row(y), page.row(y), size_t(page.width) * 3);
+  return image;
+}

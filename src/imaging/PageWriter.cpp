@@ -1,0 +1,83 @@
+#include "imaging/PageWriter.h"
+
+#include "imaging/ByteBuffer.h"
+#include "imaging/DecodeError.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Band height of the turn: each page row then receives 32 pixels (96 bytes)
+// at a time, and the band of a 6000-pixel row stays within the cache.
+constexpr int kBandRows = 32;
+} // namespace
+
+TPageWriter::TPageWriter(TByteBuffer &page, TByteBuffer &band, bool autoRotate)
+    : m_pageBuffer(page), m_bandBuffer(band), m_autoRotate(autoRotate) {}
+
+void TPageWriter::Begin(int width, int height) {
+  if (width <= 0 || height <= 0)
+    throw TDecodeError("the image has no pixels");
+  if (width > kMaxSide || height > kMaxSide)
+    throw TDecodeError("its declared size " + std::to_string(width) + " x " +
+                       std::to_string(height) + " is above the limit of " +
+                       std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels");
+  m_loadedWidth = width;
+  m_loadedHeight = height;
+  m_turned = m_autoRotate && height > width;
+  const int pageWidth = m_turned ? height : width;
+  const int pageHeight = m_turned ? width : height;
+  const ptrdiff_t stride = ptrdiff_t(pageWidth + 1) * 3;
+  uint8_t *data = m_pageBuffer.Reserve(size_t(stride) * size_t(pageHeight + 1));
+  m_page = {data, pageWidth, pageHeight, stride};
+  if (m_turned)
+    m_bandBuffer.Reserve(size_t(width) * 3 * kBandRows);
+  m_nextRow = 0;
+  m_bandFirst = 0;
+  m_bandFilled = 0;
+}
+
+int TPageWriter::Acquire(int maxRows, uint8_t **rows) {
+  int count = std::min(maxRows, m_loadedHeight - m_nextRow);
+  if (!m_turned) {
+    for (int i = 0; i < count; ++i)
+      rows[i] = m_page.row(m_nextRow + i);
+    return count;
+  }
+  count = std::min(count, kBandRows - m_bandFilled);
+  const size_t bandStride = size_t(m_loadedWidth) * 3;
+  for (int i = 0; i < count; ++i)
+    rows[i] = m_bandBuffer.data() + (m_bandFilled + i) * bandStride;
+  return count;
+}
+
+void TPageWriter::Release(int count) {
+  m_nextRow += count;
+  if (!m_turned)
+    return;
+  m_bandFilled += count;
+  if (m_bandFilled == kBandRows || m_nextRow == m_loadedHeight)
+    FlushBand();
+}
+
+void TPageWriter::FlushBand() {
+  // Loaded row j becomes page column (loaded height - 1 - j), so the band
+  // lands, bottom row first, in adjacent columns of every page row.
+  const int count = m_bandFilled;
+  const size_t bandStride = size_t(m_loadedWidth) * 3;
+  const int firstColumn = m_loadedHeight - m_bandFirst - count;
+  const uint8_t *band = m_bandBuffer.data();
+  for (int x = 0; x < m_loadedWidth; ++x) {
+    uint8_t *dst = m_page.pixel(firstColumn, x);
+    const uint8_t *src = band + (count - 1) * bandStride + 3 * size_t(x);
+    for (int t = 0; t < count; ++t) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst += 3;
+      src -= bandStride;
+    }
+  }
+  m_bandFirst += count;
+  m_bandFilled = 0;
+}

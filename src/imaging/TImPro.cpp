@@ -1,0 +1,127 @@
+#include "imaging/TImPro.h"
+
+#include "core/Keys.h"
+#include "core/QuillonError.h"
+#include "core/RC4.h"
+#include "imaging/BorderCrop.h"
+#include "imaging/DecodeError.h"
+#include "imaging/ExifBlock.h"
+#include "imaging/ImageDecoders.h"
+#include "imaging/ImageFile.h"
+#include "imaging/JpegWriter.h"
+#include "imaging/PageSamples.h"
+#include "imaging/PageWorkspace.h"
+#include "imaging/PageWriter.h"
+#include "imaging/SampleMeasures.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace {
+// The page is taken to span 700 mm.
+constexpr double kPageInches = 3500.0 / 127.0;
+
+QString WriteError(const QString &fileName, const QString &reason) {
+  return QStringLiteral("Cannot write the page %1: %2")
+      .arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+// The white edge a crop may take from beyond the last column or row.
+void WhitenBeyondPage(const TRgbView &page, const TCropRect &box) {
+  if (box.right == page.width)
+    for (int y = box.top; y <= std::min(box.bottom, page.height - 1); ++y)
+      std::memset(page.pixel(page.width, y), 255, 3);
+  if (box.bottom == page.height)
+    std::memset(page.pixel(box.left, page.height), 255, size_t(box.right - box.left + 1) * 3);
+}
+
+QByteArray EncryptHiddenText(const QByteArray &hiddenText) {
+  TRC4 rc4;
+  if (!rc4.SetKey(Keys().HiddenTextKey))
+    throw QuillonError(QStringLiteral("The hidden-text cipher cannot be set up"));
+  return rc4.Encrypt(hiddenText);
+}
+
+void WriteWhole(const QString &fileName, const uint8_t *data, size_t size) {
+  // A temporary name and a rename: a reader never sees half a page.
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    throw QuillonError(WriteError(fileName, file.errorString()));
+  if (file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size) ||
+      !file.commit())
+    throw QuillonError(WriteError(fileName, file.errorString()));
+}
+} // namespace
+
+TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN,
+                                    const QByteArray &hiddenText) const {
+  if (textPosition < 0 || textPosition > 2)
+    throw QuillonError(
+        QStringLiteral("The text position must be 0, 1 or 2, not %1").arg(textPosition));
+  TWorkspaceLease workspace;
+  TProcessResult result;
+
+  const size_t size = ReadWholeFile(loadFn, workspace->file);
+  const uint8_t *bytes = workspace->file.data();
+  TPageWriter writer(workspace->page, workspace->band, AutoRotate);
+  try {
+    DecodeImage(bytes, size, writer);
+  } catch (const TDecodeError &e) {
+    throw QuillonError(ImageReadError(loadFn, QString::fromStdString(e.what())));
+  }
+  const TRgbView page = writer.page();
+  result.WID = page.width;
+  result.HEI = page.height;
+  result.dpiEstimation = writer.loadedWidth() / kPageInches;
+
+  const TImageFormat format = DetectImageFormat(bytes, size);
+  const TExifBlock exif =
+      format == TImageFormat::Bmp ? TExifBlock() : TExifBlock::Read(bytes, size);
+  result.OriginalDateTime = exif.DateTimeOriginal();
+  result.Device = exif.Make() + ',' + exif.Model();
+
+  result.l_val.fill(-1);
+  result.b_val.fill(-1);
+  if (CheckColorDepth)
+    result.ColorDepth = ClassifyColor(page);
+  if (CheckLightness)
+    MeasureLightness(page, result);
+  MeasureBlur(page, textPosition, result);
+
+  TRgbView kept = page;
+  if (AutoCrop) {
+    const TCropDecision crop = FindCrop(page);
+    result.cropDone = crop.cropDone;
+    if (crop.changed) {
+      WhitenBeyondPage(page, crop.box);
+      kept = page.window(crop.box.left, crop.box.top, crop.box.right - crop.box.left + 1,
+                         crop.box.bottom - crop.box.top + 1);
+    }
+  }
+
+  if (DoResize) {
+    // Every archived page carries its identification text, scans without
+    // EXIF of their own included.
+    TJpegSettings settings;
+    settings.app1 = exif.App1Payload(EncryptHiddenText(hiddenText));
+    size_t encoded = 0;
+    try {
+      encoded = EncodeJpeg(kept, settings, workspace->jpeg);
+    } catch (const TDecodeError &e) {
+      throw QuillonError(WriteError(saveFN, QString::fromStdString(e.what())));
+    }
+    WriteWhole(saveFN, workspace->jpeg.data(), encoded);
+    result.save_zise = static_cast<int64_t>(encoded);
+  }
+  return result;
+}
+
+double TImPro::GetLighthness(const TRgbView &bmp) { return SampleLightness(bmp); }
+
+double TImPro::GetBluriness(const TRgbView &bmp) { return SampleBlur(bmp); }
+
+void TImPro::GetColorDepth(const TRgbView &bmp, bool &isColored, int &maxColor) {
+  SampleColorTest(bmp, isColored, maxColor);
+}

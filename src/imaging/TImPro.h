@@ -1,0 +1,36 @@
+#pragma once
+
+#include "imaging/ProcessResult.h"
+#include "imaging/RgbImage.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The image quality engine: measures a page image and converts it into the
+// archived JPEG. It holds only switches; every image of a call belongs to
+// that call, so one instance may serve several threads at once.
+class TImPro {
+public:
+  bool CheckColorDepth = false;
+  bool CheckLightness = false;
+  bool CheclBluriness = false; // read by the verdicts; blur samples are always taken
+  bool AutoCrop = false;
+  bool AutoRotate = false;
+  bool DoResize = false; // write the JPEG with its hidden text
+  int textPosition = 0;  // 0 text on the left of the image, 1 on the right, 2 both
+
+  // Decodes loadFn (JPEG, PNG, BMP or TIFF, recognised from the content),
+  // turns a portrait page to landscape, measures it, trims its border and,
+  // with DoResize, writes it to saveFN as a JPEG at quality 40 whose EXIF
+  // XPSubject holds hiddenText encrypted under the hidden-text key. Throws
+  // QuillonError naming the file and the reason when the source cannot be
+  // decoded or the target cannot be written; a failed call leaves no target
+  // file behind and an existing one unchanged.
+  TProcessResult ProcessImage(const QString &loadFn, const QString &saveFN,
+                              const QByteArray &hiddenText) const;
+
+  // The three measures of a sample (see SampleMeasures.h).
+  static double GetLighthness(const TRgbView &bmp);
+  static double GetBluriness(const TRgbView &bmp); // bmp becomes its edge image
+  static void GetColorDepth(const TRgbView &bmp, bool &isColored, int &maxColor);
+};

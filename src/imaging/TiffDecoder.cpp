@@ -1,0 +1,156 @@
+#include "imaging/DecodeError.h"
+#include "imaging/ImageDecoders.h"
+#include "imaging/PageWriter.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+struct TTiffSource {
+  const uint8_t *data;
+  toff_t size;
+  toff_t position;
+  std::string firstError;
+};
+
+TTiffSource &SourceOf(thandle_t handle) { return *static_cast<TTiffSource *>(handle); }
+
+tmsize_t ReadTiff(thandle_t handle, void *out, tmsize_t length) {
+  TTiffSource &s = SourceOf(handle);
+  const toff_t available = s.position < s.size ? s.size - s.position : 0;
+  const toff_t count = std::min<toff_t>(available, static_cast<toff_t>(length));
+  std::copy_n(s.data + s.position, count, static_cast<uint8_t *>(out));
+  s.position += count;
+  return static_cast<tmsize_t>(count);
+}
+
+tmsize_t WriteTiff(thandle_t, void *, tmsize_t) { return 0; }
+
+toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
+  TTiffSource &s = SourceOf(handle);
+  if (whence == SEEK_CUR)
+    offset += s.position;
+  else if (whence == SEEK_END)
+    offset += s.size;
+  s.position = offset;
+  return offset;
+}
+
+int CloseTiff(thandle_t) { return 0; }
+toff_t SizeTiff(thandle_t handle) { return SourceOf(handle).size; }
+
+int MapTiff(thandle_t handle, void **base, toff_t *size) {
+  TTiffSource &s = SourceOf(handle);
+  *base = const_cast<uint8_t *>(s.data); // opened for reading only
+  *size = s.size;
+  return 1;
+}
+
+void UnmapTiff(thandle_t, void *, toff_t) {}
+
+int OnTiffError(TIFF *, void *user, const char *module, const char *format, va_list args) {
+  auto *s = static_cast<TTiffSource *>(user);
+  if (s->firstError.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    s->firstError = text;
+  }
+  return 1;
+}
+
+int OnTiffWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+struct TTiffFile {
+  TIFF *tif = nullptr;
+  TIFFRGBAImage image{};
+  bool begun = false;
+  ~TTiffFile() {
+    if (begun)
+      TIFFRGBAImageEnd(&image);
+    if (tif)
+      TIFFClose(tif);
+  }
+};
+
+std::string Reason(const TTiffSource &s, const char *fallback) {
+  return s.firstError.empty() ? std::string(fallback) : s.firstError;
+}
+} // namespace
+
+void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
+  TTiffSource source{data, static_cast<toff_t>(size), 0, {}};
+  TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, &source);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, &source);
+  TTiffFile f;
+  f.tif = TIFFClientOpenExt("image", "r", &source, ReadTiff, WriteTiff, SeekTiff, CloseTiff,
+                            SizeTiff, MapTiff, UnmapTiff, options);
+  TIFFOpenOptionsFree(options);
+  if (!f.tif)
+    throw TDecodeError(Reason(source, "it is not a readable TIFF image"));
+
+  uint32_t width = 0, height = 0;
+  TIFFGetField(f.tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(f.tif, TIFFTAG_IMAGELENGTH, &height);
+  if (width > TPageWriter::kMaxSide || height > TPageWriter::kMaxSide || width == 0 || height == 0)
+    writer.Begin(static_cast<int>(std::min<uint32_t>(width, 1u << 30)),
+                 static_cast<int>(std::min<uint32_t>(height, 1u << 30))); // refuses it
+  uint16_t bitsPerSample = 1, samplesPerPixel = 1;
+  TIFFGetFieldDefaulted(f.tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+  TIFFGetFieldDefaulted(f.tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+  const bool oneBit = bitsPerSample == 1 && samplesPerPixel == 1;
+
+  char message[1024] = {};
+  if (!TIFFRGBAImageOK(f.tif, message))
+    throw TDecodeError(std::string("unsupported TIFF variant: ") + message);
+  if (!TIFFRGBAImageBegin(&f.image, f.tif, 1, message))
+    throw TDecodeError(std::string("unsupported TIFF variant: ") + message);
+  f.begun = true;
+  f.image.req_orientation = ORIENTATION_TOPLEFT;
+
+  // Bands follow the strips or tiles, so that each is decoded once.
+  uint32_t band = 64;
+  if (TIFFIsTiled(f.tif)) {
+    TIFFGetField(f.tif, TIFFTAG_TILELENGTH, &band);
+  } else {
+    TIFFGetFieldDefaulted(f.tif, TIFFTAG_ROWSPERSTRIP, &band);
+  }
+  band = std::clamp<uint32_t>(band, 1, std::max<uint32_t>(1, (16u << 20) / (4 * width)));
+  band = std::min(band, height);
+  std::vector<uint32_t> raster(size_t(width) * band);
+
+  writer.Begin(static_cast<int>(width), static_cast<int>(height));
+  uint8_t *rows[32];
+  for (uint32_t top = 0; top < height; top += band) {
+    const uint32_t count = std::min(band, height - top);
+    f.image.row_offset = static_cast<int>(top);
+    f.image.col_offset = 0;
+    if (!TIFFRGBAImageGet(&f.image, raster.data(), width, count))
+      throw TDecodeError(Reason(source, "the image data cannot be read"));
+    uint32_t done = 0;
+    while (done < count) {
+      const int n = writer.Acquire(static_cast<int>(std::min<uint32_t>(32, count - done)), rows);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t *in = raster.data() + size_t(done + i) * width;
+        uint8_t *out = rows[i];
+        for (uint32_t x = 0; x < width; ++x, out += 3) {
+          const uint32_t abgr = in[x];
+          // libtiff hands out alpha premultiplied: paper shows through as white.
+          const unsigned paper = f.image.alpha ? 255 - TIFFGetA(abgr) : 0;
+          out[0] = static_cast<uint8_t>(std::min(255u, TIFFGetR(abgr) + paper));
+          out[1] = static_cast<uint8_t>(std::min(255u, TIFFGetG(abgr) + paper));
+          out[2] = static_cast<uint8_t>(std::min(255u, TIFFGetB(abgr) + paper));
+        }
+        if (oneBit)
+          MakeBlackAndWhite(rows[i], static_cast<int>(width));
+      }
+      writer.Release(n);
+      done += static_cast<uint32_t>(n);
+    }
+  }
+}
