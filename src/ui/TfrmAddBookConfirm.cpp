@@ -1,0 +1,231 @@
+#include "ui/TfrmAddBookConfirm.h"
+
+#include "core/KavoGlobal.h"
+#include "import/BatchProcessor.h"
+#include "ui/CustomDialogs.h"
+#include "ui/TfrmCameraHint.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *Named(const char *name, const QString &text = QString()) {
+  auto *label = new QLabel(text);
+  label->setObjectName(QLatin1String(name));
+  return label;
+}
+} // namespace
+
+TfrmAddBookConfirm::TfrmAddBookConfirm(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmAddBookConfirm"));
+  setWindowTitle(QStringLiteral("تأیید تصاویر دفتر"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+
+  lblBookNo = Named("lblBookNo");
+  lblCode = Named("lblCode");
+  lblFCount = Named("lblFCount");
+  for (QLabel *value : {lblBookNo, lblCode, lblFCount})
+    value->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+  auto *sentence = new QHBoxLayout;
+  sentence->addWidget(new QLabel(QStringLiteral("شما تصاویر یک جلد دفتر شماره")));
+  sentence->addWidget(lblBookNo);
+  sentence->addWidget(new QLabel(QStringLiteral("از دفتر خانه شماره")));
+  sentence->addWidget(lblCode);
+  sentence->addWidget(new QLabel(QStringLiteral("را برای ورود به نرم افزار انتخاب کرده اید.")));
+  sentence->addStretch();
+  auto *countLine = new QHBoxLayout;
+  countLine->addWidget(new QLabel(QStringLiteral("تعداد تصاویر این جلد دفتر عبارتست از: ")));
+  countLine->addWidget(lblFCount);
+  countLine->addStretch();
+
+  Label3 =
+      Named("Label3",
+            QStringLiteral(
+                "با تأیید این فرم، نرم افزار برخی از پارامترهای کیفیت تصویر مانند عمق رنگ، اندازه، "
+                "یکنواختی نور و شفافیت تصاویر را بررسی کرده و گزارش آن را به شما خواهد داد. این "
+                "فرآیند ممکن است کمی زمان بر باشد. در مورد تصاویر با کیفیت پایین یا غیر قابل "
+                "قبول باید نسبت به تصویربرداری مجدد صفحات مربوطه اقدام نمایید."));
+  Label3->setWordWrap(true);
+
+  rgTextPosition = new QGroupBox(QStringLiteral("موقعیت نگارش متن سند"));
+  rgTextPosition->setObjectName(QStringLiteral("rgTextPosition"));
+  rgTextPositionItems = new QButtonGroup(this);
+  auto *items = new QHBoxLayout(rgTextPosition);
+  const QString captions[] = {QStringLiteral("سمت چپ تصویر"), QStringLiteral("سمت راست تصویر"),
+                              QStringLiteral("هر دو سمت تصویر")};
+  for (int i = 0; i < 3; ++i) {
+    auto *item = new QRadioButton(captions[i]);
+    item->setObjectName(QStringLiteral("rgTextPosition%1").arg(i));
+    rgTextPositionItems->addButton(item, i);
+    items->addWidget(item);
+  }
+  connect(rgTextPositionItems, &QButtonGroup::idClicked, this,
+          [this](int id) { textPosition = id; });
+
+  pnlWarning = new QFrame;
+  pnlWarning->setObjectName(QStringLiteral("pnlWarning"));
+  pnlWarning->setStyleSheet(QStringLiteral("QFrame#pnlWarning { background-color: red; }"));
+  pnlWarning->setCursor(Qt::PointingHandCursor);
+  lblWarning = Named("lblWarning");
+  lblWarning->setWordWrap(true);
+  lblWarning->setStyleSheet(
+      QStringLiteral("color: white; font-weight: bold; text-decoration: underline;"));
+  btnCameraHelp = new QPushButton(QStringLiteral("راهنما"));
+  btnCameraHelp->setObjectName(QStringLiteral("btnCameraHelp"));
+  auto *warning = new QHBoxLayout(pnlWarning);
+  warning->addWidget(lblWarning, 1);
+  warning->addWidget(btnCameraHelp);
+  pnlWarning->installEventFilter(this);
+  lblWarning->installEventFilter(this);
+  pnlWarning->setVisible(false);
+
+  lblProgress =
+      Named("lblProgress", QStringLiteral("سیستم در حال پردازش تصاویر انتخاب شده می باشد. "
+                                          "لطفاْ منتظر بمانید..."));
+  lblProgress->setStyleSheet(QStringLiteral("color: red;"));
+  lblCurrentProcess = Named("lblCurrentProcess");
+  pbProgress = new QProgressBar;
+  pbProgress->setObjectName(QStringLiteral("pbProgress"));
+  pbProgress->setTextVisible(false);
+  lblNumThread = Named("lblNumThread");
+  auto *progress = new QHBoxLayout;
+  progress->addWidget(lblCurrentProcess);
+  progress->addWidget(pbProgress, 1);
+  progress->addWidget(lblNumThread);
+
+  btnOkMultiExe = new QPushButton(QStringLiteral("تأیید"));
+  btnOkMultiExe->setObjectName(QStringLiteral("btnOkMultiExe"));
+  btnOkMultiExe->setDefault(true);
+  btnClose = new QPushButton(QStringLiteral("خروج"));
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOkMultiExe);
+  buttons->addWidget(btnClose);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(sentence);
+  layout->addLayout(countLine);
+  layout->addWidget(Label3);
+  layout->addWidget(rgTextPosition);
+  layout->addWidget(pnlWarning);
+  layout->addWidget(lblProgress);
+  layout->addLayout(progress);
+  layout->addLayout(buttons);
+  resize(640, sizeHint().height());
+
+  connect(btnOkMultiExe, &QPushButton::clicked, this, &TfrmAddBookConfirm::btnOkMultiExeClick);
+  connect(btnClose, &QPushButton::clicked, this, [this] {
+    OkClicked = false;
+    reject();
+  });
+  connect(btnCameraHelp, &QPushButton::clicked, this, &TfrmAddBookConfirm::ShowCameraHint);
+}
+
+TfrmAddBookConfirm::~TfrmAddBookConfirm() = default;
+
+void TfrmAddBookConfirm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  m_batch.reset();
+  OkClicked = false;
+  SetRunningLook(false);
+  unsetCursor();
+  lblProgress->setVisible(false);
+  lblCurrentProcess->setVisible(false);
+  lblCurrentProcess->clear();
+  pbProgress->setVisible(false);
+  pbProgress->reset();
+  lblNumThread->setVisible(true);
+  lblNumThread->clear();
+  rgTextPositionItems->button(0)->setChecked(true);
+  textPosition = 0;
+}
+
+bool TfrmAddBookConfirm::eventFilter(QObject *watched, QEvent *event) {
+  if ((watched == pnlWarning || watched == lblWarning) &&
+      event->type() == QEvent::MouseButtonRelease) {
+    ShowCameraHint();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmAddBookConfirm::ShowCameraHint() {
+  TfrmCameraHint hint(this);
+  hint.exec();
+}
+
+void TfrmAddBookConfirm::SetRunningLook(bool running) {
+  btnOkMultiExe->setEnabled(!running);
+  btnClose->setEnabled(!running);
+  rgTextPosition->setEnabled(!running);
+}
+
+bool TfrmAddBookConfirm::isProcessing() const {
+  return m_batch && m_batch->state() == TBatchProcessor::State::Running;
+}
+
+void TfrmAddBookConfirm::btnOkMultiExeClick() {
+  if (PageList.empty())
+    return;
+  const int processors = BatchProcessCount(QThread::idealThreadCount());
+  lblNumThread->setText(QStringLiteral("تعداد پردازشگر: ") + QString::number(processors));
+  setCursor(Qt::WaitCursor);
+  SetRunningLook(true);
+  lblProgress->setVisible(true);
+  lblCurrentProcess->setVisible(true);
+  pbProgress->setVisible(true);
+  ShowProgress(0, static_cast<int>(PageList.size()));
+
+  TBatchSettings settings;
+  settings.appPath = APP_PATH;
+  settings.tempFolder = BookTempFolder(NOTARY_PATH, NOTARY_CODE, PageList.front());
+  settings.ninAndCode = NOTARY_NIN + NOTARY_CODE;
+  settings.textPosition = textPosition;
+  settings.processorCount = processors;
+  m_batch = std::make_unique<TBatchProcessor>();
+  m_batch->setProgressHandler([this](int done, int total) { ShowProgress(done, total); });
+  m_batch->setFinishedHandler([this](const TBatchOutcome &outcome) { Finished(outcome); });
+  QString message;
+  // A failed start keeps the running look until the dialog is closed.
+  if (!m_batch->Start(PageList, settings, &message))
+    InfoDialog(message);
+}
+
+void TfrmAddBookConfirm::ShowProgress(int done, int total) {
+  lblCurrentProcess->setText(QString::number(done) + QStringLiteral(" از ") +
+                             QString::number(total));
+  pbProgress->setRange(0, std::max(total, 1));
+  pbProgress->setValue(done);
+}
+
+void TfrmAddBookConfirm::Finished(const TBatchOutcome &outcome) {
+  unsetCursor();
+  if (outcome.ok) {
+    PageList = outcome.pages;
+    OkClicked = true;
+    accept();
+    return;
+  }
+  InfoDialog(QStringLiteral("پردازش برخی از تصاویر انجام نشد و فهرست تصاویر تغییر نکرد. پس از "
+                            "اصلاح تصاویر، فولدر دفتر را دوباره انتخاب کنید.\r") +
+             BatchFailureText(outcome, PageList));
+  reject();
+}
+
+void TfrmAddBookConfirm::done(int result) {
+  if (m_batch)
+    m_batch->Cancel();
+  unsetCursor();
+  QDialog::done(result);
+}
