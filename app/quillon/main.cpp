@@ -5,6 +5,7 @@
 #include "ui/TfrmMain.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
@@ -15,6 +16,9 @@ int main(int argc, char *argv[]) {
   TfrmMain frmMain(dm);
   if (!frmMain.CreateStep(QCoreApplication::applicationDirPath()))
     return 0;
+  // Without a window manager "maximised" means nothing; start at the screen's size anyway.
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    frmMain.setGeometry(screen->availableGeometry());
   frmMain.showMaximized();
   return app.exec();
 }

@@ -77,7 +77,7 @@ void TfrmNotaryList::OpenList() {
   m_model->SetRows(m_dm.ListNotaries());
   m_open = true;
   if (m_model->rowCount() > 0)
-    dbgNotary->selectRow(0);
+    dbgNotary->setCurrentIndex(m_model->index(0, 0));
 }
 
 void TfrmNotaryList::CloseList() {

@@ -1,0 +1,82 @@
+#include "catalogue/TdmNotary.h"
+#include "core/Keys.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+// The command line tool works on the catalogue beside its executable, so each
+// test runs its own copy in a fresh folder.
+class OfficeCli : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    exe = dir.filePath(QStringLiteral("quillon-cli"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), exe));
+  }
+  struct Result {
+    int code;
+    QString out;
+    QString err;
+  };
+  Result Run(const QStringList &args) {
+    QProcess p;
+    p.start(exe, args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+  }
+  QStringList AddArgs(const QString &code, const QString &nin) {
+    return {"office", "add", "--code", code, "--nin", nin, "--person", QStringLiteral("علی رضایی"),
+            "--folder", "/archive", "--books", "12", "--name", QStringLiteral("دفترخانه یک")};
+  }
+  QTemporaryDir dir;
+  QString exe;
+};
+} // namespace
+
+TEST_F(OfficeCli, AddAndList) {
+  Result r = Run(AddArgs("123", "0012345679"));
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), QStringLiteral("00123"));
+
+  r = Run(AddArgs("00123", "0012345679"));
+  EXPECT_EQ(r.code, 1) << "the code exists";
+
+  r = Run({"office", "list"});
+  ASSERT_EQ(r.code, 0);
+  const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[1], QStringLiteral("00123\tدفترخانه یک\t0012345679\tعلی رضایی\t12\t/archive"));
+}
+
+TEST_F(OfficeCli, RefusalsAndUsageErrors) {
+  Result r = Run(AddArgs("123", "0012345678"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("شماره ملی وارد شده نامعتبر است!"));
+
+  QStringList noName = AddArgs("124", "0012345679");
+  noName.replace(noName.size() - 1, QStringLiteral("  "));
+  r = Run(noName);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("نام دفترخانه را وارد کنید!"));
+
+  r = Run({"office", "add", "--code", "1"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("missing option --nin")));
+  r = Run(AddArgs("12a", "0012345679"));
+  EXPECT_EQ(r.code, 2);
+  r = Run({"nonsense"});
+  EXPECT_EQ(r.code, 2);
+}
+
+TEST_F(OfficeCli, RefusesWhileTheApplicationHasTheCatalogue) {
+  ASSERT_EQ(Run({"office", "list"}).code, 0);
+  TdmNotary app;
+  ASSERT_TRUE(app.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+  const Result r = Run({"office", "list"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("استفاده"))) << r.err.toStdString();
+}

@@ -1,0 +1,73 @@
+#include "UiTestSupport.h"
+#include "ui/CustomDialogs.h"
+#include "ui/FileChooser.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace {
+QStringList ButtonTexts(QMessageBox *box) {
+  QStringList texts;
+  for (QAbstractButton *b : box->buttons())
+    texts << b->text();
+  texts.sort();
+  return texts;
+}
+
+// Shows the box modally and lets act() answer it from inside the modal loop.
+TDialogAnswer Answer(bool withCancel, std::function<void(QMessageBox *)> act) {
+  std::unique_ptr<QMessageBox> box(BuildConfirmDialog(QStringLiteral("پرسش؟"), withCancel));
+  QTimer::singleShot(20, [&] { act(box.get()); });
+  const int result = box->exec();
+  return ConfirmAnswer(box.get(), result);
+}
+} // namespace
+
+TEST(CustomDialogs, ConfirmLook) {
+  std::unique_ptr<QMessageBox> two(BuildConfirmDialog(QStringLiteral("خروج؟"), false));
+  EXPECT_EQ(two->windowTitle(), QStringLiteral("دریافت تاییدیه کاربر"));
+  EXPECT_EQ(two->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(two->icon(), QMessageBox::Question);
+  EXPECT_EQ(ButtonTexts(two.get()), (QStringList{QStringLiteral("بله"), QStringLiteral("خیر")}));
+  EXPECT_EQ(two->defaultButton()->text(), QStringLiteral("بله"));
+  EXPECT_EQ(two->escapeButton()->text(), QStringLiteral("خیر"));
+
+  std::unique_ptr<QMessageBox> three(BuildConfirmDialog(QStringLiteral("حذف؟"), true));
+  EXPECT_EQ(three->buttons().size(), 3);
+  EXPECT_EQ(three->escapeButton()->text(), QStringLiteral("انصراف"));
+
+  std::unique_ptr<QMessageBox> info(BuildInfoDialog(QStringLiteral("خط اول\rخط دوم")));
+  EXPECT_EQ(info->windowTitle(), QStringLiteral("جهت اطلاع کاربر"));
+  EXPECT_EQ(info->icon(), QMessageBox::Information);
+  EXPECT_EQ(ButtonTexts(info.get()), QStringList{QStringLiteral("تایید")});
+  EXPECT_EQ(info->text(), QStringLiteral("خط اول\nخط دوم")) << "\\r breaks the line";
+}
+
+TEST(CustomDialogs, AnswersFromKeysButtonsAndTheCloseBox) {
+  EXPECT_EQ(Answer(false, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }), TDialogAnswer::No);
+  EXPECT_EQ(Answer(true, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }), TDialogAnswer::Cancel);
+  EXPECT_EQ(Answer(false, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }), TDialogAnswer::Yes);
+  EXPECT_EQ(Answer(true, [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }), TDialogAnswer::No);
+  // The close box answers Cancel, also where no Cancel button is shown.
+  EXPECT_EQ(Answer(false, [](QMessageBox *b) { b->close(); }), TDialogAnswer::Cancel);
+}
+
+TEST(CustomDialogs, SeamAnswersInOrderAndReportsTheUnexpected) {
+  QStringList unexpected;
+  PromptScript::Begin([&](const QString &what) { unexpected << what; });
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  PromptScript::AnswerInfo();
+  PromptScript::AnswerFolder(QStringLiteral("/data/books"));
+  EXPECT_EQ(ConfirmDialog(QStringLiteral("a"), false), TDialogAnswer::No);
+  InfoDialog(QStringLiteral("b"));
+  EXPECT_EQ(ChooseFolder(nullptr, QStringLiteral("c"), {}), QStringLiteral("/data/books"));
+  EXPECT_TRUE(unexpected.isEmpty());
+  // Nothing queued: answered at once with Cancel, and reported.
+  EXPECT_EQ(ConfirmDialog(QStringLiteral("d"), true), TDialogAnswer::Cancel);
+  EXPECT_EQ(unexpected.size(), 1);
+  EXPECT_EQ(PromptScript::ShownPrompts().size(), 4);
+  PromptScript::End();
+}

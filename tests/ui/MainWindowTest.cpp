@@ -1,0 +1,121 @@
+#include "UiTestSupport.h"
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "core/Keys.h"
+#include "ui/CustomDialogs.h"
+#include "ui/NotaryListModel.h"
+#include "ui/TfrmAbout.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmNotaryInfo.h"
+#include "ui/TfrmNotaryList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    NOTARY_CODE.clear();
+    frm = std::make_unique<TfrmMain>(dm);
+    frm->Terminate = [this] { terminated = true; };
+  }
+  QTemporaryDir dir;
+  TdmNotary dm;
+  std::unique_ptr<TfrmMain> frm;
+  bool terminated = false;
+};
+
+TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(frm->CreateStep(dir.path()));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("notary_db.ldat"))));
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("DB_BACKUPS"))).exists());
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("config.ini"))));
+
+  const QString archive = dir.filePath(QStringLiteral("بایگانی"));
+  WhenModal<TfrmNotaryList>([archive](TfrmNotaryList *list) {
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    WhenModal<TfrmNotaryInfo>([archive](TfrmNotaryInfo *info) {
+      QTest::keyClicks(info->edtNotary, QStringLiteral("123"));
+      info->edtNotaryExit();
+      info->edtNotaryName->setText(QStringLiteral("دفترخانه 'مرکزی'"));
+      info->edtNIN->setText(QStringLiteral("0012345679"));
+      info->edtNotaryOwner->setText(QStringLiteral("علی رضایی"));
+      info->edtBookCount->setText(QStringLiteral("64"));
+      info->edtBookCountExit();
+      PromptScript::AnswerFolder(archive);
+      info->btnSelectPath->click();
+      info->btnOk->click();
+    });
+    PromptScript::AnswerInfo(); // the warning about the code
+    list->btnAddNotary->click();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    list->dbgNotary->setCurrentIndex(list->model()->index(0, 0));
+    list->BitBtn1->click();
+  });
+  frm->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->lblNotaryCode->text().isEmpty(); }, 10000));
+
+  EXPECT_FALSE(terminated);
+  EXPECT_EQ(frm->lblNotaryCode->text(), QStringLiteral("00123"));
+  EXPECT_EQ(frm->lblNotaryName->text(), QStringLiteral("دفترخانه 'مرکزی'"));
+  EXPECT_EQ(frm->lblFolder->text(), archive);
+  EXPECT_EQ(frm->sbVersion->text(), QStringLiteral("نسخه: 1.0.2.0"));
+  EXPECT_EQ(NOTARY_NIN, QStringLiteral("0012345679"));
+  EXPECT_EQ(NOTARY_PERSON, QStringLiteral("علی رضایی"));
+  EXPECT_EQ(ShownTexts().first().left(10), QStringLiteral("هشدار مهم:"));
+
+  // F10 works while a grid has the focus.
+  frm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+  frm->dbgBook->setFocus();
+  WhenModal<TfrmAbout>([](TfrmAbout *about) {
+    EXPECT_EQ(about->lblVersion->text(), QStringLiteral(" نسخه: 1.0.2.0"));
+    about->btnOk->click();
+  });
+  QTest::keyClick(frm->dbgBook, Qt::Key_F10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->frmAbout()->isVisible(); }, 5000));
+  EXPECT_FALSE(frm->frmAbout()->lblVersion->text().isEmpty()) << "F10 opened the About box";
+
+  // Closing: No keeps the window; the close box counts as Yes and asks about the backup.
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  EXPECT_FALSE(frm->close());
+  PromptScript::AnswerConfirm(TDialogAnswer::Cancel);
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  EXPECT_TRUE(frm->close());
+  EXPECT_EQ(ShownTexts().mid(ShownTexts().size() - 3),
+            (QStringList{QStringLiteral("از برنامه خارج می شوید؟"), QStringLiteral("از برنامه خارج می شوید؟"),
+                         QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟")}));
+}
+
+TEST_F(MainWindowTest, LeavingTheFirstListWithoutChoiceEndsSilently) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(frm->CreateStep(dir.path()));
+  WhenModal<TfrmNotaryList>([](TfrmNotaryList *list) { list->btnExit->click(); });
+  frm->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return terminated; }, 10000));
+  EXPECT_TRUE(frm->close()) << "no closing questions";
+  EXPECT_TRUE(PromptScript::ShownPrompts().isEmpty());
+}
+
+TEST_F(MainWindowTest, CatalogueThatCannotBeOpenedEndsWithTwoMessages) {
+  ScriptedPrompts prompts;
+  QFile junk(dir.filePath(QStringLiteral("notary_db.ldat")));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(8192, '\x11'));
+  junk.close();
+  PromptScript::AnswerInfo();
+  PromptScript::AnswerInfo();
+  EXPECT_FALSE(frm->CreateStep(dir.path()));
+  ASSERT_EQ(ShownTexts().size(), 2);
+  EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("خطای ناشناخته:\r")));
+  EXPECT_GT(ShownTexts()[0].size(), QStringLiteral("خطای ناشناخته:\r").size());
+  EXPECT_EQ(ShownTexts()[1], QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
+}

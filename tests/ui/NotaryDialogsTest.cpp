@@ -1,0 +1,145 @@
+#include "UiTestSupport.h"
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "core/Keys.h"
+#include "ui/CustomDialogs.h"
+#include "ui/NotaryListModel.h"
+#include "ui/TfrmNotaryInfo.h"
+#include "ui/TfrmNotaryList.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void Fill(TfrmNotaryInfo &f, const char *code, const char *name, const char *nin, const char *person,
+          const char *folder, const char *books) {
+  f.edtNotary->setText(QString::fromUtf8(code));
+  f.edtNotaryName->setText(QString::fromUtf8(name));
+  f.edtNIN->setText(QString::fromUtf8(nin));
+  f.edtNotaryOwner->setText(QString::fromUtf8(person));
+  f.edtPath->setText(QString::fromUtf8(folder));
+  f.edtBookCount->setText(QString::fromUtf8(books));
+}
+} // namespace
+
+TEST(TfrmNotaryInfo, ConfirmChecksInOrder) {
+  ScriptedPrompts prompts;
+  TfrmNotaryInfo f;
+  struct Case { const char *code, *name, *nin, *person, *folder, *books, *message; };
+  const Case cases[] = {
+      {"", "n", "1", "abcd", "/f", "1", "کد دفترخانه را وارد کنید!"},
+      {"00000", "n", "1", "abcd", "/f", "1", "کد دفترخانه را وارد کنید!"},
+      {"123", "  ", "1", "abcd", "/f", "1", "نام دفترخانه را وارد کنید!"},
+      {"123", "n", " ", "abcd", "/f", "1", "شماره ملی سردفتر را وارد کنید!"},
+      {"123", "n", "1", "abc", "/f", "1", "نام و نام خانوادگی  سردفتر را وارد کنید!"},
+      {"123", "n", "1", "abcd", " ", "1", "مسیر ذخیره فایل های تصویر را وارد کنید!"},
+      {"123", "n", "1", "abcd", "/f", "", "تعداد دفاتر موجود در دفتر خانه را وارد کنید!"},
+  };
+  for (const Case &c : cases) {
+    Fill(f, c.code, c.name, c.nin, c.person, c.folder, c.books);
+    PromptScript::AnswerInfo();
+    f.btnOkClick();
+    EXPECT_EQ(ShownTexts().last().toStdString(), c.message);
+    EXPECT_EQ(f.Action, 0);
+  }
+  Fill(f, "123", "n", "1", "abcd", "/f", "3");
+  f.btnOkClick();
+  EXPECT_EQ(f.Action, 1) << "the check digit is tested only when leaving the field";
+}
+
+TEST(TfrmNotaryInfo, LeavingFields) {
+  ScriptedPrompts prompts;
+  TfrmNotaryInfo f;
+  f.edtNotary->setText(QStringLiteral("123"));
+  f.edtNotaryExit();
+  EXPECT_EQ(f.edtNotary->text(), QStringLiteral("00123"));
+  f.edtNotary->clear();
+  f.edtNotaryExit();
+  EXPECT_EQ(f.edtNotary->text(), QStringLiteral("00000"));
+
+  for (const auto &[books, gb] : {std::pair{"5", "1"}, {"64", "12"}, {"100", "20"}, {"", "0"}}) {
+    f.edtBookCount->setText(QString::fromLatin1(books));
+    f.edtBookCountExit();
+    EXPECT_EQ(f.lblEstimatedSize->text(),
+              QStringLiteral("حجم تقریبی مورد نیاز برای ذخیره تصاویر = ") + QLatin1String(gb) +
+                  QStringLiteral(" گیگا بایت "));
+  }
+
+  f.edtNIN->setText(QStringLiteral("0012345679"));
+  f.edtNINExit();
+  f.edtNIN->setText(QStringLiteral("0012345678"));
+  PromptScript::AnswerInfo();
+  f.edtNINExit();
+  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("شماره ملی وارد شده نامعتبر است!")});
+}
+
+class NotaryListTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    NOTARY_CODE.clear();
+  }
+  QTemporaryDir dir;
+  TdmNotary dm;
+  TfrmNotaryInfo info;
+};
+
+TEST_F(NotaryListTest, EmptyCatalogueAsksToChoose) {
+  ScriptedPrompts prompts;
+  TfrmNotaryList list(dm, info);
+  list.show();
+  EXPECT_EQ(list.model()->rowCount(), 0);
+  PromptScript::AnswerInfo();
+  list.BitBtn1Click();
+  EXPECT_TRUE(NOTARY_CODE.isEmpty());
+  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("برای ادامه کار باید کد دفتر خانه مورد نظر خود را انتخاب کنید!")});
+  list.btnExitClick();
+}
+
+TEST_F(NotaryListTest, ReminderForOfficesWithoutNameEveryTimeTheListShows) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(dm.CreateNotary("00001", "0000000000", "Reza", "/a", 3, ""));
+  TfrmNotaryList list(dm, info);
+  for (int round = 1; round <= 2; ++round) {
+    PromptScript::AnswerInfo();
+    list.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PromptScript::Pending() == 0; }, 3000));
+    EXPECT_EQ(PromptScript::ShownPrompts().size(), round);
+    list.hide();
+  }
+}
+
+TEST_F(NotaryListTest, EditKeepsTheCodeAndDeleteAsksFirst) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(dm.CreateNotary("00007", "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("هفت")));
+  TfrmNotaryList list(dm, info);
+  list.show();
+  list.Timer1->stop();
+  ASSERT_EQ(list.model()->rowCount(), 1);
+
+  WhenModal<TfrmNotaryInfo>([](TfrmNotaryInfo *f) {
+    EXPECT_TRUE(f->edtNotary->isReadOnly());
+    EXPECT_EQ(f->edtNotary->text(), QStringLiteral("00007"));
+    EXPECT_EQ(f->edtNotaryName->text(), QStringLiteral("هفت"));
+    f->edtNotaryName->setText(QStringLiteral("دفترخانه هفت"));
+    f->edtBookCount->setText(QStringLiteral("12"));
+    f->btnOk->click();
+  });
+  list.BitBtn2->click();
+  ASSERT_EQ(list.model()->rowCount(), 1);
+  EXPECT_EQ(list.model()->Rows()[0].notary_name, QStringLiteral("دفترخانه هفت"));
+  EXPECT_EQ(list.model()->Rows()[0].book_count, 12);
+
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  list.btnDeleteNotary->click();
+  EXPECT_EQ(list.model()->rowCount(), 1);
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  list.btnDeleteNotary->click();
+  EXPECT_EQ(list.model()->rowCount(), 0);
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("آیا از حذف دفترخانه شماره 00007 اطمینان دارید؟ "));
+}
