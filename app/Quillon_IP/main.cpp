@@ -1,0 +1,27 @@
+#include "import/ImageProcessorRange.h"
+#include "import/PageWork.h"
+
+#include "imaging/TImPro.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+// Quillon_IP <range> <temporary folder> <national id and office code> <text position>
+// Processes the pages of one range of a new book for the application, which reads the
+// result from the exchange files in the temporary folder.
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  TImageProcessorArgs args;
+  QString error;
+  if (!ParseImageProcessorArgs(app.arguments().mid(1), args, &error)) {
+    std::fprintf(stderr, "%s\n", qPrintable(error));
+    return ipNoResult;
+  }
+  const TImPro engine = BatchImageEngine(args.textPosition);
+  return ProcessRange(args, [&engine](TBookInfo &record, const QString &source,
+                                      const QString &target, const QByteArray &hiddenText) {
+    ApplyPageWork(engine, record, source, target, hiddenText);
+  });
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "import/BookInfo.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TImPro;
+struct TProcessResult;
+
+// The engine as batch processing uses it: every switch set.
+TImPro BatchImageEngine(int textPosition);
+
+// Copies the measurements of a processed page into its record.
+void CopyProcessResult(const TProcessResult &result, TBookInfo &record);
+
+// The page work of batch processing: the page at source is processed into target and
+// record gets its measurements and verdicts. Throws QuillonError when the page cannot be
+// processed; record is then unchanged.
+void ApplyPageWork(const TImPro &engine, TBookInfo &record, const QString &source,
+                   const QString &target, const QByteArray &hiddenText);
