@@ -1,0 +1,181 @@
+#include "TestImages.h"
+
+#include "core/QuillonError.h"
+#include "imaging/ExifBlock.h"
+#include "imaging/ImageFile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+TRgbImage Quadrants() {
+  TRgbImage image = FilledImage(16, 16, 230, 220, 200);
+  FillRect(image, 8, 0, 8, 8, 200, 30, 30);
+  FillRect(image, 0, 8, 8, 8, 20, 20, 20);
+  FillRect(image, 8, 8, 8, 8, 40, 90, 160);
+  return image;
+}
+
+// Inserts a restart marker in the middle of the entropy-coded data.
+QByteArray WithStrayMarker(QByteArray jpeg) {
+  const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+  qsizetype at = sos + (jpeg.size() - sos) / 2;
+  while (uint8_t(jpeg[at - 1]) == 0xFF || uint8_t(jpeg[at]) == 0x00)
+    ++at;
+  return jpeg.insert(at, "\xFF\xD0", 2);
+}
+
+// A JPEG whose frame header declares another width.
+QByteArray WithDeclaredWidth(QByteArray jpeg, int width) {
+  const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+  jpeg[sof + 7] = char(width >> 8);
+  jpeg[sof + 8] = char(width & 0xFF);
+  return jpeg;
+}
+} // namespace
+
+TEST(Decoders, EveryFormatRecognisedFromItsContent) {
+  QTemporaryDir dir;
+  const TRgbImage source = NoiseImage(13, 7, 5);
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    TRgbImage expected;
+    int tolerance;
+  };
+  std::vector<Case> cases;
+  // Chroma upsampling smears the colour edges; exactness is checked against djpeg.
+  cases.push_back({"jpeg", JpegBytes(Quadrants(), 95), Quadrants(), 64});
+  const std::pair<const char *, TPngKind> pngs[] = {
+      {"png rgb", TPngKind::Rgb8},       {"png interlaced", TPngKind::Rgb8Interlaced},
+      {"png grey 16", TPngKind::Gray16}, {"png palette", TPngKind::Palette8},
+      {"png 1-bit", TPngKind::Gray1},    {"png alpha over white", TPngKind::RgbaOverWhite}};
+  for (const auto &[name, kind] : pngs) {
+    TRgbImage expected;
+    const QByteArray bytes = PngBytes(source, kind, expected);
+    cases.push_back({name, bytes, expected, 0});
+  }
+  const std::pair<const char *, TTiffKind> tiffs[] = {{"tiff rgb", TTiffKind::Rgb8},
+                                                      {"tiff grey", TTiffKind::Gray8},
+                                                      {"tiff 1-bit", TTiffKind::MinIsWhite1}};
+  for (const auto &[name, kind] : tiffs) {
+    TRgbImage expected;
+    const QByteArray bytes = TiffBytes(source, kind, expected);
+    cases.push_back({name, bytes, expected, 0});
+  }
+  const std::pair<const char *, TBmpKind> bmps[] = {
+      {"bmp 1-bit", TBmpKind::Bits1},   {"bmp 4-bit", TBmpKind::Bits4},
+      {"bmp 8-bit", TBmpKind::Bits8},   {"bmp 24-bit", TBmpKind::Bits24},
+      {"bmp 32-bit", TBmpKind::Bits32}, {"bmp top-down", TBmpKind::Bits24TopDown}};
+  for (const auto &[name, kind] : bmps) {
+    TRgbImage expected;
+    const QByteArray bytes = BmpBytes(source, kind, expected);
+    cases.push_back({name, bytes, expected, 0});
+  }
+
+  for (const Case &c : cases) {
+    // The extension says nothing true about the content.
+    const QString file = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_') + ".dat");
+    WriteFile(file, c.bytes);
+    const TRgbImage decoded = LoadImageFile(file);
+    EXPECT_LE(MaxDifference(decoded, c.expected), c.tolerance) << c.name;
+    if (QByteArray(c.name).contains("1-bit")) {
+      for (const uint8_t v : decoded.pixels)
+        ASSERT_TRUE(v == 0 || v == 255) << c.name;
+    }
+  }
+}
+
+TEST(Decoders, JpegPixelsEqualDjpegWithItsDefaults) {
+  const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+  if (djpeg.isEmpty())
+    GTEST_SKIP() << "djpeg is not installed";
+  QTemporaryDir dir;
+  const QString file = dir.filePath("page.jpg");
+  // Odd size and 4:2:0 chroma: the upsampling of the last row and column counts too.
+  WriteFile(file, JpegBytes(PageImage(101, 67, 2), 75));
+  QProcess process;
+  process.start(djpeg, {QStringLiteral("-ppm"), file});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  const QByteArray ppm = process.readAllStandardOutput();
+  const QByteArray header = "P6\n101 67\n255\n";
+  ASSERT_TRUE(ppm.startsWith(header));
+  const TRgbImage decoded = LoadImageFile(file);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(decoded.pixels.data()),
+                       qsizetype(decoded.pixels.size())),
+            ppm.mid(header.size()));
+}
+
+TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
+  QTemporaryDir dir;
+  const QByteArray jpeg = JpegBytes(NoiseImage(64, 64, 3), 90);
+  TRgbImage ignored;
+  const QByteArray png = PngBytes(NoiseImage(64, 64, 4), TPngKind::Rgb8, ignored);
+  const QByteArray tiff = TiffBytes(NoiseImage(64, 64, 4), TTiffKind::Rgb8, ignored);
+  QByteArray rle = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits8, ignored);
+  rle[30] = 1; // BI_RLE8
+  QByteArray wideBmp = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored);
+  wideBmp[18] = char(0x30); // width 30000 = 0x7530
+  wideBmp[19] = char(0x75);
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"empty", QByteArray(), "empty"},
+      {"not an image", QByteArray("hello, this is text, not a picture"), "not a JPEG"},
+      {"truncated jpeg", jpeg.left(jpeg.size() * 3 / 5), "Premature end of JPEG file"},
+      {"corrupt jpeg data", WithStrayMarker(jpeg), "Corrupt JPEG data"},
+      {"jpeg above the size limit", WithDeclaredWidth(jpeg, 25000), "20000"},
+      {"truncated png", png.left(png.size() / 2), "ends before"},
+      {"truncated tiff", tiff.left(tiff.size() / 2), ""},
+      {"bmp with run-length compression", rle, "compression"},
+      {"bmp above the size limit", wideBmp, "20000"},
+      {"truncated bmp", BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored).left(100),
+       "ends before"},
+  };
+  for (const Case &c : cases) {
+    const QString file = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_') + ".jpg");
+    WriteFile(file, c.bytes);
+    try {
+      LoadImageFile(file);
+      ADD_FAILURE() << c.name << " decoded";
+    } catch (const QuillonError &e) {
+      EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.what();
+      EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << c.name << ": " << e.what();
+    }
+  }
+  EXPECT_THROW(LoadImageFile(dir.filePath("missing.jpg")), QuillonError);
+}
+
+TEST(Decoders, CameraDataFromJpegPngAndTiff) {
+  QTemporaryDir dir;
+  const TRgbImage source = NoiseImage(16, 12, 9);
+  TRgbImage ignored;
+  const std::pair<const char *, QByteArray> files[] = {
+      {"camera.jpg", JpegBytes(source)},
+      {"camera.png", PngBytes(source, TPngKind::Rgb8, ignored)},
+      {"camera.tif", TiffBytes(source, TTiffKind::Rgb8, ignored)},
+  };
+  for (const auto &[name, bytes] : files) {
+    const QString file = dir.filePath(QLatin1String(name));
+    WriteFile(file, bytes);
+    AddExif(file, {"NIKON CORPORATION", "NIKON D750", "2024:03:01 10:20:30", 0, false});
+    const QByteArray stored = ReadFile(file);
+    const TExifBlock exif =
+        TExifBlock::Read(reinterpret_cast<const uint8_t *>(stored.data()), size_t(stored.size()));
+    EXPECT_EQ(exif.Make(), "NIKON CORPORATION") << name;
+    EXPECT_EQ(exif.Model(), "NIKON D750") << name;
+    EXPECT_EQ(exif.DateTimeOriginal(), "2024:03:01 10:20:30") << name;
+  }
+  const QByteArray plain = JpegBytes(source);
+  const TExifBlock none =
+      TExifBlock::Read(reinterpret_cast<const uint8_t *>(plain.data()), size_t(plain.size()));
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_EQ(none.Make() + ',' + none.Model(), ",");
+}

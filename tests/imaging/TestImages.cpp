@@ -1,0 +1,370 @@
+#include "TestImages.h"
+
+#include "imaging/ByteBuffer.h"
+#include "imaging/JpegWriter.h"
+
+#include <QFile>
+
+#include <exiv2/exiv2.hpp>
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+uint32_t Next(uint32_t &state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+void Put16(QByteArray &out, uint16_t v) {
+  out.append(char(v & 0xFF));
+  out.append(char(v >> 8));
+}
+void Put32(QByteArray &out, uint32_t v) {
+  Put16(out, uint16_t(v & 0xFFFF));
+  Put16(out, uint16_t(v >> 16));
+}
+
+uint8_t Grey(const uint8_t *p) { return uint8_t((p[0] + p[1] + p[2]) / 3); }
+bool IsWhite(const uint8_t *p) { return p[0] + p[1] + p[2] >= 3 * 128; }
+
+} // namespace
+
+TRgbImage FilledImage(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+  TRgbImage image(width, height);
+  FillRect(image, 0, 0, width, height, r, g, b);
+  return image;
+}
+
+void FillRect(TRgbImage &image, int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  for (int yy = std::max(y, 0); yy < std::min(y + h, image.height); ++yy)
+    for (int xx = std::max(x, 0); xx < std::min(x + w, image.width); ++xx) {
+      uint8_t *p = image.pixel(xx, yy);
+      p[0] = r;
+      p[1] = g;
+      p[2] = b;
+    }
+}
+
+TRgbImage NoiseImage(int width, int height, uint32_t seed) {
+  TRgbImage image(width, height);
+  uint32_t state = seed | 1;
+  for (uint8_t &v : image.pixels)
+    v = uint8_t(Next(state) >> 24);
+  return image;
+}
+
+TRgbImage PageImage(int width, int height, uint32_t seed) {
+  TRgbImage image(width, height);
+  uint32_t state = seed | 1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t *p = image.pixel(x, y);
+      const int light = 200 + 40 * x / std::max(width, 1) - int(Next(state) % 9);
+      const bool stroke =
+          (y / 6) % 4 == 1 && ((x / 3) % 7) < 5 && x > width / 10 && x < width * 9 / 10;
+      const int v = stroke ? 40 : light;
+      p[0] = uint8_t(std::clamp(v, 0, 255));
+      p[1] = uint8_t(std::clamp(v - 8, 0, 255));
+      p[2] = uint8_t(std::clamp(v - 20, 0, 255));
+    }
+  return image;
+}
+
+QByteArray JpegBytes(const TRgbImage &image, int quality, const QByteArray &app1) {
+  TByteBuffer out;
+  TJpegSettings settings;
+  settings.quality = quality;
+  settings.optimizeHuffman = false;
+  settings.app1 = app1;
+  const size_t size = EncodeJpeg(image.view(), settings, out);
+  return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(size));
+}
+
+namespace {
+void WritePngRows(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<QByteArray *>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+void FlushPng(png_structp) {}
+} // namespace
+
+QByteArray PngBytes(const TRgbImage &image, TPngKind kind, TRgbImage &expected) {
+  const int w = image.width, h = image.height;
+  expected = TRgbImage(w, h);
+  QByteArray out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)))
+    throw std::runtime_error("png write failed");
+  png_set_write_fn(png, &out, WritePngRows, FlushPng);
+  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(h));
+  int colorType = PNG_COLOR_TYPE_RGB, bitDepth = 8;
+  int interlace = PNG_INTERLACE_NONE;
+  std::vector<png_color> palette;
+  std::map<uint32_t, int> paletteIndex;
+  for (int y = 0; y < h; ++y) {
+    std::vector<uint8_t> &row = rows[size_t(y)];
+    for (int x = 0; x < w; ++x) {
+      const uint8_t *p = image.pixel(x, y);
+      uint8_t *e = expected.pixel(x, y);
+      switch (kind) {
+      case TPngKind::Rgb8:
+      case TPngKind::Rgb8Interlaced:
+        row.insert(row.end(), p, p + 3);
+        std::copy(p, p + 3, e);
+        break;
+      case TPngKind::Gray16: {
+        const uint8_t g = Grey(p);
+        row.push_back(g); // 16-bit big-endian g * 257
+        row.push_back(g);
+        e[0] = e[1] = e[2] = g;
+        break;
+      }
+      case TPngKind::Palette8: {
+        const uint32_t key = uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+        auto it = paletteIndex.find(key);
+        if (it == paletteIndex.end()) {
+          it = paletteIndex.emplace(key, int(palette.size())).first;
+          palette.push_back({p[0], p[1], p[2]});
+        }
+        row.push_back(uint8_t(it->second));
+        std::copy(p, p + 3, e);
+        break;
+      }
+      case TPngKind::Gray1:
+        if (x % 8 == 0)
+          row.push_back(0);
+        if (IsWhite(p))
+          row.back() |= uint8_t(0x80 >> (x % 8));
+        e[0] = e[1] = e[2] = IsWhite(p) ? 255 : 0;
+        break;
+      case TPngKind::RgbaOverWhite: {
+        const uint8_t alpha = uint8_t((x * 255) / std::max(w - 1, 1));
+        row.insert(row.end(), p, p + 3);
+        row.push_back(alpha);
+        for (int c = 0; c < 3; ++c)
+          e[c] = uint8_t((p[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+        break;
+      }
+      }
+    }
+  }
+  switch (kind) {
+  case TPngKind::Rgb8Interlaced:
+    interlace = PNG_INTERLACE_ADAM7;
+    break;
+  case TPngKind::Gray16:
+    colorType = PNG_COLOR_TYPE_GRAY;
+    bitDepth = 16;
+    break;
+  case TPngKind::Palette8:
+    colorType = PNG_COLOR_TYPE_PALETTE;
+    break;
+  case TPngKind::Gray1:
+    colorType = PNG_COLOR_TYPE_GRAY;
+    bitDepth = 1;
+    break;
+  case TPngKind::RgbaOverWhite:
+    colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    break;
+  default:
+    break;
+  }
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bitDepth, colorType, interlace,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (colorType == PNG_COLOR_TYPE_PALETTE)
+    png_set_PLTE(png, info, palette.data(), int(palette.size()));
+  std::vector<png_bytep> pointers;
+  for (auto &row : rows)
+    pointers.push_back(row.data());
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected) {
+  const int w = image.width, h = image.height;
+  expected = TRgbImage(w, h);
+  char name[] = "/tmp/quillon-tiff-XXXXXX";
+  const int fd = mkstemp(name);
+  close(fd);
+  TIFF *tif = TIFFOpen(name, "w");
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(3));
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  switch (kind) {
+  case TTiffKind::Rgb8:
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    break;
+  case TTiffKind::Gray8:
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    break;
+  case TTiffKind::MinIsWhite1:
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    break;
+  }
+  std::vector<uint8_t> row;
+  for (int y = 0; y < h; ++y) {
+    row.assign(size_t(w) * 3, 0);
+    for (int x = 0; x < w; ++x) {
+      const uint8_t *p = image.pixel(x, y);
+      uint8_t *e = expected.pixel(x, y);
+      switch (kind) {
+      case TTiffKind::Rgb8:
+        std::copy(p, p + 3, row.data() + 3 * x);
+        std::copy(p, p + 3, e);
+        break;
+      case TTiffKind::Gray8:
+        row[size_t(x)] = Grey(p);
+        e[0] = e[1] = e[2] = Grey(p);
+        break;
+      case TTiffKind::MinIsWhite1:
+        // A set bit is black.
+        if (!IsWhite(p))
+          row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        e[0] = e[1] = e[2] = IsWhite(p) ? 255 : 0;
+        break;
+      }
+    }
+    TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+  }
+  TIFFClose(tif);
+  const QByteArray bytes = ReadFile(QString::fromLatin1(name));
+  std::remove(name);
+  return bytes;
+}
+
+QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected) {
+  const int w = image.width, h = image.height;
+  int bits = 24;
+  switch (kind) {
+  case TBmpKind::Bits1:
+    bits = 1;
+    break;
+  case TBmpKind::Bits4:
+    bits = 4;
+    break;
+  case TBmpKind::Bits8:
+    bits = 8;
+    break;
+  case TBmpKind::Bits32:
+    bits = 32;
+    break;
+  default:
+    break;
+  }
+  expected = TRgbImage(w, h);
+  // Palettes: black and white for one bit, a grey ramp otherwise.
+  const int colors = bits <= 8 ? 1 << bits : 0;
+  const int stride = (w * bits + 31) / 32 * 4;
+  const uint32_t pixelOffset = uint32_t(14 + 40 + colors * 4);
+  QByteArray out("BM");
+  Put32(out, pixelOffset + uint32_t(stride * h));
+  Put32(out, 0);
+  Put32(out, pixelOffset);
+  Put32(out, 40);
+  Put32(out, uint32_t(w));
+  Put32(out, uint32_t(kind == TBmpKind::Bits24TopDown ? -h : h));
+  Put16(out, 1);
+  Put16(out, uint16_t(bits));
+  Put32(out, 0);
+  Put32(out, uint32_t(stride * h));
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
+  for (int i = 0; i < colors; ++i) {
+    const uint8_t v = uint8_t(i * 255 / (colors - 1));
+    out.append(char(v)).append(char(v)).append(char(v)).append(char(0));
+  }
+  std::vector<QByteArray> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    QByteArray row(stride, '\0');
+    for (int x = 0; x < w; ++x) {
+      const uint8_t *p = image.pixel(x, y);
+      uint8_t *e = expected.pixel(x, y);
+      if (bits <= 8) {
+        const int index = bits == 1 ? (IsWhite(p) ? 1 : 0) : Grey(p) * (colors - 1) / 255;
+        const uint8_t v = uint8_t(index * 255 / (colors - 1));
+        e[0] = e[1] = e[2] = v;
+        const int perByte = 8 / bits;
+        row[x / perByte] = char(uint8_t(row[x / perByte]) |
+                                uint8_t(index << ((perByte - 1 - x % perByte) * bits)));
+      } else {
+        const int n = bits / 8;
+        row[x * n] = char(p[2]);
+        row[x * n + 1] = char(p[1]);
+        row[x * n + 2] = char(p[0]);
+        if (n == 4)
+          row[x * n + 3] = char(0x7F); // alpha that must be ignored
+        std::copy(p, p + 3, e);
+      }
+    }
+    rows[size_t(y)] = row;
+  }
+  for (int i = 0; i < h; ++i)
+    out.append(rows[size_t(kind == TBmpKind::Bits24TopDown ? i : h - 1 - i)]);
+  return out;
+}
+
+void WriteFile(const QString &fileName, const QByteArray &bytes) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    throw std::runtime_error("cannot write test file");
+}
+
+QByteArray ReadFile(const QString &fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return file.readAll();
+}
+
+void AddExif(const QString &fileName, const TCameraExif &exif) {
+  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileName.toStdString());
+  image->readMetadata();
+  Exiv2::ExifData &data = image->exifData();
+  if (!exif.make.isEmpty())
+    data["Exif.Image.Make"] = exif.make.toStdString();
+  if (!exif.model.isEmpty())
+    data["Exif.Image.Model"] = exif.model.toStdString();
+  if (!exif.dateTimeOriginal.isEmpty())
+    data["Exif.Photo.DateTimeOriginal"] = exif.dateTimeOriginal.toStdString();
+  if (exif.orientation)
+    data["Exif.Image.Orientation"] = exif.orientation;
+  if (exif.thumbnail) {
+    const QByteArray thumb = JpegBytes(FilledImage(16, 12, 200, 30, 30), 80);
+    Exiv2::ExifThumb(data).setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(thumb.data()),
+                                            long(thumb.size()));
+  }
+  image->writeMetadata();
+}
+
+int MaxDifference(const TRgbImage &a, const TRgbImage &b) {
+  if (a.width != b.width || a.height != b.height)
+    return 1000;
+  int worst = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+  return worst;
+}

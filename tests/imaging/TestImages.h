@@ -1,0 +1,45 @@
+#pragma once
+
+#include "imaging/RgbImage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// Small images made by the tests themselves, and files in every source format.
+
+TRgbImage FilledImage(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+void FillRect(TRgbImage &image, int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
+// Seeded noise over the full range of every channel.
+TRgbImage NoiseImage(int width, int height, uint32_t seed);
+// A page: paper with a lighting gradient and rows of dark strokes.
+TRgbImage PageImage(int width, int height, uint32_t seed);
+
+QByteArray JpegBytes(const TRgbImage &image, int quality = 95, const QByteArray &app1 = {});
+
+enum class TPngKind { Rgb8, Rgb8Interlaced, Gray16, Palette8, Gray1, RgbaOverWhite };
+// The expected decoded pixels are written to `expected`.
+QByteArray PngBytes(const TRgbImage &image, TPngKind kind, TRgbImage &expected);
+
+enum class TTiffKind { Rgb8, Gray8, MinIsWhite1 };
+QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected);
+
+enum class TBmpKind { Bits1, Bits4, Bits8, Bits24, Bits32, Bits24TopDown };
+QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected);
+
+void WriteFile(const QString &fileName, const QByteArray &bytes);
+QByteArray ReadFile(const QString &fileName);
+
+struct TCameraExif {
+  QByteArray make;
+  QByteArray model;
+  QByteArray dateTimeOriginal;
+  uint16_t orientation = 0; // 0: none
+  bool thumbnail = false;
+};
+// Adds EXIF to an existing JPEG, PNG or TIFF file.
+void AddExif(const QString &fileName, const TCameraExif &exif);
+
+// Largest difference of any channel between two images of the same size.
+int MaxDifference(const TRgbImage &a, const TRgbImage &b);
