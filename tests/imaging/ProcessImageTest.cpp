@@ -1,0 +1,230 @@
+#include "TestImages.h"
+
+#include "core/Keys.h"
+#include "core/QuillonError.h"
+#include "core/RC4.h"
+#include "imaging/ImageFile.h"
+#include "imaging/TImPro.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+class ProcessImage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    ASSERT_TRUE(dir.isValid());
+  }
+
+  static TImPro AllSwitches(int textPosition = 0) {
+    TImPro engine;
+    engine.CheckColorDepth = engine.CheckLightness = engine.CheclBluriness = true;
+    engine.AutoCrop = engine.AutoRotate = engine.DoResize = true;
+    engine.textPosition = textPosition;
+    return engine;
+  }
+
+  QString Path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+
+  QTemporaryDir dir;
+};
+
+// The text of XPSubject as stored: UTF-16LE up to its terminating zero.
+QByteArray XpSubjectOf(const QString &fileName) {
+  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileName.toStdString());
+  image->readMetadata();
+  const Exiv2::ExifData &exif = image->exifData();
+  const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.XPSubject"));
+  if (it == exif.end())
+    return {};
+  std::vector<Exiv2::byte> bytes(size_t(it->size()));
+  it->copy(bytes.data(), Exiv2::littleEndian);
+  QByteArray text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == 0 && bytes[i + 1] == 0)
+      break;
+    EXPECT_EQ(bytes[i + 1], 0) << "hexadecimal digits only";
+    text.append(char(bytes[i]));
+  }
+  return text;
+}
+
+QByteArray Decrypted(const QByteArray &hex) {
+  TRC4 rc4;
+  rc4.SetKey(Keys().HiddenTextKey);
+  return rc4.Decrypt(hex);
+}
+
+double ColumnMean(const TRgbImage &image, int x) {
+  double sum = 0;
+  for (int y = 0; y < image.height; ++y)
+    sum += image.pixel(x, y)[0] + image.pixel(x, y)[1] + image.pixel(x, y)[2];
+  return sum / (3.0 * image.height);
+}
+} // namespace
+
+TEST_F(ProcessImage, CameraPageIsCroppedAndCarriesItsHiddenText) {
+  // Paper with a dark desk strip on the left, photographed by a camera that
+  // wrote a thumbnail and a turned Orientation.
+  TRgbImage photo = PageImage(1000, 700, 21);
+  FillRect(photo, 0, 0, 100, 700, 60, 40, 30);
+  const QString source = Path("photo.jpg");
+  WriteFile(source, JpegBytes(photo, 92));
+  AddExif(source, {"Canon", "Canon EOS 80D", "2025:11:02 09:15:00", 6, true});
+  const QString target = Path("00123004N001.jpg");
+  const QByteArray hidden = "00123456780012300045N00114040921";
+
+  const TProcessResult r = AllSwitches().ProcessImage(source, target, hidden);
+
+  EXPECT_EQ(r.WID, 1000);
+  EXPECT_EQ(r.HEI, 700);
+  EXPECT_DOUBLE_EQ(r.dpiEstimation, 1000 / (3500.0 / 127.0));
+  EXPECT_EQ(r.ColorDepth, cdColor);
+  EXPECT_EQ(r.OriginalDateTime, "2025:11:02 09:15:00");
+  EXPECT_EQ(r.Device, "Canon,Canon EOS 80D");
+  for (const double l : r.l_val)
+    EXPECT_GT(l, 60);
+  EXPECT_TRUE(r.cropDone);
+  EXPECT_EQ(r.save_zise, QFileInfo(target).size());
+
+  // Left = round(10 * 9.8) = 98; the content reaches the last column and row
+  // of the reduced copy, so the crop takes in the white column W and row H.
+  const TRgbImage written = LoadImageFile(target);
+  EXPECT_EQ(written.width, 1000 - 98 + 1);
+  EXPECT_EQ(written.height, 701);
+  EXPECT_GT(ColumnMean(written, written.width - 1), 235);
+  EXPECT_LT(ColumnMean(written, 0), 100) << "two desk columns remain after the 2 % widening";
+
+  const QByteArray hex = XpSubjectOf(target);
+  EXPECT_EQ(hex.size(), hidden.size() * 2);
+  EXPECT_EQ(Decrypted(hex), hidden);
+  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(target.toStdString());
+  image->readMetadata();
+  Exiv2::ExifData &exif = image->exifData();
+  EXPECT_EQ(exif["Exif.Image.Make"].toString(), "Canon");
+  EXPECT_EQ(exif["Exif.Image.Orientation"].toLong(), 1);
+  for (const Exiv2::Exifdatum &d : exif)
+    EXPECT_NE(d.groupName(), "Thumbnail") << d.key();
+
+  const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+  if (!exiftool.isEmpty()) {
+    QProcess process;
+    process.start(exiftool, {QStringLiteral("-s3"), QStringLiteral("-XPSubject"), target});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.readAllStandardOutput().trimmed(), hex);
+  }
+}
+
+TEST_F(ProcessImage, ScanWithoutExifStillCarriesTheHiddenText) {
+  TRgbImage expected;
+  const QString source = Path("scan.png");
+  WriteFile(source, PngBytes(PageImage(900, 600, 4), TPngKind::Rgb8, expected));
+  const QString target = Path("scan.jpg");
+  const TProcessResult r = AllSwitches(2).ProcessImage(source, target, "0012345678");
+  EXPECT_TRUE(r.OriginalDateTime.isEmpty());
+  EXPECT_EQ(r.Device, ",");
+  EXPECT_EQ(Decrypted(XpSubjectOf(target)), "0012345678");
+  EXPECT_EQ(r.save_zise, QFileInfo(target).size());
+}
+
+TEST_F(ProcessImage, PortraitPageIsTurnedClockwise) {
+  // Red top-left quarter of a 400 x 600 portrait page; turned clockwise it
+  // becomes the top-right quarter of a 600 x 400 page.
+  TRgbImage portrait = FilledImage(400, 600, 235, 235, 235);
+  FillRect(portrait, 0, 0, 200, 300, 220, 20, 20);
+  TRgbImage ignored;
+  const QString source = Path("portrait.bmp");
+  WriteFile(source, BmpBytes(portrait, TBmpKind::Bits24, ignored));
+  TImPro engine = AllSwitches();
+  engine.AutoCrop = false;
+  const TProcessResult r = engine.ProcessImage(source, Path("turned.jpg"), "x");
+  EXPECT_EQ(r.WID, 600);
+  EXPECT_EQ(r.HEI, 400);
+  EXPECT_DOUBLE_EQ(r.dpiEstimation, 400 / (3500.0 / 127.0)) << "the width as loaded";
+  const TRgbImage turned = LoadImageFile(Path("turned.jpg"));
+  ASSERT_EQ(turned.width, 600);
+  ASSERT_EQ(turned.height, 400);
+  EXPECT_GT(turned.pixel(590, 10)[0], 180);
+  EXPECT_LT(turned.pixel(590, 10)[1], 60);
+  EXPECT_GT(turned.pixel(10, 10)[1], 180);
+  EXPECT_GT(turned.pixel(590, 390)[1], 180);
+
+  engine.AutoRotate = false;
+  const TProcessResult straight = engine.ProcessImage(source, Path("straight.jpg"), "x");
+  EXPECT_EQ(straight.WID, 400);
+  EXPECT_EQ(straight.HEI, 600);
+}
+
+TEST_F(ProcessImage, SwitchedOffStepsKeepTheCallersValues) {
+  const QString source = Path("page.jpg");
+  WriteFile(source, JpegBytes(PageImage(640, 480, 8)));
+  const QString target = Path("never.jpg");
+  const TProcessResult r = TImPro().ProcessImage(source, target, "x");
+  EXPECT_EQ(r.ColorDepth, cdBW);
+  EXPECT_EQ(r.l_val, (std::array<double, 4>{-1, -1, -1, -1}));
+  EXPECT_EQ(r.avgLightness, 0);
+  EXPECT_GT(r.avgBluriness, 0) << "blur samples are always taken";
+  EXPECT_FALSE(r.cropDone);
+  EXPECT_EQ(r.save_zise, 0);
+  EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(ProcessImage, ATinyImageIsMeasuredAndWritten) {
+  TRgbImage ignored;
+  const QString source = Path("tiny.bmp");
+  WriteFile(source, BmpBytes(NoiseImage(30, 20, 3), TBmpKind::Bits24, ignored));
+  const TProcessResult r = AllSwitches(1).ProcessImage(source, Path("tiny.jpg"), "x");
+  EXPECT_EQ(r.WID, 30);
+  EXPECT_GT(r.save_zise, 0);
+}
+
+TEST_F(ProcessImage, FailuresLeaveNoTargetAndReplaceNothing) {
+  const QByteArray good = JpegBytes(PageImage(320, 240, 5));
+  WriteFile(Path("truncated.jpg"), good.left(good.size() / 2));
+  WriteFile(Path("existing.jpg"), "old content");
+  WriteFile(Path("good.jpg"), good);
+  struct Case {
+    const char *source;
+    const char *target;
+    const char *named; // the file the message names
+  };
+  const Case cases[] = {
+      {"truncated.jpg", "new.jpg", "truncated.jpg"},
+      {"truncated.jpg", "existing.jpg", "truncated.jpg"},
+      {"missing.jpg", "new.jpg", "missing.jpg"},
+      {"good.jpg", "no-such-folder/new.jpg", "new.jpg"},
+  };
+  for (const Case &c : cases) {
+    try {
+      AllSwitches().ProcessImage(Path(c.source), Path(c.target), "x");
+      ADD_FAILURE() << c.source << " -> " << c.target << " succeeded";
+    } catch (const QuillonError &e) {
+      EXPECT_TRUE(e.message().contains(QLatin1String(c.named))) << e.what();
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path("new.jpg")));
+  EXPECT_EQ(ReadFile(Path("existing.jpg")), "old content");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary files left";
+
+  TImPro wrongPosition = AllSwitches();
+  wrongPosition.textPosition = 3;
+  EXPECT_THROW(wrongPosition.ProcessImage(Path("good.jpg"), Path("new.jpg"), "x"), QuillonError);
+}
+
+TEST_F(ProcessImage, WritingReplacesAnExistingTarget) {
+  const QString source = Path("page.tif");
+  TRgbImage ignored;
+  WriteFile(source, TiffBytes(PageImage(500, 300, 6), TTiffKind::Rgb8, ignored));
+  const QString target = Path("page.jpg");
+  WriteFile(target, QByteArray(1 << 20, 'x'));
+  const TProcessResult r = AllSwitches().ProcessImage(source, target, "x");
+  EXPECT_EQ(r.save_zise, QFileInfo(target).size());
+  EXPECT_EQ(LoadImageFile(target).height, 300 + (r.cropDone ? 1 : 0));
+}
