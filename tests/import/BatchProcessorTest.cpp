@@ -1,5 +1,7 @@
 #include "import/BatchProcessor.h"
 
+#include "FakeImageProcessor.h"
+
 #include "core/FileHelper.h"
 
 #include <QCoreApplication>
@@ -9,53 +11,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestApplication.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <optional>
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "import_tests";
-  static char *argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-}
-
-template <typename Condition> bool WaitFor(Condition condition, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// Stands in for the image processor: the environment variable FAKE_IP_<range> chooses
-// what range <range> does; by default its ".bin" comes back as its ".res".
-const char kFakeProcessor[] = R"(#!/bin/sh
-k="$1"; dir="$2"
-echo "$@" > "$dir/$k.args"
-eval "mode=\${FAKE_IP_$k:-copy}"
-case "$mode" in
-  sleep) exec sleep 30 ;;
-  die) exit 3 ;;
-  fail1) printf '1\tignored.png\tPNG file is corrupt\n' > "$dir/$k.err.tmp"; mv "$dir/$k.err.tmp" "$dir/$k.err" ;;
-esac
-cp "$dir/$k.bin" "$dir/$k.res.tmp" && mv "$dir/$k.res.tmp" "$dir/$k.res"
-)";
-
 class BatchProcessorTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureApplication();
-    QFile script(m_app.filePath("Quillon_IP"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kFakeProcessor);
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    ASSERT_TRUE(InstallFakeImageProcessor(m_app.path()));
     m_batch.setProgressHandler([this](int done, int total) { m_progress = {done, total}; });
     m_batch.setFinishedHandler([this](const TBatchOutcome &outcome) { m_outcome = outcome; });
   }

@@ -11,20 +11,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestApplication.h"
+
 #include <cstring>
 #include <optional>
 
 // These tests run the real image processor built beside the application.
 namespace {
-
-void EnsureApplication() {
-  if (QCoreApplication::instance())
-    return;
-  static int argc = 1;
-  static char name[] = "import_tests";
-  static char *argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-}
 
 // A page with a light background and dark lines of "text", in colour or grey.
 void WritePage(const QString &fileName, int width, int height, bool colour) {
@@ -81,11 +74,7 @@ protected:
       ADD_FAILURE() << message.toStdString();
       return false;
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_outcome && timer.elapsed() < 60000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!m_outcome)
+    if (!WaitFor([this] { return m_outcome.has_value(); }, 60000))
       m_batch.Cancel();
     return m_outcome.has_value();
   }

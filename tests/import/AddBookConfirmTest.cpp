@@ -1,0 +1,171 @@
+#include "ui/TfrmAddBookConfirm.h"
+
+#include "FakeImageProcessor.h"
+#include "TestApplication.h"
+#include "core/KavoGlobal.h"
+#include "import/BatchProcessor.h"
+#include "ui/TfrmCameraHint.h"
+#include "ui/UiTestSupport.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class AddBookConfirmTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(InstallFakeImageProcessor(m_app.path()));
+    APP_PATH = m_app.path() + "/";
+    NOTARY_PATH = m_archive.path();
+    NOTARY_CODE = "12345";
+    NOTARY_NIN = "0012345678";
+    PageList.assign(3, TBookInfo{});
+    const char *names[] = {"a.jpg", "b.png", "c.tif"};
+    for (size_t i = 0; i < PageList.size(); ++i) {
+      PageList[i].book_number.setText("0012");
+      PageList[i].book_type.setText("N");
+      PageList[i].file_name.setText(names[i]);
+      PageList[i].status = 1;
+    }
+    m_temp = BookTempFolder(NOTARY_PATH, NOTARY_CODE, PageList[0]);
+    QDir().mkpath(m_temp);
+    for (const char *name : names)
+      QFile(QDir(m_temp).filePath(name)).open(QIODevice::WriteOnly);
+    m_before = PageList;
+  }
+  void TearDown() override {
+    unsetenv("FAKE_IP_01");
+    PageList.clear();
+  }
+
+  bool PageListUnchanged() const {
+    return PageList.size() == m_before.size() &&
+           std::memcmp(PageList.data(), m_before.data(), PageList.size() * sizeof(TBookInfo)) == 0;
+  }
+
+  QTemporaryDir m_app;
+  QTemporaryDir m_archive;
+  QString m_temp;
+  TPageList m_before;
+  TfrmAddBookConfirm m_dialog;
+};
+
+} // namespace
+
+TEST_F(AddBookConfirmTest, OpensReadyWithTheFirstTextPosition) {
+  m_dialog.show();
+  m_dialog.rgTextPositionItems->button(2)->click();
+  EXPECT_EQ(m_dialog.textPosition, 2);
+  m_dialog.hide();
+
+  m_dialog.show();
+  EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("تأیید تصاویر دفتر"));
+  EXPECT_TRUE(m_dialog.btnOkMultiExe->isEnabled());
+  EXPECT_TRUE(m_dialog.btnClose->isEnabled());
+  EXPECT_TRUE(m_dialog.rgTextPosition->isEnabled());
+  EXPECT_EQ(m_dialog.textPosition, 0);
+  EXPECT_TRUE(m_dialog.rgTextPositionItems->button(0)->isChecked());
+  EXPECT_FALSE(m_dialog.lblProgress->isVisible());
+  EXPECT_FALSE(m_dialog.lblCurrentProcess->isVisible());
+  EXPECT_TRUE(m_dialog.lblNumThread->text().isEmpty());
+  EXPECT_FALSE(m_dialog.OkClicked);
+}
+
+TEST_F(AddBookConfirmTest, ProcessedRecordsReplaceThePageList) {
+  setenv("FAKE_IP_01", "mark", 1);
+  ScriptedPrompts prompts;
+  m_dialog.show();
+  m_dialog.rgTextPositionItems->button(1)->click();
+  QTest::mouseClick(m_dialog.btnOkMultiExe, Qt::LeftButton);
+  EXPECT_FALSE(m_dialog.btnClose->isEnabled());
+  EXPECT_TRUE(m_dialog.lblNumThread->text().startsWith(QStringLiteral("تعداد پردازشگر: ")));
+  ASSERT_TRUE(WaitFor([&] { return !m_dialog.isVisible(); }, 10000));
+
+  EXPECT_TRUE(m_dialog.OkClicked);
+  EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+  ASSERT_EQ(PageList.size(), 3u);
+  EXPECT_EQ(PageList[0].status, 2);
+  EXPECT_EQ(m_dialog.lblCurrentProcess->text(), QStringLiteral("3 از 3"));
+  EXPECT_EQ(m_dialog.pbProgress->value(), 3);
+  QFile args(QDir(m_temp).filePath("01.args"));
+  ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(args.readAll().trimmed().endsWith("001234567812345 1"));
+}
+
+TEST_F(AddBookConfirmTest, FailedPagesAreShownAndTheListStays) {
+  setenv("FAKE_IP_01", "fail1", 1);
+  ScriptedPrompts prompts;
+  PromptScript::AnswerInfo();
+  m_dialog.show();
+  QTest::mouseClick(m_dialog.btnOkMultiExe, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !m_dialog.isVisible(); }, 10000));
+  EXPECT_FALSE(m_dialog.OkClicked);
+  EXPECT_TRUE(PageListUnchanged());
+  ASSERT_EQ(ShownTexts().size(), 1);
+  EXPECT_TRUE(ShownTexts()[0].contains(QStringLiteral("b.png: PNG file is corrupt")));
+}
+
+TEST_F(AddBookConfirmTest, ClosingWhileProcessingStopsTheProcesses) {
+  setenv("FAKE_IP_01", "sleep", 1);
+  ScriptedPrompts prompts;
+  m_dialog.show();
+  QTest::mouseClick(m_dialog.btnOkMultiExe, Qt::LeftButton);
+  ASSERT_TRUE(m_dialog.isProcessing());
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(QDir(m_temp).filePath("01.args")); }, 5000));
+  m_dialog.close();
+  EXPECT_FALSE(m_dialog.isProcessing());
+  EXPECT_FALSE(m_dialog.OkClicked);
+
+  // A result that turns up afterwards is not taken.
+  TPageList late = m_before;
+  late[0].status = 3;
+  WriteExchangeFile(RangeFileName(m_temp, 1, ".res"), late.data(), late.size());
+  WaitFor([] { return false; }, 300);
+  EXPECT_TRUE(PageListUnchanged());
+}
+
+TEST_F(AddBookConfirmTest, ProcessorThatCannotStart) {
+  APP_PATH = m_archive.path() + "/";
+  ScriptedPrompts prompts;
+  PromptScript::AnswerInfo();
+  m_dialog.show();
+  QTest::mouseClick(m_dialog.btnOkMultiExe, Qt::LeftButton);
+  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("امکان اجرای پردازش تصویر وجود ندارد!")});
+  EXPECT_FALSE(m_dialog.btnOkMultiExe->isEnabled());
+  m_dialog.close();
+  EXPECT_FALSE(m_dialog.OkClicked);
+  EXPECT_TRUE(PageListUnchanged());
+}
+
+TEST_F(AddBookConfirmTest, CameraWarningOpensTheApprovedCameraNotice) {
+  m_dialog.lblWarning->setText("warning");
+  m_dialog.pnlWarning->setVisible(true);
+  m_dialog.show();
+  QString caption;
+  WhenModal<TfrmCameraHint>([&](TfrmCameraHint *hint) {
+    caption = hint->windowTitle();
+    hint->btnOk->click();
+  });
+  QTest::mouseClick(m_dialog.btnCameraHelp, Qt::LeftButton);
+  EXPECT_EQ(caption, QStringLiteral("نوع دوربین مورد تأیید"));
+
+  caption.clear();
+  WhenModal<TfrmCameraHint>([&](TfrmCameraHint *hint) {
+    caption = hint->windowTitle();
+    hint->btnOk->click();
+  });
+  QTest::mouseClick(m_dialog.lblWarning, Qt::LeftButton);
+  EXPECT_FALSE(caption.isEmpty());
+}
