@@ -1,0 +1,146 @@
+#include "packages/TPackageBuilder.h"
+
+#include "core/FileHelper.h"
+#include "core/Keys.h"
+#include "core/QuillonError.h"
+#include "core/RC4.h"
+#include "packages/PackagePassword.h"
+#include "packages/TZipArchive.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+QString BookText(const TExportBook &book) {
+  return QStringLiteral(" دفتر ") + book.book_no + QStringLiteral(" از نوع ") + book.book_type;
+}
+
+QStringList FilesWithExtension(const QString &folder, const QString &extension) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith(extension, Qt::CaseInsensitive))
+      files << path;
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+} // namespace
+
+TPackageBuilder::TPackageBuilder(const QString &notaryPath, const QString &notaryCode,
+                                 const QString &targetFolder)
+    : m_notaryPath(notaryPath), m_notaryCode(notaryCode), m_targetFolder(targetFolder.trimmed()) {}
+
+QString TPackageBuilder::BookFolder(const TExportBook &book) const {
+  return m_notaryPath + QLatin1Char('/') + m_notaryCode + QLatin1Char('/') + book.book_no +
+         book.book_type + book.book_duplicated;
+}
+
+QString TPackageBuilder::PackageFile(const TExportBook &book) const {
+  return m_targetFolder + QLatin1Char('/') +
+         PackageStem(book.code, book.book_no, book.book_type, book.book_duplicated) +
+         QStringLiteral(".zip");
+}
+
+QStringList TPackageBuilder::PackageSources(const QString &bookFolder) {
+  return FilesWithExtension(bookFolder, QStringLiteral(".jpg")) +
+         FilesWithExtension(bookFolder, QStringLiteral(".bookinfo"));
+}
+
+void TPackageBuilder::BuildPackage(const QStringList &sources, const QString &packageFile,
+                                   const QByteArray &password) {
+  // A failed package must not stay beside good ones: whatever lies under
+  // its name afterwards would be taken for this book's package.
+  try {
+    TZipArchive zip;
+    if (!zip.Open(packageFile, TZipArchive::Mode::Create, password))
+      throw QuillonError(QStringLiteral("%1: cannot be created").arg(packageFile));
+    for (const QString &source : sources)
+      zip.AddFile(QFileInfo(source).fileName(), source);
+    zip.Close();
+  } catch (...) {
+    QFile::remove(packageFile);
+    throw;
+  }
+}
+
+TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
+                                   const MarkExported &markExported,
+                                   const TRunFeedback &feedback) const {
+  TExportResult result;
+  TRC4 rc4;
+  rc4.SetKey(Keys().PackageKey);
+  for (int i = 0; i < books.size(); ++i) {
+    if (feedback.Cancelled()) {
+      result.cancelled = true;
+      break;
+    }
+    const TExportBook &book = books[i];
+    if (!book.selected)
+      continue;
+    QString packageFile;
+    try {
+      feedback.Progress(QStringLiteral("در حال ساخت فایل دفتر شماره ") + book.book_no +
+                        QStringLiteral(" از نوع ") + book.book_type + QStringLiteral(" فایل ") +
+                        QString::number(i + 1) + QStringLiteral(" از ") +
+                        QString::number(books.size()));
+      const QString folder = BookFolder(book);
+      TFileInfoList found;
+      if (!ListFiles(folder, QStringLiteral(".jpg"), found)) {
+        feedback.Log(BookText(book) + QStringLiteral(" فاقد تصویر است "));
+        continue;
+      }
+      if (!ListFiles(folder, QStringLiteral(".bookinfo"), found)) {
+        feedback.Log(BookText(book) + QStringLiteral(" فاقد فایل مشخصات است "));
+        continue;
+      }
+      packageFile = PackageFile(book);
+      BuildPackage(PackageSources(folder), packageFile,
+                   PackagePassword(rc4, book.book_type, book.book_no, book.code));
+      if (markExported && !markExported(book, packageFile)) {
+        // The catalogue would not say the book was exported; its package
+        // must not look delivered either.
+        QFile::remove(packageFile);
+        throw QuillonError(QStringLiteral("exported mark not set"));
+      }
+      feedback.Log(BookText(book) + QStringLiteral(" با موفقیت ساخته شد"));
+      ++result.exportCount;
+    } catch (const std::exception &) {
+      feedback.Log(QStringLiteral(" فایل ارسال دفتر ") + book.book_no + QStringLiteral(" از نوع ") +
+                   book.book_type + QStringLiteral(" قابل ساخت نیست "));
+      ++result.errorCount;
+    }
+  }
+  return result;
+}
+
+QString ExportDeclaration(const QString &person, const QString &code) {
+  return QStringLiteral("اینجانب ") + person + QStringLiteral(" به عنوان سردفتر دفتر شماره ") + code +
+         QStringLiteral(" ضمن قبول مسئولیت کمیت و کیفیت تصویربرداری دفاتر انتخاب شده فوق، صحت "
+                        "اطلاعات برای ارسال به سازمان را تأیید می نمایم.");
+}
+
+QString ExportRefusal(const QString &folder, bool anySelected, bool confirmed) {
+  if (folder.trimmed().isEmpty())
+    return QStringLiteral("فولدر مورد نظر برای ذخیره فایلهای ارسال را انتخاب کنید!");
+  if (!anySelected)
+    return QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!");
+  if (!confirmed)
+    return QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!");
+  return {};
+}
+
+QString ExportSummary(const TExportResult &result) {
+  if (result.exportCount <= 0)
+    return {};
+  QString text = QStringLiteral(" فایل ارسال مربوط به  ") + QString::number(result.exportCount) +
+                 QStringLiteral("  دفتر ساخته شد");
+  if (result.errorCount > 0)
+    text += QStringLiteral("\n") + QStringLiteral(" فایل ارسال مربوط به ") +
+            QString::number(result.errorCount) + QStringLiteral(" قابل ساخت نیست! ");
+  return text;
+}

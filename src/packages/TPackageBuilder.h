@@ -1,0 +1,61 @@
+#pragma once
+
+#include "packages/TRunFeedback.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+// One row of the export list as the builder needs it.
+struct TExportBook {
+  bool selected = false;
+  QString code;
+  QString book_no;
+  QString book_type;
+  QString book_duplicated;
+};
+
+struct TExportResult {
+  int exportCount = 0;
+  int errorCount = 0;
+  bool cancelled = false;
+};
+
+// Builds one package per selected book of an office from the book folders
+// under the office's archive folder.
+class TPackageBuilder {
+public:
+  // Marks a book exported in the catalogue once its package file is closed;
+  // false means the mark could not be set.
+  using MarkExported = std::function<bool(const TExportBook &, const QString &packageFile)>;
+
+  TPackageBuilder(const QString &notaryPath, const QString &notaryCode, const QString &targetFolder);
+
+  TExportResult Run(const QVector<TExportBook> &books, const MarkExported &markExported,
+                    const TRunFeedback &feedback) const;
+
+  QString BookFolder(const TExportBook &book) const;
+  QString PackageFile(const TExportBook &book) const;
+
+  // Files of a book folder that enter its package, in package order: the page
+  // images (subfolders too), then the documents.
+  static QStringList PackageSources(const QString &bookFolder);
+  // Writes packageFile from sources, entry names without folders. On any
+  // failure no file is left under packageFile and QuillonError is thrown.
+  static void BuildPackage(const QStringList &sources, const QString &packageFile,
+                           const QByteArray &password);
+
+private:
+  QString m_notaryPath;
+  QString m_notaryCode;
+  QString m_targetFolder;
+};
+
+// The sentence the head of office confirms before packages are built.
+QString ExportDeclaration(const QString &person, const QString &code);
+// The refusal shown before building, empty when building may start.
+QString ExportRefusal(const QString &folder, bool anySelected, bool confirmed);
+// The closing message of a run, empty when no box is shown.
+QString ExportSummary(const TExportResult &result);

@@ -1,0 +1,184 @@
+#include "packages/TZipArchive.h"
+
+#include "core/QuillonError.h"
+
+#include <QFile>
+#include <zip.h>
+
+TZipArchive::~TZipArchive() { Discard(); }
+
+bool TZipArchive::Open(const QString &fileName, Mode mode, const QByteArray &password) {
+  Discard();
+  int flags = 0;
+  if (mode == Mode::Read)
+    flags = ZIP_RDONLY;
+  else if (mode == Mode::Create)
+    flags = ZIP_CREATE | ZIP_TRUNCATE;
+  int error = 0;
+  m_zip = zip_open(QFile::encodeName(fileName).constData(), flags, &error);
+  if (!m_zip)
+    return false;
+  m_fileName = fileName;
+  m_password = password;
+  if (zip_set_default_password(m_zip, m_password.constData()) != 0)
+    Fail(QStringLiteral("password"));
+  return true;
+}
+
+void TZipArchive::Close() {
+  if (!m_zip)
+    return;
+  if (zip_close(m_zip) != 0) {
+    const QString reason = QString::fromLocal8Bit(zip_strerror(m_zip));
+    Discard();
+    throw QuillonError(QStringLiteral("%1: %2").arg(m_fileName, reason));
+  }
+  m_zip = nullptr;
+  m_buffers.clear();
+}
+
+void TZipArchive::Discard() {
+  if (m_zip)
+    zip_discard(m_zip);
+  m_zip = nullptr;
+  m_buffers.clear();
+}
+
+QStringList TZipArchive::EntryNames() const {
+  QStringList names;
+  if (!m_zip)
+    return names;
+  const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+  names.reserve(count);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char *name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    names << (name ? QString::fromLatin1(name) : QString());
+  }
+  return names;
+}
+
+int TZipArchive::IndexOf(const QString &name) const {
+  const QStringList names = EntryNames();
+  return static_cast<int>(names.indexOf(name));
+}
+
+int TZipArchive::FindFirst(const QString &mask) const {
+  const QStringList names = EntryNames();
+  for (int i = 0; i < names.size(); ++i)
+    if (MatchesMask(names[i], mask))
+      return i;
+  return -1;
+}
+
+bool TZipArchive::MatchesMask(const QString &name, const QString &mask) {
+  // Literal pieces between stars, matched left to right; the first piece must
+  // start the name and the last must end it.
+  const QStringList pieces = mask.split(QLatin1Char('*'));
+  if (pieces.size() == 1)
+    return name.compare(mask, Qt::CaseInsensitive) == 0;
+  const QString &head = pieces.first();
+  const QString &tail = pieces.last();
+  if (name.size() < head.size() + tail.size())
+    return false;
+  if (!name.startsWith(head, Qt::CaseInsensitive) || !name.endsWith(tail, Qt::CaseInsensitive))
+    return false;
+  qsizetype pos = head.size();
+  const qsizetype end = name.size() - tail.size();
+  for (int i = 1; i + 1 < pieces.size(); ++i) {
+    const qsizetype at = name.indexOf(pieces[i], pos, Qt::CaseInsensitive);
+    if (at < 0 || at + pieces[i].size() > end)
+      return false;
+    pos = at + pieces[i].size();
+  }
+  return true;
+}
+
+QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
+  if (!m_zip)
+    Fail(QStringLiteral("read"));
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+    Fail(QStringLiteral("stat"));
+  const QString name = QString::fromLatin1(st.name ? st.name : "");
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxSize))
+    throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
+  zip_file_t *file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+  if (!file)
+    Fail(name);
+  // Read one byte past the limit so that a size the header understates still
+  // stops at the limit instead of filling memory.
+  QByteArray data;
+  data.resize(static_cast<qsizetype>(std::min<zip_uint64_t>(st.size, maxSize)) + 1);
+  qint64 total = 0;
+  for (;;) {
+    if (total == data.size()) {
+      if (total > maxSize)
+        break;
+      data.resize(std::min<qint64>(maxSize + 1, std::max<qint64>(total * 2, 4096)));
+    }
+    const zip_int64_t n = zip_fread(file, data.data() + total, data.size() - total);
+    if (n < 0) {
+      const QString reason = QString::fromLocal8Bit(zip_file_strerror(file));
+      zip_fclose(file);
+      throw QuillonError(QStringLiteral("%1: %2").arg(name, reason));
+    }
+    if (n == 0)
+      break;
+    total += n;
+  }
+  zip_fclose(file);
+  if (total > maxSize)
+    throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
+  data.truncate(total);
+  return data;
+}
+
+void TZipArchive::AddFile(const QString &entryName, const QString &sourceFile) {
+  if (!m_zip)
+    Fail(entryName);
+  zip_source_t *src = zip_source_file(m_zip, QFile::encodeName(sourceFile).constData(), 0, -1);
+  if (!src)
+    Fail(sourceFile);
+  const zip_int64_t index =
+      zip_file_add(m_zip, entryName.toLatin1().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
+  if (index < 0) {
+    zip_source_free(src);
+    Fail(entryName);
+  }
+  Protect(index, entryName);
+}
+
+void TZipArchive::AddData(const QString &entryName, const QByteArray &data) {
+  if (!m_zip)
+    Fail(entryName);
+  const QByteArray &kept = m_buffers.emplace_back(data);
+  zip_source_t *src = zip_source_buffer(m_zip, kept.constData(), kept.size(), 0);
+  if (!src)
+    Fail(entryName);
+  const zip_int64_t index =
+      zip_file_add(m_zip, entryName.toLatin1().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
+  if (index < 0) {
+    zip_source_free(src);
+    Fail(entryName);
+  }
+  Protect(index, entryName);
+}
+
+void TZipArchive::Rename(int index, const QString &newName) {
+  if (!m_zip || zip_file_rename(m_zip, static_cast<zip_uint64_t>(index),
+                                newName.toLatin1().constData(), ZIP_FL_ENC_CP437) != 0)
+    Fail(newName);
+}
+
+void TZipArchive::Protect(long long index, const QString &entryName) {
+  const auto i = static_cast<zip_uint64_t>(index);
+  if (zip_set_file_compression(m_zip, i, ZIP_CM_DEFLATE, 1) != 0 ||
+      zip_file_set_encryption(m_zip, i, ZIP_EM_TRAD_PKWARE, m_password.constData()) != 0)
+    Fail(entryName);
+}
+
+void TZipArchive::Fail(const QString &what) const {
+  const QString reason = m_zip ? QString::fromLocal8Bit(zip_strerror(m_zip)) : QStringLiteral("not open");
+  throw QuillonError(QStringLiteral("%1: %2").arg(what, reason));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <list>
+
+struct zip;
+
+// One zip archive of the package format: entry names without folders,
+// deflate at level 1 and traditional PKWARE encryption for every entry added.
+// Failures of the zip library are thrown as QuillonError, except opening an
+// archive for reading, which answers false so that callers can tell "no
+// archive" apart from "a damaged one".
+class TZipArchive {
+public:
+  enum class Mode {
+    Read,   // existing archive, no changes
+    Update, // existing archive; changes are written on Close
+    Create  // new archive; an existing file of that name is replaced on Close
+  };
+
+  TZipArchive() = default;
+  ~TZipArchive();
+  TZipArchive(const TZipArchive &) = delete;
+  TZipArchive &operator=(const TZipArchive &) = delete;
+
+  // Opens fileName with the password used for reading and for every entry added.
+  bool Open(const QString &fileName, Mode mode, const QByteArray &password);
+  bool IsOpen() const { return m_zip != nullptr; }
+  const QString &fileName() const { return m_fileName; }
+
+  // Writes the changes and closes; throws when the archive cannot be written,
+  // in which case nothing is written. Closing a Read archive never throws.
+  void Close();
+  // Closes without writing anything.
+  void Discard();
+
+  // Names of the entries in archive order (ASCII names, read byte for byte).
+  QStringList EntryNames() const;
+  int IndexOf(const QString &name) const; // exact name; -1 when absent
+  // The first entry whose name matches mask ("*" any run, letter case ignored).
+  int FindFirst(const QString &mask) const;
+
+  // Inflates and decrypts one entry into memory. Throws when its declared or
+  // actual size is above maxSize, when the password is wrong or the data damaged.
+  QByteArray ReadEntry(int index, qint64 maxSize) const;
+
+  // Adds (or replaces) an entry; the data are read when the archive is closed.
+  void AddFile(const QString &entryName, const QString &sourceFile);
+  void AddData(const QString &entryName, const QByteArray &data);
+  void Rename(int index, const QString &newName);
+
+  // Case-insensitive match of a name against a mask of literal text and "*".
+  static bool MatchesMask(const QString &name, const QString &mask);
+
+private:
+  void Protect(long long index, const QString &entryName);
+  [[noreturn]] void Fail(const QString &what) const;
+
+  zip *m_zip = nullptr;
+  QString m_fileName;
+  QByteArray m_password;
+  std::list<QByteArray> m_buffers; // kept alive until Close, libzip reads them then
+};

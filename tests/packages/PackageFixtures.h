@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// A small book as the tests need it: its document lines (made here, with the
+// document's keys, so that tests can also make them wrong on purpose), its
+// page images and its package.
+struct TFixtureBook {
+  QString code = QStringLiteral("00123");
+  QString nin = QStringLiteral("0012345679");
+  QString person = QStringLiteral("علی رضایی");
+  QString notaryName = QStringLiteral("دفترخانه یک");
+  QString book_no = QStringLiteral("0045");
+  QString book_type = QStringLiteral("N");
+  QString book_duplicated;
+  QStringList pages = {QStringLiteral("000"), QStringLiteral("001"), QStringLiteral("002")};
+  QVector<int> quality = {1, 2, 3};
+  int missed = 1;
+  // Deliberate faults.
+  int pageCountOverride = -1;  // page_count of the BOOK object
+  QString bookCodeOverride;    // notary_code of the BOOK object
+  int pageLinesDropped = 0;    // PAGE lines left out at the end
+
+  QString stem() const { return code + book_no + book_type + book_duplicated; }
+  QString pageFile(int i) const { return code + book_no + book_type + pages[i] + QStringLiteral(".jpg"); }
+};
+
+QStringList DocumentLines(const TFixtureBook &book);
+QByteArray DocumentBytes(const TFixtureBook &book);
+QByteArray SmallJpeg(int seed);
+
+// Writes officeFolder/code/<book> with the page images and the document;
+// returns the book folder.
+QString WriteBookFolder(const QString &officeFolder, const TFixtureBook &book);
+
+// Builds the package of book into folder; returns its file name.
+QString WritePackage(const QString &folder, const TFixtureBook &book);
+QByteArray PasswordOf(const TFixtureBook &book);
+QByteArray PasswordOfStem(const QString &stem);
+
+struct TToolResult {
+  int code = -1;
+  QString out;
+};
+TToolResult RunTool(const QString &program, const QStringList &args);
+// Entry names as Info-ZIP's unzip lists them with the password.
+QStringList UnzipNames(const QString &zipFile, const QByteArray &password);

@@ -1,0 +1,148 @@
+#include "PackageFixtures.h"
+
+#include "core/Keys.h"
+#include "core/QuillonError.h"
+#include "packages/TPackageBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+TExportBook Row(const TFixtureBook &b, bool selected) {
+  return {selected, b.code, b.book_no, b.book_type, b.book_duplicated};
+}
+
+QStringList ExpectedNames(const TFixtureBook &b) {
+  QStringList names;
+  for (int i = 0; i < b.pages.size(); ++i)
+    names << b.pageFile(i);
+  return names << b.stem() + QStringLiteral(".bookinfo");
+}
+
+class Builder : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    office = root.filePath(QStringLiteral("archive"));
+    target = root.filePath(QStringLiteral("out"));
+    QDir().mkpath(target);
+    plain.book_no = QStringLiteral("0045");
+    dup.book_no = QStringLiteral("0046");
+    dup.book_duplicated = QStringLiteral("M");
+    dup.book_type = QStringLiteral("Z");
+    WriteBookFolder(office, plain);
+    const QString dupFolder = WriteBookFolder(office, dup);
+    // A page image in a subfolder enters the package without its folder.
+    QDir().mkpath(dupFolder + QStringLiteral("/extra"));
+    QFile::rename(dupFolder + QLatin1Char('/') + dup.pageFile(2),
+                  dupFolder + QStringLiteral("/extra/") + dup.pageFile(2));
+    noImages.book_no = QStringLiteral("0047");
+    QDir().mkpath(office + QStringLiteral("/00123/0047N"));
+    QFile doc(office + QStringLiteral("/00123/0047N/001230047N.bookinfo"));
+    doc.open(QIODevice::WriteOnly);
+    doc.write("x\r\n");
+    noDocument.book_no = QStringLiteral("0048");
+    const QString f = WriteBookFolder(office, noDocument);
+    QFile::remove(f + QStringLiteral("/001230048N.bookinfo"));
+  }
+
+  TExportResult Run(const QVector<TExportBook> &books, bool markResult = true,
+                    std::function<bool()> cancelled = {}) {
+    TRunFeedback feedback;
+    feedback.log = [this](const QString &l) { log << l; };
+    feedback.progress = [this](const QString &p) { progress << p; };
+    feedback.cancelled = std::move(cancelled);
+    return TPackageBuilder(office, QStringLiteral("00123"), target)
+        .Run(
+            books,
+            [this, markResult](const TExportBook &b, const QString &file) {
+              marked << b.book_no + QLatin1Char(' ') + file + (QFile::exists(file) ? "" : " missing");
+              return markResult;
+            },
+            feedback);
+  }
+
+  QTemporaryDir root;
+  QString office, target;
+  TFixtureBook plain, dup, noImages, noDocument;
+  QStringList log, progress, marked;
+};
+} // namespace
+
+TEST_F(Builder, OnePackagePerSelectedBookReadableByInfoZipAnd7z) {
+  const TExportResult r = Run({Row(noImages, true), Row(plain, true), Row(noDocument, true),
+                               Row(dup, true), Row(plain, false)});
+  EXPECT_EQ(r.exportCount, 2);
+  EXPECT_EQ(r.errorCount, 0);
+  EXPECT_EQ(log, (QStringList{QStringLiteral(" دفتر 0047 از نوع N فاقد تصویر است "),
+                              QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد"),
+                              QStringLiteral(" دفتر 0048 از نوع N فاقد فایل مشخصات است "),
+                              QStringLiteral(" دفتر 0046 از نوع Z با موفقیت ساخته شد")}));
+  EXPECT_EQ(progress.last(), QStringLiteral("در حال ساخت فایل دفتر شماره 0046 از نوع Z فایل 4 از 5"));
+  EXPECT_EQ(marked, (QStringList{"0045 " + target + "/001230045N.zip", "0046 " + target + "/001230046ZM.zip"}));
+  EXPECT_EQ(QDir(target).entryList(QDir::Files), (QStringList{"001230045N.zip", "001230046ZM.zip"}));
+
+  for (const TFixtureBook &b : {plain, dup}) {
+    const QString zipFile = target + QLatin1Char('/') + b.stem() + QStringLiteral(".zip");
+    EXPECT_EQ(UnzipNames(zipFile, PasswordOf(b)), ExpectedNames(b)) << b.stem().toStdString();
+    // The duplicate mark is not part of the password.
+    EXPECT_EQ(PasswordOf(b), PasswordOfStem(b.stem().left(10)));
+    EXPECT_EQ(PasswordOf(b).size(), 20);
+    const TToolResult sevenZip = RunTool(QStringLiteral("7z"),
+        {QStringLiteral("t"), QStringLiteral("-p") + QString::fromLatin1(PasswordOf(b)), zipFile});
+    EXPECT_EQ(sevenZip.code, 0) << sevenZip.out.toStdString();
+    const TToolResult wrong = RunTool(QStringLiteral("unzip"), {"-t", "-P", "WRONGPASSWORD", zipFile});
+    EXPECT_NE(wrong.code, 0);
+    // Every entry deflated and encrypted, names without the UTF-8 flag.
+    const QString details = RunTool(QStringLiteral("unzip"), {"-Z", "-v", zipFile}).out;
+    EXPECT_EQ(details.count(QStringLiteral("compression method:                             deflated")),
+              b.pages.size() + 1);
+    EXPECT_EQ(details.count(QStringLiteral("file security status:                           encrypted")),
+              b.pages.size() + 1);
+    EXPECT_FALSE(details.contains(QStringLiteral("UTF-8"))) << details.toStdString();
+  }
+}
+
+TEST_F(Builder, RefusedMarkRemovesThePackageAndCountsAnError) {
+  const TExportResult r = Run({Row(plain, true)}, false);
+  EXPECT_EQ(r.exportCount, 0);
+  EXPECT_EQ(r.errorCount, 1);
+  ASSERT_EQ(marked.size(), 1);
+  EXPECT_FALSE(marked[0].endsWith(QStringLiteral("missing"))) << "marked only once the file is closed";
+  EXPECT_EQ(log, QStringList{QStringLiteral(" فایل ارسال دفتر 0045 از نوع N قابل ساخت نیست ")});
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(ExportSummary(r), QString());
+}
+
+TEST_F(Builder, FailurePartWayLeavesNoFileUnderThePackageName) {
+  const QString zipFile = target + QStringLiteral("/001230045N.zip");
+  QFile old(zipFile);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("an older package");
+  old.close();
+  QStringList sources = TPackageBuilder::PackageSources(office + QStringLiteral("/00123/0045N"));
+  sources.insert(1, office + QStringLiteral("/00123/0045N/vanished.jpg"));
+  EXPECT_THROW(TPackageBuilder::BuildPackage(sources, zipFile, PasswordOf(plain)), QuillonError);
+  EXPECT_FALSE(QFile::exists(zipFile));
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Builder, CancelTakesEffectBeforeTheNextBookOnly) {
+  int asked = 0;
+  const TExportResult r = Run({Row(plain, true), Row(dup, true)}, true, [&asked] { return ++asked > 1; });
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(r.exportCount, 1);
+  EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"001230045N.zip"});
+  EXPECT_EQ(ExportSummary(r), QStringLiteral(" فایل ارسال مربوط به  1  دفتر ساخته شد"));
+}
+
+TEST(ExportTexts, RefusalsInOrder) {
+  EXPECT_EQ(ExportRefusal(QStringLiteral("  "), false, false),
+            QStringLiteral("فولدر مورد نظر برای ذخیره فایلهای ارسال را انتخاب کنید!"));
+  EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), false, false),
+            QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!"));
+  EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, false), QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!"));
+  EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, true), QString());
+}
