@@ -1,0 +1,137 @@
+// Batch processing of a book through the real image processor, once in one process and
+// once in one process per processor, against the in-process time of the same pages.
+//
+//   batch_bench [pages] [width] [height]      (defaults 16, 6000, 4000)
+
+#include "imaging/TImPro.h"
+#include "import/BatchProcessor.h"
+#include "import/PageWork.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// A photographed page: a warm paper tone with grain and lines of dark strokes.
+QImage MakePage(int width, int height, quint32 seed) {
+  QImage image(width, height, QImage::Format_RGB888);
+  QRandomGenerator random(seed);
+  for (int y = 0; y < height; ++y) {
+    uchar *row = image.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const int grain = int(random.bounded(24u)) - 12;
+      row[3 * x] = uchar(std::clamp(228 + grain, 0, 255));
+      row[3 * x + 1] = uchar(std::clamp(218 + grain, 0, 255));
+      row[3 * x + 2] = uchar(std::clamp(190 + grain, 0, 255));
+    }
+  }
+  QPainter painter(&image);
+  for (int y = height / 12; y < height * 11 / 12; y += height / 60)
+    for (int x = width / 12; x < width * 11 / 12;) {
+      const int word = 40 + int(random.bounded(160u));
+      painter.fillRect(x, y, word, height / 150, QColor(35, 35, 90));
+      x += word + 30;
+    }
+  return image;
+}
+
+std::optional<double> RunBatch(const TPageList &pages, const QString &tempFolder, int processes) {
+  QDir(tempFolder).removeRecursively();
+  TBatchProcessor batch;
+  std::optional<TBatchOutcome> outcome;
+  batch.setFinishedHandler([&](const TBatchOutcome &o) { outcome = o; });
+  TBatchSettings settings;
+  settings.appPath = QStringLiteral(QUILLON_BIN_DIR);
+  settings.tempFolder = tempFolder;
+  settings.ninAndCode = QStringLiteral("001234567812345");
+  settings.processorCount = processes;
+  QElapsedTimer timer;
+  timer.start();
+  QString message;
+  if (!batch.Start(pages, settings, &message)) {
+    std::fprintf(stderr, "start failed: %s\n", qPrintable(message));
+    return std::nullopt;
+  }
+  while (!outcome && timer.elapsed() < 30 * 60 * 1000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  if (!outcome || !outcome->ok) {
+    std::fprintf(stderr, "batch failed: %s\n",
+                 outcome ? qPrintable(BatchFailureText(*outcome, pages)) : "timed out");
+    return std::nullopt;
+  }
+  return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  const int pageCount = argc > 1 ? std::atoi(argv[1]) : 16;
+  const int width = argc > 2 ? std::atoi(argv[2]) : 6000;
+  const int height = argc > 3 ? std::atoi(argv[3]) : 4000;
+  const int processors = BatchProcessCount(QThread::idealThreadCount());
+
+  QTemporaryDir root;
+  const QString source = root.filePath(QStringLiteral("pages"));
+  QDir().mkpath(source);
+  TPageList pages(static_cast<size_t>(pageCount));
+  std::printf("writing %d pages of %d x %d ...\n", pageCount, width, height);
+  for (int i = 0; i < pageCount; ++i) {
+    const QString name = QStringLiteral("IMG_%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0'));
+    // A few distinct pages are enough; the engine does the same work on each.
+    static QImage variants[4];
+    QImage &page = variants[i % 4];
+    if (page.isNull())
+      page = MakePage(width, height, quint32(i % 4 + 1));
+    page.save(QDir(source).filePath(name), "JPEG", 90);
+    TBookInfo &record = pages[static_cast<size_t>(i)];
+    record.save_path.setText(source);
+    record.file_name.setText(name);
+    record.book_number.setText(QStringLiteral("0012"));
+    record.book_type.setText(QStringLiteral("N"));
+    record.page_number.setText(QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+    record.import_date.setText(QStringLiteral("14030925"));
+    record.status = 1;
+  }
+
+  // The per-page engine time, in this process, one page after the other.
+  const TImPro engine = BatchImageEngine(0);
+  const QString inProcess = root.filePath(QStringLiteral("in-process"));
+  QDir().mkpath(inProcess);
+  double engineSeconds = 0;
+  for (const TBookInfo &record : pages) {
+    TBookInfo copy = record;
+    QElapsedTimer timer;
+    timer.start();
+    ApplyPageWork(engine, copy, QDir(source).filePath(record.file_name.text()),
+                  QDir(inProcess).filePath(record.file_name.text()), "bench");
+    engineSeconds += timer.nsecsElapsed() / 1e9;
+  }
+
+  const QString tempFolder = root.filePath(QStringLiteral("12345/0012N_temp"));
+  const std::optional<double> one = RunBatch(pages, tempFolder, 1);
+  const std::optional<double> many = RunBatch(pages, tempFolder, processors);
+  if (!one || !many)
+    return 1;
+
+  std::printf("pages: %d of %d x %d, processors: %d\n", pageCount, width, height, processors);
+  std::printf("engine in process, sum of pages: %.2f s (%.2f s per page)\n", engineSeconds,
+              engineSeconds / pageCount);
+  std::printf("one process:        %.2f s, %.2f pages/s\n", *one, pageCount / *one);
+  std::printf("%d processes:        %.2f s, %.2f pages/s\n", processors, *many, pageCount / *many);
+  std::printf("speed-up: %.2f x (target at least 1.8 x on 2 processors)\n", *one / *many);
+  std::printf("%d processes against engine sum / %d: %.3f (target at most 1.15)\n", processors,
+              processors, *many / (engineSeconds / processors));
+  return 0;
+}
