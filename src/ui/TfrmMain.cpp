@@ -4,6 +4,7 @@
 #include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmBackupOptions.h"
 #include "ui/TfrmChangeHistory.h"
 #include "ui/TfrmNotaryInfo.h"
 #include "ui/TfrmNotaryList.h"
@@ -84,6 +85,7 @@ TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(d
   m_notaryList = new TfrmNotaryList(m_dm, *m_notaryInfo, this);
   m_about = new TfrmAbout(this);
   m_changeHistory = new TfrmChangeHistory(this);
+  m_backupOptions = new TfrmBackupOptions(m_dm, this);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -271,6 +273,7 @@ void TfrmMain::BuildLayout() {
   connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
   connect(btnChangeHistory, &QPushButton::clicked, this, &TfrmMain::btnChangeHistoryClick);
   connect(btnEditExportFile, &QPushButton::clicked, this, &TfrmMain::btnEditExportFileClick);
+  connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
 }
 
 void TfrmMain::BuildShortcuts() {
@@ -337,6 +340,22 @@ void TfrmMain::btnChangeHistoryClick() { m_changeHistory->exec(); }
 
 void TfrmMain::btnEditExportFileClick() { ppmExport->popup(QCursor::pos()); }
 
+void TfrmMain::btnBackupClick() {
+  m_backupOptions->AutoBackup = false;
+  m_backupOptions->exec();
+  if (m_backupOptions->backupDone)
+    LoadNotaryBooks();
+}
+
+void TfrmMain::BookImported() {
+  ++AddedBooklets;
+  if (AddedBooklets % 10 == 0) {
+    m_backupOptions->AutoBackup = true;
+    m_backupOptions->exec();
+  }
+  LoadNotaryBooks();
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event) {
   if (m_terminating) {
     event->accept();
@@ -347,7 +366,8 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
     return;
   }
   if (ConfirmDialog(QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟"), false) == TDialogAnswer::Yes) {
-    // The backup dialog opens here once it exists.
+    m_backupOptions->AutoBackup = true;
+    m_backupOptions->exec();
   }
   event->accept();
 }

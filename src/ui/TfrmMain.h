@@ -10,6 +10,7 @@ class QScrollArea;
 class QTableView;
 class TdmNotary;
 class TfrmAbout;
+class TfrmBackupOptions;
 class TfrmChangeHistory;
 class TfrmNotaryInfo;
 class TfrmNotaryList;
@@ -76,6 +77,7 @@ public:
   TfrmNotaryList *frmNotaryList() const { return m_notaryList; }
   TfrmAbout *frmAbout() const { return m_about; }
   TfrmChangeHistory *frmChangeHistory() const { return m_changeHistory; }
+  TfrmBackupOptions *frmBackupOptions() const { return m_backupOptions; }
 
   void FirstShow();
   void btnConfigClick();
@@ -83,6 +85,9 @@ public:
   void btnAboutClick();
   void btnChangeHistoryClick();
   void btnEditExportFileClick();
+  void btnBackupClick();
+  // Counts a book imported in this run and offers the automatic backup after every tenth.
+  void BookImported();
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -99,6 +104,7 @@ private:
   TfrmNotaryList *m_notaryList;
   TfrmAbout *m_about;
   TfrmChangeHistory *m_changeHistory;
+  TfrmBackupOptions *m_backupOptions;
   bool m_shown = false;
   bool m_terminating = false;
 };

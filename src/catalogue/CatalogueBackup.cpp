@@ -1,0 +1,101 @@
+#include "catalogue/CatalogueBackup.h"
+
+#include "catalogue/SqlCipher.h"
+#include "core/FileHelper.h"
+#include "core/Keys.h"
+#include "core/SolarUtl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+CatalogueBackup::CatalogueBackup(TdmNotary &dm, QString appPath, QString backupPath,
+                                 TdmNotary::Access access)
+    : m_dm(dm), m_appPath(std::move(appPath)), m_backupPath(std::move(backupPath)), m_access(access) {}
+
+QString CatalogueBackup::BackupFileName(const QDateTime &moment) {
+  return QStringLiteral("notary_db_") + SolarDateText(moment, QString(), true) + QLatin1Char('_') +
+         moment.time().toString(QStringLiteral("HHmmss")) + QStringLiteral(".ldat");
+}
+
+QString CatalogueBackup::LastBackupLine(const QDateTime &moment) {
+  return moment.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') +
+         SolarDateText(moment, QStringLiteral("/"), true);
+}
+
+QString CatalogueBackup::GetLastBackupDate() const {
+  QFile file(QDir(m_appPath).filePath(QStringLiteral("LastBackup.Txt")));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    return QStringLiteral(" نا معلوم ");
+  return QString::fromUtf8(file.readLine()).trimmed();
+}
+
+void CatalogueBackup::PruneBackups() const {
+  TFileInfoList files;
+  if (!ListFiles(m_backupPath, QStringLiteral("*.ldat"), files) || files.size() <= 1)
+    return;
+  QStringList names;
+  for (const TFileInfo &f : files)
+    names << f.name;
+  std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  for (qsizetype i = 0; i + 2 < names.size(); ++i)
+    QFile::remove(QDir(m_backupPath).filePath(names[i]));
+}
+
+CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
+  Result result;
+  QDir().mkpath(m_backupPath);
+  result.fileName = QDir(m_backupPath).filePath(BackupFileName(moment));
+  const QString source = m_dm.fileName();
+
+  m_dm.CloseDatabase();
+  QFile from(source);
+  bool copied = false;
+  if (QFile::exists(result.fileName))
+    result.error = QStringLiteral("File exists: %1").arg(result.fileName);
+  else if (!(copied = from.copy(result.fileName)))
+    result.error = from.errorString();
+  if (!m_dm.OpenDatabase(source, m_access) && result.error.isEmpty())
+    result.error = m_dm.lastError();
+
+  QString checkError;
+  if (result.error.isEmpty() && !CopyOpensAsCatalogue(result.fileName, checkError))
+    result.error = checkError;
+  if (copied && !result.error.isEmpty())
+    QFile::remove(result.fileName); // a copy that cannot serve as a catalogue is no backup
+  result.ok = result.error.isEmpty();
+  WriteLastBackup(moment);
+  return result;
+}
+
+bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) const {
+  sqlite3 *db = nullptr;
+  const QByteArray path = QFile::encodeName(copy);
+  bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+  const QByteArray &password = Keys().CatalogPassword;
+  ok = ok && sqlite3_key(db, password.constData(), static_cast<int>(password.size())) == SQLITE_OK;
+  sqlite3_stmt *stmt = nullptr;
+  ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK;
+  ok = ok && sqlite3_step(stmt) == SQLITE_ROW &&
+       QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))) ==
+           QLatin1String("ok");
+  if (!ok)
+    error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unable to open the copy");
+  if (!ok && (error.isEmpty() || error == QLatin1String("not an error")))
+    error = QStringLiteral("the copy is not a readable catalogue");
+  sqlite3_finalize(stmt);
+  sqlite3_close_v2(db);
+  return ok;
+}
+
+void CatalogueBackup::WriteLastBackup(const QDateTime &moment) const {
+  QSaveFile file(QDir(m_appPath).filePath(QStringLiteral("LastBackup.Txt")));
+  if (!file.open(QIODevice::WriteOnly))
+    return;
+  file.write((LastBackupLine(moment) + QStringLiteral("\r\n")).toUtf8());
+  file.commit();
+}

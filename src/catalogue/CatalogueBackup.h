@@ -1,0 +1,43 @@
+#pragma once
+
+#include "catalogue/TdmNotary.h"
+
+#include <QDateTime>
+#include <QString>
+
+// Byte copies of the catalogue in the backup folder, named by the moment they
+// were made, with "LastBackup.Txt" in the application folder telling when the
+// last one was attempted.
+class CatalogueBackup {
+public:
+  struct Result {
+    bool ok = false;
+    QString error;    // the reason of a failed attempt, for the operator
+    QString fileName; // full path of the new copy
+  };
+
+  CatalogueBackup(TdmNotary &dm, QString appPath, QString backupPath,
+                  TdmNotary::Access access = TdmNotary::Access::Shared);
+
+  // "notary_db_" + Solar date + "_" + HHMMSS + ".ldat"
+  static QString BackupFileName(const QDateTime &moment);
+  // "HH:MM:SS YYYY/MM/DD"
+  static QString LastBackupLine(const QDateTime &moment);
+
+  // The first line of "LastBackup.Txt", or " نا معلوم " when there is none.
+  QString GetLastBackupDate() const;
+  // Deletes all but the two newest copies (by name, ignoring case).
+  void PruneBackups() const;
+  // Closes the catalogue, copies it without overwriting anything, reopens it
+  // and checks that the copy opens as a catalogue; records the attempt.
+  Result MakeBackup(const QDateTime &moment = QDateTime::currentDateTime());
+
+private:
+  bool CopyOpensAsCatalogue(const QString &copy, QString &error) const;
+  void WriteLastBackup(const QDateTime &moment) const;
+
+  TdmNotary &m_dm;
+  QString m_appPath;
+  QString m_backupPath;
+  TdmNotary::Access m_access;
+};

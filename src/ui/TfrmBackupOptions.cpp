@@ -1,0 +1,91 @@
+#include "ui/TfrmBackupOptions.h"
+
+#include "catalogue/CatalogueBackup.h"
+#include "core/KavoGlobal.h"
+#include "ui/CustomDialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("frmBackupOptions"));
+  setWindowTitle(QStringLiteral("تنظیمات تهیه پشتیبان"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+
+  pnlLastBackup = new QLabel;
+  pnlLastBackup->setObjectName(QStringLiteral("pnlLastBackup"));
+  pnlLastBackup->setFrameShape(QFrame::StyledPanel);
+  pnlLastBackup->setAlignment(Qt::AlignCenter);
+  pnlLastBackup->setMinimumHeight(32);
+  pbBackup = new QProgressBar;
+  pbBackup->setObjectName(QStringLiteral("pbBackup"));
+  btnDoBackup = new QPushButton(QStringLiteral("تهیه نسخه پشتیبان"));
+  btnDoBackup->setObjectName(QStringLiteral("btnDoBackup"));
+  btnCancel = new QPushButton(QStringLiteral("انصراف"));
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  timerBackup = new QTimer(this);
+  timerBackup->setObjectName(QStringLiteral("timerBackup"));
+  timerBackup->setInterval(1000);
+  auto *note = new QLabel(QStringLiteral("فایل پشتیبان در شاخه DB_BACKUPS  که در مسیر اجرای برنامه قرار دارد، ذخیره خواهد شد!"));
+  note->setWordWrap(true);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnDoBackup);
+  buttons->addWidget(btnCancel);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(pnlLastBackup);
+  layout->addWidget(note);
+  layout->addWidget(pbBackup);
+  layout->addLayout(buttons);
+  setFixedWidth(460);
+
+  connect(btnDoBackup, &QPushButton::clicked, this, &TfrmBackupOptions::btnDoBackupClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(timerBackup, &QTimer::timeout, this, &TfrmBackupOptions::timerBackupTimer);
+}
+
+void TfrmBackupOptions::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  CatalogueBackup backup(m_dm, APP_PATH, DB_BACKUP_PATH);
+  pnlLastBackup->setText(QStringLiteral(" آخرین تاریخ تهیه پشتیبان: ") + backup.GetLastBackupDate());
+  pbBackup->hide();
+  backupDone = false;
+  backup.PruneBackups();
+  btnDoBackup->setEnabled(true);
+  btnCancel->setEnabled(true);
+  btnDoBackup->setVisible(!AutoBackup);
+  btnCancel->setVisible(!AutoBackup);
+  if (AutoBackup)
+    timerBackup->start();
+  else
+    timerBackup->stop();
+}
+
+void TfrmBackupOptions::timerBackupTimer() {
+  timerBackup->stop();
+  btnDoBackup->setEnabled(false);
+  btnCancel->setEnabled(false);
+  btnDoBackupClick();
+}
+
+void TfrmBackupOptions::btnDoBackupClick() {
+  pbBackup->setRange(0, 100);
+  pbBackup->setValue(0);
+  pbBackup->show();
+  CatalogueBackup backup(m_dm, APP_PATH, DB_BACKUP_PATH);
+  const CatalogueBackup::Result result = backup.MakeBackup(Now());
+  if (!result.ok) {
+    InfoDialog(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r") + result.error);
+    return;
+  }
+  if (!AutoBackup)
+    InfoDialog(QStringLiteral("فایل پشتیبان تهیه شد."));
+  backupDone = true;
+  accept();
+}

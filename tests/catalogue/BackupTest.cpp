@@ -1,0 +1,80 @@
+#include "catalogue/CatalogueBackup.h"
+
+#include "core/Keys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class BackupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    backups = dir.filePath(QStringLiteral("DB_BACKUPS/"));
+    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", "Ali", "/a", 3, "One"));
+  }
+  QStringList BackupNames() const {
+    return QDir(backups).entryList({QStringLiteral("*.ldat")}, QDir::Files, QDir::Name);
+  }
+  QTemporaryDir dir;
+  QString backups;
+  TdmNotary dm;
+  const QDateTime moment{QDate(2022, 7, 13), QTime(14, 5, 9)};
+};
+} // namespace
+
+TEST_F(BackupTest, NamesAndLastBackupLine) {
+  EXPECT_EQ(CatalogueBackup::BackupFileName(moment), QStringLiteral("notary_db_14010422_140509.ldat"));
+  EXPECT_EQ(CatalogueBackup::LastBackupLine(moment), QStringLiteral("14:05:09 1401/04/22"));
+  CatalogueBackup backup(dm, dir.path(), backups);
+  EXPECT_EQ(backup.GetLastBackupDate(), QStringLiteral(" نا معلوم "));
+}
+
+TEST_F(BackupTest, CopyIsACatalogueAndNothingIsOverwritten) {
+  CatalogueBackup backup(dm, dir.path(), backups);
+  const CatalogueBackup::Result first = backup.MakeBackup(moment);
+  ASSERT_TRUE(first.ok) << first.error.toStdString();
+  EXPECT_TRUE(dm.IsOpen()) << "the catalogue is open again";
+  EXPECT_EQ(dm.ListNotaries().size(), 1);
+
+  QFile last(dir.filePath(QStringLiteral("LastBackup.Txt")));
+  ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+  EXPECT_EQ(last.readAll(), QByteArray("14:05:09 1401/04/22\r\n"));
+  last.close();
+
+  TdmNotary copy;
+  ASSERT_TRUE(copy.OpenDatabase(first.fileName));
+  EXPECT_EQ(copy.ListNotaries().size(), 1);
+  copy.CloseDatabase();
+
+  // A second backup within the same second fails and leaves the first alone.
+  const QByteArray before = [&] { QFile f(first.fileName); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+  ASSERT_TRUE(dm.CreateNotary("00200", "0000000000", "Reza", "/b", 1, "Two"));
+  const CatalogueBackup::Result second = backup.MakeBackup(moment);
+  EXPECT_FALSE(second.ok);
+  EXPECT_FALSE(second.error.isEmpty());
+  QFile f(first.fileName);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_TRUE(dm.IsOpen());
+}
+
+TEST_F(BackupTest, PruningKeepsTheTwoNewest) {
+  QDir().mkpath(backups);
+  const QStringList names = {"notary_db_14010101_100000.ldat", "notary_db_14010102_100000.ldat",
+                             "NOTARY_DB_14010103_100000.ldat", "notary_db_14010104_100000.ldat"};
+  for (const QString &n : names) {
+    QFile f(QDir(backups).filePath(n));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  CatalogueBackup backup(dm, dir.path(), backups);
+  backup.PruneBackups();
+  EXPECT_EQ(BackupNames(), (QStringList{"NOTARY_DB_14010103_100000.ldat", "notary_db_14010104_100000.ldat"}));
+  backup.PruneBackups();
+  EXPECT_EQ(BackupNames().size(), 2) << "two copies stay as they are";
+  ASSERT_TRUE(backup.MakeBackup(moment).ok);
+  EXPECT_EQ(BackupNames().size(), 3);
+}

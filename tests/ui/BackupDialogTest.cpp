@@ -1,0 +1,67 @@
+#include "UiTestSupport.h"
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "core/Keys.h"
+#include "ui/TfrmBackupOptions.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class BackupDialogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    InitAppPaths(dir.path());
+    ASSERT_TRUE(dm.OpenDatabase(MAIN_DB_FN));
+    frm = std::make_unique<TfrmBackupOptions>(dm);
+  }
+  int Backups() const {
+    return static_cast<int>(QDir(DB_BACKUP_PATH).entryList({QStringLiteral("*.ldat")}, QDir::Files).size());
+  }
+  QTemporaryDir dir;
+  TdmNotary dm;
+  std::unique_ptr<TfrmBackupOptions> frm;
+};
+
+TEST_F(BackupDialogTest, ManualBackupTellsAndCloses) {
+  ScriptedPrompts prompts;
+  frm->AutoBackup = false;
+  WhenModal<TfrmBackupOptions>([](TfrmBackupOptions *f) {
+    EXPECT_EQ(f->pnlLastBackup->text(), QStringLiteral(" آخرین تاریخ تهیه پشتیبان:  نا معلوم "));
+    EXPECT_TRUE(f->btnDoBackup->isVisible());
+    PromptScript::AnswerInfo();
+    f->btnDoBackup->click();
+  });
+  frm->exec();
+  EXPECT_TRUE(frm->backupDone);
+  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("فایل پشتیبان تهیه شد.")});
+  EXPECT_EQ(Backups(), 1);
+  EXPECT_TRUE(dm.IsOpen());
+}
+
+TEST_F(BackupDialogTest, AutomaticBackupClosesByItselfAndAFailureStaysOpen) {
+  ScriptedPrompts prompts;
+  const QDateTime moment(QDate(2022, 7, 13), QTime(14, 5, 9));
+  frm->Now = [moment] { return moment; };
+  frm->AutoBackup = true;
+  frm->exec(); // closes by itself about a second after it opens
+  EXPECT_TRUE(frm->backupDone);
+  EXPECT_TRUE(ShownTexts().isEmpty());
+
+  // The same second again: the copy is refused, reported, and the dialog stays.
+  PromptScript::AnswerInfo();
+  WhenModal<TfrmBackupOptions>([](TfrmBackupOptions *f) {
+    QTest::qWaitFor([] { return PromptScript::Pending() == 0; }, 5000);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->btnDoBackup->isEnabled());
+    f->close();
+  });
+  frm->exec();
+  EXPECT_FALSE(frm->backupDone);
+  ASSERT_EQ(ShownTexts().size(), 1);
+  EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r")));
+  EXPECT_EQ(Backups(), 1);
+}
