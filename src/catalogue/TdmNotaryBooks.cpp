@@ -1,0 +1,152 @@
+#include "catalogue/BookKeySql.h"
+#include "catalogue/TdmNotary.h"
+#include "core/SolarUtl.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+namespace {
+QString Today() { return SolarDateText(QDate::currentDate(), QString(), true); }
+
+void RunForBook(sqlite3 *db, const char *sql, const QString &code, const QString &book_no,
+                const QString &book_type, const QString &book_duplicated) {
+  SqlStatement q(db, sql);
+  BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
+  q.exec();
+}
+} // namespace
+
+bool TdmNotary::BookExists(const QString &code, const QString &book_no, const QString &book_type,
+                           const QString &book_duplicated) {
+  try {
+    SqlStatement q(m_db, "select 1 from BOOKLET" QUILLON_BOOK_WHERE);
+    BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
+    return q.step();
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TdmNotary::CreateBook(const QString &code, const QString &book_no, const QString &book_type,
+                           const QString &book_duplicated, const QString &import_date,
+                           int32_t pgCount, int32_t pgFirst, int32_t pgLast, bool isDoubleSide,
+                           const std::vector<int32_t> &missedRows) {
+  try {
+    {
+      SqlStatement q(m_db, "select 1 from BOOKLET" QUILLON_BOOK_WHERE);
+      BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
+      if (q.step())
+        return false;
+    }
+    SqlStatement book(m_db, "insert into BOOKLET (notary_code, book_number, book_type, "
+                            "book_duplicated, page_count, first_page, last_page, import_date, "
+                            "exported, export_file, export_date, extra_f1, extra_f2) "
+                            "values (?, ?, ?, ?, ?, ?, ?, ?, 0, '', '', ?, '')");
+    BindBookKey(book, 1, code, book_no, book_type, book_duplicated);
+    book.bind(5, pgCount).bind(6, pgFirst).bind(7, pgLast).bind(8, import_date);
+    book.bind(9, isDoubleSide ? QStringLiteral("DoubleSide") : QString());
+    book.exec();
+
+    SqlStatement missed(m_db, "insert into BOOKLET_MISSED_ROWS (notary_code, book_type, "
+                              "book_duplicated, book_number, page_number) values (?, ?, ?, ?, ?)");
+    for (const int32_t row : missedRows) {
+      missed.reset();
+      missed.bind(1, code).bind(2, book_type).bind(3, book_duplicated).bind(4, book_no);
+      missed.bind(5, row);
+      missed.exec();
+    }
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TdmNotary::RemoveBook(const QString &code, const QString &book_no, const QString &book_type,
+                           const QString &book_duplicated) {
+  try {
+    InTransaction([&] {
+      RunForBook(m_db, "delete from BOOKLET" QUILLON_BOOK_WHERE, code, book_no, book_type,
+                 book_duplicated);
+      RunForBook(m_db, "delete from BOOKLET_MISSED_ROWS" QUILLON_BOOK_WHERE, code, book_no,
+                 book_type, book_duplicated);
+      RunForBook(m_db, "delete from BOOKLET_PAGE" QUILLON_BOOK_WHERE, code, book_no, book_type,
+                 book_duplicated);
+    });
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TdmNotary::UpdateExportedFlag(const QString &code, const QString &book_no,
+                                   const QString &book_type, const QString &book_duplicated,
+                                   const QString &FileName) {
+  try {
+    SqlStatement q(m_db, "update BOOKLET set exported = 1, export_file = ?, export_date = ?"
+                         QUILLON_BOOK_WHERE);
+    q.bind(1, QFileInfo(FileName).fileName()).bind(2, Today());
+    BindBookKey(q, 3, code, book_no, book_type, book_duplicated);
+    q.exec();
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+QVector<TBookRow> TdmNotary::LoadBook(const QString &code) {
+  SqlStatement q(m_db, "select notary_code, book_number, book_type, book_duplicated, page_count, "
+                       "first_page, last_page, import_date, exported, export_file, export_date, "
+                       "extra_f1, extra_f2 from BOOKLET where notary_code = ? "
+                       "order by book_number, book_type");
+  q.bind(1, code);
+  QVector<TBookRow> rows;
+  while (q.step()) {
+    TBookRow row;
+    row.notary_code = q.text(0);
+    row.book_number = q.text(1);
+    row.book_type = q.text(2);
+    row.book_duplicated = q.text(3);
+    row.page_count = static_cast<int32_t>(q.integer(4));
+    row.first_page = static_cast<int32_t>(q.integer(5));
+    row.last_page = static_cast<int32_t>(q.integer(6));
+    row.import_date = q.text(7);
+    row.exported = q.integer(8) != 0;
+    row.export_file = q.text(9);
+    row.export_date = q.text(10);
+    row.extra_f1 = q.text(11);
+    row.extra_f2 = q.text(12);
+    rows.append(row);
+  }
+  return rows;
+}
+
+TExportList TdmNotary::GetExportBookList(const QString &code, bool allBooks) {
+  const char *sql = allBooks ? "select book_number, book_type, book_duplicated, page_count, "
+                               "exported from BOOKLET where notary_code = ?"
+                             : "select book_number, book_type, book_duplicated, page_count, "
+                               "exported from BOOKLET where notary_code = ? and exported = 0";
+  TExportList list;
+  {
+    SqlStatement q(m_db, sql);
+    q.bind(1, code);
+    while (q.step()) {
+      TExportBookList entry;
+      entry.code = code;
+      entry.book_no = q.text(0);
+      entry.book_type = q.text(1);
+      entry.book_duplicated = q.text(2);
+      entry.page_count = static_cast<int32_t>(q.integer(3));
+      entry.exported = q.integer(4) != 0;
+      list.append(entry);
+    }
+  }
+  for (TExportBookList &entry : list) {
+    SqlStatement q(m_db, "select count(*) from BOOKLET_MISSED_ROWS" QUILLON_BOOK_WHERE);
+    BindBookKey(q, 1, code, entry.book_no, entry.book_type, entry.book_duplicated);
+    q.step();
+    entry.miss_count = static_cast<int32_t>(q.integer(0));
+    GetBookStatus(code, entry.book_no, entry.book_type, entry.book_duplicated, entry.good_count,
+                  entry.notbad_count, entry.bad_count);
+  }
+  return list;
+}
