@@ -35,7 +35,8 @@ void Usage() {
       "usage: quillon-cli COMMAND [ARGS]\n"
       "commands:\n"
       "  office list\n"
-      "  office add --code C --nin N --person P --folder F --books K [--name NAME]"));
+      "  office add --code C --nin N --person P --folder F --books K [--name NAME]\n"
+      "  check-image [--text-position 0|1|2] [--out DIR] [--hidden-text TEXT] FILE..."));
 }
 } // namespace
 
@@ -51,6 +52,7 @@ int main(int argc, char *argv[]) {
   }
   const std::map<QString, std::function<int(const QStringList &)>> commands = {
       {QStringLiteral("office"), RunOffice},
+      {QStringLiteral("check-image"), RunCheckImage},
   };
   const QString name = args.takeFirst();
   const auto it = commands.find(name);

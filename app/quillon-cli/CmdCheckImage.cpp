@@ -1,0 +1,139 @@
+#include "CliArgs.h"
+#include "CliCommands.h"
+
+#include "core/QuillonError.h"
+#include "imaging/QualityRules.h"
+#include "imaging/TImPro.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const char *kUsage = "usage: quillon-cli check-image [--text-position 0|1|2] [--out DIR] "
+                     "[--hidden-text TEXT] FILE...";
+
+QString Number(double value) { return QString::number(value, 'f', 1); }
+
+QString Numbers(const auto &values) {
+  QStringList texts;
+  for (const double v : values)
+    texts << Number(v);
+  return texts.join(QLatin1Char(' '));
+}
+
+QString ColorName(TColorDepth depth) {
+  switch (depth) {
+  case cdBW:
+    return QStringLiteral("black and white");
+  case cdGrayScale:
+    return QStringLiteral("greyscale");
+  case cdColor:
+    break;
+  }
+  return QStringLiteral("colour");
+}
+
+QString LightnessReason(double value, TLightStatus status) {
+  switch (status) {
+  case lsRed:
+    return QStringLiteral("lightness %1 < 40: red").arg(Number(value));
+  case lsYellow:
+    return QStringLiteral("lightness %1 < 60: yellow").arg(Number(value));
+  case lsGreen:
+    break;
+  }
+  return QStringLiteral("lightness %1 >= 60: green").arg(Number(value));
+}
+
+QString BlurReason(double value, TBlurStatus status) {
+  switch (status) {
+  case bsRed:
+    return QStringLiteral("blur %1 < 100: red").arg(Number(value));
+  case bsYellow:
+    return QStringLiteral("blur %1 < 200: yellow").arg(Number(value));
+  case bsGreen:
+    break;
+  }
+  return QStringLiteral("blur %1 >= 200: green").arg(Number(value));
+}
+
+void PrintResult(const QString &file, const TProcessResult &r, const TPageChecks &checks) {
+  PrintLine(QStringLiteral("file: %1").arg(QDir::toNativeSeparators(file)));
+  PrintLine(QStringLiteral("WID: %1").arg(r.WID));
+  PrintLine(QStringLiteral("HEI: %1").arg(r.HEI));
+  PrintLine(
+      QStringLiteral("ColorDepth: %1 (%2)").arg(int(r.ColorDepth)).arg(ColorName(r.ColorDepth)));
+  PrintLine(QStringLiteral("dpiEstimation: %1").arg(QString::number(r.dpiEstimation, 'f', 2)));
+  PrintLine(QStringLiteral("l_val: %1").arg(Numbers(r.l_val)));
+  PrintLine(QStringLiteral("b_val: %1").arg(Numbers(r.b_val)));
+  PrintLine(QStringLiteral("avgLightness: %1").arg(Number(r.avgLightness)));
+  PrintLine(QStringLiteral("avgBluriness: %1").arg(Number(r.avgBluriness)));
+  PrintLine(QStringLiteral("save_zise: %1").arg(r.save_zise));
+  PrintLine(QStringLiteral("cropDone: %1").arg(r.cropDone ? "true" : "false"));
+  PrintLine(QStringLiteral("OriginalDateTime: %1").arg(QString::fromLatin1(r.OriginalDateTime)));
+  PrintLine(QStringLiteral("Device: %1").arg(QString::fromLatin1(r.Device)));
+  PrintLine(checks.sizeIsOk ? QStringLiteral("size %1 >= %2: ok").arg(r.WID).arg(MinPageWidth)
+                            : QStringLiteral("size %1 < %2: not ok").arg(r.WID).arg(MinPageWidth));
+  PrintLine(QStringLiteral("colour %1: %2")
+                .arg(ColorName(r.ColorDepth), checks.colorIsOk ? "ok" : "not ok"));
+  PrintLine(LightnessReason(r.avgLightness, checks.lightStatus));
+  PrintLine(BlurReason(r.avgBluriness, checks.blurStatus));
+  const char *words[] = {"", "good", "acceptable", "unsuitable"};
+  PrintLine(QStringLiteral("quality status: %1 (%2)").arg(checks.status).arg(words[checks.status]));
+}
+} // namespace
+
+int RunCheckImage(const QStringList &args) {
+  const CliArgs a = CliArgs::Parse(args, {"--text-position", "--out", "--hidden-text"}, {});
+  QString usage = a.error;
+  bool positionOk = true;
+  const int textPosition =
+      a.has("--text-position") ? a.value("--text-position").toInt(&positionOk) : 0;
+  if (usage.isEmpty() && (!positionOk || textPosition < 0 || textPosition > 2))
+    usage = QStringLiteral("the text position must be 0, 1 or 2");
+  if (usage.isEmpty() && a.positional.isEmpty())
+    usage = QStringLiteral("no image file given");
+  const QString outDir = a.value("--out");
+  if (usage.isEmpty() && a.has("--out") && !QFileInfo(outDir).isDir())
+    usage = QStringLiteral("no such folder: %1").arg(outDir);
+  if (!usage.isEmpty()) {
+    PrintError(usage);
+    PrintError(QLatin1String(kUsage));
+    return 2;
+  }
+
+  TImPro engine;
+  engine.CheckColorDepth = engine.CheckLightness = engine.CheclBluriness = true;
+  engine.AutoCrop = engine.AutoRotate = true;
+  engine.DoResize = a.has("--out");
+  engine.textPosition = textPosition;
+  int exitCode = 0;
+  for (const QString &file : a.positional) {
+    const QString target = engine.DoResize
+                               ? QDir(outDir).filePath(QFileInfo(file).completeBaseName() + ".jpg")
+                               : QString();
+    // Writing over the source would lose the original photograph.
+    if (engine.DoResize && QFileInfo(target).exists() &&
+        QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()) {
+      PrintError(QStringLiteral("%1: the archived page would replace the source; choose another "
+                                "--out folder")
+                     .arg(QDir::toNativeSeparators(file)));
+      exitCode = 1;
+      continue;
+    }
+    try {
+      const TProcessResult r =
+          engine.ProcessImage(file, target, a.value("--hidden-text").toLocal8Bit());
+      TPageChecks checks;
+      ApplyPageChecks(checks, r, TSizeRule::AtLeastMinWidth, engine);
+      PrintResult(file, r, checks);
+      if (engine.DoResize)
+        PrintLine(QStringLiteral("written: %1").arg(QDir::toNativeSeparators(target)));
+    } catch (const QuillonError &e) {
+      PrintError(e.message());
+      exitCode = 1;
+    }
+    PrintLine(QString());
+  }
+  return exitCode;
+}

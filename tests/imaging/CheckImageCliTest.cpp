@@ -1,0 +1,55 @@
+#include "TestImages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct TRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+TRun RunCli(const QStringList &args) {
+  QProcess process;
+  process.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"),
+                QStringList{QStringLiteral("check-image")} + args);
+  if (!process.waitForFinished(60000))
+    return {};
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+} // namespace
+
+TEST(CheckImageCli, ReportsEveryFieldAndReasonAndFailsOnUnreadableFiles) {
+  if (!QFileInfo::exists(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli")))
+    GTEST_SKIP() << "quillon-cli is not built";
+  QTemporaryDir dir;
+  const QString page = dir.filePath("page.jpg");
+  // A flat grey page; with the text on the right every blur sample stays on it.
+  WriteFile(page, JpegBytes(FilledImage(768, 480, 128, 128, 128)));
+
+  const TRun checked = RunCli({"--text-position", "1", page});
+  EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
+  for (const char *line :
+       {"WID: 768", "HEI: 480", "ColorDepth: 1 (greyscale)", "save_zise: 0", "Device: ,",
+        "size 768 < 5000: not ok", "colour greyscale: not ok", "lightness 50.0 < 60: yellow",
+        "blur 250.0 >= 200: green", "quality status: 3 (unsuitable)"})
+    EXPECT_TRUE(checked.out.contains(QLatin1String(line))) << line << "\n"
+                                                           << checked.out.toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "nothing written without --out";
+
+  QTemporaryDir out;
+  const TRun written = RunCli({"--out", out.path(), page, dir.filePath("missing.png")});
+  EXPECT_EQ(written.exitCode, 1);
+  EXPECT_TRUE(written.err.contains("missing.png")) << written.err.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(QDir(out.path()).filePath("page.jpg")));
+
+  EXPECT_EQ(RunCli({"--text-position", "3", page}).exitCode, 2);
+  EXPECT_EQ(RunCli({}).exitCode, 2);
+  EXPECT_EQ(RunCli({"--out", dir.path(), page}).exitCode, 1) << "would replace the source";
+}
