@@ -1,0 +1,77 @@
+#include "PackageFixtures.h"
+
+#include "core/SolarUtl.h"
+#include "packages/TQcReport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+TQC Row(const QString &book, const QString &type, int pages, int missed, int good, int notbad, int bad) {
+  TQC r;
+  r.notary_code = QStringLiteral("00123");
+  r.notary_name = QStringLiteral("دفترخانه یک");
+  r.person_name = QStringLiteral("Ali Rezaei");
+  r.nin = QStringLiteral("0012345679");
+  r.book_no = book;
+  r.book_type = type;
+  r.row_count = pages;
+  r.missed_count = missed;
+  r.good_count = good;
+  r.notbad_count = notbad;
+  r.bad_count = bad;
+  return r;
+}
+
+// The text of a PDF without the direction marks pdftotext puts around runs.
+QString PdfText(const QString &pdf) {
+  QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out;
+  return text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+}
+int PdfPages(const QString &pdf) {
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf}).out;
+  return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+}
+} // namespace
+
+TEST(QcReport, PdfHoldsHeaderRowsAndSums) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));
+  TQcReport report({Row("0045", "N", 120, 2, 100, 15, 5), Row("0046", "E", 80, 0, 70, 9, 1)},
+                   QDate(2026, 12, 14));
+  report.SavePdf(pdf);
+  EXPECT_EQ(PdfPages(pdf), 1);
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains(QStringLiteral("Quillon"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(SolarDateText(QDate(2026, 12, 14), QStringLiteral("/"), true)));
+  // A row: number, code, head, national ID, book, counts.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("0012345679.*0045.*120\\s+2\\s+100\\s+15\\s+5|"
+                                                "5\\s+15\\s+100\\s+2\\s+120.*0045.*0012345679"))
+                  .match(text).hasMatch()) << text.toStdString();
+  // Sums of pages, missed rows and the three qualities.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("200\\s+2\\s+170\\s+24\\s+6|6\\s+24\\s+170\\s+2\\s+200"))
+                  .match(text).hasMatch()) << text.toStdString();
+}
+
+TEST(QcReport, RowsThatDoNotFitContinueOnMorePages) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));
+  TQCList rows;
+  for (int i = 0; i < 80; ++i)
+    rows << Row(QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')), "Z", 10, 0, 10, 0, 0);
+  TQcReport(rows).SavePdf(pdf);
+  EXPECT_EQ(PdfPages(pdf), 3);
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains(QStringLiteral("0080")));
+  EXPECT_EQ(text.count(QStringLiteral("Quillon")), 3) << "the header on every page";
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b800\\b"))));
+}
+
+TEST(QcReport, TypeLabelsAndPrintRefusal) {
+  EXPECT_EQ(TQcReport::BookTypeLabel("F"), QStringLiteral("عادی فرد"));
+  EXPECT_EQ(TQcReport::BookTypeLabel("O"), QStringLiteral("اتومبیل فرد"));
+  EXPECT_EQ(TQcReport::BookTypeLabel("X"), QStringLiteral("X"));
+  EXPECT_EQ(QcPrintRefusal({}), QStringLiteral("اطلاعاتی برای چاپ وجود ندارد!"));
+  EXPECT_EQ(QcPrintRefusal({TQC{}}), QString());
+}
