@@ -5,6 +5,7 @@
 // Each subcommand takes the arguments after its name and returns the exit code.
 int RunOffice(const QStringList &args);
 int RunCheckImage(const QStringList &args);
+int RunBackup(const QStringList &args);
 
 // Shared helpers of the subcommands.
 void PrintLine(const QString &text);

@@ -36,7 +36,8 @@ void Usage() {
       "commands:\n"
       "  office list\n"
       "  office add --code C --nin N --person P --folder F --books K [--name NAME]\n"
-      "  check-image [--text-position 0|1|2] [--out DIR] [--hidden-text TEXT] FILE..."));
+      "  check-image [--text-position 0|1|2] [--out DIR] [--hidden-text TEXT] FILE...\n"
+      "  backup"));
 }
 } // namespace
 
@@ -53,6 +54,7 @@ int main(int argc, char *argv[]) {
   const std::map<QString, std::function<int(const QStringList &)>> commands = {
       {QStringLiteral("office"), RunOffice},
       {QStringLiteral("check-image"), RunCheckImage},
+      {QStringLiteral("backup"), RunBackup},
   };
   const QString name = args.takeFirst();
   const auto it = commands.find(name);

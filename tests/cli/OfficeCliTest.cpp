@@ -80,3 +80,14 @@ TEST_F(OfficeCli, RefusesWhileTheApplicationHasTheCatalogue) {
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains(QStringLiteral("استفاده"))) << r.err.toStdString();
 }
+
+TEST_F(OfficeCli, BackupPrintsTheNewCopy) {
+  ASSERT_EQ(Run({"office", "list"}).code, 0);
+  const Result r = Run({"backup"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QString copy = r.out.trimmed();
+  EXPECT_TRUE(copy.startsWith(dir.filePath(QStringLiteral("DB_BACKUPS/notary_db_"))));
+  EXPECT_TRUE(QFile::exists(copy));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("LastBackup.Txt"))));
+  EXPECT_EQ(Run({"backup", "extra"}).code, 2);
+}

@@ -1,0 +1,26 @@
+#include "CliCommands.h"
+
+#include "catalogue/CatalogueBackup.h"
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+
+#include <QDir>
+
+int RunBackup(const QStringList &args) {
+  if (!args.isEmpty()) {
+    PrintError(QStringLiteral("usage: quillon-cli backup"));
+    return 2;
+  }
+  TdmNotary dm;
+  if (!OpenCatalogue(dm))
+    return 1;
+  CatalogueBackup backup(dm, APP_PATH, DB_BACKUP_PATH, TdmNotary::Access::Exclusive);
+  backup.PruneBackups();
+  const CatalogueBackup::Result result = backup.MakeBackup();
+  if (!result.ok) {
+    PrintError(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\n") + result.error);
+    return 1;
+  }
+  PrintLine(QDir::toNativeSeparators(result.fileName));
+  return 0;
+}
