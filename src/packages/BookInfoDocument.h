@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TdmNotary;
+
+// The book information document of a recorded book: the scrambled office
+// line, then the BOOK, PAGE and MISSED sections, each opened by "&&&", with
+// one encrypted JSON object per catalogue row. Throws QuillonError when the
+// office is not in the catalogue or the catalogue fails.
+QStringList GetBookInfoAsJSON(TdmNotary &dm, const QString &code, const QString &book_no,
+                              const QString &book_type, const QString &book_duplicated);
+
+// Writes the lines, each ended by CR LF, through a temporary file that then
+// replaces fileName, so that a failure never leaves half a document. Throws
+// QuillonError.
+void SaveBookInfoDocument(const QStringList &lines, const QString &fileName);
+
+// The document of the book written into its archive folder under the book
+// stem + ".bookinfo"; returns the file's path. Throws QuillonError.
+QString WriteBookInfoDocument(TdmNotary &dm, const QString &bookFolder, const QString &code,
+                              const QString &book_no, const QString &book_type,
+                              const QString &book_duplicated);

@@ -1,0 +1,173 @@
+#include "packages/BookInfoReader.h"
+
+#include "core/Keys.h"
+#include "core/QuillonError.h"
+#include "core/RC4.h"
+#include "packages/MyEncDec.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace {
+enum class TSection { None, Book, Page, Missed };
+
+TSection Next(TSection section) {
+  switch (section) {
+  case TSection::None:
+    return TSection::Book;
+  case TSection::Book:
+    return TSection::Page;
+  case TSection::Page:
+  case TSection::Missed:
+    break;
+  }
+  return TSection::Missed;
+}
+
+TBookInfoOffice ReadOfficeLine(const QString &line) {
+  TBookInfoOffice office;
+  office.fields = UnscrambleText(line, Keys().OfficeLineKey).split(QLatin1Char(','));
+  if (office.fields.size() < 3)
+    throw QuillonError(QStringLiteral("The office line has fewer than three fields"));
+  office.code = office.fields.at(0);
+  office.nin = office.fields.at(1);
+  office.person_name = office.fields.at(2);
+  office.book_count = office.fields.value(3);
+  office.notary_name = office.fields.value(4);
+  return office;
+}
+
+QJsonObject DecryptObject(const TRC4 &rc4, const QString &line) {
+  QJsonParseError error;
+  const QJsonDocument json = QJsonDocument::fromJson(rc4.Decrypt(line.toLatin1()), &error);
+  if (error.error != QJsonParseError::NoError || !json.isObject())
+    throw QuillonError(QStringLiteral("A line of the document is not a JSON object"));
+  return json.object();
+}
+
+QString NumberText(double value) {
+  if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0)
+    return QString::number(static_cast<qint64>(value));
+  return QString::number(value, 'g', 15);
+}
+
+QString Member(const QJsonObject &object, const char *name) {
+  const auto it = object.constFind(QLatin1String(name));
+  if (it == object.constEnd())
+    throw QuillonError(QStringLiteral("The member %1 is missing").arg(QLatin1String(name)));
+  const QJsonValue value = it.value();
+  switch (value.type()) {
+  case QJsonValue::String:
+    return value.toString();
+  case QJsonValue::Double:
+    return NumberText(value.toDouble());
+  case QJsonValue::Bool:
+    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  case QJsonValue::Null:
+    return {};
+  default:
+    throw QuillonError(QStringLiteral("The member %1 is not a value").arg(QLatin1String(name)));
+  }
+}
+
+TBookInfoBook ReadBook(const QJsonObject &object) {
+  return {Member(object, "notary_code"), Member(object, "book_number"),
+          Member(object, "book_type"), Member(object, "book_duplicated"),
+          Member(object, "page_count")};
+}
+
+TBookInfoPage ReadPage(const QJsonObject &object) {
+  return {Member(object, "page_number"), Member(object, "row_duplicated"),
+          Member(object, "quality_status")};
+}
+
+template <typename Fn, typename... Args> bool Call(const Fn &callback, const Args &...args) {
+  return !callback || callback(args...);
+}
+} // namespace
+
+QStringList SplitBookInfoLines(const QByteArray &bytes) {
+  QStringList lines;
+  qsizetype start = 0;
+  qsizetype i = 0;
+  while (i < bytes.size()) {
+    const char c = bytes.at(i);
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    lines.append(QString::fromLatin1(bytes.mid(start, i - start)));
+    i += (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < bytes.size())
+    lines.append(QString::fromLatin1(bytes.mid(start)));
+  return lines;
+}
+
+bool WalkBookInfoDocument(const QStringList &lines, const TBookInfoVisitor &visitor) {
+  if (lines.isEmpty())
+    throw QuillonError(QStringLiteral("The document has no lines"));
+  if (!Call(visitor.office, ReadOfficeLine(lines.first())))
+    return false;
+  TRC4 rc4;
+  rc4.SetKey(Keys().BookInfoKey);
+  TSection section = TSection::None;
+  for (const QString &line : lines) {
+    if (line.trimmed() == QLatin1String("&&&")) {
+      section = Next(section);
+      continue;
+    }
+    bool goOn = true;
+    switch (section) {
+    case TSection::None:
+      break;
+    case TSection::Book:
+      goOn = Call(visitor.book, ReadBook(DecryptObject(rc4, line)));
+      break;
+    case TSection::Page:
+      goOn = Call(visitor.page, ReadPage(DecryptObject(rc4, line)));
+      break;
+    case TSection::Missed:
+      goOn = Call(visitor.missed);
+      break;
+    }
+    if (!goOn)
+      return false;
+  }
+  return true;
+}
+
+TBookInfoDocument ReadBookInfoDocument(const QByteArray &bytes) {
+  TBookInfoDocument document;
+  TBookInfoVisitor visitor;
+  visitor.office = [&](const TBookInfoOffice &office) {
+    document.office = office;
+    return true;
+  };
+  visitor.book = [&](const TBookInfoBook &book) {
+    document.books.append(book);
+    return true;
+  };
+  visitor.page = [&](const TBookInfoPage &page) {
+    document.pages.append(page);
+    return true;
+  };
+  visitor.missed = [&] {
+    ++document.missedCount;
+    return true;
+  };
+  WalkBookInfoDocument(SplitBookInfoLines(bytes), visitor);
+  return document;
+}
+
+TBookInfoDocument ReadBookInfoFile(const QString &fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw QuillonError(file.errorString());
+  return ReadBookInfoDocument(file.readAll());
+}
