@@ -7,9 +7,9 @@
 #include <cstring>
 
 namespace {
-// Band height of the turn: each page row then receives 32 pixels (96 bytes)
-// at a time, and the band of a 6000-pixel row stays within the cache.
-constexpr int kBandRows = 32;
+// Band height of the turn: each page row then receives 64 pixels (192 bytes,
+// three cache lines) at a time, while the band's working set stays small.
+constexpr int kBandRows = 64;
 } // namespace
 
 TPageWriter::TPageWriter(TByteBuffer &page, TByteBuffer &band, bool autoRotate)
@@ -31,7 +31,7 @@ void TPageWriter::Begin(int width, int height) {
   uint8_t *data = m_pageBuffer.Reserve(size_t(stride) * size_t(pageHeight + 1));
   m_page = {data, pageWidth, pageHeight, stride};
   if (m_turned)
-    m_bandBuffer.Reserve(size_t(width) * 3 * kBandRows);
+    m_bandBuffer.Reserve(size_t(width) * 3 * kBandRows + 4); // four-byte reads of the last pixel
   m_nextRow = 0;
   m_bandFirst = 0;
   m_bandFilled = 0;
@@ -70,13 +70,18 @@ void TPageWriter::FlushBand() {
   for (int x = 0; x < m_loadedWidth; ++x) {
     uint8_t *dst = m_page.pixel(firstColumn, x);
     const uint8_t *src = band + (count - 1) * bandStride + 3 * size_t(x);
-    for (int t = 0; t < count; ++t) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
+    // Four-byte moves, each overwriting the spare byte of the one before; the
+    // last pixel takes three, so the band to its right stays intact.
+    for (int t = 0; t < count - 1; ++t) {
+      uint32_t pixel;
+      std::memcpy(&pixel, src, 4);
+      std::memcpy(dst, &pixel, 4);
       dst += 3;
       src -= bandStride;
     }
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
   }
   m_bandFirst += count;
   m_bandFilled = 0;

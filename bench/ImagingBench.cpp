@@ -1,0 +1,228 @@
+// Times ProcessImage with every switch on over generated camera pages, one
+// page after another in one process as the image processor runs them, against
+// Debian's djpeg and cjpeg on the same pages, and reports the peak memory of
+// the processing process.
+//
+//   quillon-imaging-bench [--pages N] [--keep]
+//
+// N landscape 6000 x 4000 pages and N portrait 4000 x 6000 twins (default 4).
+
+#include "imaging/ByteBuffer.h"
+#include "imaging/JpegWriter.h"
+#include "imaging/TImPro.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
+
+namespace {
+uint32_t Next(uint32_t &state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+// One page photograph: paper lit unevenly, rows of handwriting-like strokes,
+// the desk around the book, and sensor noise. A portrait twin is the same page
+// turned a quarter counter-clockwise, as a camera held upright takes it.
+TRgbImage MakePage(int seed, bool portrait) {
+  const int W = 6000, H = 4000;
+  TRgbImage image(portrait ? H : W, portrait ? W : H);
+  uint32_t state = 0x9E3779B9u * uint32_t(seed + 1);
+  const int deskLeft = 180 + seed * 17 % 120, deskRight = 140 + seed * 29 % 100;
+  const int deskTop = 120 + seed * 13 % 90, deskBottom = 160 + seed * 7 % 80;
+  // Stroke layout per text row: where words start and stop.
+  std::vector<uint8_t> ink(size_t(W) * 64);
+  for (int row = 0; row < 64; ++row) {
+    int x = 0;
+    while (x < W) {
+      const int word = 40 + int(Next(state) % 220);
+      for (int i = x; i < std::min(W, x + word); ++i)
+        ink[size_t(row) * W + i] = Next(state) % 3 != 0;
+      x += word + 20 + int(Next(state) % 60);
+    }
+  }
+  for (int y = 0; y < H; ++y) {
+    const int textRow = (y - deskTop) / 55;
+    const int inRow = (y - deskTop) % 55;
+    for (int x = 0; x < W; ++x) {
+      int r, g, b;
+      const bool desk = x < deskLeft || x >= W - deskRight || y < deskTop || y >= H - deskBottom;
+      const int noise = int(Next(state) % 13) - 6;
+      if (desk) {
+        r = 92 + noise;
+        g = 64 + noise;
+        b = 45 + noise;
+      } else {
+        const int light = 215 - 35 * x / W - 25 * y / H;
+        const bool stroke = inRow > 30 && inRow < 42 && x > deskLeft + 250 &&
+                            x < W - deskRight - 250 && ink[size_t(textRow % 64) * W + x];
+        const int v = stroke ? 55 : light;
+        r = v + noise;
+        g = v - 4 + noise;
+        b = v - 14 + noise;
+      }
+      const int px = portrait ? y : x;
+      const int py = portrait ? W - 1 - x : y;
+      uint8_t *p = image.pixel(px, py);
+      p[0] = uint8_t(std::clamp(r, 0, 255));
+      p[1] = uint8_t(std::clamp(g, 0, 255));
+      p[2] = uint8_t(std::clamp(b, 0, 255));
+    }
+  }
+  return image;
+}
+
+void WritePage(const QString &fileName, const TRgbImage &image, int seed) {
+  TByteBuffer out;
+  TJpegSettings settings;
+  settings.quality = 92;
+  settings.optimizeHuffman = false;
+  const size_t size = EncodeJpeg(image.view(), settings, out);
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(reinterpret_cast<const char *>(out.data()), qint64(size)) != qint64(size))
+    qFatal("cannot write %s", qPrintable(fileName));
+  file.close();
+  Exiv2::Image::AutoPtr exif = Exiv2::ImageFactory::open(fileName.toStdString());
+  exif->readMetadata();
+  exif->exifData()["Exif.Image.Make"] = seed % 2 ? "Canon" : "NIKON CORPORATION";
+  exif->exifData()["Exif.Image.Model"] = seed % 2 ? "Canon EOS 80D" : "NIKON D750";
+  exif->exifData()["Exif.Photo.DateTimeOriginal"] = "2025:10:12 09:30:00";
+  exif->writeMetadata();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The child: every page in turn, in one process; prints one time per page and
+// the peak resident memory.
+int ProcessPages(const QStringList &files, const QString &outDir) {
+  TImPro engine;
+  engine.CheckColorDepth = engine.CheckLightness = engine.CheclBluriness = true;
+  engine.AutoCrop = engine.AutoRotate = engine.DoResize = true;
+  for (const QString &file : files) {
+    QElapsedTimer timer;
+    timer.start();
+    const TProcessResult r = engine.ProcessImage(
+        file, QDir(outDir).filePath(QFileInfo(file).fileName()), "0012345678001230045N00114040921");
+    std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f\n",
+                qPrintable(QFileInfo(file).fileName()), timer.nsecsElapsed() / 1e9, r.WID, r.HEI,
+                int(r.cropDone), static_cast<long long>(r.save_zise), r.avgBluriness);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak %ld\n", usage.ru_maxrss);
+  return 0;
+}
+
+double RunTimed(const QString &program, const QStringList &args) {
+  QElapsedTimer timer;
+  timer.start();
+  QProcess process;
+  process.start(program, args);
+  if (!process.waitForFinished(-1) || process.exitCode() != 0)
+    qFatal("%s failed", qPrintable(program));
+  return timer.nsecsElapsed() / 1e9;
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+  QCoreApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  if (args.value(0) == QLatin1String("--process"))
+    return ProcessPages(args.mid(2), args.value(1));
+
+  int pairs = 4;
+  bool keep = false;
+  for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
+      pairs = std::max(1, args[++i].toInt());
+    else if (args[i] == QLatin1String("--keep"))
+      keep = true;
+  }
+  const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+  const QString cjpeg = QStandardPaths::findExecutable(QStringLiteral("cjpeg"));
+  if (djpeg.isEmpty() || cjpeg.isEmpty()) {
+    std::fprintf(stderr, "djpeg and cjpeg are needed (Debian package libjpeg-turbo-progs)\n");
+    return 2;
+  }
+
+  // Everything on one core: the engine and the tools each use one.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  sched_setaffinity(0, sizeof one, &one);
+
+  QTemporaryDir dir;
+  dir.setAutoRemove(!keep);
+  QDir(dir.path()).mkdir(QStringLiteral("out"));
+  QStringList pages;
+  std::printf("generating %d landscape and %d portrait pages in %s\n", pairs, pairs,
+              qPrintable(dir.path()));
+  std::fflush(stdout);
+  for (int i = 0; i < pairs; ++i)
+    for (const bool portrait : {false, true}) {
+      const QString name =
+          dir.filePath(QStringLiteral("page%1%2.jpg").arg(i).arg(portrait ? "p" : "l"));
+      WritePage(name, MakePage(i, portrait), i);
+      pages << name;
+    }
+
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(),
+              QStringList{QStringLiteral("--process"), dir.filePath(QStringLiteral("out"))} +
+                  pages);
+  if (!child.waitForFinished(-1) || child.exitCode() != 0)
+    qFatal("the processing process failed");
+  std::vector<double> engineTimes;
+  long peakKiB = 0;
+  for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> words = line.split(' ');
+    if (words.value(0) == "page") {
+      engineTimes.push_back(words.value(2).toDouble());
+      std::printf("  %s\n", line.constData());
+    } else if (words.value(0) == "peak") {
+      peakKiB = words.value(1).toLong();
+    }
+  }
+
+  std::vector<double> toolTimes;
+  const QString ppm = dir.filePath(QStringLiteral("page.ppm"));
+  const QString toolOut = dir.filePath(QStringLiteral("tool.jpg"));
+  for (const QString &page : pages)
+    toolTimes.push_back(
+        RunTimed(djpeg, {QStringLiteral("-outfile"), ppm, page}) +
+        RunTimed(cjpeg, {QStringLiteral("-quality"), QStringLiteral("40"),
+                         QStringLiteral("-optimize"), QStringLiteral("-outfile"), toolOut, ppm}));
+
+  const double engine = Median(engineTimes);
+  const double tools = Median(toolTimes);
+  std::printf("pages: %lld (%d landscape 6000x4000, %d portrait 4000x6000)\n",
+              static_cast<long long>(pages.size()), pairs, pairs);
+  std::printf("ProcessImage, all switches, median per page: %.3f s\n", engine);
+  std::printf("djpeg + cjpeg -quality 40 -optimize, median per page: %.3f s\n", tools);
+  std::printf("ratio: %.2f (target at most 0.75, aim 0.55)\n", tools > 0 ? engine / tools : 0);
+  std::printf("peak memory of the processing process: %.1f MiB (target at most 200)\n",
+              peakKiB / 1024.0);
+  return 0;
+}
