@@ -5,7 +5,7 @@
 #include <QString>
 
 // The condition that selects one book; its four values are bound from `first` on.
-#define QUILLON_BOOK_WHERE                                                                   \
+#define QUILLON_BOOK_WHERE                                                                         \
   " where notary_code = ? and book_number = ? and book_type = ? and book_duplicated = ?"
 
 inline void BindBookKey(SqlStatement &q, int first, const QString &code, const QString &book_no,

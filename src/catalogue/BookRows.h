@@ -46,7 +46,7 @@ struct TPageRow {
   int32_t Height = 0;
   bool is_cropped = false;
   double dpi_estimation = 0;
-  std::array<double, 4> L{};  // L[0] is column L1
+  std::array<double, 4> L{}; // L[0] is column L1
   double l_avg = 0;
   std::array<double, 10> B{}; // B[0] is column B1
   double b_avg = 0;

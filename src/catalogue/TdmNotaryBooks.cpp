@@ -82,8 +82,9 @@ bool TdmNotary::UpdateExportedFlag(const QString &code, const QString &book_no,
                                    const QString &book_type, const QString &book_duplicated,
                                    const QString &FileName) {
   try {
-    SqlStatement q(m_db, "update BOOKLET set exported = 1, export_file = ?, export_date = ?"
-                         QUILLON_BOOK_WHERE);
+    SqlStatement q(
+        m_db,
+        "update BOOKLET set exported = 1, export_file = ?, export_date = ?" QUILLON_BOOK_WHERE);
     q.bind(1, QFileInfo(FileName).fileName()).bind(2, Today());
     BindBookKey(q, 3, code, book_no, book_type, book_duplicated);
     q.exec();

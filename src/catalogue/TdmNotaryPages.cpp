@@ -36,7 +36,7 @@ bool TdmNotary::CreatePage(const QString &code, const TBookInfo &bi) {
     int index = 16;
     for (const double value : lightness)
       q.bind(index++, value);
-    const double blur[] = {bi.b1, bi.b2, bi.b3, bi.b4, bi.b5, bi.b6,
+    const double blur[] = {bi.b1, bi.b2, bi.b3, bi.b4,  bi.b5,   bi.b6,
                            bi.b7, bi.b8, bi.b9, bi.b10, bi.b_avg};
     for (const double value : blur)
       q.bind(index++, value);
@@ -146,9 +146,9 @@ QVector<TPageRow> TdmNotary::LoadBookPages(const QString &code, const QString &b
   return rows;
 }
 
-void TdmNotary::GetBookStatus(const QString &code, const QString &book_no,
-                              const QString &book_type, const QString &book_duplicated,
-                              int32_t &good, int32_t &notbad, int32_t &bad) {
+void TdmNotary::GetBookStatus(const QString &code, const QString &book_no, const QString &book_type,
+                              const QString &book_duplicated, int32_t &good, int32_t &notbad,
+                              int32_t &bad) {
   good = notbad = bad = 0;
   SqlStatement q(m_db, "select quality_status from BOOKLET_PAGE" QUILLON_BOOK_WHERE);
   BindBookKey(q, 1, code, book_no, book_type, book_duplicated);

@@ -12,11 +12,11 @@ struct TTableSql {
 TTableSql SqlOf(TBookTable table) {
   switch (table) {
   case TBookTable::Booklet:
-    return {"pragma table_info(BOOKLET)", "select * from BOOKLET" QUILLON_BOOK_WHERE
-                                          " order by rowid"};
+    return {"pragma table_info(BOOKLET)",
+            "select * from BOOKLET" QUILLON_BOOK_WHERE " order by rowid"};
   case TBookTable::Page:
-    return {"pragma table_info(BOOKLET_PAGE)", "select * from BOOKLET_PAGE" QUILLON_BOOK_WHERE
-                                               " order by rowid"};
+    return {"pragma table_info(BOOKLET_PAGE)",
+            "select * from BOOKLET_PAGE" QUILLON_BOOK_WHERE " order by rowid"};
   case TBookTable::MissedRows:
     break;
   }

@@ -75,9 +75,8 @@ QString Member(const QJsonObject &object, const char *name) {
 }
 
 TBookInfoBook ReadBook(const QJsonObject &object) {
-  return {Member(object, "notary_code"), Member(object, "book_number"),
-          Member(object, "book_type"), Member(object, "book_duplicated"),
-          Member(object, "page_count")};
+  return {Member(object, "notary_code"), Member(object, "book_number"), Member(object, "book_type"),
+          Member(object, "book_duplicated"), Member(object, "page_count")};
 }
 
 TBookInfoPage ReadPage(const QJsonObject &object) {

@@ -72,9 +72,10 @@ TEST_F(BookRecordsTest, CreateBookRefusesTheSameKeyAndKeepsMissedRowsInOrder) {
 
   const TTableRows book = dm.ReadBookTable(TBookTable::Booklet, kCode, kBook, kType, QString());
   ASSERT_EQ(book.rows.size(), 1);
-  const QVariantList expected{kCode, kBook, kType, QString(""), 12LL, 0LL, 11LL,
-                              QStringLiteral("14030215"), false, QString(""), QString(""),
-                              QStringLiteral("DoubleSide"), QString("")};
+  const QVariantList expected{kCode,      kBook,       kType,       QString(""),
+                              12LL,       0LL,         11LL,        QStringLiteral("14030215"),
+                              false,      QString(""), QString(""), QStringLiteral("DoubleSide"),
+                              QString("")};
   EXPECT_EQ(book.rows[0], expected);
   EXPECT_FALSE(book.rows[0][3].isNull()) << "an empty duplicate mark is stored as empty text";
 
@@ -320,7 +321,8 @@ TEST_F(BookRecordsTest, ArchiveNames) {
   page.book_type = "N";
   page.page_number = "007";
   EXPECT_TRUE(GetCurrentImageFileName(QString(), page).isEmpty()) << "no office chosen";
-  EXPECT_EQ(GetCurrentImageFileName("/archive/دفتر", page), "/archive/دفتر/00123/0045N/001230045N007.jpg");
+  EXPECT_EQ(GetCurrentImageFileName("/archive/دفتر", page),
+            "/archive/دفتر/00123/0045N/001230045N007.jpg");
   page.book_duplicated = "M";
   page.row_duplicated = "M";
   EXPECT_EQ(GetCurrentImageFileName("/archive/", page), "/archive/00123/0045NM/001230045N007M.jpg");

@@ -1,10 +1,10 @@
+#include "packages/BookInfoDocument.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "import/BookInfo.h"
-#include "packages/BookInfoDocument.h"
 #include "packages/BookInfoJson.h"
 #include "packages/BookInfoReader.h"
 #include "packages/MyEncDec.h"
@@ -66,8 +66,8 @@ protected:
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))))
         << dm.lastError().toStdString();
-    ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), "/archive",
-                                10, QStringLiteral(" دفترخانه یک ")));
+    ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), "/archive", 10,
+                                QStringLiteral(" دفترخانه یک ")));
   }
 
   void RecordSmallBook(const std::vector<int32_t> &missed) {
@@ -161,9 +161,9 @@ TEST_F(BookInfoDocumentTest, FileHasCrLfLinesAndTheSameBytesTwice) {
   EXPECT_EQ(ReadAll(fileName), first);
   EXPECT_EQ(QDir(bookFolder).entryList(QDir::Files), QStringList{"001230045N.bookinfo"});
 
-  EXPECT_THROW(WriteBookInfoDocument(dm, dir.filePath("missing/folder"), kCode, kBook, kType,
-                                     QString()),
-               QuillonError);
+  EXPECT_THROW(
+      WriteBookInfoDocument(dm, dir.filePath("missing/folder"), kCode, kBook, kType, QString()),
+      QuillonError);
 }
 
 TEST_F(BookInfoDocumentTest, OfficeLineFields) {
