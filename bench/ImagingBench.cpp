@@ -113,13 +113,15 @@ double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The child: every page in turn, in one process; prints one time per page and
-// the peak resident memory.
-int ProcessPages(const QStringList &files, const QString &outDir) {
+// The child: the pages named on its input, one after another in one process;
+// prints one line per page and, at the end of its input, the peak resident memory.
+int ProcessPages(const QString &outDir) {
   TImPro engine;
   engine.CheckColorDepth = engine.CheckLightness = engine.CheclBluriness = true;
   engine.AutoCrop = engine.AutoRotate = engine.DoResize = true;
-  for (const QString &file : files) {
+  char line[4096];
+  while (std::fgets(line, sizeof line, stdin)) {
+    const QString file = QString::fromLocal8Bit(line).trimmed();
     QElapsedTimer timer;
     timer.start();
     const TProcessResult r = engine.ProcessImage(
@@ -127,11 +129,19 @@ int ProcessPages(const QStringList &files, const QString &outDir) {
     std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f\n",
                 qPrintable(QFileInfo(file).fileName()), timer.nsecsElapsed() / 1e9, r.WID, r.HEI,
                 int(r.cropDone), static_cast<long long>(r.save_zise), r.avgBluriness);
+    std::fflush(stdout);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak %ld\n", usage.ru_maxrss);
   return 0;
+}
+
+QByteArray ReadLine(QProcess &process) {
+  while (!process.canReadLine())
+    if (!process.waitForReadyRead(-1))
+      qFatal("the processing process stopped");
+  return process.readLine().trimmed();
 }
 
 double RunTimed(const QString &program, const QStringList &args) {
@@ -149,7 +159,7 @@ int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args.value(0) == QLatin1String("--process"))
-    return ProcessPages(args.mid(2), args.value(1));
+    return ProcessPages(args.value(1));
 
   int pairs = 4;
   bool keep = false;
@@ -187,33 +197,32 @@ int main(int argc, char *argv[]) {
       pages << name;
     }
 
+  // Engine and tools take turns page by page, so that both meet the same load
+  // of the machine.
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(QCoreApplication::applicationFilePath(),
-              QStringList{QStringLiteral("--process"), dir.filePath(QStringLiteral("out"))} +
-                  pages);
-  if (!child.waitForFinished(-1) || child.exitCode() != 0)
-    qFatal("the processing process failed");
-  std::vector<double> engineTimes;
-  long peakKiB = 0;
-  for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-    const QList<QByteArray> words = line.split(' ');
-    if (words.value(0) == "page") {
-      engineTimes.push_back(words.value(2).toDouble());
-      std::printf("  %s\n", line.constData());
-    } else if (words.value(0) == "peak") {
-      peakKiB = words.value(1).toLong();
-    }
-  }
-
-  std::vector<double> toolTimes;
+              {QStringLiteral("--process"), dir.filePath(QStringLiteral("out"))});
+  if (!child.waitForStarted())
+    qFatal("the processing process did not start");
+  std::vector<double> engineTimes, toolTimes;
   const QString ppm = dir.filePath(QStringLiteral("page.ppm"));
   const QString toolOut = dir.filePath(QStringLiteral("tool.jpg"));
-  for (const QString &page : pages)
+  for (const QString &page : pages) {
+    child.write(page.toLocal8Bit() + '\n');
+    const QByteArray line = ReadLine(child);
+    engineTimes.push_back(line.split(' ').value(2).toDouble());
     toolTimes.push_back(
         RunTimed(djpeg, {QStringLiteral("-outfile"), ppm, page}) +
         RunTimed(cjpeg, {QStringLiteral("-quality"), QStringLiteral("40"),
                          QStringLiteral("-optimize"), QStringLiteral("-outfile"), toolOut, ppm}));
+    std::printf("  %s  tools %.4f\n", line.constData(), toolTimes.back());
+    std::fflush(stdout);
+  }
+  child.closeWriteChannel();
+  const QByteArray peak = ReadLine(child);
+  child.waitForFinished(-1);
+  const long peakKiB = peak.startsWith("peak ") ? peak.mid(5).toLong() : 0;
 
   const double engine = Median(engineTimes);
   const double tools = Median(toolTimes);
