@@ -165,6 +165,28 @@ void TZipArchive::AddData(const QString &entryName, const QByteArray &data) {
   Protect(index, entryName);
 }
 
+void TZipArchive::AddEntryFrom(const TZipArchive &source, int index, const QString &entryName,
+                               qint64 maxSize) {
+  if (!m_zip || !source.m_zip)
+    Fail(entryName);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(source.m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+    source.Fail(entryName);
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxSize))
+    throw QuillonError(QStringLiteral("%1: entry too large").arg(entryName));
+  zip_source_t *src = zip_source_zip(m_zip, source.m_zip, static_cast<zip_uint64_t>(index), 0, 0, -1);
+  if (!src)
+    Fail(entryName);
+  const zip_int64_t added = zip_file_add(m_zip, entryName.toLatin1().constData(), src,
+                                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
+  if (added < 0) {
+    zip_source_free(src);
+    Fail(entryName);
+  }
+  Protect(added, entryName);
+}
+
 void TZipArchive::Rename(int index, const QString &newName) {
   if (!m_zip || zip_file_rename(m_zip, static_cast<zip_uint64_t>(index),
                                 newName.toLatin1().constData(), ZIP_FL_ENC_CP437) != 0)

@@ -49,6 +49,11 @@ public:
   // Adds (or replaces) an entry; the data are read when the archive is closed.
   void AddFile(const QString &entryName, const QString &sourceFile);
   void AddData(const QString &entryName, const QByteArray &data);
+  // Copies an entry of another open archive, decrypted with that archive's
+  // password and encrypted with ours; the data stream through when this
+  // archive is closed, so source must stay open until then. Throws when the
+  // entry declares more than maxSize bytes.
+  void AddEntryFrom(const TZipArchive &source, int index, const QString &entryName, qint64 maxSize);
   void Rename(int index, const QString &newName);
 
   // Case-insensitive match of a name against a mask of literal text and "*".

@@ -5,6 +5,7 @@
 #include "packages/MyEncDec.h"
 #include "packages/PackagePassword.h"
 #include "packages/TPackageBuilder.h"
+#include "packages/TZipArchive.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -66,6 +67,10 @@ QByteArray DocumentBytes(const TFixtureBook &book) {
   return bytes;
 }
 
+QByteArray ScrambleForTest(const QString &text) {
+  return ScrambleText(text, Keys().EditInfoKey).toLatin1();
+}
+
 QByteArray SmallJpeg(int seed) {
   QImage image(48, 32, QImage::Format_RGB32);
   for (int y = 0; y < image.height(); ++y)
@@ -108,6 +113,22 @@ QString WritePackage(const QString &folder, const TFixtureBook &book) {
   TPackageBuilder::BuildPackage(TPackageBuilder::PackageSources(bookFolder), zipFile, PasswordOf(book));
   QDir(source).removeRecursively();
   return zipFile;
+}
+
+TEntries PackageEntries(const TFixtureBook &book) {
+  TEntries entries;
+  for (int i = 0; i < book.pages.size(); ++i)
+    entries.append({book.pageFile(i), SmallJpeg(i)});
+  entries.append({book.stem() + QStringLiteral(".bookinfo"), DocumentBytes(book)});
+  return entries;
+}
+
+void WriteZip(const QString &zipFile, const QByteArray &password, const TEntries &entries) {
+  TZipArchive zip;
+  zip.Open(zipFile, TZipArchive::Mode::Create, password);
+  for (const auto &entry : entries)
+    zip.AddData(entry.first, entry.second);
+  zip.Close();
 }
 
 TToolResult RunTool(const QString &program, const QStringList &args) {

@@ -31,6 +31,8 @@ struct TFixtureBook {
 QStringList DocumentLines(const TFixtureBook &book);
 QByteArray DocumentBytes(const TFixtureBook &book);
 QByteArray SmallJpeg(int seed);
+// The content of an "edit_info.txt" entry holding text.
+QByteArray ScrambleForTest(const QString &text);
 
 // Writes officeFolder/code/<book> with the page images and the document;
 // returns the book folder.
@@ -40,6 +42,12 @@ QString WriteBookFolder(const QString &officeFolder, const TFixtureBook &book);
 QString WritePackage(const QString &folder, const TFixtureBook &book);
 QByteArray PasswordOf(const TFixtureBook &book);
 QByteArray PasswordOfStem(const QString &stem);
+
+// The entries of a book's package in package order: page images, document.
+using TEntries = QVector<QPair<QString, QByteArray>>;
+TEntries PackageEntries(const TFixtureBook &book);
+// Writes a package from entries as the builder would.
+void WriteZip(const QString &zipFile, const QByteArray &password, const TEntries &entries);
 
 struct TToolResult {
   int code = -1;

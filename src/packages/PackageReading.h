@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TZipArchive;
+
+// Sizes above these are not a document or an office data entry, whatever a
+// package declares; reading stops there instead of filling memory.
+constexpr qint64 kMaxDocumentSize = 64LL * 1024 * 1024;
+constexpr qint64 kMaxEditInfoSize = 64LL * 1024;
+constexpr qint64 kMaxEntrySize = 512LL * 1024 * 1024;
+
+inline const QString kEditInfoEntry = QStringLiteral("edit_info.txt");
+
+// The .zip files of a folder, by name.
+QStringList ListPackageFiles(const QString &folder);
+
+// "فایل <stem> معتبر نیست " with " Code: <code>" when code is above 0.
+QString InvalidPackageLine(const QString &stem, int code);
+QString PackageSuccessLine(const QString &stem);
+
+// The lines of the first entry matching stem*.bookinfo; false when there is none.
+bool ReadDocumentLines(const TZipArchive &zip, const QString &stem, QStringList &lines);
+
+// The edited office data of a package: code, office name, head of office's name.
+struct TEditedOffice {
+  bool present = false;
+  QString code;
+  QString notary_name;
+  QString person_name;
+};
+// Reads "edit_info.txt" when the package has one; only a text of exactly three
+// "$"-separated parts counts. Throws on a damaged or unreadable entry.
+TEditedOffice ReadEditedOffice(const TZipArchive &zip);
+QString EditInfoText(const QString &code, const QString &notaryName, const QString &personName);

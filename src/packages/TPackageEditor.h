@@ -1,0 +1,59 @@
+#pragma once
+
+#include "packages/TRunFeedback.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// One package that passed the editor's scan (EditRows).
+struct TEditRow {
+  QString notary_code;
+  QString person_name;
+  QString nin;
+  QString book_no;
+  QString book_type;
+  QString book_duplicated;
+  QString zfn; // the package file: folder, "/", stem, ".zip"
+};
+
+// Rewrites the office data of the packages of one folder: scans them, and
+// when they all name one head of office, stores the new data as an
+// "edit_info.txt" entry, moving each package to a new name and password when
+// the office code changes.
+class TPackageEditor {
+public:
+  explicit TPackageEditor(const QString &folder);
+
+  // The .zip files of the folder, by name.
+  QStringList ListPackages() const;
+  QString ScanQuestion(int fileCount) const;
+
+  // Scans files (names inside the folder). Returns an empty text when saving
+  // may follow, otherwise the message that stops it; rows() then stays as far
+  // as the scan got. Per-package failures are log lines, not stops.
+  QString Scan(const QStringList &files, const TRunFeedback &feedback = {});
+  const QVector<TEditRow> &rows() const { return m_rows; }
+  bool canSave() const { return m_canSave; }
+
+  // The refusal of the new office data, empty when they may be saved.
+  static QString SaveRefusal(const QString &newCode, const QString &newName, const QString &newPerson);
+  // Saves into every row's package; returns the number of packages rewritten.
+  // Throws QuillonError at the first package that cannot be rewritten;
+  // *done then holds the packages rewritten before it.
+  int Save(const QString &newCode, const QString &newName, const QString &newPerson,
+           const TRunFeedback &feedback = {}, int *done = nullptr);
+
+private:
+  // Adds the package's row when it is sound; otherwise logs why not.
+  void ScanPackage(const QString &fileName, const TRunFeedback &feedback);
+  void SavePackage(const TEditRow &row, const QString &newCode, const QString &editInfo) const;
+
+  QString m_folder;
+  QVector<TEditRow> m_rows;
+  bool m_canSave = false;
+};
+
+QString SaveQuestion();
+QString NothingToSaveMessage();
+QString EditedCountMessage(int count);

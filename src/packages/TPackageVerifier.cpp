@@ -1,0 +1,177 @@
+#include "packages/TPackageVerifier.h"
+
+#include "core/Keys.h"
+#include "core/QuillonError.h"
+#include "core/RC4.h"
+#include "packages/BookInfoReader.h"
+#include "packages/PackagePassword.h"
+#include "packages/PackageReading.h"
+#include "packages/TZipArchive.h"
+
+namespace {
+constexpr int kForeignOffice = 41;
+
+int PlainInteger(const QString &text) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok)
+    throw QuillonError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+  return value;
+}
+
+bool HasImageEntry(const QStringList &names, const QString &prefix) {
+  for (const QString &name : names)
+    if (name.size() >= prefix.size() + 4 && name.startsWith(prefix, Qt::CaseInsensitive) &&
+        name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+} // namespace
+
+int TVerifyResult::failedCount() const {
+  int failed = 0;
+  for (const TPackageVerdict &v : verdicts)
+    failed += v.ok() ? 0 : 1;
+  return failed;
+}
+
+TPackageVerifier::TPackageVerifier(const QString &notaryCode) : m_notaryCode(notaryCode) {}
+
+TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder, const TRunFeedback &feedback) const {
+  TVerifyResult result;
+  const QStringList files = ListPackageFiles(folder);
+  result.anyPackage = !files.isEmpty();
+  for (const QString &file : files) {
+    feedback.Progress(file);
+    const TPackageVerdict verdict = VerifyPackage(folder, file, result.rows);
+    feedback.Log(verdict.line);
+    result.verdicts << verdict;
+  }
+  // Only some packages name their office; the report shows one name for all.
+  if (result.rows.size() > 1) {
+    QString name;
+    for (const TQC &row : result.rows)
+      if (name.isEmpty())
+        name = row.notary_name.trimmed();
+    for (TQC &row : result.rows)
+      if (row.notary_name.trimmed().isEmpty())
+        row.notary_name = name;
+  }
+  return result;
+}
+
+TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QString &fileName,
+                                                TQCList &rows) const {
+  TPackageVerdict verdict;
+  verdict.stem = StemOfFileName(fileName);
+  TQC row;
+  try {
+    verdict.code = Check(folder, verdict.stem, row);
+  } catch (const std::exception &) {
+    verdict.code = -1;
+  }
+  if (verdict.code == 0) {
+    rows << row;
+    verdict.line = PackageSuccessLine(verdict.stem);
+  } else if (verdict.code == kForeignOffice) {
+    verdict.line = QStringLiteral("فایل ") + verdict.stem +
+                   QStringLiteral(" متعلق به دفترخانه انتخاب شده نیست! ") + QStringLiteral(" Code: 41");
+  } else {
+    verdict.line = InvalidPackageLine(verdict.stem, verdict.code);
+  }
+  return verdict;
+}
+
+int TPackageVerifier::Check(const QString &folder, const QString &stem, TQC &row) const {
+  if (stem.size() != 10 && stem.size() != 11)
+    return 1;
+  TRC4 rc4;
+  rc4.SetKey(Keys().PackageKey);
+  TZipArchive zip;
+  if (!zip.Open(folder + QLatin1Char('/') + stem + QStringLiteral(".zip"), TZipArchive::Mode::Read,
+                PackagePasswordOfStem(rc4, stem)))
+    return 2;
+  const TEditedOffice edited = ReadEditedOffice(zip);
+  QStringList lines;
+  if (!ReadDocumentLines(zip, stem, lines))
+    return 3;
+  if (lines.isEmpty())
+    return 4;
+
+  const QStringList names = zip.EntryNames();
+  int code = 0;
+  QString officeCode;
+  int expectedPages = 0;
+  int pages = 0;
+  int missed = 0;
+  TBookInfoVisitor visitor;
+  visitor.office = [&](const TBookInfoOffice &office) {
+    row = TQC();
+    row.notary_code = office.code;
+    row.nin = office.nin;
+    row.person_name = office.person_name;
+    row.notary_name = office.notary_name;
+    if (edited.present) {
+      if (!edited.code.isEmpty())
+        row.notary_code = edited.code;
+      if (!edited.notary_name.isEmpty())
+        row.notary_name = edited.notary_name;
+      if (!edited.person_name.isEmpty())
+        row.person_name = edited.person_name;
+    }
+    officeCode = office.code;
+    pages = 0;
+    missed = 0;
+    if (office.code != m_notaryCode)
+      code = kForeignOffice;
+    return code == 0;
+  };
+  visitor.book = [&](const TBookInfoBook &book) {
+    bool ok = false;
+    expectedPages = book.page_count.toInt(&ok);
+    if (!ok)
+      expectedPages = 0;
+    if (book.notary_code != officeCode) {
+      code = 5;
+      return false;
+    }
+    row.book_no = book.book_number;
+    row.book_type = book.book_type;
+    row.book_duplicated = book.book_duplicated;
+    row.row_count = PlainInteger(book.page_count);
+    return true;
+  };
+  visitor.page = [&](const TBookInfoPage &page) {
+    ++pages;
+    if (!HasImageEntry(names, officeCode + row.book_no + row.book_type + page.page_number)) {
+      code = 6;
+      return false;
+    }
+    switch (PlainInteger(page.quality_status)) {
+    case 1:
+      ++row.good_count;
+      break;
+    case 2:
+      ++row.notbad_count;
+      break;
+    case 3:
+      ++row.bad_count;
+      break;
+    default:
+      break;
+    }
+    return true;
+  };
+  visitor.missed = [&] {
+    ++missed;
+    return true;
+  };
+  if (!WalkBookInfoDocument(lines, visitor))
+    return code;
+  if (pages != expectedPages)
+    return 8;
+  row.missed_count = missed;
+  return 0;
+}
+
+QString NoPackagesMessage() { return QStringLiteral("فولدر انتخاب شده حاوی فایل ارسال نیست!"); }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "packages/TQC.h"
+#include "packages/TRunFeedback.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The verdict on one package: 0 when sound, -1 for an error without a code,
+// otherwise the code of the failed check.
+struct TPackageVerdict {
+  QString stem;
+  int code = 0;
+  QString line;
+  bool ok() const { return code == 0; }
+};
+
+struct TVerifyResult {
+  bool anyPackage = false; // false: the folder holds no .zip file
+  QVector<TPackageVerdict> verdicts;
+  TQCList rows; // QCRows: one per sound package
+  int failedCount() const;
+};
+
+// Checks every package of a folder against the office selected: opens it with
+// its password, reads the document and the edited office data from memory
+// (nothing is extracted to disk) and checks the office, the book and every page.
+class TPackageVerifier {
+public:
+  explicit TPackageVerifier(const QString &notaryCode);
+
+  TVerifyResult VerifyFolder(const QString &folder, const TRunFeedback &feedback = {}) const;
+  // One package of folder; appends its row to rows when it is sound.
+  TPackageVerdict VerifyPackage(const QString &folder, const QString &fileName, TQCList &rows) const;
+
+private:
+  int Check(const QString &folder, const QString &stem, TQC &row) const;
+
+  QString m_notaryCode;
+};
+
+QString NoPackagesMessage();

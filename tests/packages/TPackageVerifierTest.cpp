@@ -1,0 +1,172 @@
+#include "PackageFixtures.h"
+
+#include "core/Keys.h"
+#include "packages/PackageReading.h"
+#include "packages/TPackageVerifier.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+QString Bad(const QString &stem, int code) {
+  return QStringLiteral("فایل ") + stem + QStringLiteral(" معتبر نیست ") +
+         (code ? QStringLiteral(" Code: ") + QString::number(code) : QString());
+}
+QString Good(const QString &stem) { return QStringLiteral("فایل ") + stem + QStringLiteral(" با موفقیت پردازش شد "); }
+
+TFixtureBook Book(const QString &bookNo) {
+  TFixtureBook b;
+  b.book_no = bookNo;
+  return b;
+}
+
+struct Case {
+  const char *what;
+  std::function<void(const QString &folder)> make;
+  QString stem;
+  QString line;
+};
+} // namespace
+
+// One folder holding a package made wrong on purpose for each verdict; the
+// log holds one line per package, in file name order.
+TEST(Verifier, EachVerdictOnOneFolder) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  const std::vector<Case> cases = {
+      {"sound, quality 0 counts only in the page count",
+       [](const QString &f) {
+         TFixtureBook b = Book("0001");
+         b.quality = {1, 0, 3};
+         b.notaryName = QString();
+         WritePackage(f, b);
+       },
+       "001230001N", Good("001230001N")},
+      {"nine-character name",
+       [](const QString &f) { QFile::rename(WritePackage(f, Book("0002")), f + "/001230002.zip"); },
+       "001230002", Bad("001230002", 1)},
+      {"two dots: cut at the first",
+       [](const QString &f) { QFile::rename(WritePackage(f, Book("0003")), f + "/0012300.03N.zip"); },
+       "0012300", Bad("0012300", 1)},
+      {"not a zip archive",
+       [](const QString &f) {
+         QFile file(f + "/001230004N.zip");
+         file.open(QIODevice::WriteOnly);
+         file.write("not a zip archive at all");
+       },
+       "001230004N", Bad("001230004N", 2)},
+      {"wrong password",
+       [](const QString &f) { WriteZip(f + "/001230005N.zip", "WRONG", PackageEntries(Book("0005"))); },
+       "001230005N", Bad("001230005N", 0)},
+      {"no document",
+       [](const QString &f) {
+         TEntries e = PackageEntries(Book("0006"));
+         e.removeLast();
+         WriteZip(f + "/001230006N.zip", PasswordOf(Book("0006")), e);
+       },
+       "001230006N", Bad("001230006N", 3)},
+      {"empty document",
+       [](const QString &f) {
+         TEntries e = PackageEntries(Book("0007"));
+         e.last().second.clear();
+         WriteZip(f + "/001230007N.zip", PasswordOf(Book("0007")), e);
+       },
+       "001230007N", Bad("001230007N", 4)},
+      {"foreign office, right name and password",
+       [](const QString &f) {
+         TFixtureBook b = Book("0008");
+         b.code = "00999";
+         QFile::rename(WritePackage(f, b), f + "/009990008N.zip");
+       },
+       "009990008N", QStringLiteral("فایل 009990008N متعلق به دفترخانه انتخاب شده نیست!  Code: 41")},
+      {"book of another office",
+       [](const QString &f) {
+         TFixtureBook b = Book("0009");
+         b.bookCodeOverride = "00124";
+         WritePackage(f, b);
+       },
+       "001230009N", Bad("001230009N", 5)},
+      {"a removed page image",
+       [](const QString &f) {
+         TEntries e = PackageEntries(Book("0010"));
+         e.removeAt(1);
+         WriteZip(f + "/001230010N.zip", PasswordOf(Book("0010")), e);
+       },
+       "001230010N", Bad("001230010N", 6)},
+      {"fewer PAGE lines than page_count",
+       [](const QString &f) {
+         TFixtureBook b = Book("0011");
+         b.pageLinesDropped = 1;
+         WritePackage(f, b);
+       },
+       "001230011N", Bad("001230011N", 8)},
+      {"a document over 64 MB",
+       [](const QString &f) {
+         TEntries e = PackageEntries(Book("0012"));
+         e.last().second = DocumentBytes(Book("0012")) + QByteArray(kMaxDocumentSize, 'A');
+         WriteZip(f + "/001230012N.zip", PasswordOf(Book("0012")), e);
+       },
+       "001230012N", Bad("001230012N", 0)},
+      {"edit_info.txt with two parts is ignored",
+       [](const QString &f) {
+         TEntries e = PackageEntries(Book("0013"));
+         e.append({kEditInfoEntry, ScrambleForTest("00777$only two")});
+         WriteZip(f + "/001230013N.zip", PasswordOf(Book("0013")), e);
+       },
+       "001230013N", Good("001230013N")},
+      {"edit_info.txt with four parts is ignored",
+       [](const QString &f) {
+         TEntries e = PackageEntries(Book("0014"));
+         e.append({kEditInfoEntry, ScrambleForTest("00777$a$b$c")});
+         WriteZip(f + "/001230014N.zip", PasswordOf(Book("0014")), e);
+       },
+       "001230014N", Good("001230014N")},
+  };
+  for (const Case &c : cases)
+    c.make(folder);
+
+  QStringList logged;
+  TRunFeedback feedback;
+  feedback.log = [&logged](const QString &l) { logged << l; };
+  const TVerifyResult r = TPackageVerifier(QStringLiteral("00123")).VerifyFolder(folder, feedback);
+  QStringList expected;
+  std::vector<Case> sorted = cases;
+  std::sort(sorted.begin(), sorted.end(), [](const Case &a, const Case &b) {
+    // file names sort as the stems followed by the rest of the name
+    return a.stem + (a.stem.size() == 7 ? ".03N" : "") < b.stem + (b.stem.size() == 7 ? ".03N" : "");
+  });
+  for (const Case &c : sorted)
+    expected << c.line;
+  ASSERT_EQ(logged.size(), int(cases.size()));
+  for (int i = 0; i < logged.size(); ++i)
+    EXPECT_EQ(logged[i], expected[i]) << sorted[i].what;
+  EXPECT_EQ(r.failedCount(), int(cases.size()) - 3);
+
+  ASSERT_EQ(r.rows.size(), 3);
+  const TQC &first = r.rows[0];
+  EXPECT_EQ(first.book_no, "0001");
+  EXPECT_EQ(first.row_count, 3);
+  EXPECT_EQ(first.good_count + first.notbad_count + first.bad_count, 2);
+  EXPECT_EQ(first.missed_count, 1);
+  // The first package names no office; it takes the name of the others.
+  EXPECT_EQ(first.notary_name, QStringLiteral("دفترخانه یک"));
+  for (const TQC &row : r.rows) {
+    EXPECT_EQ(row.notary_code, "00123") << "an edit_info.txt of two or four parts changes nothing";
+    EXPECT_EQ(row.person_name, QStringLiteral("علی رضایی"));
+  }
+}
+
+TEST(Verifier, EmptyFolderAndSingleRowKeepsItsName) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir dir;
+  EXPECT_FALSE(TPackageVerifier("00123").VerifyFolder(dir.path()).anyPackage);
+  TFixtureBook b;
+  b.notaryName = QString();
+  WritePackage(dir.path(), b);
+  const TVerifyResult r = TPackageVerifier("00123").VerifyFolder(dir.path());
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_EQ(r.rows[0].notary_name, QString());
+}
