@@ -13,12 +13,14 @@ struct TTap {
   int weight; // of the second, out of 256
 };
 
-// Source positions of the result pixels, sampled at pixel centres.
+// Source positions of the result pixels, on a grid that starts at the first
+// source pixel: at the usual tenfold scale every position is a whole source
+// row, and only a tenth of the page's rows is read.
 std::vector<TTap> Taps(int sourceSize, int targetSize) {
   std::vector<TTap> taps(static_cast<size_t>(targetSize));
   const double scale = double(sourceSize) / targetSize;
   for (int i = 0; i < targetSize; ++i) {
-    const double position = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(sourceSize - 1));
+    const double position = std::min(i * scale, double(sourceSize - 1));
     const int first = static_cast<int>(position);
     taps[i] = {first, std::min(first + 1, sourceSize - 1),
                static_cast<int>(std::lround((position - first) * 256))};
@@ -58,8 +60,8 @@ TRgbImage ReduceTenfold(const TRgbView &page) {
   const std::vector<TTap> rows = Taps(page.height, reduced.height);
   for (int y = 0; y < reduced.height; ++y) {
     const uint8_t *upper = page.row(rows[y].first);
-    const uint8_t *lower = page.row(rows[y].second);
     const int wy = rows[y].weight;
+    const uint8_t *lower = wy > 0 ? page.row(rows[y].second) : upper;
     uint8_t *out = reduced.row(y);
     for (const TTap &c : columns) {
       for (int k = 0; k < 3; ++k) {

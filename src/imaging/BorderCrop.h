@@ -18,7 +18,7 @@ struct TCropDecision {
 };
 
 // The page reduced to round(W / 10) x round(H / 10) by bilinear
-// interpolation; only the two source rows around each result row are read.
+// interpolation; when the page is a multiple of ten pixels, every tenth row.
 TRgbImage ReduceTenfold(const TRgbView &page);
 
 // The content rectangle of the reduced page: the first pair of neighbouring
