@@ -1,4 +1,4 @@
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 #include "imaging/ImageDecoders.h"
 #include "imaging/PageWriter.h"
 
@@ -36,13 +36,13 @@ struct TChannelMask {
 
 void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
   if (size < 26)
-    throw TDecodeError("the BMP header is incomplete");
+    throw TCodecError("the BMP header is incomplete");
   const uint32_t pixelOffset = U32(data + 10);
   const uint32_t headerSize = U32(data + 14);
   if (headerSize != 12 && headerSize < 40)
-    throw TDecodeError("unsupported BMP header of " + std::to_string(headerSize) + " bytes");
+    throw TCodecError("unsupported BMP header of " + std::to_string(headerSize) + " bytes");
   if (14 + uint64_t(headerSize) > size)
-    throw TDecodeError("the BMP header is incomplete");
+    throw TCodecError("the BMP header is incomplete");
   const uint8_t *h = data + 14;
   int64_t width, height;
   int bitCount;
@@ -68,12 +68,12 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
   size_t paletteOffset = 14 + headerSize;
   if (compression == kBitFields || compression == kAlphaBitFields) {
     if (bitCount != 16 && bitCount != 32)
-      throw TDecodeError("unsupported BMP bit fields with " + std::to_string(bitCount) + " bits");
+      throw TCodecError("unsupported BMP bit fields with " + std::to_string(bitCount) + " bits");
     const uint8_t *masks = h + 40;
     if (headerSize == 40) {
       paletteOffset += compression == kAlphaBitFields ? 16 : 12;
       if (paletteOffset > size)
-        throw TDecodeError("the BMP header is incomplete");
+        throw TCodecError("the BMP header is incomplete");
     }
     red = TChannelMask(U32(masks));
     green = TChannelMask(U32(masks + 4));
@@ -88,10 +88,10 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
       green = TChannelMask(0x0000FF00);
       blue = TChannelMask(0x000000FF);
     } else if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) {
-      throw TDecodeError("unsupported BMP with " + std::to_string(bitCount) + " bits per pixel");
+      throw TCodecError("unsupported BMP with " + std::to_string(bitCount) + " bits per pixel");
     }
   } else {
-    throw TDecodeError("unsupported BMP compression " + std::to_string(compression));
+    throw TCodecError("unsupported BMP compression " + std::to_string(compression));
   }
 
   // Indices beyond the palette read black.
@@ -100,7 +100,7 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
     const size_t maxColors = size_t(1) << bitCount;
     const size_t colors = colorsUsed == 0 || colorsUsed > maxColors ? maxColors : colorsUsed;
     if (paletteOffset + colors * paletteEntry > size)
-      throw TDecodeError("the BMP palette is incomplete");
+      throw TCodecError("the BMP palette is incomplete");
     for (size_t i = 0; i < colors; ++i) {
       const uint8_t *entry = data + paletteOffset + i * paletteEntry;
       palette[3 * i] = entry[2];
@@ -114,7 +114,7 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
                  static_cast<int>(std::min<int64_t>(height, 1 << 30))); // refuses it
   const size_t stride = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
   if (pixelOffset > size || (size - pixelOffset) / stride < size_t(height))
-    throw TDecodeError("the file ends before the BMP pixel data does");
+    throw TCodecError("the file ends before the BMP pixel data does");
 
   writer.Begin(static_cast<int>(width), static_cast<int>(height));
   const int w = static_cast<int>(width);

@@ -1,6 +1,6 @@
 #include "imaging/ImageDecoders.h"
 
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 
 #include <cstring>
 
@@ -33,7 +33,7 @@ void DecodeImage(const uint8_t *data, size_t size, TPageWriter &writer) {
   case TImageFormat::Unknown:
     break;
   }
-  throw TDecodeError(size == 0 ? "the file is empty" : "it is not a JPEG, PNG, TIFF or BMP image");
+  throw TCodecError(size == 0 ? "the file is empty" : "it is not a JPEG, PNG, TIFF or BMP image");
 }
 
 void MakeBlackAndWhite(uint8_t *row, int width) {

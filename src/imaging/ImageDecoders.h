@@ -10,7 +10,7 @@ enum class TImageFormat { Unknown, Jpeg, Png, Tiff, Bmp };
 // Recognises the format from the first bytes, whatever the file is called.
 TImageFormat DetectImageFormat(const uint8_t *data, size_t size);
 
-// Each decoder delivers 8-bit RGB rows to the writer and throws TDecodeError
+// Each decoder delivers 8-bit RGB rows to the writer and throws TCodecError
 // for a damaged, truncated or unsupported image.
 void DecodeImage(const uint8_t *data, size_t size, TPageWriter &writer);
 void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer);

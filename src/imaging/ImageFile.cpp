@@ -2,7 +2,7 @@
 
 #include "core/QuillonError.h"
 #include "imaging/ByteBuffer.h"
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 #include "imaging/ImageDecoders.h"
 #include "imaging/PageWriter.h"
 
@@ -38,7 +38,7 @@ TRgbImage LoadImageFile(const QString &fileName) {
   TPageWriter writer(pageBuffer, band, false);
   try {
     DecodeImage(bytes.data(), size, writer);
-  } catch (const TDecodeError &e) {
+  } catch (const TCodecError &e) {
     throw QuillonError(ImageReadError(fileName, QString::fromStdString(e.what())));
   }
   const TRgbView page = writer.page();

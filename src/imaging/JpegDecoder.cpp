@@ -1,4 +1,4 @@
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 #include "imaging/ImageDecoders.h"
 #include "imaging/PageWriter.h"
 
@@ -63,14 +63,14 @@ void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
   errors.pub.emit_message = OnJpegMessage;
   errors.pub.output_message = Silent;
   if (setjmp(errors.jump))
-    throw TDecodeError(errors.message);
+    throw TCodecError(errors.message);
 
   jpeg_create_decompress(&d.cinfo);
   d.created = true;
   jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&d.cinfo, TRUE);
   if (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK)
-    throw TDecodeError("CMYK JPEG images are not supported");
+    throw TCodecError("CMYK JPEG images are not supported");
   // The default DCT and upsampling, at full scale: the measures depend on them.
   d.cinfo.out_color_space = JCS_RGB;
   writer.Begin(static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height));

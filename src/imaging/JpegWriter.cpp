@@ -1,7 +1,7 @@
 #include "imaging/JpegWriter.h"
 
 #include "imaging/ByteBuffer.h"
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -60,7 +60,7 @@ struct TCompressor {
 
 size_t EncodeJpeg(const TRgbView &image, const TJpegSettings &settings, TByteBuffer &out) {
   if (settings.app1.size() > 65533)
-    throw TDecodeError("the EXIF block is too large for a JPEG segment");
+    throw TCodecError("the EXIF block is too large for a JPEG segment");
   // A first guess that a page at quality 40 rarely outgrows.
   out.Reserve(std::max<size_t>(size_t(image.width) * size_t(image.height) / 4, 1 << 16));
 
@@ -72,7 +72,7 @@ size_t EncodeJpeg(const TRgbView &image, const TJpegSettings &settings, TByteBuf
   errors.pub.emit_message = Silent;
   errors.pub.output_message = SilentOutput;
   if (setjmp(errors.jump))
-    throw TDecodeError(errors.message);
+    throw TCodecError(errors.message);
 
   jpeg_create_compress(&c.cinfo);
   c.created = true;

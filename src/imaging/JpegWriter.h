@@ -15,6 +15,6 @@ struct TJpegSettings {
 };
 
 // Encodes the window as a baseline YCbCr JPEG into out, which keeps its
-// capacity from page to page. Returns the number of bytes; throws TDecodeError
+// capacity from page to page. Returns the number of bytes; throws TCodecError
 // with libjpeg's reason when encoding fails.
 size_t EncodeJpeg(const TRgbView &image, const TJpegSettings &settings, TByteBuffer &out);

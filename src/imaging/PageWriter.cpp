@@ -1,7 +1,7 @@
 #include "imaging/PageWriter.h"
 
 #include "imaging/ByteBuffer.h"
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +17,11 @@ TPageWriter::TPageWriter(TByteBuffer &page, TByteBuffer &band, bool autoRotate)
 
 void TPageWriter::Begin(int width, int height) {
   if (width <= 0 || height <= 0)
-    throw TDecodeError("the image has no pixels");
+    throw TCodecError("the image has no pixels");
   if (width > kMaxSide || height > kMaxSide)
-    throw TDecodeError("its declared size " + std::to_string(width) + " x " +
-                       std::to_string(height) + " is above the limit of " +
-                       std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels");
+    throw TCodecError("its declared size " + std::to_string(width) + " x " +
+                      std::to_string(height) + " is above the limit of " +
+                      std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels");
   m_loadedWidth = width;
   m_loadedHeight = height;
   m_turned = m_autoRotate && height > width;

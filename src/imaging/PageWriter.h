@@ -17,7 +17,7 @@ public:
 
   TPageWriter(TByteBuffer &page, TByteBuffer &band, bool autoRotate);
 
-  // Declares the decoded size; throws TDecodeError for an empty or oversized image.
+  // Declares the decoded size; throws TCodecError for an empty or oversized image.
   void Begin(int width, int height);
   // Up to maxRows pointers for the next rows, each with room for `width` RGB pixels.
   int Acquire(int maxRows, uint8_t **rows);

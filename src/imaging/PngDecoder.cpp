@@ -1,4 +1,4 @@
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 #include "imaging/ImageDecoders.h"
 #include "imaging/PageWriter.h"
 
@@ -59,13 +59,13 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
   TPngReader r;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, FailPng, IgnorePngWarning);
   if (!r.png)
-    throw TDecodeError("out of memory");
+    throw TCodecError("out of memory");
   r.info = png_create_info_struct(r.png);
   if (!r.info)
-    throw TDecodeError("out of memory");
+    throw TCodecError("out of memory");
   png_set_read_fn(r.png, &source, ReadPng);
   if (setjmp(png_jmpbuf(r.png)))
-    throw TDecodeError(source.message);
+    throw TCodecError(source.message);
 
   png_read_info(r.png, r.info);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
@@ -88,7 +88,7 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
   png_read_update_info(r.png, r.info);
   const int channels = png_get_channels(r.png, r.info);
   if (channels != 3 && channels != 4)
-    throw TDecodeError("unsupported PNG pixel layout");
+    throw TCodecError("unsupported PNG pixel layout");
 
   writer.Begin(static_cast<int>(width), static_cast<int>(height));
   uint8_t *rows[32];

@@ -4,7 +4,7 @@
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "imaging/BorderCrop.h"
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 #include "imaging/ExifBlock.h"
 #include "imaging/ImageDecoders.h"
 #include "imaging/ImageFile.h"
@@ -68,7 +68,7 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
   TPageWriter writer(workspace->page, workspace->band, AutoRotate);
   try {
     DecodeImage(bytes, size, writer);
-  } catch (const TDecodeError &e) {
+  } catch (const TCodecError &e) {
     throw QuillonError(ImageReadError(loadFn, QString::fromStdString(e.what())));
   }
   const TRgbView page = writer.page();
@@ -109,7 +109,7 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
     size_t encoded = 0;
     try {
       encoded = EncodeJpeg(kept, settings, workspace->jpeg);
-    } catch (const TDecodeError &e) {
+    } catch (const TCodecError &e) {
       throw QuillonError(WriteError(saveFN, QString::fromStdString(e.what())));
     }
     WriteWhole(saveFN, workspace->jpeg.data(), encoded);

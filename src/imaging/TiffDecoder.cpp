@@ -1,4 +1,4 @@
-#include "imaging/DecodeError.h"
+#include "imaging/CodecError.h"
 #include "imaging/ImageDecoders.h"
 #include "imaging/PageWriter.h"
 
@@ -92,7 +92,7 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
                             SizeTiff, MapTiff, UnmapTiff, options);
   TIFFOpenOptionsFree(options);
   if (!f.tif)
-    throw TDecodeError(Reason(source, "it is not a readable TIFF image"));
+    throw TCodecError(Reason(source, "it is not a readable TIFF image"));
 
   uint32_t width = 0, height = 0;
   TIFFGetField(f.tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -107,9 +107,9 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
 
   char message[1024] = {};
   if (!TIFFRGBAImageOK(f.tif, message))
-    throw TDecodeError(std::string("unsupported TIFF variant: ") + message);
+    throw TCodecError(std::string("unsupported TIFF variant: ") + message);
   if (!TIFFRGBAImageBegin(&f.image, f.tif, 1, message))
-    throw TDecodeError(std::string("unsupported TIFF variant: ") + message);
+    throw TCodecError(std::string("unsupported TIFF variant: ") + message);
   f.begun = true;
   f.image.req_orientation = ORIENTATION_TOPLEFT;
 
@@ -131,7 +131,7 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
     f.image.row_offset = static_cast<int>(top);
     f.image.col_offset = 0;
     if (!TIFFRGBAImageGet(&f.image, raster.data(), width, count))
-      throw TDecodeError(Reason(source, "the image data cannot be read"));
+      throw TCodecError(Reason(source, "the image data cannot be read"));
     uint32_t done = 0;
     while (done < count) {
       const int n = writer.Acquire(static_cast<int>(std::min<uint32_t>(32, count - done)), rows);
