@@ -18,6 +18,8 @@ QStringList ListPackageFiles(const QString &folder) {
   return names;
 }
 
+QString NoPackagesMessage() { return QStringLiteral("فولدر انتخاب شده حاوی فایل ارسال نیست!"); }
+
 QString InvalidPackageLine(const QString &stem, int code) {
   QString line = QStringLiteral("فایل ") + stem + QStringLiteral(" معتبر نیست ");
   if (code > 0)

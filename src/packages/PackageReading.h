@@ -15,6 +15,7 @@ inline const QString kEditInfoEntry = QStringLiteral("edit_info.txt");
 
 // The .zip files of a folder, by name.
 QStringList ListPackageFiles(const QString &folder);
+QString NoPackagesMessage();
 
 // "فایل <stem> معتبر نیست " with " Code: <code>" when code is above 0.
 QString InvalidPackageLine(const QString &stem, int code);

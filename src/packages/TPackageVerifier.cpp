@@ -173,5 +173,3 @@ int TPackageVerifier::Check(const QString &folder, const QString &stem, TQC &row
   row.missed_count = missed;
   return 0;
 }
-
-QString NoPackagesMessage() { return QStringLiteral("فولدر انتخاب شده حاوی فایل ارسال نیست!"); }

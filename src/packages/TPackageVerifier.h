@@ -40,4 +40,3 @@ private:
   QString m_notaryCode;
 };
 
-QString NoPackagesMessage();

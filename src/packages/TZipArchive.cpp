@@ -175,7 +175,11 @@ void TZipArchive::AddEntryFrom(const TZipArchive &source, int index, const QStri
     source.Fail(entryName);
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxSize))
     throw QuillonError(QStringLiteral("%1: entry too large").arg(entryName));
+  // libzip decrypts the copied entry with the default password of the archive
+  // receiving it, so the source's password stands there while the copy is set up.
+  zip_set_default_password(m_zip, source.m_password.constData());
   zip_source_t *src = zip_source_zip(m_zip, source.m_zip, static_cast<zip_uint64_t>(index), 0, 0, -1);
+  zip_set_default_password(m_zip, m_password.constData());
   if (!src)
     Fail(entryName);
   const zip_int64_t added = zip_file_add(m_zip, entryName.toLatin1().constData(), src,

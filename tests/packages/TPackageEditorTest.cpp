@@ -1,0 +1,158 @@
+#include "PackageFixtures.h"
+
+#include "core/Keys.h"
+#include "packages/PackageReading.h"
+#include "packages/TPackageBuilder.h"
+#include "packages/TPackageEditor.h"
+#include "packages/TPackageVerifier.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList Scan(TPackageEditor &editor, QString *stop = nullptr) {
+  QStringList log;
+  TRunFeedback feedback;
+  feedback.log = [&log](const QString &l) { log << l; };
+  const QString message = editor.Scan(editor.ListPackages(), feedback);
+  if (stop)
+    *stop = message;
+  return log;
+}
+
+QStringList Files(const QString &folder) { return QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name); }
+} // namespace
+
+// build -> verify -> edit with the same code -> verify -> edit with a new code -> verify
+TEST(Editor, RoundTripKeepsPackagesReadable) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir root;
+  const QString office = root.filePath("archive");
+  const QString out = root.filePath("out");
+  QDir().mkpath(out);
+  TFixtureBook plain;
+  TFixtureBook dup;
+  dup.book_no = "0046";
+  dup.book_type = "Z";
+  dup.book_duplicated = "M";
+  WriteBookFolder(office, plain);
+  WriteBookFolder(office, dup);
+  const TExportResult built = TPackageBuilder(office, "00123", out).Run(
+      {{true, "00123", "0045", "N", ""}, {true, "00123", "0046", "Z", "M"}}, {}, {});
+  ASSERT_EQ(built.exportCount, 2);
+  TVerifyResult v = TPackageVerifier("00123").VerifyFolder(out);
+  ASSERT_EQ(v.failedCount(), 0);
+  ASSERT_EQ(v.rows.size(), 2);
+
+  TPackageEditor editor(out);
+  QStringList log = Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  ASSERT_EQ(log.size(), 2);
+  EXPECT_EQ(log[0], QStringLiteral("فایل 001230045N با موفقیت پردازش شد  شماره دفترخانه: 00123 شماره ملی سر "
+                                   "دفتر: 0012345679 نام و نام خانوادگی سر دفتر: علی رضایی"));
+  const QString name = QStringLiteral("  دفترخانه نو");
+  const QString person = QStringLiteral("مریم احمدی");
+  EXPECT_EQ(editor.Save("00123", name, person), 2);
+  EXPECT_EQ(Files(out), (QStringList{"001230045N.zip", "001230046ZM.zip"}));
+  // Twice: one edit_info.txt, holding the last data.
+  Scan(editor);
+  EXPECT_EQ(editor.Save("00123", name, person), 2);
+  QStringList names = UnzipNames(out + "/001230045N.zip", PasswordOf(plain));
+  EXPECT_EQ(names, (QStringList{"001230045N000.jpg", "001230045N001.jpg", "001230045N002.jpg",
+                                "001230045N.bookinfo", "edit_info.txt"}));
+  v = TPackageVerifier("00123").VerifyFolder(out);
+  ASSERT_EQ(v.rows.size(), 2);
+  EXPECT_EQ(v.rows[0].notary_code, "00123");
+  EXPECT_EQ(v.rows[0].notary_name, name) << "taken exactly as typed";
+  EXPECT_EQ(v.rows[1].person_name, person);
+
+  Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  EXPECT_EQ(editor.Save("00777", name, person), 2);
+  EXPECT_EQ(Files(out), (QStringList{"007770045N.zip", "007770046ZM.zip"}));
+  names = UnzipNames(out + "/007770046ZM.zip", PasswordOfStem("007770046ZM"));
+  EXPECT_EQ(names, (QStringList{"001230046Z000.jpg", "001230046Z001.jpg", "001230046Z002.jpg",
+                                "007770046ZM.bookinfo", "edit_info.txt"}))
+      << "page images keep the old code; the document takes the new stem";
+  // The office test still uses the code written into the document.
+  v = TPackageVerifier("00123").VerifyFolder(out);
+  EXPECT_EQ(v.failedCount(), 0);
+  ASSERT_EQ(v.rows.size(), 2);
+  EXPECT_EQ(v.rows[0].notary_code, "00777");
+  EXPECT_EQ(v.rows[0].book_no, "0045");
+  EXPECT_EQ(v.rows[1].book_duplicated, "M");
+  EXPECT_EQ(TPackageVerifier("00777").VerifyFolder(out).failedCount(), 2);
+}
+
+TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir dir;
+  TFixtureBook good;
+  WritePackage(dir.path(), good);
+  TFixtureBook foreignBook;
+  foreignBook.book_no = "0046";
+  foreignBook.bookCodeOverride = "00124";
+  WritePackage(dir.path(), foreignBook);
+  TFixtureBook missingImage;
+  missingImage.book_no = "0047";
+  TEntries e = PackageEntries(missingImage);
+  e.removeFirst();
+  WriteZip(dir.filePath("001230047N.zip"), PasswordOf(missingImage), e);
+  // A book number that would lead the rewritten package out of the folder.
+  TFixtureBook unsafe;
+  unsafe.book_no = "/../x";
+  unsafe.pages.clear();
+  unsafe.missed = 0;
+  WriteZip(dir.filePath("001230048N.zip"), PasswordOfStem("001230048N"),
+           {{"001230048N.bookinfo", DocumentBytes(unsafe)}});
+
+  TPackageEditor editor(dir.path());
+  const QStringList log = Scan(editor);
+  ASSERT_EQ(log.size(), 4);
+  EXPECT_TRUE(log[0].startsWith(QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")));
+  EXPECT_EQ(log[1], QStringLiteral("فایل 001230046N معتبر نیست  Code: 5"));
+  EXPECT_EQ(log[2], QStringLiteral("فایل 001230047N معتبر نیست  Code: 6"));
+  EXPECT_EQ(log[3], QStringLiteral("فایل 001230048N معتبر نیست "));
+  EXPECT_TRUE(editor.canSave());
+  ASSERT_EQ(editor.rows().size(), 1);
+  EXPECT_EQ(editor.rows()[0].zfn, dir.filePath("001230045N.zip"));
+}
+
+TEST(Editor, ScanStopsOnDifferentHeadsAndOnErrors) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir dir;
+  TFixtureBook a;
+  TFixtureBook b;
+  b.book_no = "0046";
+  b.nin = "1234567891";
+  WritePackage(dir.path(), a);
+  WritePackage(dir.path(), b);
+  TPackageEditor editor(dir.path());
+  QString stop;
+  Scan(editor, &stop);
+  EXPECT_EQ(stop, QStringLiteral(" شماره ملی سردفتر مندرج در فایل ها یکسان نیست و امکان ادامه کار وجود ندارد!"));
+  EXPECT_FALSE(editor.canSave());
+
+  QFile::remove(dir.filePath("001230046N.zip"));
+  TFixtureBook c;
+  c.book_no = "0047";
+  WriteZip(dir.filePath("001230047N.zip"), "WRONG", PackageEntries(c));
+  Scan(editor, &stop);
+  EXPECT_TRUE(stop.startsWith(QStringLiteral("در بررسی فایل ها خطای زیر به وجود آمده و امکان ادامه وجود ندارد:\n")));
+  EXPECT_TRUE(stop.endsWith(QStringLiteral("\nFile Name: 001230047N")));
+  EXPECT_FALSE(editor.canSave());
+}
+
+TEST(Editor, SaveRefusals) {
+  const QString refusal = QStringLiteral("لطفا! اطلاعات لازم را به صورت کامل وارد کنید!");
+  struct Row {
+    QString code, name, person;
+    bool refused;
+  };
+  for (const Row &r : {Row{"", "n", "p", true}, Row{"00000", "n", "p", true}, Row{"0 123", "n", "p", true},
+                       Row{"00123", "  ", "p", true}, Row{"00123", "n", " ", true},
+                       Row{"00123", QString(51, 'n'), "p", true}, Row{"00123", " n", "p", false}})
+    EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person), r.refused ? refusal : QString())
+        << r.code.toStdString() << "|" << r.name.toStdString();
+}
