@@ -134,6 +134,32 @@ TEST_F(ProcessImage, ScanWithoutExifStillCarriesTheHiddenText) {
   EXPECT_EQ(r.save_zise, QFileInfo(target).size());
 }
 
+TEST_F(ProcessImage, SourceExifTooLargeForOneSegmentKeepsTheEssentials) {
+  // A scanner's TIFF may carry more in its first directory than a JPEG
+  // segment can hold.
+  TRgbImage ignored;
+  const QString source = Path("scan.tif");
+  WriteFile(source, TiffBytes(PageImage(600, 400, 3), TTiffKind::Rgb8, ignored));
+  AddExif(source, {"EPSON", "DS-50000", "2025:01:05 08:00:00", 0, false});
+  {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(source.toStdString());
+    image->readMetadata();
+    image->exifData()["Exif.Image.ImageDescription"] = std::string(70000, 'd');
+    image->writeMetadata();
+  }
+  const QString target = Path("scan.jpg");
+  const TProcessResult r = AllSwitches().ProcessImage(source, target, "0012345678");
+  EXPECT_EQ(r.Device, "EPSON,DS-50000");
+  EXPECT_EQ(Decrypted(XpSubjectOf(target)), "0012345678");
+  Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(target.toStdString());
+  written->readMetadata();
+  Exiv2::ExifData &exif = written->exifData();
+  EXPECT_EQ(exif["Exif.Image.Model"].toString(), "DS-50000");
+  EXPECT_EQ(exif["Exif.Photo.DateTimeOriginal"].toString(), "2025:01:05 08:00:00");
+  EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.StripOffsets")), exif.end())
+      << "the TIFF's layout is not carried into the JPEG";
+}
+
 TEST_F(ProcessImage, PortraitPageIsTurnedClockwise) {
   // Red top-left quarter of a 400 x 600 portrait page; turned clockwise it
   // becomes the top-right quarter of a 600 x 400 page.
