@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 QString ImageReadError(const QString &fileName, const QString &reason) {
