@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
