@@ -6,6 +6,9 @@
 int RunOffice(const QStringList &args);
 int RunCheckImage(const QStringList &args);
 int RunBackup(const QStringList &args);
+int RunExport(const QStringList &args);
+int RunVerify(const QStringList &args);
+int RunEditPackages(const QStringList &args);
 
 // Shared helpers of the subcommands.
 void PrintLine(const QString &text);

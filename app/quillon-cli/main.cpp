@@ -5,11 +5,13 @@
 #include "core/Keys.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 
 void PrintLine(const QString &text) {
   QTextStream out(stdout);
@@ -37,16 +39,28 @@ void Usage() {
       "  office list\n"
       "  office add --code C --nin N --person P --folder F --books K [--name NAME]\n"
       "  check-image [--text-position 0|1|2] [--out DIR] [--hidden-text TEXT] FILE...\n"
-      "  backup"));
+      "  backup\n"
+      "  export --office CODE (--all-unexported | --book 0045N ...) --to DIR --head-confirms\n"
+      "  verify DIR --office CODE [--report-pdf FILE]\n"
+      "  edit-packages DIR --code C --name NAME --person NAME --yes"));
 }
 } // namespace
 
 int main(int argc, char *argv[]) {
-  QCoreApplication app(argc, argv);
+  // The QC report of verify draws text, which needs the font database of a GUI
+  // application; no window is ever shown, so the offscreen platform serves.
+  const bool drawsReport = argc > 1 && qstrcmp(argv[1], "verify") == 0;
+  if (drawsReport && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::unique_ptr<QCoreApplication> app;
+  if (drawsReport)
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  else
+    app = std::make_unique<QCoreApplication>(argc, argv);
   InitAppPaths(QCoreApplication::applicationDirPath());
   LoadKeysFrom(APP_PATH);
 
-  QStringList args = app.arguments().mid(1);
+  QStringList args = app->arguments().mid(1);
   if (args.isEmpty()) {
     Usage();
     return 2;
@@ -55,6 +69,9 @@ int main(int argc, char *argv[]) {
       {QStringLiteral("office"), RunOffice},
       {QStringLiteral("check-image"), RunCheckImage},
       {QStringLiteral("backup"), RunBackup},
+      {QStringLiteral("export"), RunExport},
+      {QStringLiteral("verify"), RunVerify},
+      {QStringLiteral("edit-packages"), RunEditPackages},
   };
   const QString name = args.takeFirst();
   const auto it = commands.find(name);

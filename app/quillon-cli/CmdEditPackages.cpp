@@ -1,0 +1,69 @@
+#include "CliArgs.h"
+#include "CliCommands.h"
+
+#include "core/KavoGlobal.h"
+#include "core/QuillonError.h"
+#include "packages/PackageReading.h"
+#include "packages/TPackageEditor.h"
+
+namespace {
+int UsageError(const QString &problem) {
+  PrintError(problem);
+  PrintError(QStringLiteral(
+      "usage: quillon-cli edit-packages DIR --code C --name NAME --person NAME --yes"));
+  return 2;
+}
+} // namespace
+
+int RunEditPackages(const QStringList &args) {
+  const CliArgs a = CliArgs::Parse(args, {"--code", "--name", "--person"}, {"--yes"});
+  if (!a.error.isEmpty())
+    return UsageError(a.error);
+  if (a.positional.size() != 1)
+    return UsageError(QStringLiteral("give exactly one folder"));
+  for (const char *required : {"--code", "--name", "--person"})
+    if (!a.has(QLatin1String(required)))
+      return UsageError(QStringLiteral("missing option %1").arg(QLatin1String(required)));
+  // As the masked field does when it is left: the typed digits padded to five.
+  const QString code = LeadingZeros(a.value("--code").trimmed(), 5);
+  const QString refusal = TPackageEditor::SaveRefusal(code, a.value("--name"), a.value("--person"));
+  if (!refusal.isEmpty()) {
+    PrintError(refusal);
+    return 1;
+  }
+
+  TPackageEditor editor(a.positional.first());
+  const QStringList files = editor.ListPackages();
+  if (files.isEmpty()) {
+    PrintError(NoPackagesMessage());
+    return 1;
+  }
+  if (!a.has("--yes")) {
+    // Both questions of the dialog are answered by --yes; without it nothing changes.
+    PrintError(editor.ScanQuestion(files.size()));
+    PrintError(SaveQuestion());
+    PrintError(QStringLiteral("nothing was changed: add --yes to answer both questions"));
+    return 1;
+  }
+  TRunFeedback feedback;
+  feedback.log = PrintLine;
+  const QString stop = editor.Scan(files, feedback);
+  if (!stop.isEmpty()) {
+    PrintError(stop);
+    return 1;
+  }
+  if (editor.rows().isEmpty()) {
+    PrintError(NothingToSaveMessage());
+    return 1;
+  }
+  int done = 0;
+  try {
+    editor.Save(code, a.value("--name"), a.value("--person"), {}, &done);
+  } catch (const QuillonError &e) {
+    PrintError(e.message());
+    PrintLine(EditedCountMessage(done));
+    return 1;
+  }
+  PrintLine(EditedCountMessage(done));
+  return 0;
+}

@@ -1,0 +1,101 @@
+#include "CliArgs.h"
+#include "CliCommands.h"
+
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "packages/PackagePassword.h"
+#include "packages/TPackageBuilder.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace {
+const char kUsage[] =
+    "usage: quillon-cli export --office CODE (--all-unexported | --book 0045N ...) --to DIR "
+    "--head-confirms";
+
+int UsageError(const QString &problem) {
+  PrintError(problem);
+  PrintError(QString::fromLatin1(kUsage));
+  return 2;
+}
+} // namespace
+
+int RunExport(const QStringList &args) {
+  const CliArgs a = CliArgs::Parse(args, {"--office", "--book", "--to"},
+                                   {"--all-unexported", "--head-confirms"});
+  if (!a.error.isEmpty())
+    return UsageError(a.error);
+  if (!a.has("--office") || !a.has("--to"))
+    return UsageError(QStringLiteral("missing option %1").arg(a.has("--office") ? "--to" : "--office"));
+  if (a.has("--all-unexported") == a.has("--book"))
+    return UsageError(QStringLiteral("give either --all-unexported or --book"));
+  // --book takes every book name that follows it.
+  QSet<QString> wanted;
+  if (a.has("--book"))
+    for (const QString &book : QStringList{a.value("--book")} + a.positional)
+      wanted.insert(book.toUpper());
+  else if (!a.positional.isEmpty())
+    return UsageError(QStringLiteral("unexpected argument: %1").arg(a.positional.first()));
+  const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
+  if (!IsOfficeCode(code))
+    return UsageError(QStringLiteral("the office code must be five digits"));
+  const QString target = QDir::cleanPath(QDir::current().absoluteFilePath(a.value("--to").trimmed()));
+
+  TdmNotary dm;
+  if (!OpenCatalogue(dm))
+    return 1;
+  QString archiveFolder;
+  QString person;
+  bool found = false;
+  for (const TNotaryRow &row : dm.ListNotaries())
+    if (row.code == code) {
+      archiveFolder = row.save_path;
+      person = row.person_name;
+      found = true;
+    }
+  if (!found) {
+    PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
+    return 1;
+  }
+
+  const TExportList list = dm.GetExportBookList(code, a.has("--book"));
+  QVector<TExportBook> books;
+  QSet<QString> listed;
+  int selected = 0;
+  for (const TExportBookList &entry : list) {
+    const QString name = entry.book_no + entry.book_type + entry.book_duplicated;
+    listed.insert(name.toUpper());
+    const bool take = a.has("--all-unexported") || wanted.contains(name.toUpper());
+    selected += take ? 1 : 0;
+    books.append({take, entry.code, entry.book_no, entry.book_type, entry.book_duplicated});
+  }
+  for (const QString &book : wanted)
+    if (!listed.contains(book)) {
+      PrintError(QStringLiteral("book %1 is not in the catalogue").arg(book));
+      return 1;
+    }
+  const QString refusal = ExportRefusal(target, selected > 0, a.has("--head-confirms"));
+  if (!refusal.isEmpty()) {
+    PrintError(refusal);
+    return 1;
+  }
+  if (!QDir().mkpath(target)) {
+    PrintError(QStringLiteral("%1: the folder cannot be created").arg(target));
+    return 1;
+  }
+
+  PrintLine(ExportDeclaration(person, code));
+  TRunFeedback feedback;
+  feedback.log = PrintLine;
+  const TExportResult result = TPackageBuilder(archiveFolder, code, target).Run(
+      books,
+      [&dm](const TExportBook &b, const QString &file) {
+        return dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
+      },
+      feedback);
+  const QString summary = ExportSummary(result);
+  if (!summary.isEmpty())
+    PrintLine(summary);
+  return result.exportCount == selected ? 0 : 1;
+}
