@@ -1,9 +1,14 @@
 #include "ui/TfrmMain.h"
 
+#include "catalogue/ArchiveLayout.h"
+#include "catalogue/PageDescription.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
+#include "ui/GridModels.h"
+#include "ui/TImageView.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmDashboard.h"
 #include "ui/TfrmBackupOptions.h"
 #include "ui/TfrmChangeHistory.h"
 #include "ui/TfrmNotaryInfo.h"
@@ -14,6 +19,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,7 +29,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -57,11 +62,17 @@ QPixmap Ball(const QColor &color) {
   return pixmap;
 }
 
-QTableView *Grid(const char *name, const QStringList &titles) {
+void ShowVerdict(QLabel *panel, const TVerdictLine &line) {
+  panel->setText(line.text);
+  panel->setStyleSheet(line.text.isEmpty() && line.red == 0
+                           ? QString()
+                           : QStringLiteral("background-color: rgb(%1, %2, %3);")
+                                 .arg(line.red).arg(line.green).arg(line.blue));
+}
+
+QTableView *Grid(const char *name, QAbstractItemModel *model) {
   auto *grid = new QTableView;
   grid->setObjectName(QLatin1String(name));
-  auto *model = new QStandardItemModel(0, titles.size(), grid);
-  model->setHorizontalHeaderLabels(titles);
   grid->setModel(model);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -86,6 +97,7 @@ TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(d
   m_about = new TfrmAbout(this);
   m_changeHistory = new TfrmChangeHistory(this);
   m_backupOptions = new TfrmBackupOptions(m_dm, this);
+  m_dashboard = new TfrmDashboard(m_dm, this);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -159,8 +171,13 @@ void TfrmMain::BuildLayout() {
   lblFolderCount->setObjectName(QStringLiteral("lblFolderCount"));
   lblFileCount = new QLabel(QStringLiteral("0"));
   lblFileCount->setObjectName(QStringLiteral("lblFileCount"));
-  dbgBook = Grid("dbgBook", {QStringLiteral("ش. دفتر"), QStringLiteral("نوع"), QStringLiteral("ارسال")});
-  dbgPage = Grid("dbgPage", {QStringLiteral("ش 1"), QStringLiteral("ش 2 "), QStringLiteral("وضعیت")});
+  m_bookModel = new BookListModel(this);
+  m_pageModel = new PageListModel(this);
+  dbgBook = Grid("dbgBook", m_bookModel);
+  dbgBook->setItemDelegate(new StatusCellDelegate(BookListModel::Exported, Qt::white, true, dbgBook));
+  dbgPage = Grid("dbgPage", m_pageModel);
+  dbgPage->setItemDelegate(
+      new StatusCellDelegate(PageListModel::Quality, QColor(236, 114, 65), false, dbgPage));
   pnlRowInfo = new QLabel;
   pnlRowInfo->setObjectName(QStringLiteral("pnlRowInfo"));
   pnlRowInfo->setFont(PixelFont(15, true));
@@ -205,13 +222,8 @@ void TfrmMain::BuildLayout() {
   for (QPushButton *b : {btnChangeHistory, btnHelp, btnAbout})
     toolbar->addWidget(b);
 
-  ieMain = new QScrollArea;
+  ieMain = new TImageView;
   ieMain->setObjectName(QStringLiteral("ieMain"));
-  ieMain->setAlignment(Qt::AlignCenter);
-  ieMain->setBackgroundRole(QPalette::Dark);
-  auto *image = new QLabel;
-  image->setObjectName(QStringLiteral("ieMainImage"));
-  ieMain->setWidget(image);
 
   pnlStatus = new QLabel;
   pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
@@ -274,6 +286,17 @@ void TfrmMain::BuildLayout() {
   connect(btnChangeHistory, &QPushButton::clicked, this, &TfrmMain::btnChangeHistoryClick);
   connect(btnEditExportFile, &QPushButton::clicked, this, &TfrmMain::btnEditExportFileClick);
   connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
+  connect(btnDeleteNotary, &QPushButton::clicked, this, &TfrmMain::btnDeleteNotaryClick);
+  connect(btnDashboard, &QPushButton::clicked, this, &TfrmMain::btnDashboardClick);
+  connect(btn1, &QPushButton::clicked, this, [this] { ieMain->SetZoom(ieMain->Zoom() + 10); });
+  connect(btn2, &QPushButton::clicked, this, [this] { ieMain->SetZoom(ieMain->Zoom() - 10); });
+  connect(btn3, &QPushButton::clicked, this, [this] { ieMain->SetZoom(100); });
+  connect(btn4, &QPushButton::clicked, ieMain, &TImageView::FitHeight);
+  connect(btn5, &QPushButton::clicked, ieMain, &TImageView::FitWidth);
+  connect(dbgBook->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { LoadCurrentBook(); });
+  connect(dbgPage->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { LoadCurrentImage(); });
 }
 
 void TfrmMain::BuildShortcuts() {
@@ -317,8 +340,91 @@ void TfrmMain::ShowOffice() {
 void TfrmMain::LoadNotaryBooks() {
   if (NOTARY_CODE.isEmpty())
     return;
-  lblFolderCount->setText(QString::number(m_dm.BookCount(NOTARY_CODE)));
+  m_pageModel->SetRows({});
+  m_bookModel->SetRows(m_dm.LoadBook(NOTARY_CODE));
+  lblFolderCount->setText(QString::number(m_bookModel->rowCount()));
+  if (m_bookModel->rowCount() == 0) {
+    lblFileCount->setText(QStringLiteral("0"));
+    ieMain->Clear();
+    pnlRowInfo->clear();
+    ShowVerdict(pnlStatus, {});
+    return;
+  }
+  dbgBook->setFocus();
+  // Choosing the first book loads its pages through LoadCurrentBook.
+  dbgBook->setCurrentIndex(m_bookModel->index(0, 0));
+  dbgPage->setFocus();
 }
+
+const TBookRow *TfrmMain::CurrentBook() const {
+  const QModelIndex current = dbgBook->currentIndex();
+  if (!current.isValid() || current.row() >= m_bookModel->Rows().size())
+    return nullptr;
+  return &m_bookModel->Rows()[current.row()];
+}
+
+const TPageRow *TfrmMain::CurrentPage() const {
+  const QModelIndex current = dbgPage->currentIndex();
+  if (!current.isValid() || current.row() >= m_pageModel->Rows().size())
+    return nullptr;
+  return &m_pageModel->Rows()[current.row()];
+}
+
+void TfrmMain::LoadCurrentBook() {
+  const TBookRow *book = CurrentBook();
+  if (!book)
+    return;
+  const TBookRow b = *book;
+  m_pageModel->SetRows(m_dm.LoadBookPages(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated));
+  int32_t good = 0, notbad = 0, bad = 0;
+  m_dm.GetBookStatus(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated, good, notbad, bad);
+  lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
+  lblNotBad->setText(QStringLiteral(" قابل قبول ") + QString::number(notbad));
+  lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(bad));
+  lblFolderCount->setText(QString::number(m_bookModel->rowCount()));
+  lblFileCount->setText(QString::number(m_pageModel->rowCount()));
+  if (m_pageModel->rowCount() > 0)
+    dbgPage->setCurrentIndex(m_pageModel->index(0, 0));
+  else
+    ieMain->Clear();
+  dbgPage->setFocus();
+}
+
+void TfrmMain::LoadCurrentImage() {
+  pnlRowInfo->clear();
+  ShowVerdict(pnlStatus, {});
+  const TPageRow *page = CurrentPage();
+  if (!page)
+    return;
+  const QString fileName = GetCurrentImageFileName(NOTARY_PATH, *page);
+  // A missing file keeps the previous picture; the description still shows.
+  if (!fileName.isEmpty() && QFileInfo::exists(fileName))
+    ieMain->LoadFile(fileName);
+  pnlRowInfo->setText(PageRowDescription(fileName, *page));
+  ShowVerdict(pnlStatus, PageVerdictLine(*page));
+}
+
+void TfrmMain::btnDeleteNotaryClick() {
+  const TBookRow *book = CurrentBook();
+  if (!book)
+    return;
+  const TBookRow b = *book;
+  const QString name = b.book_number + b.book_type + b.book_duplicated;
+  if (ConfirmDialog(QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + name + QStringLiteral("\r") +
+                        QStringLiteral("در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"),
+                    true) != TDialogAnswer::Yes)
+    return;
+  if (!m_dm.RemoveBook(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated)) {
+    InfoDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!"));
+    return;
+  }
+  QDir(BookFolderPath(NOTARY_PATH, NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated))
+      .removeRecursively();
+  InfoDialog(QStringLiteral("حذف دفتر انجام شد!"));
+  LoadNotaryBooks();
+}
+
+void TfrmMain::btnDashboardClick() { m_dashboard->exec(); }
 
 void TfrmMain::btnConfigClick() {
   const QString previous = NOTARY_CODE;

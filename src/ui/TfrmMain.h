@@ -6,9 +6,14 @@
 class QLabel;
 class QMenu;
 class QPushButton;
-class QScrollArea;
+class BookListModel;
+class PageListModel;
+class TImageView;
+class TfrmDashboard;
 class QTableView;
 class TdmNotary;
+struct TBookRow;
+struct TPageRow;
 class TfrmAbout;
 class TfrmBackupOptions;
 class TfrmChangeHistory;
@@ -63,7 +68,7 @@ public:
   QPushButton *btnChangeHistory;
   QPushButton *btnHelp;
   QPushButton *btnAbout;
-  QScrollArea *ieMain;
+  TImageView *ieMain;
   QLabel *pnlStatus;
   QLabel *lblGood;
   QLabel *lblNotBad;
@@ -86,6 +91,15 @@ public:
   void btnChangeHistoryClick();
   void btnEditExportFileClick();
   void btnBackupClick();
+  void btnDeleteNotaryClick();
+  void btnDashboardClick();
+  // Reloads the pages and counters of the book chosen in the book list.
+  void LoadCurrentBook();
+  // Shows the page chosen in the page list.
+  void LoadCurrentImage();
+  BookListModel *bookModel() const { return m_bookModel; }
+  PageListModel *pageModel() const { return m_pageModel; }
+  TfrmDashboard *frmDashboard() const { return m_dashboard; }
   // Counts a book imported in this run and offers the automatic backup after every tenth.
   void BookImported();
 
@@ -98,6 +112,8 @@ private:
   void BuildShortcuts();
   void ShowOffice();
   void LoadNotaryBooks();
+  const TBookRow *CurrentBook() const;
+  const TPageRow *CurrentPage() const;
 
   TdmNotary &m_dm;
   TfrmNotaryInfo *m_notaryInfo;
@@ -105,6 +121,9 @@ private:
   TfrmAbout *m_about;
   TfrmChangeHistory *m_changeHistory;
   TfrmBackupOptions *m_backupOptions;
+  TfrmDashboard *m_dashboard;
+  BookListModel *m_bookModel;
+  PageListModel *m_pageModel;
   bool m_shown = false;
   bool m_terminating = false;
 };

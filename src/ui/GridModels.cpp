@@ -1,0 +1,106 @@
+#include "ui/GridModels.h"
+
+#include "ui/StatusIcons.h"
+
+#include <QPainter>
+
+void BookListModel::SetRows(QVector<TBookRow> rows) {
+  beginResetModel();
+  m_rows = std::move(rows);
+  endResetModel();
+}
+
+int BookListModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+int BookListModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant BookListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= m_rows.size())
+    return {};
+  const TBookRow &row = m_rows[index.row()];
+  if (index.column() == Exported) {
+    if (role == StatusIconRole)
+      return row.exported ? 4 : 3;
+    return {};
+  }
+  if (role != Qt::DisplayRole)
+    return {};
+  return index.column() == BookNumber ? row.book_number : row.book_tp();
+}
+
+QVariant BookListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return {};
+  switch (section) {
+  case BookNumber: return QStringLiteral("ش. دفتر");
+  case BookType: return QStringLiteral("نوع");
+  case Exported: return QStringLiteral("ارسال");
+  }
+  return {};
+}
+
+void PageListModel::SetRows(QVector<TPageRow> rows) {
+  beginResetModel();
+  m_rows = std::move(rows);
+  endResetModel();
+}
+
+int PageListModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+int PageListModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PageListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= m_rows.size())
+    return {};
+  const TPageRow &row = m_rows[index.row()];
+  if (index.column() == Quality) {
+    if (role == StatusIconRole)
+      return row.quality_status >= 1 && row.quality_status <= 3 ? row.quality_status - 1 : -1;
+    return {};
+  }
+  if (role != Qt::DisplayRole)
+    return {};
+  return index.column() == PageNumber ? row.page_number : row.extra_f1;
+}
+
+QVariant PageListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return {};
+  switch (section) {
+  case PageNumber: return QStringLiteral("ش 1");
+  case SecondRow: return QStringLiteral("ش 2 ");
+  case Quality: return QStringLiteral("وضعیت");
+  }
+  return {};
+}
+
+StatusCellDelegate::StatusCellDelegate(int iconColumn, QColor selectedIconBackground,
+                                       bool boldSelectedText, QObject *parent)
+    : QStyledItemDelegate(parent), m_iconColumn(iconColumn),
+      m_selectedIconBackground(std::move(selectedIconBackground)),
+      m_boldSelectedText(boldSelectedText) {}
+
+void StatusCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const {
+  const bool selected = option.state & QStyle::State_Selected;
+  if (index.column() != m_iconColumn) {
+    QStyleOptionViewItem opt(option);
+    if (m_boldSelectedText)
+      opt.font.setBold(selected);
+    QStyledItemDelegate::paint(painter, opt, index);
+    return;
+  }
+  painter->fillRect(option.rect, selected ? m_selectedIconBackground : option.palette.base().color());
+  const int icon = index.data(StatusIconRole).toInt(nullptr);
+  if (index.data(StatusIconRole).isValid() && icon >= 0) {
+    const QPixmap &pixmap = StatusIcon(icon);
+    const QPoint topLeft = option.rect.center() - QPoint(pixmap.width() / 2, pixmap.height() / 2);
+    painter->drawPixmap(topLeft, pixmap);
+  }
+}

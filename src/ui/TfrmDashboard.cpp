@@ -1,0 +1,56 @@
+#include "ui/TfrmDashboard.h"
+
+#include "catalogue/DashboardRows.h"
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "ui/GridModels.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kExportedColumn = 8;
+}
+
+TfrmDashboard::TfrmDashboard(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("frmDashboard"));
+  setWindowTitle(QStringLiteral("آمار کلی دفاتر و صفحات تصویر برداری شده"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+  const QStringList titles = DashboardTitles();
+  sgDashboard = new QTableWidget(0, static_cast<int>(titles.size()));
+  sgDashboard->setObjectName(QStringLiteral("sgDashboard"));
+  sgDashboard->setHorizontalHeaderLabels(titles);
+  sgDashboard->verticalHeader()->hide();
+  sgDashboard->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sgDashboard->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgDashboard->setShowGrid(true);
+  sgDashboard->setItemDelegate(new StatusCellDelegate(kExportedColumn, Qt::white, false, sgDashboard));
+  const int widths[] = {50, 100, 50, 100, 100, 125, 125, 125, 125};
+  for (int c = 0; c < static_cast<int>(titles.size()); ++c)
+    sgDashboard->setColumnWidth(c, widths[c]);
+  btnClose = new QPushButton(QStringLiteral("خروج"));
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(sgDashboard);
+  layout->addWidget(btnClose, 0, Qt::AlignLeft);
+  resize(960, 520);
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TfrmDashboard::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  const QVector<QStringList> rows = DashboardRows(m_dm.GetExportBookList(NOTARY_CODE, true));
+  sgDashboard->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < rows[r].size(); ++c) {
+      auto *item = new QTableWidgetItem;
+      if (c == kExportedColumn)
+        item->setData(StatusIconRole, rows[r][c] == QLatin1String("1") ? 6 : 5);
+      else
+        item->setText(rows[r][c]);
+      sgDashboard->setItem(r, c, item);
+    }
+}

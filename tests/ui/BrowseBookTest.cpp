@@ -1,0 +1,138 @@
+#include "UiTestSupport.h"
+#include "catalogue/ArchiveLayout.h"
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "core/Keys.h"
+#include "import/BookInfo.h"
+#include "ui/CustomDialogs.h"
+#include "ui/GridModels.h"
+#include "ui/TImageView.h"
+#include "ui/TfrmDashboard.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmNotaryList.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+TBookInfo Page(const char *number, int quality, int width) {
+  TBookInfo bi;
+  bi.book_number.setText(QStringLiteral("0045"));
+  bi.book_type.setText(QStringLiteral("N"));
+  bi.page_number.setText(QLatin1String(number));
+  bi.create_date.setText(QStringLiteral("14030101"));
+  bi.ext.setText(QStringLiteral("jpg"));
+  bi.CameraModel.setText(QStringLiteral("Canon,EOS"));
+  bi.status = quality;
+  bi.quality_status = quality;
+  bi.width = width;
+  bi.height = 300;
+  bi.color_depth = 2;
+  bi.size_1 = 2048;
+  return bi;
+}
+
+void WriteJpeg(const QString &path, int width, Qt::GlobalColor color) {
+  QImage image(width, 300, QImage::Format_RGB32);
+  image.fill(color);
+  ASSERT_TRUE(image.save(path, "JPG"));
+}
+} // namespace
+
+class BrowseBookTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    NOTARY_CODE.clear();
+    archive = dir.filePath(QStringLiteral("archive"));
+    InitAppPaths(dir.path());
+    ASSERT_TRUE(dm.OpenDatabase(MAIN_DB_FN));
+    ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
+    ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {}));
+    ASSERT_TRUE(dm.CreatePage("00123", Page("001", 1, 400)));
+    ASSERT_TRUE(dm.CreatePage("00123", Page("002", 3, 500)));
+    ASSERT_TRUE(dm.CreatePage("00123", Page("003", 2, 400)));
+    bookFolder = BookFolderPath(archive, "00123", "0045", "N", "");
+    ASSERT_TRUE(QDir().mkpath(bookFolder));
+    WriteJpeg(QDir(bookFolder).filePath("001230045N001.jpg"), 400, Qt::red);
+    WriteJpeg(QDir(bookFolder).filePath("001230045N002.jpg"), 500, Qt::blue);
+    // Page 003 has no file.
+    dm.CloseDatabase();
+
+    frm = std::make_unique<TfrmMain>(dm);
+    frm->Terminate = [] { ADD_FAILURE() << "terminated"; };
+    ASSERT_TRUE(frm->CreateStep(dir.path()));
+    frm->resize(1200, 800);
+    WhenModal<TfrmNotaryList>([](TfrmNotaryList *list) { list->BitBtn1->click(); });
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frm->lblNotaryCode->text() == "00123"; }, 10000));
+  }
+  QTemporaryDir dir;
+  QString archive;
+  QString bookFolder;
+  TdmNotary dm;
+  std::unique_ptr<TfrmMain> frm;
+};
+
+TEST_F(BrowseBookTest, PageByPage) {
+  ScriptedPrompts prompts;
+  EXPECT_EQ(frm->bookModel()->rowCount(), 1);
+  EXPECT_EQ(frm->pageModel()->rowCount(), 3);
+  EXPECT_EQ(frm->lblFolderCount->text(), QStringLiteral("1"));
+  EXPECT_EQ(frm->lblFileCount->text(), QStringLiteral("3"));
+  EXPECT_EQ(frm->lblGood->text(), QStringLiteral(" خوب 1"));
+  EXPECT_EQ(frm->lblNotBad->text(), QStringLiteral(" قابل قبول 1"));
+  EXPECT_EQ(frm->lblBad->text(), QStringLiteral(" نامناسب 1"));
+
+  EXPECT_EQ(frm->pnlRowInfo->text(), QStringLiteral("001230045N001 (2 KB)(400x300)"));
+  EXPECT_EQ(frm->pnlStatus->text(), QStringLiteral("کیفیت تصویر مناسب است"));
+  EXPECT_EQ(frm->ieMain->FullSize(), QSize(400, 300));
+
+  frm->dbgPage->setCurrentIndex(frm->pageModel()->index(1, 0));
+  EXPECT_EQ(frm->pnlRowInfo->text(), QStringLiteral("001230045N002 (2 KB)(500x300)"));
+  EXPECT_EQ(frm->pnlStatus->text(), QStringLiteral("اندازه طول و عرض تصویر کم است"));
+  EXPECT_EQ(frm->ieMain->FullSize(), QSize(500, 300));
+
+  // A missing file still shows its description and verdict; the picture stays.
+  frm->dbgPage->setCurrentIndex(frm->pageModel()->index(2, 0));
+  EXPECT_EQ(frm->pnlRowInfo->text(), QStringLiteral("001230045N003 (2 KB)(400x300)"));
+  EXPECT_EQ(frm->ieMain->FullSize(), QSize(500, 300));
+
+  frm->btn3->click();
+  EXPECT_DOUBLE_EQ(frm->ieMain->Zoom(), 100.0);
+  frm->btn1->click();
+  EXPECT_DOUBLE_EQ(frm->ieMain->Zoom(), 110.0);
+  EXPECT_EQ(frm->ieMain->DecodedSize(), QSize(500, 300)) << "decoded whole once the zoom needs it";
+
+  WhenModal<TfrmDashboard>([](TfrmDashboard *d) {
+    EXPECT_EQ(d->sgDashboard->rowCount(), 1);
+    EXPECT_EQ(d->sgDashboard->item(0, 1)->text(), QStringLiteral("0045"));
+    EXPECT_EQ(d->sgDashboard->item(0, 5)->text(), QStringLiteral("1"));
+    d->btnClose->click();
+  });
+  frm->btnDashboard->click();
+}
+
+TEST_F(BrowseBookTest, DeletingABookAsksAndRemovesItsFolder) {
+  ScriptedPrompts prompts;
+  PromptScript::AnswerConfirm(TDialogAnswer::Cancel);
+  frm->btnDeleteNotary->click();
+  EXPECT_EQ(frm->bookModel()->rowCount(), 1);
+  EXPECT_TRUE(QDir(bookFolder).exists());
+
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  PromptScript::AnswerInfo();
+  frm->btnDeleteNotary->click();
+  EXPECT_EQ(ShownTexts()[0], QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045N\rدر صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"));
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("حذف دفتر انجام شد!"));
+  EXPECT_EQ(frm->bookModel()->rowCount(), 0);
+  EXPECT_EQ(frm->pageModel()->rowCount(), 0);
+  EXPECT_FALSE(QDir(bookFolder).exists());
+  EXPECT_FALSE(frm->ieMain->HasImage());
+}
