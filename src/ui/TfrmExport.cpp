@@ -1,0 +1,284 @@
+#include "ui/TfrmExport.h"
+
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "packages/TPackageBuilder.h"
+#include "ui/CustomDialogs.h"
+#include "ui/FileChooser.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+// The selection column shows a grey or a green check mark.
+QIcon CheckMark(bool selected) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(selected ? QColor(0x1E, 0x9E, 0x3A) : QColor(0xA0, 0xA0, 0xA0), 2.5));
+  p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+  return QIcon(pixmap);
+}
+
+QPushButton *Button(const char *name, const QString &text) {
+  auto *button = new QPushButton(text);
+  button->setObjectName(QLatin1String(name));
+  return button;
+}
+} // namespace
+
+TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("frmExport"));
+  setWindowTitle(QStringLiteral("ساخت فایل ارسال به سازمان"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+
+  rgExport = new QGroupBox(QStringLiteral("محدوده نمایش لیست دفاتر تصویر برداری شده"));
+  rgExport->setObjectName(QStringLiteral("rgExport"));
+  rgExportItems = new QButtonGroup(this);
+  auto *rgLayout = new QVBoxLayout(rgExport);
+  const QStringList items = {QStringLiteral("همه دفاتر"),
+                             QStringLiteral("دفاتری که تاکنون فایل ارسال آنها ساخته نشده است")};
+  for (int i = 0; i < items.size(); ++i) {
+    auto *radio = new QRadioButton(items[i]);
+    rgExportItems->addButton(radio, i);
+    rgLayout->addWidget(radio);
+  }
+  rgExportItems->button(1)->setChecked(true);
+  Button1 = Button("Button1", QStringLiteral("دریافت لیست"));
+
+  sgExport = new QTableWidget(1, 9);
+  sgExport->setObjectName(QStringLiteral("sgExport"));
+  sgExport->setHorizontalHeaderLabels({"#", QStringLiteral("انتخاب"), QStringLiteral("شماره دفتر"),
+                                       QStringLiteral("نوع"), QStringLiteral("تعداد تصاویر"),
+                                       QStringLiteral("تعداد جا افتاده"), QStringLiteral("تعداد تصاویر مناسب"),
+                                       QStringLiteral("تعداد تصاویر قابل قبول"),
+                                       QStringLiteral("تعداد تصاویر نامناسب")});
+  const int widths[9] = {50, 50, 100, 50, 100, 100, 150, 150, 150};
+  for (int c = 0; c < 9; ++c)
+    sgExport->setColumnWidth(c, widths[c]);
+  sgExport->verticalHeader()->hide();
+  sgExport->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sgExport->setSelectionMode(QAbstractItemView::SingleSelection);
+  sgExport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgExport->setMinimumSize(920, 260);
+
+  btnSellectAll = Button("btnSellectAll", QStringLiteral("انتخاب همه"));
+  btnDeselectAll = Button("btnDeselectAll", QStringLiteral("حذف انتخاب"));
+  lblSelectCount = new QLabel;
+  lblSelectCount->setObjectName(QStringLiteral("lblSelectCount"));
+  edtPath = new QLineEdit;
+  edtPath->setObjectName(QStringLiteral("edtPath"));
+  edtPath->setReadOnly(true);
+  edtPath->setLayoutDirection(Qt::LeftToRight);
+  btnSelectFolder = Button("btnSelectFolder", QStringLiteral("انتخاب"));
+  btnDefPath = Button("btnDefPath", QStringLiteral("..."));
+  lblConfirm = new QLabel;
+  lblConfirm->setObjectName(QStringLiteral("lblConfirm"));
+  lblConfirm->setWordWrap(true);
+  lblConfirm->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+  chkConfirm = new QCheckBox;
+  chkConfirm->setObjectName(QStringLiteral("chkConfirm"));
+  btnOk = Button("btnOk", QStringLiteral("ساخت فایل های ارسال به سازمان"));
+  btnCancel = Button("btnCancel", QStringLiteral("انصراف"));
+  btnClose = Button("btnClose", QStringLiteral("خروج"));
+  memExport = new QPlainTextEdit;
+  memExport->setObjectName(QStringLiteral("memExport"));
+  memExport->setReadOnly(true);
+  memExport->setMaximumHeight(120);
+  lblProgress = new QLabel;
+  lblProgress->setObjectName(QStringLiteral("lblProgress"));
+
+  auto *top = new QHBoxLayout;
+  top->addWidget(rgExport);
+  top->addWidget(Button1, 0, Qt::AlignBottom);
+  top->addStretch();
+  auto *selection = new QHBoxLayout;
+  selection->addWidget(btnSellectAll);
+  selection->addWidget(btnDeselectAll);
+  selection->addWidget(lblSelectCount);
+  selection->addStretch();
+  auto *folder = new QHBoxLayout;
+  folder->addWidget(new QLabel(QStringLiteral("مسیر ذخیره فایلهای ارسال:")));
+  folder->addWidget(edtPath, 1);
+  folder->addWidget(btnSelectFolder);
+  folder->addWidget(btnDefPath);
+  auto *confirm = new QHBoxLayout;
+  confirm->addWidget(chkConfirm, 0, Qt::AlignTop);
+  confirm->addWidget(lblConfirm, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  buttons->addWidget(lblProgress, 1);
+  buttons->addWidget(btnClose);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(sgExport, 1);
+  layout->addLayout(selection);
+  layout->addLayout(folder);
+  layout->addLayout(confirm);
+  layout->addWidget(memExport);
+  layout->addLayout(buttons);
+
+  connect(Button1, &QPushButton::clicked, this, &TfrmExport::Button1Click);
+  connect(btnSellectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
+  connect(btnDeselectAll, &QPushButton::clicked, this, [this] { SelectAll(false); });
+  connect(sgExport, &QTableWidget::cellPressed, this, &TfrmExport::ToggleCell);
+  connect(btnSelectFolder, &QPushButton::clicked, this, [this] { ChooseFolderFrom(QString()); });
+  connect(btnDefPath, &QPushButton::clicked, this, [this] { ChooseFolderFrom(EXPORT_PATH); });
+  connect(btnOk, &QPushButton::clicked, this, &TfrmExport::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { stopFlag = true; });
+  connect(btnClose, &QPushButton::clicked, this, &TfrmExport::reject);
+}
+
+void TfrmExport::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  ExportBooks.clear();
+  DisplayList();
+  lblSelectCount->clear();
+  lblProgress->hide();
+  memExport->clear();
+  SetBuilding(false);
+  chkConfirm->setChecked(false);
+  edtPath->clear();
+  exportCount = 0;
+  lblConfirm->setText(ExportDeclaration(NOTARY_PERSON, NOTARY_CODE));
+}
+
+void TfrmExport::reject() {
+  // The close button is disabled while packages are built; so is the window's.
+  if (!m_building)
+    QDialog::reject();
+}
+
+void TfrmExport::Button1Click() {
+  ExportBooks = m_dm.GetExportBookList(NOTARY_CODE, rgExportItems->checkedId() == 0);
+  DisplayList();
+}
+
+void TfrmExport::DisplayList() {
+  sgExport->clearContents();
+  sgExport->setRowCount(std::max<int>(1, ExportBooks.size()));
+  for (int r = 0; r < ExportBooks.size(); ++r) {
+    const TExportBookList &b = ExportBooks[r];
+    const QStringList cells = {QString::number(r + 1), QString::number(b.selected), b.book_no, b.book_type,
+                               QString::number(b.page_count), QString::number(b.miss_count),
+                               QString::number(b.good_count), QString::number(b.notbad_count),
+                               QString::number(b.bad_count)};
+    for (int c = 0; c < cells.size(); ++c) {
+      auto *item = new QTableWidgetItem(c == 1 ? QString() : cells[c]);
+      item->setTextAlignment(Qt::AlignCenter);
+      if (c == 1) {
+        item->setData(Qt::UserRole, cells[c]);
+        item->setIcon(CheckMark(b.selected == 1));
+        item->setBackground(Qt::white);
+      }
+      sgExport->setItem(r, c, item);
+    }
+  }
+  UpdateSelectCount();
+}
+
+void TfrmExport::UpdateSelectCount() {
+  int count = 0;
+  for (const TExportBookList &b : ExportBooks)
+    count += b.selected == 1 ? 1 : 0;
+  lblSelectCount->setText(QStringLiteral(" تعداد انتخاب شده: ") + QString::number(count));
+}
+
+void TfrmExport::ToggleCell(int row, int column) {
+  if (ExportBooks.isEmpty())
+    return;
+  if (column == 1 && row >= 0 && row < ExportBooks.size()) {
+    int &selected = ExportBooks[row].selected;
+    selected = selected == 1 ? 0 : 1;
+    if (QTableWidgetItem *item = sgExport->item(row, 1)) {
+      item->setData(Qt::UserRole, QString::number(selected));
+      item->setIcon(CheckMark(selected == 1));
+    }
+  }
+  UpdateSelectCount();
+}
+
+void TfrmExport::SelectAll(bool selected) {
+  for (TExportBookList &b : ExportBooks)
+    b.selected = selected ? 1 : 0;
+  DisplayList();
+}
+
+void TfrmExport::ChooseFolderFrom(const QString &startFolder) {
+  const QString chosen =
+      ChooseFolder(this, QStringLiteral("فولدر محل تصاویر را انتخاب کنید"), startFolder).trimmed();
+  if (chosen.isEmpty())
+    return;
+  EXPORT_PATH = QFileInfo(QDir::cleanPath(chosen)).path() + QLatin1Char('/');
+  SaveConfig(INI_FN);
+  edtPath->setText(chosen);
+}
+
+void TfrmExport::SetBuilding(bool building) {
+  m_building = building;
+  btnOk->setEnabled(!building);
+  btnClose->setEnabled(!building);
+  btnCancel->setVisible(building);
+  lblProgress->setVisible(building);
+}
+
+void TfrmExport::btnOkClick() {
+  bool anySelected = false;
+  for (const TExportBookList &b : ExportBooks)
+    anySelected = anySelected || b.selected == 1;
+  const QString refusal = ExportRefusal(edtPath->text(), anySelected, chkConfirm->isChecked());
+  if (!refusal.isEmpty()) {
+    InfoDialog(refusal);
+    return;
+  }
+  stopFlag = false;
+  SetBuilding(true);
+  QApplication::processEvents();
+  exportCount = 0;
+
+  QVector<TExportBook> books;
+  for (const TExportBookList &b : ExportBooks)
+    books.append({b.selected == 1, b.code, b.book_no, b.book_type, b.book_duplicated});
+  TRunFeedback feedback;
+  feedback.progress = [this](const QString &text) {
+    lblProgress->setText(text);
+    QApplication::processEvents();
+  };
+  feedback.log = [this](const QString &line) { memExport->appendPlainText(line); };
+  feedback.cancelled = [this] { return stopFlag; };
+  const TExportResult result = TPackageBuilder(NOTARY_PATH, NOTARY_CODE, edtPath->text()).Run(
+      books,
+      [this](const TExportBook &b, const QString &file) {
+        return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
+      },
+      feedback);
+  exportCount = result.exportCount;
+  SetBuilding(false);
+  const QString summary = ExportSummary(result);
+  if (!summary.isEmpty()) {
+    InfoDialog(summary);
+    if (result.errorCount == 0) {
+      accept();
+      return;
+    }
+  }
+  memExport->setFocus();
+}

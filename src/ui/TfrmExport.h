@@ -1,0 +1,63 @@
+#pragma once
+
+#include "catalogue/BookRows.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class TdmNotary;
+
+// "ساخت فایل ارسال به سازمان": lists the office's books, takes the head of
+// office's declaration and builds one package per selected book.
+class TfrmExport : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmExport(TdmNotary &dm, QWidget *parent = nullptr);
+
+  TExportList ExportBooks;
+  bool stopFlag = false;
+  int exportCount = 0; // packages built in the last run; read by the main window
+
+  QGroupBox *rgExport;
+  QButtonGroup *rgExportItems; // ids 0 (all books) and 1 (books without a package)
+  QPushButton *Button1;
+  QTableWidget *sgExport;
+  QPushButton *btnSellectAll;
+  QPushButton *btnDeselectAll;
+  QLabel *lblSelectCount;
+  QLineEdit *edtPath;
+  QPushButton *btnSelectFolder;
+  QPushButton *btnDefPath;
+  QLabel *lblConfirm;
+  QCheckBox *chkConfirm;
+  QPushButton *btnOk;
+  QPushButton *btnCancel;
+  QPushButton *btnClose;
+  QPlainTextEdit *memExport;
+  QLabel *lblProgress;
+
+  void Button1Click();
+  void btnOkClick();
+  void SelectAll(bool selected);
+  void ChooseFolderFrom(const QString &startFolder);
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void reject() override;
+
+private:
+  void DisplayList();
+  void UpdateSelectCount();
+  void ToggleCell(int row, int column);
+  void SetBuilding(bool building);
+
+  TdmNotary &m_dm;
+  bool m_building = false;
+};

@@ -1,0 +1,194 @@
+#include "UiTestSupport.h"
+#include "packages/PackageFixtures.h"
+
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "core/Keys.h"
+#include "packages/BookInfoDocument.h"
+#include "import/BookInfo.h"
+#include "ui/TfrmEditZipFile.h"
+#include "ui/TfrmExport.h"
+#include "ui/TfrmExportQC.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void UseOffice(const QString &archive) {
+  SetKeys(TKeys::Defaults());
+  NOTARY_CODE = QStringLiteral("00123");
+  NOTARY_PATH = archive;
+  NOTARY_PERSON = QStringLiteral("علی رضایی");
+}
+
+void PressCell(QTableWidget *grid, int row, int column) {
+  const QRect cell = grid->visualItemRect(grid->item(row, column));
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QStringList InfoTexts() {
+  QStringList texts;
+  for (const auto &p : PromptScript::ShownPrompts())
+    if (p.kind == PromptScript::Kind::Info)
+      texts << p.text;
+  return texts;
+}
+
+QStringList LogLines(QPlainTextEdit *log) { return log->toPlainText().split('\n', Qt::SkipEmptyParts); }
+} // namespace
+
+TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  const QString archive = dir.filePath("archive");
+  const QString out = dir.filePath("out");
+  QDir().mkpath(out);
+  UseOffice(archive);
+  INI_FN = dir.filePath("config.ini");
+  TdmNotary dm;
+  ASSERT_TRUE(dm.OpenDatabase(dir.filePath("notary_db.ldat")));
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", NOTARY_PERSON, archive, 12, "n"));
+  for (const char *book : {"0045", "0046"}) {
+    ASSERT_TRUE(dm.CreateBook("00123", book, "N", "", "14050101", 1, 0, 0, false, {}));
+    TBookInfo bi;
+    bi.book_number.setText(book);
+    bi.book_type.setText("N");
+    bi.page_number.setText("000");
+    bi.status = 1;
+    ASSERT_TRUE(dm.CreatePage("00123", bi));
+  }
+  const QString folder = archive + "/00123/0045N";
+  QDir().mkpath(folder);
+  QFile page(folder + "/001230045N000.jpg");
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write(SmallJpeg(1));
+  page.close();
+  WriteBookInfoDocument(dm, folder, "00123", "0045", "N", "");
+
+  TfrmExport f(dm);
+  f.show();
+  EXPECT_TRUE(f.lblConfirm->text().startsWith(QStringLiteral("اینجانب علی رضایی به عنوان سردفتر دفتر شماره 00123 ")));
+  PromptScript::AnswerInfo();
+  f.btnOk->click();
+  PromptScript::AnswerFolder(out);
+  f.btnSelectFolder->click();
+  EXPECT_EQ(f.edtPath->text(), out);
+  EXPECT_EQ(EXPORT_PATH, dir.path() + "/");
+  PromptScript::AnswerInfo();
+  f.btnOk->click();
+
+  f.Button1->click();
+  ASSERT_EQ(f.ExportBooks.size(), 2);
+  PressCell(f.sgExport, 0, 1);
+  PressCell(f.sgExport, 1, 1);
+  EXPECT_EQ(f.lblSelectCount->text(), QStringLiteral(" تعداد انتخاب شده: 2"));
+  PromptScript::AnswerInfo();
+  f.btnOk->click();
+  EXPECT_EQ(InfoTexts(), (QStringList{QStringLiteral("فولدر مورد نظر برای ذخیره فایلهای ارسال را انتخاب کنید!"),
+                                       QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!"),
+                                       QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!")}));
+
+  f.chkConfirm->setChecked(true);
+  PromptScript::AnswerInfo();
+  f.btnOk->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral(" فایل ارسال مربوط به  1  دفتر ساخته شد"));
+  EXPECT_EQ(f.exportCount, 1);
+  EXPECT_FALSE(f.isVisible()) << "closed after a run without errors";
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"001230045N.zip"});
+  const QStringList log = LogLines(f.memExport);
+  EXPECT_EQ(log.size(), 2);
+  EXPECT_EQ(f.ExportBooks.size(), 2);
+
+  f.show();
+  f.Button1->click();
+  ASSERT_EQ(f.ExportBooks.size(), 1) << "only the book still without a package";
+  EXPECT_EQ(f.ExportBooks[0].book_no, "0046");
+}
+
+TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  UseOffice(dir.filePath("archive"));
+  const QString packages = dir.filePath("packages");
+  QDir().mkpath(packages);
+  WritePackage(packages, TFixtureBook());
+  QFile::copy(packages + "/001230045N.zip", packages + "/00123.zip");
+
+  TfrmExportQC f;
+  f.show();
+  PromptScript::AnswerInfo();
+  f.btnPrint->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("اطلاعاتی برای چاپ وجود ندارد!"));
+
+  PromptScript::AnswerFolder(packages);
+  f.btnSelectFolder->click();
+  EXPECT_EQ(LogLines(f.memLog), (QStringList{QStringLiteral("فایل 00123 معتبر نیست  Code: 1"),
+                                             QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")}));
+  ASSERT_EQ(f.QCRows.size(), 1);
+
+  const QString reports = dir.filePath("reports");
+  QDir().mkpath(reports);
+  WhenModal<QPrintPreviewDialog>([reports](QPrintPreviewDialog *preview) {
+    auto *save = preview->findChild<QAction *>("actSavePdf");
+    ASSERT_NE(save, nullptr);
+    PromptScript::AnswerFolder(reports);
+    PromptScript::AnswerInfo();
+    save->trigger();
+    preview->reject();
+  });
+  f.btnPrint->click();
+  const QStringList pdfs = QDir(reports).entryList({"QC_*.pdf"}, QDir::Files);
+  ASSERT_EQ(pdfs.size(), 1);
+  EXPECT_GT(QFileInfo(reports + "/" + pdfs[0]).size(), 1000);
+}
+
+TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  UseOffice(dir.filePath("archive"));
+  TFixtureBook a;
+  TFixtureBook b;
+  b.book_no = "0046";
+  WritePackage(dir.path(), a);
+  WritePackage(dir.path(), b);
+
+  TfrmEditZipFile f;
+  f.show();
+  EXPECT_FALSE(f.btnSave->isEnabled());
+  PromptScript::AnswerFolder(dir.path());
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  f.btnSelectFolder->click();
+  EXPECT_EQ(ShownTexts().last(),
+            QStringLiteral("در مسیر انتخاب شده تعداد 2 فایل وجود دارد. آیا می خواهید این فایل ها بررسی شوند؟ "));
+  EXPECT_EQ(LogLines(f.memLog).size(), 2);
+  ASSERT_TRUE(f.btnSave->isEnabled());
+
+  PromptScript::AnswerInfo();
+  f.btnSave->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("لطفا! اطلاعات لازم را به صورت کامل وارد کنید!"));
+
+  f.medtNewCode->setText("777");
+  f.edtNewNotaryName->setText(QStringLiteral("دفترخانه نو"));
+  f.edtNewNotaryOwner->setText(QStringLiteral("مریم احمدی"));
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  f.btnSave->click();
+  EXPECT_EQ(f.medtNewCode->text(), "00777");
+  EXPECT_EQ(QDir(dir.path()).entryList({"*.zip"}, QDir::Files).size(), 2);
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  PromptScript::AnswerInfo();
+  f.btnSave->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("تعداد فایلهای ویرایش شده: 2"));
+  EXPECT_EQ(QDir(dir.path()).entryList({"*.zip"}, QDir::Files, QDir::Name),
+            (QStringList{"007770045N.zip", "007770046N.zip"}));
+  EXPECT_FALSE(f.isVisible());
+}
