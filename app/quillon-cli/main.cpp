@@ -40,6 +40,7 @@ void Usage() {
       "  office add --code C --nin N --person P --folder F --books K [--name NAME]\n"
       "  check-image [--text-position 0|1|2] [--out DIR] [--hidden-text TEXT] FILE...\n"
       "  backup\n"
+      "  stats --office CODE\n"
       "  export --office CODE (--all-unexported | --book 0045N ...) --to DIR --head-confirms\n"
       "  verify DIR --office CODE [--report-pdf FILE]\n"
       "  edit-packages DIR --code C --name NAME --person NAME --yes"));
@@ -69,6 +70,7 @@ int main(int argc, char *argv[]) {
       {QStringLiteral("office"), RunOffice},
       {QStringLiteral("check-image"), RunCheckImage},
       {QStringLiteral("backup"), RunBackup},
+      {QStringLiteral("stats"), RunStats},
       {QStringLiteral("export"), RunExport},
       {QStringLiteral("verify"), RunVerify},
       {QStringLiteral("edit-packages"), RunEditPackages},

@@ -91,3 +91,21 @@ TEST_F(OfficeCli, BackupPrintsTheNewCopy) {
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("LastBackup.Txt"))));
   EXPECT_EQ(Run({"backup", "extra"}).code, 2);
 }
+
+TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
+  ASSERT_EQ(Run(AddArgs("123", "0012345679")).code, 0);
+  {
+    TdmNotary dm;
+    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {2}));
+    ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "M", "14030215", 5, 1, 5, false, {}));
+    ASSERT_TRUE(dm.UpdateExportedFlag("00123", "0045", "N", "M", "001230045NM.zip"));
+  }
+  const Result r = Run({"stats", "--office", "123"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[1], QStringLiteral("1\t0045\tN\t3\t1\t0\t0\t0\t0"));
+  EXPECT_EQ(lines[2], QStringLiteral("2\t0045\tN\t5\t0\t0\t0\t0\t1"));
+  EXPECT_EQ(Run({"stats"}).code, 2);
+}
