@@ -1,0 +1,136 @@
+// Builds the package of one generated book and verifies it, beside Info-ZIP
+// packing the same files with `zip -1 -j -P` and testing them with `unzip -t -P`.
+#include "catalogue/TdmNotary.h"
+#include "core/Keys.h"
+#include "core/RC4.h"
+#include "import/BookInfo.h"
+#include "packages/BookInfoDocument.h"
+#include "packages/PackagePassword.h"
+#include "packages/TPackageBuilder.h"
+#include "packages/TPackageVerifier.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+constexpr int kPages = 24;
+constexpr int kRuns = 5;
+
+// A page of text-like strokes on a noisy background, near the size of an
+// archived page at quality 40.
+QImage Page(int seed) {
+  QImage image(2600, 1800, QImage::Format_RGB32);
+  QRandomGenerator rng(seed);
+  for (int y = 0; y < image.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int ink = ((x / 7 + y / 23 + seed) % 11 == 0) ? 120 : 0;
+      const int v = 235 - ink - static_cast<int>(rng.bounded(40));
+      line[x] = qRgb(v, v - 5, v - 12);
+    }
+  }
+  return image;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Time(const std::function<void()> &fn) {
+  QElapsedTimer t;
+  t.start();
+  fn();
+  return t.nsecsElapsed() / 1e6;
+}
+
+int Run(const QString &program, const QStringList &args) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(-1);
+  return p.exitCode();
+}
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QTextStream out(stdout);
+  QTemporaryDir dir;
+  const QString code = QStringLiteral("00123");
+  const QString folder = dir.filePath(QStringLiteral("archive/00123/0045N"));
+  QDir().mkpath(folder);
+
+  TdmNotary dm;
+  if (!dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat")))) {
+    out << "catalogue: " << dm.lastError() << '\n';
+    return 1;
+  }
+  dm.CreateNotary(code, QStringLiteral("0012345679"), QStringLiteral("bench"), dir.filePath("archive"), 1,
+                  QStringLiteral("bench"));
+  dm.CreateBook(code, "0045", "N", "", "14050101", kPages, 0, kPages - 1, false, {});
+  qint64 bytes = 0;
+  for (int i = 0; i < kPages; ++i) {
+    const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString file = folder + QStringLiteral("/001230045N") + number + QStringLiteral(".jpg");
+    Page(i).save(file, "JPG", 40);
+    bytes += QFileInfo(file).size();
+    TBookInfo bi;
+    bi.book_number.setText("0045");
+    bi.book_type.setText("N");
+    bi.page_number.setText(number);
+    bi.status = 1;
+    dm.CreatePage(code, bi);
+  }
+  WriteBookInfoDocument(dm, folder, code, "0045", "N", "");
+  dm.CloseDatabase();
+
+  TRC4 rc4;
+  rc4.SetKey(Keys().PackageKey);
+  const QByteArray password = PackagePassword(rc4, "N", "0045", code);
+  const QStringList sources = TPackageBuilder::PackageSources(folder);
+  const QString ours = dir.filePath(QStringLiteral("ours"));
+  const QString infozip = dir.filePath(QStringLiteral("infozip"));
+  QDir().mkpath(ours);
+  QDir().mkpath(infozip);
+  const QString ourZip = ours + QStringLiteral("/001230045N.zip");
+  const QString theirZip = infozip + QStringLiteral("/001230045N.zip");
+
+  std::vector<double> build, zip, verify, unzip;
+  for (int run = 0; run < kRuns; ++run) {
+    QFile::remove(ourZip);
+    QFile::remove(theirZip);
+    build.push_back(Time([&] { TPackageBuilder::BuildPackage(sources, ourZip, password); }));
+    zip.push_back(Time([&] {
+      Run(QStringLiteral("zip"), QStringList{"-q", "-1", "-j", "-P", QString::fromLatin1(password), theirZip} + sources);
+    }));
+    verify.push_back(Time([&] {
+      TQCList rows;
+      if (!TPackageVerifier(code).VerifyPackage(ours, QStringLiteral("001230045N.zip"), rows).ok())
+        out << "verification failed\n";
+    }));
+    unzip.push_back(Time([&] {
+      if (Run(QStringLiteral("unzip"), {"-qq", "-t", "-P", QString::fromLatin1(password), ourZip}) != 0)
+        out << "unzip -t failed\n";
+    }));
+  }
+  out << QStringLiteral("book: %1 pages, %2 MB of JPEG; package %3 MB; %4 runs, medians:\n")
+             .arg(kPages).arg(bytes / 1e6, 0, 'f', 1).arg(QFileInfo(ourZip).size() / 1e6, 0, 'f', 1).arg(kRuns);
+  out << QStringLiteral("build   %1 ms   zip -1 -j -P %2 ms   ratio %3 (target <= 1.0)\n")
+             .arg(Median(build), 0, 'f', 1).arg(Median(zip), 0, 'f', 1).arg(Median(build) / Median(zip), 0, 'f', 2);
+  out << QStringLiteral("verify  %1 ms   unzip -t -P  %2 ms   ratio %3 (target <= 0.2)\n")
+             .arg(Median(verify), 0, 'f', 1).arg(Median(unzip), 0, 'f', 1).arg(Median(verify) / Median(unzip), 0, 'f', 2);
+  return 0;
+}
