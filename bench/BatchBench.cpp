@@ -18,9 +18,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
+
+// CPU seconds of the ended and reaped child processes so far.
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double OwnCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+struct TRunTimes {
+  double wall = 0;
+  double childrenCpu = 0;
+};
 
 // A photographed page: a warm paper tone with grain and lines of dark strokes.
 QImage MakePage(int width, int height, quint32 seed) {
@@ -45,7 +67,8 @@ QImage MakePage(int width, int height, quint32 seed) {
   return image;
 }
 
-std::optional<double> RunBatch(const TPageList &pages, const QString &tempFolder, int processes) {
+std::optional<TRunTimes> RunBatch(const TPageList &pages, const QString &tempFolder,
+                                  int processes) {
   QDir(tempFolder).removeRecursively();
   TBatchProcessor batch;
   std::optional<TBatchOutcome> outcome;
@@ -55,6 +78,7 @@ std::optional<double> RunBatch(const TPageList &pages, const QString &tempFolder
   settings.tempFolder = tempFolder;
   settings.ninAndCode = QStringLiteral("001234567812345");
   settings.processorCount = processes;
+  const double cpuBefore = ChildrenCpuSeconds();
   QElapsedTimer timer;
   timer.start();
   QString message;
@@ -70,7 +94,7 @@ std::optional<double> RunBatch(const TPageList &pages, const QString &tempFolder
                  outcome ? qPrintable(BatchFailureText(*outcome, pages)) : "timed out");
     return std::nullopt;
   }
-  return seconds;
+  return TRunTimes{seconds, ChildrenCpuSeconds() - cpuBefore};
 }
 
 } // namespace
@@ -110,6 +134,7 @@ int main(int argc, char **argv) {
   const QString inProcess = root.filePath(QStringLiteral("in-process"));
   QDir().mkpath(inProcess);
   double engineSeconds = 0;
+  const double engineCpuBefore = OwnCpuSeconds();
   for (const TBookInfo &record : pages) {
     TBookInfo copy = record;
     QElapsedTimer timer;
@@ -119,19 +144,28 @@ int main(int argc, char **argv) {
     engineSeconds += timer.nsecsElapsed() / 1e9;
   }
 
+  const double engineCpu = OwnCpuSeconds() - engineCpuBefore;
+
   const QString tempFolder = root.filePath(QStringLiteral("12345/0012N_temp"));
-  const std::optional<double> one = RunBatch(pages, tempFolder, 1);
-  const std::optional<double> many = RunBatch(pages, tempFolder, processors);
+  const std::optional<TRunTimes> one = RunBatch(pages, tempFolder, 1);
+  const std::optional<TRunTimes> many = RunBatch(pages, tempFolder, processors);
   if (!one || !many)
     return 1;
 
-  std::printf("pages: %d of %d x %d, processors: %d\n", pageCount, width, height, processors);
-  std::printf("engine in process, sum of pages: %.2f s (%.2f s per page)\n", engineSeconds,
-              engineSeconds / pageCount);
-  std::printf("one process:        %.2f s, %.2f pages/s\n", *one, pageCount / *one);
-  std::printf("%d processes:        %.2f s, %.2f pages/s\n", processors, *many, pageCount / *many);
-  std::printf("speed-up: %.2f x (target at least 1.8 x on 2 processors)\n", *one / *many);
+  // On a machine shared with other work the wall times move with its load; the CPU
+  // times tell whether the processes themselves cost more than the engine alone.
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("pages: %d of %d x %d, processors: %d, load average %.2f\n", pageCount, width, height,
+              processors, load[0]);
+  std::printf("engine in process, sum of pages: %.2f s wall, %.2f s CPU (%.2f s per page)\n",
+              engineSeconds, engineCpu, engineSeconds / pageCount);
+  std::printf("one process:   %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", one->wall,
+              one->childrenCpu, pageCount / one->wall);
+  std::printf("%d processes: %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", processors, many->wall,
+              many->childrenCpu, pageCount / many->wall);
+  std::printf("speed-up: %.2f x (target at least 1.8 x on 2 processors)\n", one->wall / many->wall);
   std::printf("%d processes against engine sum / %d: %.3f (target at most 1.15)\n", processors,
-              processors, *many / (engineSeconds / processors));
+              processors, many->wall / (engineSeconds / processors));
   return 0;
 }
