@@ -5,6 +5,7 @@
 #include "packages/TPackageBuilder.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/StatusIcons.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -16,25 +17,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
-// The selection column shows a grey or a green check mark.
-QIcon CheckMark(bool selected) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(selected ? QColor(0x1E, 0x9E, 0x3A) : QColor(0xA0, 0xA0, 0xA0), 2.5));
-  p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-  return QIcon(pixmap);
-}
+// The selection column shows the grey or the green check mark.
+QIcon CheckMark(bool selected) { return QIcon(StatusIcon(selected ? 6 : 5)); }
 
 QPushButton *Button(const char *name, const QString &text) {
   auto *button = new QPushButton(text);
