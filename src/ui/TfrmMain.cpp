@@ -9,6 +9,9 @@
 #include "ui/TImageView.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmDashboard.h"
+#include "ui/TfrmEditZipFile.h"
+#include "ui/TfrmExport.h"
+#include "ui/TfrmExportQC.h"
 #include "ui/TfrmBackupOptions.h"
 #include "ui/TfrmChangeHistory.h"
 #include "ui/TfrmNotaryInfo.h"
@@ -98,6 +101,10 @@ TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(d
   m_changeHistory = new TfrmChangeHistory(this);
   m_backupOptions = new TfrmBackupOptions(m_dm, this);
   m_dashboard = new TfrmDashboard(m_dm, this);
+  m_export = new TfrmExport(m_dm, this);
+  m_exportQC = new TfrmExportQC(this);
+  m_editZipFile = new TfrmEditZipFile(this);
+  connect(ppmExport->actions().first(), &QAction::triggered, m_editZipFile, &QDialog::exec);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -288,6 +295,8 @@ void TfrmMain::BuildLayout() {
   connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
   connect(btnDeleteNotary, &QPushButton::clicked, this, &TfrmMain::btnDeleteNotaryClick);
   connect(btnDashboard, &QPushButton::clicked, this, &TfrmMain::btnDashboardClick);
+  connect(btnExport, &QPushButton::clicked, this, &TfrmMain::btnExportClick);
+  connect(btnExportQC, &QPushButton::clicked, this, [this] { m_exportQC->exec(); });
   connect(btn1, &QPushButton::clicked, this, [this] { ieMain->SetZoom(ieMain->Zoom() + 10); });
   connect(btn2, &QPushButton::clicked, this, [this] { ieMain->SetZoom(ieMain->Zoom() - 10); });
   connect(btn3, &QPushButton::clicked, this, [this] { ieMain->SetZoom(100); });
@@ -425,6 +434,12 @@ void TfrmMain::btnDeleteNotaryClick() {
 }
 
 void TfrmMain::btnDashboardClick() { m_dashboard->exec(); }
+
+void TfrmMain::btnExportClick() {
+  m_export->exec();
+  if (m_export->exportCount > 0)
+    LoadNotaryBooks();
+}
 
 void TfrmMain::btnConfigClick() {
   const QString previous = NOTARY_CODE;

@@ -10,6 +10,9 @@ class BookListModel;
 class PageListModel;
 class TImageView;
 class TfrmDashboard;
+class TfrmEditZipFile;
+class TfrmExport;
+class TfrmExportQC;
 class QTableView;
 class TdmNotary;
 struct TBookRow;
@@ -100,6 +103,10 @@ public:
   BookListModel *bookModel() const { return m_bookModel; }
   PageListModel *pageModel() const { return m_pageModel; }
   TfrmDashboard *frmDashboard() const { return m_dashboard; }
+  TfrmExport *frmExport() const { return m_export; }
+  TfrmExportQC *frmExportQC() const { return m_exportQC; }
+  TfrmEditZipFile *frmEditZipFile() const { return m_editZipFile; }
+  void btnExportClick();
   // Counts a book imported in this run and offers the automatic backup after every tenth.
   void BookImported();
 
@@ -122,6 +129,9 @@ private:
   TfrmChangeHistory *m_changeHistory;
   TfrmBackupOptions *m_backupOptions;
   TfrmDashboard *m_dashboard;
+  TfrmExport *m_export;
+  TfrmExportQC *m_exportQC;
+  TfrmEditZipFile *m_editZipFile;
   BookListModel *m_bookModel;
   PageListModel *m_pageModel;
   bool m_shown = false;
