@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -130,7 +131,7 @@ TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(d
   connect(Button1, &QPushButton::clicked, this, &TfrmExport::Button1Click);
   connect(btnSellectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
   connect(btnDeselectAll, &QPushButton::clicked, this, [this] { SelectAll(false); });
-  connect(sgExport, &QTableWidget::cellPressed, this, &TfrmExport::ToggleCell);
+  sgExport->viewport()->installEventFilter(this);
   connect(btnSelectFolder, &QPushButton::clicked, this, [this] { ChooseFolderFrom(QString()); });
   connect(btnDefPath, &QPushButton::clicked, this, [this] { ChooseFolderFrom(EXPORT_PATH); });
   connect(btnOk, &QPushButton::clicked, this, &TfrmExport::btnOkClick);
@@ -193,10 +194,19 @@ void TfrmExport::UpdateSelectCount() {
   lblSelectCount->setText(QStringLiteral(" تعداد انتخاب شده: ") + QString::number(count));
 }
 
-void TfrmExport::ToggleCell(int row, int column) {
+bool TfrmExport::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == sgExport->viewport() && event->type() == QEvent::MouseButtonPress)
+    GridPressed(static_cast<const QMouseEvent &>(*event));
+  return QDialog::eventFilter(watched, event);
+}
+
+// Only a left press flips a check mark; any press recounts the selection.
+void TfrmExport::GridPressed(const QMouseEvent &press) {
   if (ExportBooks.isEmpty())
     return;
-  if (column == 1 && row >= 0 && row < ExportBooks.size()) {
+  const QModelIndex cell = sgExport->indexAt(press.position().toPoint());
+  const int row = cell.row();
+  if (press.button() == Qt::LeftButton && cell.isValid() && cell.column() == 1 && row < ExportBooks.size()) {
     int &selected = ExportBooks[row].selected;
     selected = selected == 1 ? 0 : 1;
     if (QTableWidgetItem *item = sgExport->item(row, 1)) {

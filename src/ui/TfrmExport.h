@@ -50,12 +50,13 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void reject() override;
 
 private:
   void DisplayList();
   void UpdateSelectCount();
-  void ToggleCell(int row, int column);
+  void GridPressed(const QMouseEvent &press);
   void SetBuilding(bool building);
 
   TdmNotary &m_dm;

@@ -92,6 +92,9 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   PressCell(f.sgExport, 0, 1);
   PressCell(f.sgExport, 1, 1);
   EXPECT_EQ(f.lblSelectCount->text(), QStringLiteral(" تعداد انتخاب شده: 2"));
+  QTest::mousePress(f.sgExport->viewport(), Qt::RightButton, {},
+                    f.sgExport->visualItemRect(f.sgExport->item(0, 1)).center());
+  EXPECT_EQ(f.ExportBooks[0].selected, 1) << "only a left press flips the mark";
   PromptScript::AnswerInfo();
   f.btnOk->click();
   EXPECT_EQ(InfoTexts(), (QStringList{QStringLiteral("فولدر مورد نظر برای ذخیره فایلهای ارسال را انتخاب کنید!"),
