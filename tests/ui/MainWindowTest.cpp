@@ -5,6 +5,7 @@
 #include "ui/CustomDialogs.h"
 #include "ui/NotaryListModel.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmBackupOptions.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNotaryInfo.h"
 #include "ui/TfrmNotaryList.h"
@@ -118,4 +119,22 @@ TEST_F(MainWindowTest, CatalogueThatCannotBeOpenedEndsWithTwoMessages) {
   EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("خطای ناشناخته:\r")));
   EXPECT_GT(ShownTexts()[0].size(), QStringLiteral("خطای ناشناخته:\r").size());
   EXPECT_EQ(ShownTexts()[1], QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
+}
+
+TEST_F(MainWindowTest, EveryTenthImportedBookOffersTheAutomaticBackup) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(frm->CreateStep(dir.path()));
+  int backupsShown = 0;
+  for (int book = 1; book <= 10; ++book) {
+    if (book == 10)
+      WhenModal<TfrmBackupOptions>([&](TfrmBackupOptions *b) {
+        ++backupsShown;
+        EXPECT_TRUE(b->AutoBackup);
+      });
+    frm->BookImported();
+    EXPECT_EQ(backupsShown, book == 10 ? 1 : 0) << "book " << book;
+  }
+  EXPECT_EQ(frm->AddedBooklets, 10);
+  EXPECT_TRUE(frm->frmBackupOptions()->backupDone);
+  EXPECT_EQ(QDir(dir.filePath("DB_BACKUPS")).entryList({"*.ldat"}, QDir::Files).size(), 1);
 }
