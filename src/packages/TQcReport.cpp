@@ -134,10 +134,10 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
     p.drawText(QRectF(0, 10 * g.unit, g.width, 9 * g.unit), Qt::AlignHCenter | Qt::AlignVCenter,
                QStringLiteral("گزارش کنترل کیفیت فایل های ارسال دفاتر اسناد رسمی"));
     p.setFont(Font(family, 9, false));
-    p.drawText(QRectF(0, 2 * g.unit, 55 * g.unit, 7 * g.unit), Qt::AlignLeft | Qt::AlignVCenter, date);
-    p.drawText(QRectF(35 * g.unit, 20 * g.unit, 25 * g.unit, 7 * g.unit), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(QRectF(0, 2 * g.unit, 55 * g.unit, 7 * g.unit), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, date);
+    p.drawText(QRectF(35 * g.unit, 20 * g.unit, 25 * g.unit, 7 * g.unit), Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral(":نام دفترخانه"));
-    p.drawText(QRectF(0, 20 * g.unit, 35 * g.unit, 7 * g.unit), Qt::AlignRight | Qt::AlignVCenter, officeName);
+    p.drawText(QRectF(0, 20 * g.unit, 35 * g.unit, 7 * g.unit), Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, officeName);
 
     double top = kHeaderMm * g.unit;
     GridLine(p, g, top, kColumnHeaderMm, true);
