@@ -1,0 +1,304 @@
+#include "import/TBookImport.h"
+
+#include "catalogue/ArchiveLayout.h"
+#include "catalogue/TdmNotary.h"
+#include "core/FileHelper.h"
+#include "core/KavoGlobal.h"
+#include "core/SolarUtl.h"
+#include "imaging/ExifBlock.h"
+#include "imaging/QualityRules.h"
+#include "import/ImportPrompts.h"
+
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kImageMasks = QStringLiteral("*.jpg;*.png;*.jpeg;*.bmp;*.tif;*.tiff");
+
+struct TBookType {
+  const char16_t *letter;
+  const char16_t *itemText;
+  const char16_t *confirmLabel;
+};
+
+const TBookType kBookTypes[BookTypeCount] = {
+    {u"N", u"دفتر جاری عادی", u"جاری-عادی"},       {u"F", u"دفتر جاری فرد", u"جاری-فرد"},
+    {u"Z", u"دفتر جاری زوج", u"جاری-زوج"},         {u"A", u"دفتر اتومبیل عادی", u"اتومبیل-عادی"},
+    {u"O", u"دفتر اتومبیل فرد", u"اتومبیل-فرد"}, {u"E", u"دفتر اتومبیل زوج", u"اتومبیل-زوج"},
+};
+
+// "make,model" of a source image; "," when it has no EXIF or cannot be read, since the
+// batch reports unreadable images with their reason.
+QString SampleCameraText(const TBookInfo &page) {
+  QFile file(QDir(page.save_path.text()).filePath(page.file_name.text()));
+  QByteArray bytes;
+  if (file.open(QIODevice::ReadOnly))
+    bytes = file.readAll();
+  const TExifBlock exif =
+      TExifBlock::Read(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                       static_cast<size_t>(bytes.size()));
+  return QString::fromUtf8(exif.Make()) + QLatin1Char(',') + QString::fromUtf8(exif.Model());
+}
+
+void AddText(QString &caption, const QString &text) {
+  caption = caption.isEmpty() ? text : caption + QLatin1Char('+') + text;
+}
+
+} // namespace
+
+TImportOffice TImportOffice::Current() { return {NOTARY_CODE, NOTARY_PATH, NOTARY_NIN}; }
+
+QString BookTypeLetter(int index) {
+  return index >= 0 && index < BookTypeCount ? QString::fromUtf16(kBookTypes[index].letter)
+                                             : QString();
+}
+
+int BookTypeIndex(const QString &letter) {
+  for (int i = 0; i < BookTypeCount; ++i)
+    if (letter == QString::fromUtf16(kBookTypes[i].letter))
+      return i;
+  return -1;
+}
+
+QString BookTypeItemText(int index) {
+  return index >= 0 && index < BookTypeCount ? QString::fromUtf16(kBookTypes[index].itemText)
+                                             : QString();
+}
+
+QString BookTypeConfirmLabel(const QString &letter) {
+  const int index = BookTypeIndex(letter);
+  return index >= 0 ? QString::fromUtf16(kBookTypes[index].confirmLabel) : QString();
+}
+
+TBookImport::TBookImport(TdmNotary &dm, TImportOffice office)
+    : m_dm(dm), m_office(std::move(office)) {}
+
+QString TBookImport::NormalizeBookNumber(const QString &text) {
+  return LeadingZeros(text.trimmed(), 4);
+}
+
+QString TBookImport::KeyRefusal(const QString &bookNumber, const QString &bookType) {
+  const QString typed = bookNumber.trimmed();
+  bool digitsOnly = !typed.isEmpty() && typed.size() <= 4;
+  for (const QChar c : typed)
+    digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+  // The field holds four digits at most; anything else is no book number either.
+  if (!digitsOnly || NormalizeBookNumber(typed) == QStringLiteral("0000"))
+    return QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!");
+  if (BookTypeIndex(bookType) < 0)
+    return QStringLiteral("نوع دفتر را مشخص کنید!");
+  return {};
+}
+
+QString TBookImport::ArchiveFolder(const TBookKey &key) const {
+  return BookFolderPath(m_office.path, m_office.code, key.book_no, key.book_type,
+                        key.book_duplicated);
+}
+
+QString TBookImport::TempFolder(const TBookKey &key) const {
+  return ArchiveFolder(key) + QStringLiteral("_temp");
+}
+
+bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool firstPageIsZero,
+                             bool doubleSided, const TMissedRows &missedRows,
+                             TImportPrompts &prompts, TScanResult &result) {
+  const QString chosen = folder.trimmed();
+  TFileInfoList files;
+  if (!ListFiles(chosen, kImageMasks, files)) {
+    prompts.Info(QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
+    return false;
+  }
+  if (m_dm.BookExists(m_office.code, key.book_no, key.book_type, key.book_duplicated)) {
+    prompts.Info(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!\rدر صورتیکه می خواهید آن "
+                                "را دوباره وارد نرم افزار کنید، باید ابتدا آن را از لیست دفاتر "
+                                "این دفترخانه حذف کنید."));
+    return false;
+  }
+
+  const QString archive = ArchiveFolder(key);
+  const QString temp = TempFolder(key);
+  const auto leftover = [&] { return QFileInfo::exists(archive) || QFileInfo::exists(temp); };
+  if (leftover() &&
+      prompts.Confirm(TImportQuestion::DeleteLeftoverFolders,
+                      QStringLiteral("فولدر مربوط به این دفتر قبلاً ایجاد شده است!\rآیا مایلید "
+                                     "فولدر موجود و محتوای آنها را حذف کنید؟"))) {
+    for (const QString &path : {archive, temp})
+      if (QFileInfo::exists(path))
+        QDir(path).removeRecursively();
+  }
+  if (leftover() &&
+      !prompts.Confirm(TImportQuestion::OverwriteLeftoverFolders,
+                       QStringLiteral("فولدر مربوط به این دفتر قبلاً ایجاد شده است!\rدر صورت "
+                                      "ادامه اطلاعات قبلی رونویسی خواهد شد. آیا ادامه می دهید؟")))
+    return false;
+
+  const QString importDate = SolarDateText(QDate::currentDate(), QString(), true);
+  TPageList pages;
+  pages.reserve(static_cast<size_t>(files.size()));
+  for (const TFileInfo &file : files) {
+    TBookInfo record;
+    record.save_path.setText(chosen);
+    record.file_name.setText(file.name);
+    record.file_name_digit = GetDigitPart(record.file_name.text());
+    record.ext.setText(file.ext);
+    record.status = 1;
+    record.size_0 = file.size;
+    record.create_datetime.setText(TimeStampText(file.createTime));
+    record.create_date.setText(SolarDateText(file.createTime, QString(), true));
+    record.book_number.setText(key.book_no);
+    record.book_type.setText(key.book_type);
+    record.book_duplicated.setText(key.book_duplicated);
+    record.import_date.setText(importDate);
+    pages.push_back(record);
+  }
+
+  result.cameraText = CameraText(pages);
+  result.cameraWarning = CameraWarning(result.cameraText);
+  result.warningCaption = CameraWarningCaption(result.cameraText);
+  RenumberPages(pages, missedRows, firstPageIsZero, doubleSided);
+  result.pages = std::move(pages);
+  return true;
+}
+
+QString TBookImport::CameraText(const TPageList &pages) {
+  QString camera;
+  if (pages.empty())
+    return QStringLiteral("نامشخص");
+  const size_t n = pages.size();
+  for (const size_t index : {size_t{0}, n / 2, n - 1}) {
+    const QString sample = SampleCameraText(pages[index]);
+    // The first sample sets the text; a later one replaces it unless it is a Canon.
+    if (camera.isEmpty() || !sample.toUpper().contains(QStringLiteral("CANON")))
+      camera = sample;
+  }
+  return camera == QStringLiteral(",") ? QStringLiteral("نامشخص") : camera;
+}
+
+bool TBookImport::CameraWarning(const QString &cameraText) {
+  return !cameraText.toUpper().contains(QStringLiteral("CANON"));
+}
+
+QString TBookImport::CameraWarningCaption(const QString &cameraText) {
+  return QStringLiteral("مسئولیت عدم استفاده از دوربین عکاسی مورد تأیید سازمان بر عهده سردفتر "
+                        "می باشد. دوربین مورد استفاده: ") +
+         cameraText;
+}
+
+bool TBookImport::ProcessPages(TPageList &pages, const QString &appFolder, int textPosition,
+                               QString *errorMessage,
+                               const std::function<void(int, int)> &progress) {
+  if (pages.empty()) {
+    if (errorMessage)
+      *errorMessage = QStringLiteral("فایلی برای ورود به نرم افزار وجود ندارد!");
+    return false;
+  }
+  TBatchSettings settings;
+  settings.appPath = appFolder;
+  settings.tempFolder = BookTempFolder(m_office.path, m_office.code, pages.front());
+  settings.ninAndCode = m_office.nin + m_office.code;
+  settings.textPosition = textPosition;
+
+  TBatchProcessor batch;
+  std::optional<TBatchOutcome> outcome;
+  QEventLoop loop;
+  if (progress)
+    batch.setProgressHandler(progress);
+  batch.setFinishedHandler([&](const TBatchOutcome &finished) {
+    outcome = finished;
+    loop.quit();
+  });
+  QString message;
+  if (!batch.Start(pages, settings, &message)) {
+    batch.Cancel();
+    if (errorMessage)
+      *errorMessage = message;
+    return false;
+  }
+  // The first check runs inside Start and may already have finished the batch.
+  if (!outcome)
+    loop.exec();
+  if (!outcome->ok) {
+    if (errorMessage)
+      *errorMessage = BatchFailureText(*outcome, pages);
+    return false;
+  }
+  pages = outcome->pages;
+  return true;
+}
+
+QString PageStatusCaption(const TBookInfo &page) {
+  QString caption;
+  if (page.status == 1) {
+    caption = QStringLiteral("کیفیت تصویر مناسب است");
+  } else if (page.status == 2) {
+    if (page.lightStatus == lsYellow)
+      AddText(caption, QStringLiteral("نور تصویر مناسب نیست"));
+    if (page.blurStatus == bsYellow)
+      AddText(caption, QStringLiteral("تصویر تا حدودی مات است"));
+  } else {
+    if (!page.colorIsOk)
+      AddText(caption, QStringLiteral("تصویر رنگی نیست"));
+    if (!page.sizeIsOk)
+      AddText(caption, QStringLiteral("اندازه طول و عرض تصویر کم است"));
+    if (page.lightStatus == lsRed)
+      AddText(caption, QStringLiteral("نور تصویر بسیار کم است"));
+    if (page.blurStatus == bsRed)
+      AddText(caption, QStringLiteral("تصویر مات است"));
+  }
+  // 27.559... inches are 70 centimetres, the width of an open book; nearbyint rounds
+  // halves to the even neighbour.
+  const auto dpi = static_cast<long long>(std::nearbyint(page.width / 27.559055118110236));
+  return caption + QStringLiteral(" (") + QStringLiteral("دی پی آی حدودی: ") +
+         QString::number(dpi) + QStringLiteral(") ");
+}
+
+QStringList PageBlockingReasons(const TBookInfo &page) {
+  QStringList reasons;
+  if (!page.colorIsOk)
+    reasons << QStringLiteral("تصویر رنگی نیست");
+  if (!page.sizeIsOk)
+    reasons << QStringLiteral("اندازه طول و عرض تصویر کم است");
+  return reasons;
+}
+
+QString PageRowLabel(const TBookInfo &page) {
+  return page.page_number_dup.isEmpty()
+             ? page.page_number.text()
+             : page.page_number.text() + QLatin1Char('-') + page.page_number_dup.text();
+}
+
+TImportConfirmation ImportConfirmation(const QString &code, const QString &bookNo,
+                                       const TPageList &pages, const TMissedRows &missedRows) {
+  TImportConfirmation c;
+  c.code = code;
+  c.bookNo = bookNo;
+  c.pageCount = static_cast<int>(pages.size());
+  c.missedCount = static_cast<int>(missedRows.size());
+  c.duplicateLabel = QStringLiteral("خیر");
+  if (!pages.empty()) {
+    const TBookInfo &first = pages.front();
+    c.doubleSide = first.isDoubleSide != 0;
+    c.bookTypeLabel = BookTypeConfirmLabel(first.book_type.text());
+    if (!first.book_duplicated.isEmpty())
+      c.duplicateLabel = QStringLiteral("بلی");
+    c.lastPage = PageRowLabel(pages.back());
+  }
+  int32_t good = 0, notBad = 0, bad = 0;
+  CountPagesByQuality(pages, good, notBad, bad);
+  c.good = good;
+  c.notBad = notBad;
+  c.bad = bad;
+  return c;
+}
+
+QString HeadStatement(const QString &person, const QString &code) {
+  return QStringLiteral("اینجانب ") + person + QStringLiteral(" به عنوان سردفتر دفتر شماره ") +
+         code + QStringLiteral(" صحت اطلاعات فوق را تأیید می نمایم.");
+}

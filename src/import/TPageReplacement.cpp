@@ -1,0 +1,144 @@
+#include "import/TPageReplacement.h"
+
+#include "catalogue/ArchiveLayout.h"
+#include "catalogue/TdmNotary.h"
+#include "core/QuillonError.h"
+#include "core/SolarUtl.h"
+#include "imaging/QualityRules.h"
+#include "imaging/TImPro.h"
+#include "import/PageWork.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+const QString kUnsuitable = QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!");
+const QString kNotReplaced = QStringLiteral("امکان جایگزینی فایل تصویر وجود ندارد!");
+
+QString BookName(const TSwapPage &page) {
+  return page.book_no + page.book_type + page.book_duplicated;
+}
+
+} // namespace
+
+TPageReplacement::TPageReplacement(TdmNotary *dm, TImportOffice office)
+    : m_dm(dm), m_office(std::move(office)) {}
+
+QByteArray TPageReplacement::HiddenText(const TImportOffice &office, const TSwapPage &page,
+                                        const QDate &today) {
+  // Unlike the batch, the book's duplicate mark and the day of the replacement take part.
+  return (office.nin + office.code + page.book_no + page.book_type + page.book_duplicated +
+          page.row_number + SolarDateText(today, QString(), true))
+      .toUtf8();
+}
+
+QString TPageReplacement::MemoryTarget(const TSwapPage &page, const TPageList &pages) const {
+  if (page.bi_Index < 0 || page.bi_Index >= static_cast<int>(pages.size()))
+    return {};
+  const QString temp = QDir(QDir(m_office.path).filePath(m_office.code))
+                           .filePath(BookName(page) + QStringLiteral("_temp"));
+  return QDir(temp).filePath(pages[static_cast<size_t>(page.bi_Index)].file_name.text());
+}
+
+QString TPageReplacement::ArchivedFile(const TSwapPage &page) const {
+  const QString folder = BookFolderPath(m_office.path, m_office.code, page.book_no,
+                                        page.book_type, page.book_duplicated);
+  return QDir(folder).filePath(PageFileName(m_office.code, page.book_no, page.book_type,
+                                            page.row_number, page.row_duplicated));
+}
+
+TSwapResult TPageReplacement::Replace(const TSwapPage &page, const QString &newImage,
+                                      TPageList &pages) {
+  try {
+    return page.swapFrom == sfMemory ? ReplaceInMemory(page, newImage, pages)
+                                     : ReplaceInBook(page, newImage);
+  } catch (const QuillonError &error) {
+    // The engine names the image and why it could not be read or written.
+    return {false, error.message()};
+  }
+}
+
+TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QString &newImage,
+                                              TPageList &pages) {
+  const QString target = MemoryTarget(page, pages);
+  if (target.isEmpty())
+    return {false, kNotReplaced};
+  const TImPro engine = BatchImageEngine(0);
+  const TProcessResult result =
+      engine.ProcessImage(newImage, target, HiddenText(m_office, page, QDate::currentDate()));
+
+  TBookInfo &record = pages[static_cast<size_t>(page.bi_Index)];
+  // The source's camera and date describe the book's photographs, not the replacement.
+  const auto originalDateTime = record.originalDateTime;
+  const auto cameraModel = record.CameraModel;
+  CopyProcessResult(result, record);
+  record.originalDateTime = originalDateTime;
+  record.CameraModel = cameraModel;
+  TPageChecks checks;
+  checks.lightStatus = static_cast<TLightStatus>(record.lightStatus);
+  checks.blurStatus = static_cast<TBlurStatus>(record.blurStatus);
+  ApplyPageChecks(checks, result, TSizeRule::AboveMinWidth, engine);
+  record.sizeIsOk = checks.sizeIsOk;
+  record.colorIsOk = checks.colorIsOk;
+  record.lightStatus = checks.lightStatus;
+  record.blurStatus = checks.blurStatus;
+  record.status = checks.status;
+  if (checks.colorIsOk && checks.sizeIsOk)
+    return {true, {}};
+  return {false, kUnsuitable};
+}
+
+TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString &newImage) {
+  const QString finalName = ArchivedFile(page);
+  QString target = finalName;
+  target.replace(target.size() - 4, 4, QStringLiteral("_temp.jpg"));
+  const TImPro engine = BatchImageEngine(0);
+  const TProcessResult result =
+      engine.ProcessImage(newImage, target, HiddenText(m_office, page, QDate::currentDate()));
+  if (result.ColorDepth != cdColor || result.WID < MinPageWidth) {
+    QFile::remove(target);
+    return {false, kUnsuitable};
+  }
+
+  // The catalogue row and the archived file change together: the old file is kept
+  // aside until the new one is in place and the row is committed.
+  QString kept = finalName;
+  kept.replace(kept.size() - 4, 4, QStringLiteral("_old.jpg"));
+  QFile::remove(kept);
+  const bool hadFile = QFileInfo::exists(finalName);
+  bool oldKept = false;
+  bool newPlaced = false;
+  const auto fail = [&](const QString &message) {
+    m_dm->Rollback();
+    if (newPlaced)
+      QFile::remove(finalName);
+    if (oldKept)
+      QFile::rename(kept, finalName);
+    QFile::remove(target);
+    return TSwapResult{false, message};
+  };
+  try {
+    m_dm->Begin();
+    if (!m_dm->UpdatePageInfo(m_office.code, page.book_no, page.book_type, page.book_duplicated,
+                              page.row_number, page.row_duplicated, result))
+      return fail(kNotReplaced);
+    if (hadFile) {
+      if (!QFile::rename(finalName, kept))
+        return fail(kNotReplaced + QLatin1Char('\r') + finalName);
+      oldKept = true;
+    }
+    if (!QFile::rename(target, finalName))
+      return fail(kNotReplaced + QLatin1Char('\r') + finalName);
+    newPlaced = true;
+    m_dm->Commit();
+  } catch (const std::exception &) {
+    return fail(kNotReplaced + QLatin1Char('\r') + finalName);
+  }
+  if (oldKept)
+    QFile::remove(kept);
+  return {true, {}};
+}

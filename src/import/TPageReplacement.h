@@ -1,0 +1,63 @@
+#pragma once
+
+#include "import/BookHelper.h"
+#include "import/TBookImport.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+class TdmNotary;
+
+// Where the replaced page lives.
+enum TSwapFrom {
+  sfDB = 0,     // a page of a recorded book: its archived file and catalogue row
+  sfMemory = 1, // a record of the page list of the book being imported
+};
+
+// The page to replace, as the replacement dialog's caller gives it.
+struct TSwapPage {
+  TSwapFrom swapFrom = sfDB;
+  QString book_no;
+  QString book_type;
+  QString book_duplicated;
+  QString row_number;
+  QString row_duplicated;
+  int bi_Index = -1; // index in the page list, sfMemory only
+};
+
+struct TSwapResult {
+  bool isOk = false; // the replacement was accepted
+  QString message;   // for the operator when it was not
+};
+
+// Replaces the image of one page with a newly photographed one: processes it, checks
+// it with the replacement's size rule (wider than `MinPageWidth`) and puts it in place
+// of the page's image.
+class TPageReplacement {
+public:
+  // dm is used for sfDB only.
+  TPageReplacement(TdmNotary *dm, TImportOffice office);
+
+  // The identification text stamped into the replacement.
+  static QByteArray HiddenText(const TImportOffice &office, const TSwapPage &page,
+                               const QDate &today);
+
+  // The processed file of the page while the book is imported (sfMemory) and the
+  // archived file of a recorded page (sfDB).
+  QString MemoryTarget(const TSwapPage &page, const TPageList &pages) const;
+  QString ArchivedFile(const TSwapPage &page) const;
+
+  // sfMemory: the record and its processed file take the new image even when it is
+  // refused, so that the book cannot be recorded until a suitable image replaces it.
+  // sfDB: a refused or failed replacement changes nothing; an accepted one replaces
+  // the archived file and the page's catalogue row together or neither.
+  TSwapResult Replace(const TSwapPage &page, const QString &newImage, TPageList &pages);
+
+private:
+  TSwapResult ReplaceInMemory(const TSwapPage &page, const QString &newImage, TPageList &pages);
+  TSwapResult ReplaceInBook(const TSwapPage &page, const QString &newImage);
+
+  TdmNotary *m_dm;
+  TImportOffice m_office;
+};
