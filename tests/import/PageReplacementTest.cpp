@@ -1,0 +1,207 @@
+#include "catalogue/ArchiveLayout.h"
+#include "catalogue/TdmNotary.h"
+#include "core/Keys.h"
+#include "import/TPageReplacement.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kCode = QStringLiteral("00123");
+const QString kUnsuitable = QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!");
+
+QByteArray ReadAll(const QString &fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A landscape page: paper with red strokes, or the same in grey.
+QString WritePage(const QString &fileName, int width, bool colour = true) {
+  QImage image(width, 300, QImage::Format_RGB888);
+  image.fill(QColor(240, 230, 210));
+  QPainter painter(&image);
+  for (int x = 100; x < width - 100; x += 40)
+    painter.fillRect(x, 100, 20, 100, QColor(200, 30, 30));
+  painter.end();
+  if (!colour)
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+  EXPECT_TRUE(image.save(fileName));
+  return fileName;
+}
+
+class PageReplacementTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
+  }
+
+  TSwapPage Page(TSwapFrom from, const QString &row, const QString &rowDuplicated) const {
+    return {from, "0045", "N", "M", row, rowDuplicated, from == sfMemory ? 1 : -1};
+  }
+
+  QTemporaryDir dir;
+  TdmNotary dm;
+  TImportOffice office;
+};
+
+// The book being imported: two processed pages in the temporary folder.
+class MemoryReplacement : public PageReplacementTest {
+protected:
+  void SetUp() override {
+    PageReplacementTest::SetUp();
+    temp = BookFolderPath(office.path, kCode, "0045", "N", "M") + QStringLiteral("_temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    pages.resize(2);
+    for (int i = 0; i < 2; ++i) {
+      pages[i].file_name.setText(QStringLiteral("IMG_%1.png").arg(i));
+      pages[i].CameraModel.setText("Canon,EOS 5D");
+      pages[i].originalDateTime.setText("2024:01:02 10:00:00");
+      pages[i].width = 3000;
+      pages[i].status = 3;
+      QFile file(QDir(temp).filePath(pages[i].file_name.text()));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("old");
+    }
+  }
+
+  QString temp;
+  TPageList pages;
+};
+
+// A recorded book with two rows of the same number, one marked repeated.
+class RecordedReplacement : public PageReplacementTest {
+protected:
+  void SetUp() override {
+    PageReplacementTest::SetUp();
+    ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "M", "14030101", 2, 1, 1, false, {}));
+    folder = BookFolderPath(office.path, kCode, "0045", "N", "M");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *mark : {"", "M"}) {
+      TBookInfo bi;
+      bi.book_number.setText("0045");
+      bi.book_type.setText("N");
+      bi.book_duplicated.setText("M");
+      bi.page_number.setText("001");
+      bi.row_duplicated.setText(QString::fromLatin1(mark));
+      bi.width = 6000;
+      bi.status = 1;
+      ASSERT_TRUE(dm.CreatePage(kCode, bi));
+      QFile file(QDir(folder).filePath(PageFileName(kCode, "0045", "N", "001", mark)));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("archived ") + mark);
+    }
+  }
+
+  int32_t Width(int row) { return dm.LoadBookPages(kCode, "0045", "N", "M").at(row).Width; }
+  QStringList Files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+  QString folder;
+  TPageList none;
+};
+
+} // namespace
+
+TEST_F(MemoryReplacement, AcceptedImageReplacesTheProcessedPageAndItsRecord) {
+  const QString image = WritePage(dir.filePath("new.png"), 5001);
+  const TSwapResult result = TPageReplacement(nullptr, office).Replace(
+      Page(sfMemory, "001", ""), image, pages);
+  ASSERT_TRUE(result.isOk) << result.message.toStdString();
+  const TBookInfo &record = pages[1];
+  EXPECT_EQ(record.width, 5001);
+  EXPECT_EQ(record.sizeIsOk, 1);
+  EXPECT_EQ(record.colorIsOk, 1);
+  EXPECT_NE(record.status, 3);
+  EXPECT_EQ(record.CameraModel.text(), QStringLiteral("Canon,EOS 5D"));
+  EXPECT_EQ(record.originalDateTime.text(), QStringLiteral("2024:01:02 10:00:00"));
+  const QByteArray written = ReadAll(QDir(temp).filePath("IMG_1.png"));
+  EXPECT_TRUE(written.startsWith("\xFF\xD8")) << "the processed page is a JPEG";
+  EXPECT_EQ(record.size_1, written.size());
+  EXPECT_EQ(ReadAll(QDir(temp).filePath("IMG_0.png")), "old");
+  EXPECT_EQ(pages[0].width, 3000);
+}
+
+TEST_F(MemoryReplacement, ImageExactlyTheMinimumWidthIsRefusedButKept) {
+  const QString image = WritePage(dir.filePath("new.png"), 5000);
+  const TSwapResult result = TPageReplacement(nullptr, office).Replace(
+      Page(sfMemory, "001", ""), image, pages);
+  EXPECT_FALSE(result.isOk);
+  EXPECT_EQ(result.message, kUnsuitable);
+  // The page carries the unsuitable image, so the book cannot be recorded until it is
+  // replaced again.
+  EXPECT_EQ(pages[1].width, 5000);
+  EXPECT_EQ(pages[1].sizeIsOk, 0);
+  EXPECT_EQ(pages[1].status, 3);
+  EXPECT_TRUE(ReadAll(QDir(temp).filePath("IMG_1.png")).startsWith("\xFF\xD8"));
+}
+
+TEST_F(MemoryReplacement, UnreadableImageChangesNothing) {
+  QFile broken(dir.filePath("broken.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not an image");
+  broken.close();
+  const TSwapResult result = TPageReplacement(nullptr, office).Replace(
+      Page(sfMemory, "001", ""), broken.fileName(), pages);
+  EXPECT_FALSE(result.isOk);
+  EXPECT_FALSE(result.message.isEmpty());
+  EXPECT_EQ(pages[1].width, 3000);
+  EXPECT_EQ(ReadAll(QDir(temp).filePath("IMG_1.png")), "old");
+}
+
+TEST_F(RecordedReplacement, AcceptedImageReplacesOnlyTheMarkedRow) {
+  const QString image = WritePage(dir.filePath("new.png"), 5001);
+  const TSwapResult result =
+      TPageReplacement(&dm, office).Replace(Page(sfDB, "001", "M"), image, none);
+  ASSERT_TRUE(result.isOk) << result.message.toStdString();
+  EXPECT_EQ(Width(0), 6000) << "the row without the mark keeps its values";
+  EXPECT_EQ(Width(1), 5001);
+  EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
+  EXPECT_EQ(ReadAll(QDir(folder).filePath("001230045N001.jpg")), "archived ");
+  EXPECT_TRUE(ReadAll(QDir(folder).filePath("001230045N001M.jpg")).startsWith("\xFF\xD8"));
+}
+
+TEST_F(RecordedReplacement, GreyImageIsRefusedAndItsTemporaryFileRemoved) {
+  const QString image = WritePage(dir.filePath("grey.png"), 5200, false);
+  const TSwapResult result =
+      TPageReplacement(&dm, office).Replace(Page(sfDB, "001", ""), image, none);
+  EXPECT_FALSE(result.isOk);
+  EXPECT_EQ(result.message, kUnsuitable);
+  EXPECT_EQ(Width(0), 6000);
+  EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
+  EXPECT_EQ(ReadAll(QDir(folder).filePath("001230045N001.jpg")), "archived ");
+}
+
+TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
+  // A folder where the old file would be set aside makes the file swap fail after the
+  // row has been updated in the transaction.
+  ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("001230045N001M_old.jpg/x")));
+  const QString image = WritePage(dir.filePath("new.png"), 5001);
+  const TSwapResult result =
+      TPageReplacement(&dm, office).Replace(Page(sfDB, "001", "M"), image, none);
+  EXPECT_FALSE(result.isOk);
+  EXPECT_TRUE(result.message.startsWith(QStringLiteral("امکان جایگزینی فایل تصویر وجود ندارد!")))
+      << result.message.toStdString();
+  EXPECT_EQ(Width(1), 6000) << "the row still describes the archived file";
+  EXPECT_EQ(ReadAll(QDir(folder).filePath("001230045N001M.jpg")), "archived M");
+  EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
+
+  // Once the obstacle is gone the same replacement goes through.
+  ASSERT_TRUE(QDir(QDir(folder).filePath("001230045N001M_old.jpg")).removeRecursively());
+  EXPECT_TRUE(TPageReplacement(&dm, office).Replace(Page(sfDB, "001", "M"), image, none).isOk);
+  EXPECT_EQ(Width(1), 5001);
+}
+
+TEST(PageReplacementText, HiddenTextCarriesTheBookMarkAndTheDay) {
+  const TImportOffice office{kCode, QString(), QStringLiteral("0012345679")};
+  const TSwapPage page{sfDB, "0045", "N", "M", "007", "M", -1};
+  EXPECT_EQ(TPageReplacement::HiddenText(office, page, QDate(2022, 3, 21)),
+            QByteArray("0012345679001230045NM00714010101"));
+}
