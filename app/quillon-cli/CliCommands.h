@@ -7,6 +7,7 @@ int RunOffice(const QStringList &args);
 int RunCheckImage(const QStringList &args);
 int RunBackup(const QStringList &args);
 int RunStats(const QStringList &args);
+int RunImport(const QStringList &args);
 int RunExport(const QStringList &args);
 int RunVerify(const QStringList &args);
 int RunEditPackages(const QStringList &args);

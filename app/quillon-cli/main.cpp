@@ -41,6 +41,12 @@ void Usage() {
       "  check-image [--text-position 0|1|2] [--out DIR] [--hidden-text TEXT] FILE...\n"
       "  backup\n"
       "  stats --office CODE\n"
+      "  import --office CODE --book NUMBER --type N|F|Z|A|O|E [--duplicate] --folder DIR\n"
+      "         [--no-seal-page] [--double-sided] [--missed 2,3,...] [--text-position 0|1|2]\n"
+      "         [--sort name|digits|date] [--leftover delete|overwrite] [--head-confirms]\n"
+      "         pages are sorted by file name unless --sort says otherwise; leftover folders\n"
+      "         of the book are refused unless --leftover says what to do with them; without\n"
+      "         --head-confirms the pages are processed and summarised but not recorded\n"
       "  export --office CODE (--all-unexported | --book 0045N ...) --to DIR --head-confirms\n"
       "  verify DIR --office CODE [--report-pdf FILE]\n"
       "  edit-packages DIR --code C --name NAME --person NAME --yes"));
@@ -71,6 +77,7 @@ int main(int argc, char *argv[]) {
       {QStringLiteral("check-image"), RunCheckImage},
       {QStringLiteral("backup"), RunBackup},
       {QStringLiteral("stats"), RunStats},
+      {QStringLiteral("import"), RunImport},
       {QStringLiteral("export"), RunExport},
       {QStringLiteral("verify"), RunVerify},
       {QStringLiteral("edit-packages"), RunEditPackages},

@@ -1,0 +1,184 @@
+#include "CliArgs.h"
+#include "CliCommands.h"
+
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "import/ImportPrompts.h"
+#include "import/TBookImport.h"
+#include "import/TBookRecorder.h"
+#include "packages/PackagePassword.h"
+
+#include <QDir>
+
+namespace {
+
+const char kUsage[] =
+    "usage: quillon-cli import --office CODE --book NUMBER --type N|F|Z|A|O|E [--duplicate] "
+    "--folder DIR [--no-seal-page] [--double-sided] [--missed 2,3,...] [--text-position 0|1|2] "
+    "[--sort name|digits|date] [--leftover delete|overwrite] [--head-confirms]";
+
+int UsageError(const QString &problem) {
+  PrintError(problem);
+  PrintError(QString::fromLatin1(kUsage));
+  return 2;
+}
+
+// The dialog's questions answered from the command line: leftover folders of the book
+// are deleted or overwritten only when --leftover says so.
+class TCliPrompts : public TImportPrompts {
+public:
+  explicit TCliPrompts(QString leftover) : m_leftover(std::move(leftover)) {}
+
+  void Info(const QString &message) override { messages << message; }
+  bool Confirm(TImportQuestion question, const QString &text) override {
+    if (question == TImportQuestion::DeleteLeftoverFolders)
+      return m_leftover == QStringLiteral("delete");
+    if (m_leftover == QStringLiteral("overwrite"))
+      return true;
+    messages << text.section(QLatin1Char('\r'), 0, 0) +
+                    QStringLiteral("\n(give --leftover delete or --leftover overwrite)");
+    return false;
+  }
+
+  QStringList messages;
+
+private:
+  QString m_leftover;
+};
+
+// Message texts break lines with \r; a terminal wants \n.
+QString Lines(const QString &text) {
+  QString lines = text;
+  return lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+bool ParseMissedRows(const QString &text, TMissedRows &rows) {
+  for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int row = item.trimmed().toInt(&ok);
+    if (!ok || row <= 0)
+      return false;
+    rows.push_back(row);
+  }
+  return true;
+}
+
+void PrintSummary(const TPageList &pages) {
+  for (const TBookInfo &page : pages)
+    PrintLine(PageRowLabel(page) + QLatin1Char('\t') + page.file_name.text() + QLatin1Char('\t') +
+              QString::number(page.status) + QLatin1Char('\t') + PageStatusCaption(page).trimmed());
+  int32_t good = 0, notBad = 0, bad = 0;
+  CountPagesByQuality(pages, good, notBad, bad);
+  PrintLine(QStringLiteral(" خوب ") + QString::number(good) + QStringLiteral(" قابل قبول ") +
+            QString::number(notBad) + QStringLiteral(" نامناسب ") + QString::number(bad));
+}
+
+} // namespace
+
+int RunImport(const QStringList &args) {
+  const CliArgs a = CliArgs::Parse(
+      args,
+      {"--office", "--book", "--type", "--folder", "--missed", "--text-position", "--sort",
+       "--leftover"},
+      {"--duplicate", "--no-seal-page", "--double-sided", "--head-confirms"});
+  if (!a.error.isEmpty())
+    return UsageError(a.error);
+  for (const char *option : {"--office", "--book", "--type", "--folder"})
+    if (!a.has(option))
+      return UsageError(QStringLiteral("missing option %1").arg(option));
+  if (!a.positional.isEmpty())
+    return UsageError(QStringLiteral("unexpected argument: %1").arg(a.positional.first()));
+  const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
+  if (!IsOfficeCode(code))
+    return UsageError(QStringLiteral("the office code must be five digits"));
+  TMissedRows missedRows;
+  if (!ParseMissedRows(a.value("--missed"), missedRows))
+    return UsageError(QStringLiteral("--missed takes row numbers above 0, separated by commas"));
+  const QString position = a.has("--text-position") ? a.value("--text-position") : "0";
+  if (position != "0" && position != "1" && position != "2")
+    return UsageError(QStringLiteral("--text-position takes 0, 1 or 2"));
+  const QString sort = a.has("--sort") ? a.value("--sort") : QStringLiteral("name");
+  if (sort != "name" && sort != "digits" && sort != "date")
+    return UsageError(QStringLiteral("--sort takes name, digits or date"));
+  const QString leftover = a.value("--leftover");
+  if (a.has("--leftover") && leftover != "delete" && leftover != "overwrite")
+    return UsageError(QStringLiteral("--leftover takes delete or overwrite"));
+
+  const QString refusal = TBookImport::KeyRefusal(a.value("--book"), a.value("--type"));
+  if (!refusal.isEmpty()) {
+    PrintError(Lines(refusal));
+    return 1;
+  }
+  const TBookKey key{TBookImport::NormalizeBookNumber(a.value("--book")), a.value("--type"),
+                     a.has("--duplicate") ? QStringLiteral("M") : QString()};
+
+  TdmNotary dm;
+  if (!OpenCatalogue(dm))
+    return 1;
+  TImportOffice office;
+  QString person;
+  for (const TNotaryRow &row : dm.ListNotaries())
+    if (row.code == code) {
+      office = {row.code, row.save_path, row.nin};
+      person = row.person_name;
+    }
+  if (office.code.isEmpty()) {
+    PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
+    return 1;
+  }
+
+  TBookImport import(dm, office);
+  TCliPrompts prompts(leftover);
+  const bool firstPageIsZero = !a.has("--no-seal-page");
+  const bool doubleSided = a.has("--double-sided");
+  TScanResult scan;
+  const QString folder = QDir::current().absoluteFilePath(a.value("--folder").trimmed());
+  if (!import.ScanFolder(folder, key, firstPageIsZero, doubleSided, missedRows, prompts, scan)) {
+    PrintError(Lines(prompts.messages.join(QLatin1Char('\n'))));
+    return 1;
+  }
+  // The folder lists its files in no useful order; the dialog's operator sorts by hand.
+  if (sort == "digits")
+    SortPagesByDigitPart(scan.pages);
+  else if (sort == "date")
+    SortPagesByDate(scan.pages);
+  else
+    SortPagesByName(scan.pages);
+  RenumberPages(scan.pages, missedRows, firstPageIsZero, doubleSided);
+  if (scan.cameraWarning)
+    PrintError(scan.warningCaption);
+
+  TPageList pages = scan.pages;
+  QString batchError;
+  if (!import.ProcessPages(pages, APP_PATH, position.toInt(), &batchError)) {
+    PrintError(Lines(batchError));
+    return 1;
+  }
+  PrintSummary(pages);
+
+  const QString recordRefusal = TBookRecorder::RecordRefusal(pages);
+  if (!recordRefusal.isEmpty()) {
+    PrintError(Lines(recordRefusal));
+    for (const TBookInfo &page : pages) {
+      const QStringList reasons = PageBlockingReasons(page);
+      if (!reasons.isEmpty())
+        PrintError(PageRowLabel(page) + QLatin1Char('\t') + page.file_name.text() +
+                   QLatin1Char('\t') + reasons.join(QLatin1Char('+')));
+    }
+    return 1;
+  }
+  if (!a.has("--head-confirms")) {
+    PrintLine(QStringLiteral("not recorded: the head of office confirms with --head-confirms"));
+    return 0;
+  }
+
+  PrintLine(HeadStatement(person, code));
+  const TRecordResult result = TBookRecorder(dm, office).Record(pages, missedRows, prompts);
+  if (!result.ok) {
+    PrintError(Lines(result.message));
+    return 1;
+  }
+  PrintLine(Lines(result.message));
+  PrintLine(result.archiveFolder);
+  return 0;
+}

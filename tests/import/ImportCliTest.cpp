@@ -1,0 +1,153 @@
+#include "catalogue/TdmNotary.h"
+#include "core/Keys.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// quillon-cli keeps its catalogue beside itself and starts the image processor from
+// there, so each test runs copies of both in a fresh folder.
+class ImportCli : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    for (const char *name : {"quillon-cli", "Quillon_IP"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BIN_DIR "/") + QLatin1String(name),
+                              dir.filePath(QLatin1String(name))));
+    archive = dir.filePath(QStringLiteral("archive"));
+    source = dir.filePath(QStringLiteral("تصاویر"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    const Result added = Run({"office", "add", "--code", "123", "--nin", "0012345679",
+                              "--person", QStringLiteral("علی رضایی"), "--folder", archive,
+                              "--books", "10", "--name", QStringLiteral("دفترخانه یک")});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+  }
+
+  struct Result {
+    int code;
+    QString out;
+    QString err;
+  };
+  Result Run(const QStringList &args) {
+    QProcess p;
+    p.start(dir.filePath(QStringLiteral("quillon-cli")), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+  }
+  Result Import(const QStringList &more) {
+    return Run(QStringList{"import", "--office", "123", "--book", "45", "--type", "N",
+                           "--folder", source} +
+               more);
+  }
+
+  // A landscape page wide enough for the archive: paper with coloured strokes.
+  void WritePage(const QString &name, bool colour = true) {
+    QImage image(5100, 400, QImage::Format_RGB888);
+    image.fill(QColor(240, 230, 210));
+    QPainter painter(&image);
+    for (int x = 100; x < 5000; x += 40)
+      painter.fillRect(x, 120, 20, 160, QColor(30, 40, 160));
+    painter.end();
+    if (!colour)
+      image = image.convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_TRUE(image.save(QDir(source).filePath(name)));
+  }
+
+  int PageRows() {
+    TdmNotary dm;
+    EXPECT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    return dm.LoadBookPages("00123", "0045", "N", "").size();
+  }
+
+  QTemporaryDir dir;
+  QString archive;
+  QString source;
+};
+
+} // namespace
+
+TEST_F(ImportCli, RecordsABookEndToEnd) {
+  for (const char *name : {"p1.png", "p2.png", "p10.jpg"})
+    WritePage(QLatin1String(name));
+  const Result r = Import({"--missed", "2", "--head-confirms"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+
+  // Sorted by name: p1, p10, p2; row 2 is missed.
+  const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("000\tp1.png\t"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("001\tp10.jpg\t")));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("003\tp2.png\t")));
+  EXPECT_TRUE(r.out.contains(QStringLiteral("دی پی آی حدودی: 185")));
+  EXPECT_TRUE(r.out.contains(QStringLiteral("اینجانب علی رضایی به عنوان سردفتر دفتر شماره 00123")));
+  EXPECT_TRUE(r.out.contains(QStringLiteral("دفتر با موفقیت  وارد نرم افزار شد!")));
+  EXPECT_TRUE(r.err.contains(QStringLiteral("دوربین مورد استفاده: نامشخص")));
+
+  const QDir book(archive + QStringLiteral("/00123/0045N"));
+  EXPECT_EQ(book.entryList({"*.jpg", "*.bookinfo"}, QDir::Files, QDir::Name),
+            (QStringList{"001230045N.bookinfo", "001230045N000.jpg", "001230045N001.jpg",
+                         "001230045N003.jpg"}));
+  EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral("/00123/0045N_temp")));
+  EXPECT_EQ(PageRows(), 3);
+
+  const Result again = Import({"--head-confirms"});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_TRUE(again.err.startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!\n")))
+      << again.err.toStdString();
+}
+
+TEST_F(ImportCli, PagesFailingColourAreListedAndNothingIsRecorded) {
+  WritePage(QStringLiteral("a.png"));
+  WritePage(QStringLiteral("b.png"), false);
+  const Result r = Import({"--no-seal-page", "--head-confirms"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(
+      QStringLiteral("برخی از تصاویر دارای عمق رنگ یا اندازه مناسب نیستند!\nامکان ورود این دفتر "
+                     "به نرم افزار وجود ندارد.")))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("002\tb.png\tتصویر رنگی نیست")));
+  EXPECT_TRUE(r.out.contains(QStringLiteral("001\ta.png\t")));
+  EXPECT_EQ(PageRows(), 0);
+  EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral("/00123/0045N")));
+}
+
+TEST_F(ImportCli, WithoutTheHeadsConfirmationNothingIsRecordedAndLeftoversNeedAWord) {
+  WritePage(QStringLiteral("a.png"));
+  Result r = Import({});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(PageRows(), 0);
+
+  // The processed pages of that run are left in the book's temporary folder.
+  r = Import({"--head-confirms"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("فولدر مربوط به این دفتر قبلاً ایجاد شده است!")))
+      << r.err.toStdString();
+  r = Import({"--head-confirms", "--leftover", "overwrite"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(PageRows(), 1);
+}
+
+TEST_F(ImportCli, RefusalsWithTheApplicationsTexts) {
+  Result r = Run({"import", "--office", "123", "--book", "0000", "--type", "N", "--folder", source});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!"));
+  r = Run({"import", "--office", "123", "--book", "45", "--type", "X", "--folder", source});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("نوع دفتر را مشخص کنید!"));
+  r = Import({"--head-confirms"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
+  r = Run({"import", "--office", "999", "--book", "45", "--type", "N", "--folder", source});
+  EXPECT_EQ(r.code, 1);
+  r = Import({"--missed", "2,x"});
+  EXPECT_EQ(r.code, 2);
+}
