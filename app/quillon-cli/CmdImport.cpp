@@ -76,11 +76,11 @@ void PrintSummary(const TPageList &pages) {
 } // namespace
 
 int RunImport(const QStringList &args) {
-  const CliArgs a = CliArgs::Parse(
-      args,
-      {"--office", "--book", "--type", "--folder", "--missed", "--text-position", "--sort",
-       "--leftover"},
-      {"--duplicate", "--no-seal-page", "--double-sided", "--head-confirms"});
+  const CliArgs a =
+      CliArgs::Parse(args,
+                     {"--office", "--book", "--type", "--folder", "--missed", "--text-position",
+                      "--sort", "--leftover"},
+                     {"--duplicate", "--no-seal-page", "--double-sided", "--head-confirms"});
   if (!a.error.isEmpty())
     return UsageError(a.error);
   for (const char *option : {"--office", "--book", "--type", "--folder"})

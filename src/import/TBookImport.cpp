@@ -29,8 +29,8 @@ struct TBookType {
 };
 
 const TBookType kBookTypes[BookTypeCount] = {
-    {u"N", u"دفتر جاری عادی", u"جاری-عادی"},       {u"F", u"دفتر جاری فرد", u"جاری-فرد"},
-    {u"Z", u"دفتر جاری زوج", u"جاری-زوج"},         {u"A", u"دفتر اتومبیل عادی", u"اتومبیل-عادی"},
+    {u"N", u"دفتر جاری عادی", u"جاری-عادی"},     {u"F", u"دفتر جاری فرد", u"جاری-فرد"},
+    {u"Z", u"دفتر جاری زوج", u"جاری-زوج"},       {u"A", u"دفتر اتومبیل عادی", u"اتومبیل-عادی"},
     {u"O", u"دفتر اتومبیل فرد", u"اتومبیل-فرد"}, {u"E", u"دفتر اتومبیل زوج", u"اتومبیل-زوج"},
 };
 
@@ -41,9 +41,8 @@ QString SampleCameraText(const TBookInfo &page) {
   QByteArray bytes;
   if (file.open(QIODevice::ReadOnly))
     bytes = file.readAll();
-  const TExifBlock exif =
-      TExifBlock::Read(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                       static_cast<size_t>(bytes.size()));
+  const TExifBlock exif = TExifBlock::Read(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                           static_cast<size_t>(bytes.size()));
   return QString::fromUtf8(exif.Make()) + QLatin1Char(',') + QString::fromUtf8(exif.Model());
 }
 
@@ -53,7 +52,9 @@ void AddText(QString &caption, const QString &text) {
 
 } // namespace
 
-TImportOffice TImportOffice::Current() { return {NOTARY_CODE, NOTARY_PATH, NOTARY_NIN}; }
+TImportOffice TImportOffice::Current() {
+  return {NOTARY_CODE, NOTARY_PATH, NOTARY_NIN};
+}
 
 QString BookTypeLetter(int index) {
   return index >= 0 && index < BookTypeCount ? QString::fromUtf16(kBookTypes[index].letter)

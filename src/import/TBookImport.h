@@ -40,9 +40,9 @@ QString BookTypeConfirmLabel(const QString &letter);
 // What the folder scan made of a folder: the numbered page records and the camera.
 struct TScanResult {
   TPageList pages;
-  QString cameraText;      // "make,model" of the deciding sample, "نامشخص" when unknown
+  QString cameraText;         // "make,model" of the deciding sample, "نامشخص" when unknown
   bool cameraWarning = false; // the camera is not an approved one
-  QString warningCaption;  // the caption of the batch dialog's `pnlWarning`
+  QString warningCaption;     // the caption of the batch dialog's `pnlWarning`
 };
 
 // The UI-free part of importing one book: the key checks, the folder scan with its

@@ -98,8 +98,7 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
   const QString book_no = first.book_number.text();
   const QString book_type = first.book_type.text();
   const QString book_duplicated = first.book_duplicated.text();
-  const QString archive =
-      BookFolderPath(m_office.path, code, book_no, book_type, book_duplicated);
+  const QString archive = BookFolderPath(m_office.path, code, book_no, book_type, book_duplicated);
   const QString temp = archive + QStringLiteral("_temp");
   const int total = static_cast<int>(pages.size());
 
@@ -139,15 +138,14 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
       return fail(QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!"));
     // The document is read from this transaction's rows and written before the commit,
     // so that a book is never recorded without it.
-    changes.SetDocument(QDir(archive).filePath(
-        BookInfoFileName(code, book_no, book_type, book_duplicated)));
+    changes.SetDocument(
+        QDir(archive).filePath(BookInfoFileName(code, book_no, book_type, book_duplicated)));
     result.documentFile =
         WriteBookInfoDocument(m_dm, archive, code, book_no, book_type, book_duplicated);
     m_dm.Commit();
   } catch (const QuillonError &error) {
     result.documentFile.clear();
-    return fail(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!\r") +
-                error.message());
+    return fail(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!\r") + error.message());
   } catch (const std::exception &error) {
     result.documentFile.clear();
     return fail(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!\r") +

@@ -10,9 +10,9 @@ class TImportPrompts;
 
 struct TRecordResult {
   bool ok = false;
-  QString message;        // what the operator was told (also on success)
-  QString archiveFolder;  // the book's folder once recorded
-  QString documentFile;   // the book information document once recorded
+  QString message;       // what the operator was told (also on success)
+  QString archiveFolder; // the book's folder once recorded
+  QString documentFile;  // the book information document once recorded
 };
 
 // Recording a reviewed book: the book row with its missed rows and one page row per

@@ -45,8 +45,8 @@ QString TPageReplacement::MemoryTarget(const TSwapPage &page, const TPageList &p
 }
 
 QString TPageReplacement::ArchivedFile(const TSwapPage &page) const {
-  const QString folder = BookFolderPath(m_office.path, m_office.code, page.book_no,
-                                        page.book_type, page.book_duplicated);
+  const QString folder = BookFolderPath(m_office.path, m_office.code, page.book_no, page.book_type,
+                                        page.book_duplicated);
   return QDir(folder).filePath(PageFileName(m_office.code, page.book_no, page.book_type,
                                             page.row_number, page.row_duplicated));
 }

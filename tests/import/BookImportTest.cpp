@@ -87,7 +87,8 @@ TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
   TScanResult result;
   EXPECT_FALSE(Scan(result));
   ASSERT_EQ(prompts.messages.size(), 1);
-  EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!")));
+  EXPECT_TRUE(
+      prompts.messages[0].startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!")));
   EXPECT_TRUE(prompts.questions.isEmpty());
   EXPECT_TRUE(QFileInfo::exists(temp));
 

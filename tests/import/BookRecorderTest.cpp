@@ -152,8 +152,7 @@ TEST_F(BookRecorderTest, MissingProcessedPageStopsWithItsPath) {
   EXPECT_EQ(result.message,
             QStringLiteral("فایل مورد نظر وجود ندارد:\r") + QDir(temp).filePath("IMG_3.jpg"));
   EXPECT_EQ(Count("BOOKLET"), 0);
-  EXPECT_EQ(QDir(temp).entryList(QDir::Files, QDir::Name),
-            (QStringList{"IMG_1.jpg", "IMG_2.jpg"}));
+  EXPECT_EQ(QDir(temp).entryList(QDir::Files, QDir::Name), (QStringList{"IMG_1.jpg", "IMG_2.jpg"}));
 }
 
 TEST_F(BookRecorderTest, ExistingArchiveFolderIsRefusedAfterAllRenames) {
@@ -173,8 +172,8 @@ TEST_F(BookRecorderTest, DocumentThatCannotBeWrittenUndoesTheMovedFolder) {
   ASSERT_TRUE(QDir(temp).mkdir(QStringLiteral("001230045NM.bookinfo")));
   const TRecordResult result = Record();
   EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(result.message.startsWith(
-      QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!")))
+  EXPECT_TRUE(
+      result.message.startsWith(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!")))
       << result.message.toStdString();
   ExpectNothingRecorded();
   EXPECT_FALSE(QFileInfo::exists(archive));

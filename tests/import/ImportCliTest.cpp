@@ -25,9 +25,9 @@ protected:
     archive = dir.filePath(QStringLiteral("archive"));
     source = dir.filePath(QStringLiteral("تصاویر"));
     ASSERT_TRUE(QDir().mkpath(source));
-    const Result added = Run({"office", "add", "--code", "123", "--nin", "0012345679",
-                              "--person", QStringLiteral("علی رضایی"), "--folder", archive,
-                              "--books", "10", "--name", QStringLiteral("دفترخانه یک")});
+    const Result added = Run({"office", "add", "--code", "123", "--nin", "0012345679", "--person",
+                              QStringLiteral("علی رضایی"), "--folder", archive, "--books", "10",
+                              "--name", QStringLiteral("دفترخانه یک")});
     ASSERT_EQ(added.code, 0) << added.err.toStdString();
   }
 
@@ -44,8 +44,8 @@ protected:
             QString::fromUtf8(p.readAllStandardError())};
   }
   Result Import(const QStringList &more) {
-    return Run(QStringList{"import", "--office", "123", "--book", "45", "--type", "N",
-                           "--folder", source} +
+    return Run(QStringList{"import", "--office", "123", "--book", "45", "--type", "N", "--folder",
+                           source} +
                more);
   }
 
@@ -137,9 +137,11 @@ TEST_F(ImportCli, WithoutTheHeadsConfirmationNothingIsRecordedAndLeftoversNeedAW
 }
 
 TEST_F(ImportCli, RefusalsWithTheApplicationsTexts) {
-  Result r = Run({"import", "--office", "123", "--book", "0000", "--type", "N", "--folder", source});
+  Result r =
+      Run({"import", "--office", "123", "--book", "0000", "--type", "N", "--folder", source});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err.trimmed(), QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!"));
+  EXPECT_EQ(r.err.trimmed(),
+            QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!"));
   r = Run({"import", "--office", "123", "--book", "45", "--type", "X", "--folder", source});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err.trimmed(), QStringLiteral("نوع دفتر را مشخص کنید!"));

@@ -112,8 +112,8 @@ protected:
 
 TEST_F(MemoryReplacement, AcceptedImageReplacesTheProcessedPageAndItsRecord) {
   const QString image = WritePage(dir.filePath("new.png"), 5001);
-  const TSwapResult result = TPageReplacement(nullptr, office).Replace(
-      Page(sfMemory, "001", ""), image, pages);
+  const TSwapResult result =
+      TPageReplacement(nullptr, office).Replace(Page(sfMemory, "001", ""), image, pages);
   ASSERT_TRUE(result.isOk) << result.message.toStdString();
   const TBookInfo &record = pages[1];
   EXPECT_EQ(record.width, 5001);
@@ -131,8 +131,8 @@ TEST_F(MemoryReplacement, AcceptedImageReplacesTheProcessedPageAndItsRecord) {
 
 TEST_F(MemoryReplacement, ImageExactlyTheMinimumWidthIsRefusedButKept) {
   const QString image = WritePage(dir.filePath("new.png"), 5000);
-  const TSwapResult result = TPageReplacement(nullptr, office).Replace(
-      Page(sfMemory, "001", ""), image, pages);
+  const TSwapResult result =
+      TPageReplacement(nullptr, office).Replace(Page(sfMemory, "001", ""), image, pages);
   EXPECT_FALSE(result.isOk);
   EXPECT_EQ(result.message, kUnsuitable);
   // The page carries the unsuitable image, so the book cannot be recorded until it is
@@ -148,8 +148,8 @@ TEST_F(MemoryReplacement, UnreadableImageChangesNothing) {
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("not an image");
   broken.close();
-  const TSwapResult result = TPageReplacement(nullptr, office).Replace(
-      Page(sfMemory, "001", ""), broken.fileName(), pages);
+  const TSwapResult result = TPageReplacement(nullptr, office)
+                                 .Replace(Page(sfMemory, "001", ""), broken.fileName(), pages);
   EXPECT_FALSE(result.isOk);
   EXPECT_FALSE(result.message.isEmpty());
   EXPECT_EQ(pages[1].width, 3000);
