@@ -225,6 +225,13 @@ bool TBookImport::ProcessPages(TPageList &pages, const QString &appFolder, int t
   // The first check runs inside Start and may already have finished the batch.
   if (!outcome)
     loop.exec();
+  if (!outcome) {
+    // Only without an application object does the loop return before the batch ends.
+    batch.Cancel();
+    if (errorMessage)
+      *errorMessage = QStringLiteral("امکان اجرای پردازش تصویر وجود ندارد!");
+    return false;
+  }
   if (!outcome->ok) {
     if (errorMessage)
       *errorMessage = BatchFailureText(*outcome, pages);

@@ -153,3 +153,16 @@ TEST_F(ImportCli, RefusalsWithTheApplicationsTexts) {
   r = Import({"--missed", "2,x"});
   EXPECT_EQ(r.code, 2);
 }
+
+TEST_F(ImportCli, UnreadableImageStopsBeforeTheSummary) {
+  WritePage(QStringLiteral("a.png"));
+  QFile broken(QDir(source).filePath(QStringLiteral("broken.jpg")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  const Result r = Import({"--head-confirms"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("broken.jpg"))) << r.err.toStdString();
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  EXPECT_EQ(PageRows(), 0);
+}
