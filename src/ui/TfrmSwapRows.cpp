@@ -69,9 +69,13 @@ void TfrmSwapRows::showEvent(QShowEvent *event) {
   medtRowCount->setFocus();
 }
 
-int TfrmSwapRows::moveTypeIndex() const { return rgMoveTypeItems->checkedId(); }
+int TfrmSwapRows::moveTypeIndex() const {
+  return rgMoveTypeItems->checkedId();
+}
 
-int TfrmSwapRows::rowCount() const { return medtRowCount->text().trimmed().toInt(); }
+int TfrmSwapRows::rowCount() const {
+  return medtRowCount->text().trimmed().toInt();
+}
 
 void TfrmSwapRows::btnOkClick() {
   if (medtRowCount->text().trimmed().isEmpty()) {

@@ -1,0 +1,776 @@
+#include "ui/TfrmAddBook.h"
+
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "core/QuillonError.h"
+#include "imaging/ImageFile.h"
+#include "imaging/QualityRules.h"
+#include "imaging/TImPro.h"
+#include "import/BatchProcessor.h"
+#include "import/BookHelper.h"
+#include "import/ImportPrompts.h"
+#include "import/TBookImport.h"
+#include "import/TBookRecorder.h"
+#include "import/TPageReplacement.h"
+#include "ui/CustomDialogs.h"
+#include "ui/FileChooser.h"
+#include "ui/StatusIcons.h"
+#include "ui/TImageView.h"
+#include "ui/TfrmAddBookConfirm.h"
+#include "ui/TfrmImportBookConfirm.h"
+#include "ui/TfrmMissedRows.h"
+#include "ui/TfrmSwapImage.h"
+#include "ui/TfrmSwapRows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+QPushButton *Button(const char *name, const QString &caption, const QString &hint = {}) {
+  auto *b = new QPushButton(caption);
+  b->setObjectName(QLatin1String(name));
+  if (!hint.isEmpty())
+    b->setToolTip(hint);
+  return b;
+}
+
+QLabel *Label(const char *name) {
+  auto *label = new QLabel;
+  label->setObjectName(QLatin1String(name));
+  return label;
+}
+
+// The status column draws its ball centred in the cell.
+class StatusDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter *painter, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override {
+    QStyleOptionViewItem plain(option);
+    plain.text.clear();
+    QStyledItemDelegate::paint(painter, plain, QModelIndex());
+    bool known = false;
+    const int status = index.data(Qt::UserRole).toInt(&known);
+    if (!known || status < 1 || status > 3)
+      return;
+    const QPixmap &icon = StatusIcon(status - 1);
+    const QPoint at =
+        option.rect.center() - QPoint(icon.width() / 2, icon.height() / 2) + QPoint(1, 1);
+    painter->drawPixmap(at, icon);
+  }
+};
+
+QColor PageStatusColour(const TBookInfo &bi) {
+  if (bi.status == 1)
+    return {102, 242, 172};
+  if (bi.status == 2)
+    return {233, 239, 105};
+  return {255, 106, 106};
+}
+
+// The dialog's own voice for the import logic.
+class DialogPrompts : public TImportPrompts {
+public:
+  explicit DialogPrompts(QProgressBar *progress = nullptr) : m_progress(progress) {}
+  void Info(const QString &message) override { InfoDialog(message); }
+  bool Confirm(TImportQuestion, const QString &text) override {
+    return ConfirmDialog(text, false) == TDialogAnswer::Yes;
+  }
+  void Progress(int done, int total) override {
+    if (!m_progress)
+      return;
+    m_progress->setValue(done);
+    QCoreApplication::processEvents();
+  }
+
+private:
+  QProgressBar *m_progress;
+};
+} // namespace
+
+TfrmAddBook::TfrmAddBook(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("frmAddBook"));
+  setWindowTitle(QStringLiteral("ورود تصاویر دفتر جدید به نرم افزار"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+  BuildLayout();
+  m_addBookConfirm = new TfrmAddBookConfirm(this);
+  m_importBookConfirm = new TfrmImportBookConfirm(this);
+  m_missedRows = new TfrmMissedRows(this);
+  m_swapRows = new TfrmSwapRows(this);
+  m_swapImage = new TfrmSwapImage(dm, this);
+}
+
+TfrmAddBook::~TfrmAddBook() = default;
+
+void TfrmAddBook::BuildLayout() {
+  lblNotaryCode = Label("lblNotaryCode");
+  lblNotaryName = Label("lblNotaryName");
+  for (QLabel *value : {lblNotaryCode, lblNotaryName})
+    value->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+
+  medtBookNo = new QLineEdit;
+  medtBookNo->setObjectName(QStringLiteral("medtBookNo"));
+  medtBookNo->setMaxLength(4);
+  medtBookNo->setLayoutDirection(Qt::LeftToRight);
+  medtBookNo->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9 ]{0,4}")), medtBookNo));
+  medtBookNo->installEventFilter(this);
+  cmbBookType = new QComboBox;
+  cmbBookType->setObjectName(QStringLiteral("cmbBookType"));
+  for (int i = 0; i < BookTypeCount; ++i)
+    cmbBookType->addItem(BookTypeItemText(i));
+  cmbDuplicate = new QComboBox;
+  cmbDuplicate->setObjectName(QStringLiteral("cmbDuplicate"));
+  cmbDuplicate->addItems({QStringLiteral("خیر"), QStringLiteral("بلی")});
+  edtPath = new QLineEdit;
+  edtPath->setObjectName(QStringLiteral("edtPath"));
+  edtPath->setReadOnly(true);
+  edtPath->setLayoutDirection(Qt::LeftToRight);
+  edtPath->installEventFilter(this);
+  btnSelectFolder = Button("btnSelectFolder", QStringLiteral("انتخاب"),
+                           QStringLiteral("انتخاب فولدر تصاویر دفتر از مسیر دلخواه"));
+  btnDefPath = Button("btnDefPath", QStringLiteral("..."),
+                      QStringLiteral("انتخاب فوادر تصاویر دفتر از آخرین مسیر انتخاب شده"));
+  chkFirstPageIsZero =
+      new QCheckBox(QStringLiteral("اولین تصویر مربوط به مهر مراجع قضائی می باشد"));
+  chkFirstPageIsZero->setObjectName(QStringLiteral("chkFirstPageIsZero"));
+  chkDoublePage = new QCheckBox(QStringLiteral("هر تصویر شامل 2 شماره صفحه است"));
+  chkDoublePage->setObjectName(QStringLiteral("chkDoublePage"));
+
+  auto *keys = new QGridLayout;
+  keys->addWidget(new QLabel(QStringLiteral("کد دفترخانه:")), 0, 0);
+  keys->addWidget(lblNotaryCode, 0, 1);
+  keys->addWidget(lblNotaryName, 0, 2, 1, 3);
+  keys->addWidget(new QLabel(QStringLiteral("شماره دفتر:")), 1, 0);
+  keys->addWidget(medtBookNo, 1, 1);
+  keys->addWidget(cmbBookType, 1, 2);
+  keys->addWidget(new QLabel(QStringLiteral("مکرر:")), 1, 3);
+  keys->addWidget(cmbDuplicate, 1, 4);
+  auto *folder = new QHBoxLayout;
+  folder->addWidget(new QLabel(QStringLiteral("فولدر تصاویر:")));
+  folder->addWidget(edtPath, 1);
+  folder->addWidget(btnDefPath);
+  folder->addWidget(btnSelectFolder);
+
+  sgPages = new QTableWidget(1, 3);
+  sgPages->setObjectName(QStringLiteral("sgPages"));
+  sgPages->setHorizontalHeaderLabels(
+      {QStringLiteral("ردیف"), QStringLiteral("فایل"), QStringLiteral("وضعیت")});
+  sgPages->verticalHeader()->hide();
+  sgPages->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sgPages->setSelectionMode(QAbstractItemView::SingleSelection);
+  sgPages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgPages->setItemDelegateForColumn(2, new StatusDelegate(sgPages));
+  sgPages->setColumnWidth(0, 35);
+  sgPages->setColumnWidth(1, 125);
+  sgPages->setColumnWidth(2, 50);
+  sgPages->setMinimumWidth(240);
+  sgPages->viewport()->installEventFilter(this);
+
+  btnSortByDate = Button("btnSortByDate", QStringLiteral("تاریخ"),
+                         QStringLiteral("مرتب سازی بر اساس تاریخ ایجاد فایل"));
+  btnSortByName =
+      Button("btnSortByName", QStringLiteral("نام"), QStringLiteral("مرتب سازی بر اساس نام"));
+  btnSortByDigitPart = Button("btnSortByDigitPart", QStringLiteral("عدد"),
+                              QStringLiteral("مرتب سازی بر اساس بخش عددی نام فایل"));
+  btnMoveUp = Button("btnMoveUp", QStringLiteral("▲"), QStringLiteral("انتقال صفحه به بالا"));
+  btnMoveDown = Button("btnMoveDown", QStringLiteral("▼"), QStringLiteral("انتقال صفحه به پایین"));
+  btnMoveN = Button("btnMoveN", QStringLiteral("N"),
+                    QStringLiteral("صفحه جاری را به اندازه مشخص شده منتقل کن"));
+  btnRowIsDuplicate = Button("btnRowIsDuplicate", QStringLiteral("ردیف مکرر"));
+  btnDeletImage = Button("btnDeletImage", QStringLiteral("حذف این تصویر"));
+  btnMissedRows = Button("btnMissedRows", QStringLiteral("صفحات جا افتاده"));
+  btnCheckColor = Button("btnCheckColor", QStringLiteral("بررسی رنگ"),
+                         QStringLiteral("بررسی مجدد عمق رنگ برای تصاویری که خطای رنگ دارند"));
+  btnSwapImage = Button("btnSwapImage", QStringLiteral("جابجایی این تصویر"));
+  btnRefresh = Button("btnRefresh", QStringLiteral("به روز رسانی"),
+                      QStringLiteral("به روز رسانی فهرست فایلهای این جلد دفتر"));
+  btnHelp = Button("btnHelp", QStringLiteral("فایل راهنما"));
+  btn6 = Button("btn6", QStringLiteral("بزرگتر"));
+  btn2 = Button("btn2", QStringLiteral("کوچکتر"));
+  btn3 = Button("btn3", QStringLiteral("اندازه واقعی"));
+  btn4 = Button("btn4", QStringLiteral("تمام طول"));
+  btn5 = Button("btn5", QStringLiteral("تمام عرض"));
+  btnOk =
+      Button("btnOk", QStringLiteral("تصاویر دفتر فوق مورد تأیید است، آنها را به لیست اضافه کن"));
+  btnCancel = Button("btnCancel", QStringLiteral("انصراف"));
+
+  auto *listTools = new QHBoxLayout;
+  for (QPushButton *b : {btnSortByDate, btnSortByName, btnSortByDigitPart, btnMoveUp, btnMoveDown,
+                         btnMoveN, btnRefresh})
+    listTools->addWidget(b);
+  auto *pageTools = new QHBoxLayout;
+  for (QPushButton *b : {btnRowIsDuplicate, btnDeletImage, btnMissedRows, btnCheckColor})
+    pageTools->addWidget(b);
+  lblFileCount = Label("lblFileCount");
+  auto *countLine = new QHBoxLayout;
+  countLine->addWidget(new QLabel(QStringLiteral("تعداد تصاویر:")));
+  countLine->addWidget(lblFileCount);
+  countLine->addStretch();
+  auto *listColumn = new QVBoxLayout;
+  listColumn->addLayout(keys);
+  listColumn->addLayout(folder);
+  listColumn->addWidget(chkFirstPageIsZero);
+  listColumn->addWidget(chkDoublePage);
+  listColumn->addLayout(listTools);
+  listColumn->addWidget(sgPages, 1);
+  listColumn->addLayout(countLine);
+  listColumn->addLayout(pageTools);
+
+  ie1 = new TImageView;
+  ie1->setObjectName(QStringLiteral("ie1"));
+  lblRowInfo = Label("lblRowInfo");
+  lblRowInfo->setLayoutDirection(Qt::LeftToRight);
+  lblRowInfo->setAlignment(Qt::AlignCenter);
+  pnlStatus = Label("pnlStatus");
+  pnlStatus->setAlignment(Qt::AlignCenter);
+  pnlStatus->setAutoFillBackground(true);
+  pnlStatus->setMinimumHeight(28);
+  lblGood = Label("lblGood");
+  lblNotBad = Label("lblNotBad");
+  lblBad = Label("lblBad");
+  auto *legend = new QHBoxLayout;
+  legend->addWidget(pnlStatus, 1);
+  for (int i = 0; i < 3; ++i) {
+    auto *icon = new QLabel;
+    icon->setPixmap(StatusIcon(i));
+    legend->addWidget(icon);
+    legend->addWidget(i == 0 ? lblGood : i == 1 ? lblNotBad : lblBad);
+  }
+  auto *viewTools = new QHBoxLayout;
+  for (QPushButton *b : {btn6, btn2, btn3, btn4, btn5, btnSwapImage, btnHelp})
+    viewTools->addWidget(b);
+  viewTools->addStretch();
+  pbProcess = new QProgressBar;
+  pbProcess->setObjectName(QStringLiteral("pbProcess"));
+  auto *closing = new QHBoxLayout;
+  closing->addWidget(pbProcess, 1);
+  closing->addWidget(btnOk);
+  closing->addWidget(btnCancel);
+  auto *viewColumn = new QVBoxLayout;
+  viewColumn->addLayout(viewTools);
+  viewColumn->addWidget(ie1, 1);
+  viewColumn->addWidget(lblRowInfo);
+  viewColumn->addLayout(legend);
+  viewColumn->addLayout(closing);
+
+  auto *layout = new QHBoxLayout(this);
+  layout->addLayout(listColumn);
+  layout->addLayout(viewColumn, 1);
+  resize(1100, 720);
+
+  connect(btnSelectFolder, &QPushButton::clicked, this, [this] { SelectFolder(1); });
+  connect(btnDefPath, &QPushButton::clicked, this, [this] { SelectFolder(0); });
+  connect(chkFirstPageIsZero, &QCheckBox::clicked, this,
+          [this] { NumberingBoxClicked(chkFirstPageIsZero, ZeroCheckBox); });
+  connect(chkDoublePage, &QCheckBox::clicked, this,
+          [this] { NumberingBoxClicked(chkDoublePage, DoublePageCheckBox); });
+  connect(cmbDuplicate, &QComboBox::currentIndexChanged, this, &TfrmAddBook::cmbDuplicateChange);
+  connect(sgPages, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int previousRow, int) {
+            if (row != previousRow)
+              sgPagesClick();
+          });
+  auto sortThen = [this](void (*sort)(TPageList &)) {
+    return [this, sort] {
+      if (m_recording)
+        return;
+      sort(PageList);
+      RenumberAndShow();
+    };
+  };
+  connect(btnSortByDate, &QPushButton::clicked, this, sortThen(&SortPagesByDate));
+  connect(btnSortByName, &QPushButton::clicked, this, sortThen(&SortPagesByName));
+  connect(btnSortByDigitPart, &QPushButton::clicked, this, sortThen(&SortPagesByDigitPart));
+  connect(btnMoveUp, &QPushButton::clicked, this, &TfrmAddBook::btnMoveUpClick);
+  connect(btnMoveDown, &QPushButton::clicked, this, &TfrmAddBook::btnMoveDownClick);
+  connect(btnMoveN, &QPushButton::clicked, this, &TfrmAddBook::btnMoveNClick);
+  connect(btnRowIsDuplicate, &QPushButton::clicked, this, &TfrmAddBook::btnRowIsDuplicateClick);
+  connect(btnDeletImage, &QPushButton::clicked, this, &TfrmAddBook::btnDeletImageClick);
+  connect(btnMissedRows, &QPushButton::clicked, this, &TfrmAddBook::btnMissedRowsClick);
+  connect(btnCheckColor, &QPushButton::clicked, this, &TfrmAddBook::btnCheckColorClick);
+  connect(btnSwapImage, &QPushButton::clicked, this, &TfrmAddBook::btnSwapImageClick);
+  connect(btnRefresh, &QPushButton::clicked, this, &TfrmAddBook::ShowPages);
+  connect(btnHelp, &QPushButton::clicked, this,
+          [] { QDesktopServices::openUrl(QUrl::fromLocalFile(HELP_FN)); });
+  connect(btn6, &QPushButton::clicked, this, [this] { ie1->SetZoom(ie1->Zoom() + 10); });
+  connect(btn2, &QPushButton::clicked, this, [this] { ie1->SetZoom(ie1->Zoom() - 10); });
+  connect(btn3, &QPushButton::clicked, this, [this] { ie1->SetZoom(100); });
+  connect(btn4, &QPushButton::clicked, this, [this] { ie1->FitHeight(); });
+  connect(btn5, &QPushButton::clicked, this, [this] { ie1->FitWidth(); });
+  connect(btnOk, &QPushButton::clicked, this, &TfrmAddBook::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, [this] {
+    ActionType = 0;
+    reject();
+  });
+}
+
+void TfrmAddBook::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous())
+    FormShow();
+}
+
+void TfrmAddBook::FormShow() {
+  ActionType = 0;
+  ImportBookNumber.clear();
+  ImportBookType.clear();
+  ImportBookDuplicated.clear();
+  PageList.clear();
+  MissedRowList.clear();
+  m_missedRows->memMissed->clear();
+  lblNotaryCode->setText(NOTARY_CODE);
+  lblNotaryName->setText(NOTARY_NAME);
+  for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
+    key->setEnabled(true);
+  {
+    const QSignalBlocker typeBlocker(cmbBookType);
+    const QSignalBlocker duplicateBlocker(cmbDuplicate);
+    cmbBookType->setCurrentIndex(0);
+    cmbDuplicate->setCurrentIndex(0);
+  }
+  medtBookNo->clear();
+  edtPath->clear();
+  pbProcess->setVisible(false);
+  lblFileCount->clear();
+  ie1->Clear();
+  lblRowInfo->clear();
+  pnlStatus->clear();
+  pnlStatus->setStyleSheet(QString());
+  chkFirstPageIsZero->setChecked(true);
+  ZeroCheckBox = true;
+  chkDoublePage->setChecked(false);
+  DoublePageCheckBox = false;
+  btnRowIsDuplicate->setEnabled(true);
+  {
+    const QSignalBlocker blocker(sgPages);
+    sgPages->clearContents();
+    sgPages->setRowCount(1);
+  }
+  sgPages->setColumnWidth(0, 35);
+  sgPages->setColumnWidth(1, 125);
+  sgPages->setColumnWidth(2, 50);
+  for (QLabel *legend : {lblGood, lblNotBad, lblBad})
+    legend->clear();
+  m_recording = false;
+  setEnabled(true);
+  medtBookNo->setFocus();
+}
+
+bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == medtBookNo && event->type() == QEvent::FocusOut) {
+    medtBookNoExit();
+  } else if (watched == edtPath && event->type() == QEvent::MouseButtonDblClick) {
+    SelectFolder(0);
+    return true;
+  } else if (watched == sgPages->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      m_dragFrom = sgPages->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y());
+    } else if (event->type() == QEvent::MouseButtonRelease && m_dragFrom >= 0) {
+      const int to = sgPages->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y());
+      const int from = m_dragFrom;
+      m_dragFrom = -1;
+      if (to >= 0 && to != from) {
+        sgPagesDragDrop(from + 1, to + 1);
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmAddBook::medtBookNoExit() {
+  const QString padded = TBookImport::NormalizeBookNumber(medtBookNo->text());
+  medtBookNo->setText(padded);
+  if (padded.contains(QLatin1Char(' ')))
+    medtBookNo->setFocus();
+}
+
+QString TfrmAddBook::TempFolder() const {
+  if (PageList.empty())
+    return {};
+  return BookTempFolder(NOTARY_PATH, NOTARY_CODE, PageList.front());
+}
+
+QString TfrmAddBook::ProcessedFile(int index) const {
+  return TempFolder() + QLatin1Char('/') + PageList[index].file_name.text();
+}
+
+int TfrmAddBook::SelectedGridRow() const {
+  return sgPages->currentRow() + 1;
+}
+
+int TfrmAddBook::SelectedIndex() const {
+  if (sgPages->rowCount() < 1 || sgPages->currentRow() < 0)
+    return 0;
+  return sgPages->currentRow();
+}
+
+void TfrmAddBook::ShowPages() {
+  const int n = static_cast<int>(PageList.size());
+  if (n == 0)
+    return;
+  const bool doublePage = chkDoublePage->isChecked();
+  sgPages->setColumnWidth(0, doublePage ? 70 : 35);
+  {
+    const QSignalBlocker blocker(sgPages);
+    sgPages->clearContents();
+    sgPages->setRowCount(n);
+    for (int i = 0; i < n; ++i) {
+      const TBookInfo &bi = PageList[i];
+      sgPages->setItem(i, 0,
+                       new QTableWidgetItem(doublePage ? PageRowLabel(bi) : bi.page_number.text()));
+      sgPages->setItem(i, 1, new QTableWidgetItem(bi.file_name.text()));
+      auto *status = new QTableWidgetItem;
+      status->setData(Qt::UserRole, bi.status);
+      sgPages->setItem(i, 2, status);
+    }
+  }
+  SelectRow(1);
+  int32_t good = 0, acceptable = 0, unsuitable = 0;
+  CountPagesByQuality(PageList, good, acceptable, unsuitable);
+  lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
+  lblNotBad->setText(QStringLiteral(" قابل قبول ") + QString::number(acceptable));
+  lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(unsuitable));
+  lblFileCount->setText(QString::number(n));
+  sgPages->viewport()->update();
+}
+
+void TfrmAddBook::SelectRow(int gridRow) {
+  if (gridRow < 1 || gridRow > sgPages->rowCount())
+    return;
+  {
+    const QSignalBlocker blocker(sgPages);
+    sgPages->setCurrentCell(gridRow - 1, 0);
+  }
+  sgPagesClick();
+}
+
+void TfrmAddBook::sgPagesClick() {
+  const int index = sgPages->currentRow();
+  if (index < 0 || index >= static_cast<int>(PageList.size()))
+    return;
+  const TBookInfo &bi = PageList[index];
+  lblRowInfo->setText(NOTARY_CODE + bi.book_number.text() + bi.book_type.text() +
+                      bi.page_number.text() + bi.row_duplicated.text() + QStringLiteral(" (") +
+                      FormatByteSize(bi.size_1) + QStringLiteral(")(") + QString::number(bi.width) +
+                      QLatin1Char('x') + QString::number(bi.height) + QLatin1Char(')'));
+  if (!ie1->LoadFile(ProcessedFile(index)))
+    ie1->Clear();
+  pnlStatus->setText(PageStatusCaption(bi));
+  pnlStatus->setStyleSheet(
+      QStringLiteral("background-color: %1;").arg(PageStatusColour(bi).name()));
+}
+
+void TfrmAddBook::RenumberAndShow(int selectRow) {
+  RenumberPages(PageList, MissedRowList, chkFirstPageIsZero->isChecked(),
+                chkDoublePage->isChecked());
+  ShowPages();
+  if (selectRow != 1)
+    SelectRow(selectRow);
+}
+
+void TfrmAddBook::btnMoveUpClick() {
+  const int r = SelectedGridRow();
+  if (m_recording || PageList.size() < 2 || r <= 1)
+    return;
+  SwapPages(PageList, r - 1, r - 2);
+  RenumberAndShow(r - 1);
+}
+
+void TfrmAddBook::btnMoveDownClick() {
+  const int r = SelectedGridRow();
+  if (m_recording || PageList.size() < 2 || r < 1 || r >= static_cast<int>(PageList.size()))
+    return;
+  SwapPages(PageList, r - 1, r);
+  RenumberAndShow(r + 1);
+}
+
+void TfrmAddBook::btnMoveNClick() {
+  if (m_recording || PageList.size() < 2)
+    return;
+  const int index = SelectedIndex();
+  m_swapRows->exec();
+  if (!m_swapRows->OkClicked)
+    return;
+  const int moved =
+      MovePageBy(PageList, index, m_swapRows->rowCount(), m_swapRows->moveTypeIndex() == 0);
+  RenumberAndShow(moved + 1);
+}
+
+void TfrmAddBook::sgPagesDragDrop(int from, int to) {
+  const int n = static_cast<int>(PageList.size());
+  if (m_recording || n < 2 || from < 1 || to < 1 || from > n || to > n)
+    return;
+  MovePage(PageList, from - 1, to - 1);
+  RenumberAndShow(to);
+}
+
+void TfrmAddBook::btnRowIsDuplicateClick() {
+  if (m_recording || PageList.empty())
+    return;
+  TBookInfo &bi = PageList[SelectedIndex()];
+  if (bi.row_duplicated.isEmpty()) {
+    if (ConfirmDialog(QStringLiteral("آیا ردیف انتخاب شده مکرر است؟\rدر صورت تأیید، شماره ردیف "
+                                     "این تصویر با ردیف قبل از آن یکسان خواهد بود!"),
+                      true) != TDialogAnswer::Yes)
+      return;
+    bi.row_duplicated.setText(QStringLiteral("M"));
+  } else {
+    if (ConfirmDialog(QStringLiteral("این ردیف قبلاً به صورت مکرر تعریف شده است!\rآیا می خواهید "
+                                     "آن را از حالت مکرر خارج کنید؟"),
+                      true) != TDialogAnswer::Yes)
+      return;
+    bi.row_duplicated.setText(QString());
+  }
+  RenumberAndShow();
+}
+
+void TfrmAddBook::btnDeletImageClick() {
+  if (m_recording || PageList.empty())
+    return;
+  const int index = SelectedIndex();
+  if (ConfirmDialog(QStringLiteral("آیا از حذف تصویر انتخاب شده اطمینان دارید؟"), true) !=
+      TDialogAnswer::Yes)
+    return;
+  if (!QFile::remove(ProcessedFile(index))) {
+    InfoDialog(QStringLiteral("امکان حذف فایل تصویر وجود ندارد!"));
+    return;
+  }
+  PageList.erase(PageList.begin() + index);
+  if (PageList.empty()) {
+    const QSignalBlocker blocker(sgPages);
+    sgPages->clearContents();
+    sgPages->setRowCount(1);
+    ie1->Clear();
+    lblRowInfo->clear();
+    pnlStatus->clear();
+    pnlStatus->setStyleSheet(QString());
+    lblFileCount->setText(QStringLiteral("0"));
+    return;
+  }
+  RenumberAndShow();
+}
+
+void TfrmAddBook::btnMissedRowsClick() {
+  if (m_recording)
+    return;
+  m_missedRows->exec();
+  if (m_missedRows->okClicked)
+    RenumberAndShow();
+}
+
+void TfrmAddBook::btnCheckColorClick() {
+  if (m_recording || PageList.empty())
+    return;
+  int changed = 0;
+  for (int i = 0; i < static_cast<int>(PageList.size()); ++i) {
+    TBookInfo &bi = PageList[i];
+    if (bi.colorIsOk)
+      continue;
+    try {
+      const TRgbImage page = LoadImageFile(ProcessedFile(i));
+      bool isColored = false;
+      int maxColor = 0;
+      TImPro::GetColorDepth(page.view(), isColored, maxColor);
+      if (!isColored)
+        continue;
+    } catch (const QuillonError &) {
+      continue; // a page that cannot be read keeps its verdict
+    }
+    bi.colorIsOk = 1;
+    bi.status = QualityStatusOf(bi.sizeIsOk, true, static_cast<TLightStatus>(bi.lightStatus),
+                                static_cast<TBlurStatus>(bi.blurStatus));
+    ++changed;
+  }
+  if (changed > 0) {
+    InfoDialog(QStringLiteral("وضعیت رنگ ") + QString::number(changed) +
+               QStringLiteral(" تصویر تغییر داده شد. "));
+    ShowPages();
+  }
+}
+
+void TfrmAddBook::NumberingBoxClicked(QCheckBox *box, bool &remembered) {
+  if (PageList.empty()) {
+    remembered = box->isChecked();
+    return;
+  }
+  if (m_recording || ConfirmDialog(QStringLiteral("ایا مایل به تغییر ترتیب ردیف ها هستید؟"),
+                                   false) != TDialogAnswer::Yes) {
+    const QSignalBlocker blocker(box);
+    box->setChecked(remembered);
+    return;
+  }
+  remembered = box->isChecked();
+  RenumberPages(PageList, MissedRowList, chkFirstPageIsZero->isChecked(),
+                chkDoublePage->isChecked());
+  if (box == chkDoublePage) {
+    btnRowIsDuplicate->setEnabled(!box->isChecked());
+    if (box->isChecked())
+      for (TBookInfo &bi : PageList)
+        bi.row_duplicated.setText(QString());
+  }
+  ShowPages();
+}
+
+void TfrmAddBook::cmbDuplicateChange(int index) {
+  ImportBookDuplicated = index == 1 ? QStringLiteral("M") : QString();
+  for (TBookInfo &bi : PageList)
+    bi.book_duplicated.setText(ImportBookDuplicated);
+}
+
+void TfrmAddBook::btnSwapImageClick() {
+  if (m_recording || PageList.empty())
+    return;
+  const int index = SelectedIndex();
+  const int gridRow = index + 1;
+  const TBookInfo &bi = PageList[index];
+  m_swapImage->CopyCurrentImage(ProcessedFile(index));
+  m_swapImage->swapFrom = TSwapFrom::sfMemory;
+  m_swapImage->book_no = bi.book_number.text();
+  m_swapImage->book_type = bi.book_type.text();
+  m_swapImage->book_duplicated = bi.book_duplicated.text();
+  m_swapImage->row_number = bi.page_number.text();
+  m_swapImage->row_duplicated = bi.row_duplicated.text();
+  m_swapImage->bi_Index = index;
+  m_swapImage->exec();
+  ShowPages();
+  SelectRow(gridRow);
+}
+
+void TfrmAddBook::done(int result) {
+  if (m_recording)
+    return;
+  if (ActionType != 1 && ConfirmDialog(QStringLiteral("آیا از فرم ایجاد دفتر خارج می شوید؟"),
+                                       true) != TDialogAnswer::Yes)
+    return;
+  QDialog::done(result);
+}
+
+void TfrmAddBook::SelectFolder(int tag) {
+  if (m_recording)
+    return;
+  const QString refusal =
+      TBookImport::KeyRefusal(medtBookNo->text(), BookTypeLetter(cmbBookType->currentIndex()));
+  if (!refusal.isEmpty()) {
+    InfoDialog(refusal);
+    return;
+  }
+  medtBookNoExit();
+  const QString folder =
+      QDir::cleanPath(ChooseFolder(this, QStringLiteral("فولدر محل تصاویر را انتخاب کنید"),
+                                   tag == 0 ? IMPORT_PATH : QString())
+                          .trimmed());
+  if (folder.isEmpty() || folder == QLatin1String("."))
+    return;
+  IMPORT_PATH = QFileInfo(folder).absolutePath();
+  if (!IMPORT_PATH.endsWith(QLatin1Char('/')))
+    IMPORT_PATH += QLatin1Char('/');
+  SaveConfig(INI_FN);
+  edtPath->setText(folder);
+
+  ImportBookNumber = medtBookNo->text();
+  ImportBookDuplicated = cmbDuplicate->currentIndex() == 1 ? QStringLiteral("M") : QString();
+  ImportBookType = BookTypeLetter(cmbBookType->currentIndex());
+  TBookImport import(m_dm, TImportOffice::Current());
+  DialogPrompts prompts;
+  TScanResult scan;
+  try {
+    if (!import.ScanFolder(folder, {ImportBookNumber, ImportBookType, ImportBookDuplicated},
+                           chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(),
+                           MissedRowList, prompts, scan))
+      return;
+  } catch (const QuillonError &e) {
+    InfoDialog(e.message());
+    return;
+  }
+  PageList = std::move(scan.pages);
+
+  m_addBookConfirm->lblCode->setText(lblNotaryCode->text());
+  m_addBookConfirm->lblBookNo->setText(medtBookNo->text());
+  m_addBookConfirm->lblFCount->setText(QString::number(PageList.size()));
+  m_addBookConfirm->pnlWarning->setVisible(scan.cameraWarning);
+  m_addBookConfirm->lblWarning->setText(scan.warningCaption);
+  m_addBookConfirm->exec();
+  if (!m_addBookConfirm->OkClicked)
+    return;
+  for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
+    key->setEnabled(false);
+  ShowPages();
+}
+
+void TfrmAddBook::btnOkClick() {
+  if (m_recording)
+    return;
+  const int n = static_cast<int>(PageList.size());
+  if (n == 0 || sgPages->rowCount() != n) {
+    InfoDialog(QStringLiteral("فایلی برای ورود به نرم افزار وجود ندارد!"));
+    return;
+  }
+  const QString refusal = TBookRecorder::RecordRefusal(PageList);
+  if (!refusal.isEmpty()) {
+    InfoDialog(refusal);
+    return;
+  }
+  const TImportConfirmation summary =
+      ImportConfirmation(NOTARY_CODE, ImportBookNumber, PageList, MissedRowList);
+  TfrmImportBookConfirm *confirm = m_importBookConfirm;
+  confirm->lblCode->setText(summary.code);
+  confirm->lblBookNo->setText(summary.bookNo);
+  confirm->lblDoubleSide->setVisible(summary.doubleSide);
+  confirm->lblBookType->setText(summary.bookTypeLabel);
+  confirm->lblDuplicate->setText(summary.duplicateLabel);
+  confirm->lblPageCount->setText(QString::number(summary.pageCount));
+  confirm->lblMissedCount->setText(QString::number(summary.missedCount));
+  confirm->lblLastpage->setText(summary.lastPage);
+  confirm->lblGood->setText(QString::number(summary.good));
+  confirm->lblNotBad->setText(QString::number(summary.notBad));
+  confirm->lblBad->setText(QString::number(summary.bad));
+  confirm->exec();
+  if (!confirm->okClicked)
+    return;
+
+  pbProcess->setRange(0, n);
+  pbProcess->setValue(0);
+  pbProcess->setVisible(true);
+  // The recorder lets the interface repaint between pages; nothing may change the list then.
+  m_recording = true;
+  TRecordResult result;
+  try {
+    TBookRecorder recorder(m_dm, TImportOffice::Current());
+    DialogPrompts prompts(pbProcess);
+    result = recorder.Record(PageList, MissedRowList, prompts);
+  } catch (const std::exception &) {
+    result.ok = false;
+    InfoDialog(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!"));
+  }
+  m_recording = false;
+  if (!result.ok)
+    return;
+  ActionType = 1;
+  accept();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class TdmNotary;
+class TImageView;
+class TfrmAddBookConfirm;
+class TfrmImportBookConfirm;
+class TfrmMissedRows;
+class TfrmSwapImage;
+class TfrmSwapRows;
+
+// "ورود تصاویر دفتر جدید به نرم افزار": one new book of the chosen office, from the
+// folder of its page images to the recorded book. Works on `PageList` and
+// `MissedRowList`; the main window reads `ActionType` after the dialog closes.
+class TfrmAddBook : public QDialog {
+  Q_OBJECT
+public:
+  TfrmAddBook(TdmNotary &dm, QWidget *parent = nullptr);
+  ~TfrmAddBook() override;
+
+  int ActionType = 0; // 1 once the book has been recorded
+  // The last accepted states of the two numbering check boxes.
+  bool ZeroCheckBox = true;
+  bool DoublePageCheckBox = false;
+
+  // Book key of the import.
+  QString ImportBookNumber;
+  QString ImportBookType;
+  QString ImportBookDuplicated;
+
+  QLabel *lblNotaryCode;
+  QLabel *lblNotaryName;
+  QLineEdit *medtBookNo;
+  QComboBox *cmbBookType;
+  QComboBox *cmbDuplicate;
+  QLineEdit *edtPath;
+  QPushButton *btnSelectFolder; // tag 1: the chooser starts nowhere in particular
+  QPushButton *btnDefPath;      // tag 0: the chooser starts at `IMPORT_PATH`
+  QCheckBox *chkFirstPageIsZero;
+  QCheckBox *chkDoublePage;
+  QTableWidget *sgPages;
+  TImageView *ie1;
+  QLabel *lblRowInfo;
+  QLabel *lblFileCount;
+  QLabel *pnlStatus;
+  QLabel *lblGood;
+  QLabel *lblNotBad;
+  QLabel *lblBad;
+  QProgressBar *pbProcess;
+
+  QPushButton *btnSortByDate;
+  QPushButton *btnSortByName;
+  QPushButton *btnSortByDigitPart;
+  QPushButton *btnMoveUp;
+  QPushButton *btnMoveDown;
+  QPushButton *btnMoveN;
+  QPushButton *btnRowIsDuplicate;
+  QPushButton *btnDeletImage;
+  QPushButton *btnMissedRows;
+  QPushButton *btnCheckColor;
+  QPushButton *btnSwapImage;
+  QPushButton *btnRefresh;
+  QPushButton *btnHelp;
+  QPushButton *btn6; // zoom in
+  QPushButton *btn2; // zoom out
+  QPushButton *btn3; // actual size
+  QPushButton *btn4; // fit height
+  QPushButton *btn5; // fit width
+  QPushButton *btnOk;
+  QPushButton *btnCancel;
+
+  TfrmAddBookConfirm *frmAddBookConfirm() const { return m_addBookConfirm; }
+  TfrmImportBookConfirm *frmImportBookConfirm() const { return m_importBookConfirm; }
+  TfrmMissedRows *frmMissedRows() const { return m_missedRows; }
+  TfrmSwapRows *frmSwapRows() const { return m_swapRows; }
+  TfrmSwapImage *frmSwapImage() const { return m_swapImage; }
+
+  void medtBookNoExit();
+  void SelectFolder(int tag);
+  void ShowPages();
+  void SelectRow(int gridRow); // 1-based, as the grid's header is row 0
+  void sgPagesClick();
+  // A grid row dragged from row from to row to (both 1-based).
+  void sgPagesDragDrop(int from, int to);
+  void btnMoveUpClick();
+  void btnMoveDownClick();
+  void btnMoveNClick();
+  void btnRowIsDuplicateClick();
+  void btnDeletImageClick();
+  void btnMissedRowsClick();
+  void btnCheckColorClick();
+  void btnSwapImageClick();
+  void btnOkClick();
+
+  // Leaving the dialog before the book is recorded asks first.
+  void done(int result) override;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void BuildLayout();
+  void FormShow();
+  int SelectedGridRow() const;
+  int SelectedIndex() const;
+  void RenumberAndShow(int selectRow = 1);
+  void NumberingBoxClicked(QCheckBox *box, bool &remembered);
+  void cmbDuplicateChange(int index);
+  QString TempFolder() const;
+  QString ProcessedFile(int index) const;
+  bool RecordBook();
+
+  TdmNotary &m_dm;
+  TfrmAddBookConfirm *m_addBookConfirm;
+  TfrmImportBookConfirm *m_importBookConfirm;
+  TfrmMissedRows *m_missedRows;
+  TfrmSwapRows *m_swapRows;
+  TfrmSwapImage *m_swapImage;
+  int m_dragFrom = -1;
+  bool m_recording = false;
+};

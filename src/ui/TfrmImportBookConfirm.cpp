@@ -1,0 +1,115 @@
+#include "ui/TfrmImportBookConfirm.h"
+
+#include "core/KavoGlobal.h"
+#include "import/TBookImport.h"
+#include "ui/CustomDialogs.h"
+#include "ui/StatusIcons.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *Value(const char *name) {
+  auto *label = new QLabel;
+  label->setObjectName(QLatin1String(name));
+  label->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+  return label;
+}
+} // namespace
+
+TfrmImportBookConfirm::TfrmImportBookConfirm(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmImportBookConfirm"));
+  setWindowTitle(QStringLiteral("دریافت تأیید ورود تصاویر به نرم افزار"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+
+  lblBookNo = Value("lblBookNo");
+  lblCode = Value("lblCode");
+  lblBookType = Value("lblBookType");
+  lblDuplicate = Value("lblDuplicate");
+  lblPageCount = Value("lblPageCount");
+  lblMissedCount = Value("lblMissedCount");
+  lblLastpage = Value("lblLastpage");
+  lblGood = Value("lblGood");
+  lblNotBad = Value("lblNotBad");
+  lblBad = Value("lblBad");
+
+  auto *sentence = new QHBoxLayout;
+  sentence->addWidget(new QLabel(QStringLiteral("شما در حال تأیید تصاویر دفتر ")));
+  sentence->addWidget(lblBookNo);
+  sentence->addWidget(new QLabel(QStringLiteral("از دفتر خانه شماره")));
+  sentence->addWidget(lblCode);
+  sentence->addWidget(new QLabel(QStringLiteral("میباشید.")));
+  sentence->addStretch();
+
+  auto *grid = new QGridLayout;
+  grid->setColumnStretch(2, 1);
+  auto addLine = [grid](const QString &caption, QLabel *value, int icon = -1) {
+    const int row = grid->rowCount();
+    if (icon >= 0) {
+      auto *picture = new QLabel;
+      picture->setPixmap(StatusIcon(icon));
+      grid->addWidget(picture, row, 0);
+    }
+    grid->addWidget(new QLabel(caption), row, 1);
+    grid->addWidget(value, row, 2);
+  };
+  addLine(QStringLiteral("نوع دفتر:"), lblBookType);
+  addLine(QStringLiteral("شماره دفتر مکرر است؟"), lblDuplicate);
+  addLine(QStringLiteral("تعداد تصاویر این دفتر عبارتست از: "), lblPageCount);
+  addLine(QStringLiteral("تعداد صفحات جاافتاده (غیر قابل تصویربرداری):"), lblMissedCount);
+  addLine(QStringLiteral("آخرین صفحه تصویربرداری شده در این دفتر:"), lblLastpage);
+  addLine(QStringLiteral("تعداد تصاویر با کیفیت مناسب:"), lblGood, 0);
+  addLine(QStringLiteral("تعداد تصاویر با کیفیت قابل قبول:"), lblNotBad, 1);
+  addLine(QStringLiteral("تعداد تصاویر با کیفیت نامناسب:"), lblBad, 2);
+
+  lblDoubleSide = new QLabel(QStringLiteral("هر تصویر از این جلد دفتر شامل 2 صفحه میباشد!"));
+  lblDoubleSide->setObjectName(QStringLiteral("lblDoubleSide"));
+  lblDoubleSide->setAlignment(Qt::AlignCenter);
+  lblDoubleSide->setStyleSheet(QStringLiteral("background-color: yellow; font-weight: bold;"));
+
+  chkConfirm = new QCheckBox;
+  chkConfirm->setObjectName(QStringLiteral("chkConfirm"));
+  btnOk = new QPushButton(QStringLiteral("تأیید"));
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnCancel = new QPushButton(QStringLiteral("انصراف"));
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(sentence);
+  layout->addLayout(grid);
+  layout->addWidget(lblDoubleSide);
+  layout->addWidget(chkConfirm);
+  layout->addLayout(buttons);
+  resize(560, sizeHint().height());
+
+  connect(btnOk, &QPushButton::clicked, this, &TfrmImportBookConfirm::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, [this] {
+    okClicked = false;
+    reject();
+  });
+}
+
+void TfrmImportBookConfirm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  okClicked = false;
+  chkConfirm->setChecked(false);
+  chkConfirm->setText(HeadStatement(NOTARY_PERSON, NOTARY_CODE));
+}
+
+void TfrmImportBookConfirm::btnOkClick() {
+  if (!chkConfirm->isChecked()) {
+    InfoDialog(QStringLiteral("ابتدا صحت اطلاعات دفتر را تأیید نمایید!"));
+    return;
+  }
+  okClicked = true;
+  accept();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// "دریافت تأیید ورود تصاویر به نرم افزار": the head of office confirms the summary of
+// the book before it is recorded. The import dialog fills the value labels.
+class TfrmImportBookConfirm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmImportBookConfirm(QWidget *parent = nullptr);
+
+  bool okClicked = false;
+
+  QLabel *lblBookNo;
+  QLabel *lblCode;
+  QLabel *lblBookType;
+  QLabel *lblDuplicate;
+  QLabel *lblPageCount;
+  QLabel *lblMissedCount;
+  QLabel *lblLastpage;
+  QLabel *lblGood;
+  QLabel *lblNotBad;
+  QLabel *lblBad;
+  QLabel *lblDoubleSide;
+  QCheckBox *chkConfirm;
+  QPushButton *btnOk;
+  QPushButton *btnCancel;
+
+  void btnOkClick();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+};

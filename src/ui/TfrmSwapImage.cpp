@@ -1,0 +1,118 @@
+#include "ui/TfrmSwapImage.h"
+
+#include "core/KavoGlobal.h"
+#include "core/QuillonError.h"
+#include "import/BookHelper.h"
+#include "ui/CustomDialogs.h"
+#include "ui/FileChooser.h"
+#include "ui/TImageView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TfrmSwapImage::TfrmSwapImage(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("frmSwapImage"));
+  setWindowTitle(QStringLiteral("جابجایی تصویر"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+
+  ieOld = new TImageView;
+  ieOld->setObjectName(QStringLiteral("ieOld"));
+  ieNew = new TImageView;
+  ieNew->setObjectName(QStringLiteral("ieNew"));
+  btnSelectImage = new QPushButton(QStringLiteral("انتخاب تصویر"));
+  btnSelectImage->setObjectName(QStringLiteral("btnSelectImage"));
+  btnDoSwap = new QPushButton(QStringLiteral("تصاویر جابجا شود"));
+  btnDoSwap->setObjectName(QStringLiteral("btnDoSwap"));
+  btnCancel = new QPushButton(QStringLiteral("انصراف"));
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+  auto *choose = new QHBoxLayout;
+  choose->addWidget(
+      new QLabel(QStringLiteral("تصویر مورد برای جابجایی با تصویر جاری را انتخاب کنید:")));
+  choose->addWidget(btnSelectImage);
+  choose->addStretch();
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnDoSwap);
+  buttons->addWidget(btnCancel);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("تصویر جاری")));
+  layout->addWidget(ieOld, 1);
+  layout->addLayout(choose);
+  layout->addWidget(ieNew, 1);
+  layout->addLayout(buttons);
+  resize(800, 760);
+
+  connect(btnSelectImage, &QPushButton::clicked, this, &TfrmSwapImage::btnSelectImageClick);
+  connect(btnDoSwap, &QPushButton::clicked, this, &TfrmSwapImage::btnDoSwapClick);
+  connect(btnCancel, &QPushButton::clicked, this, [this] {
+    isOk = false;
+    reject();
+  });
+}
+
+void TfrmSwapImage::CopyCurrentImage(const QString &fileName) {
+  if (!ieOld->LoadFile(fileName))
+    ieOld->Clear();
+}
+
+void TfrmSwapImage::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous())
+    return;
+  btnDoSwap->setEnabled(false);
+  ieNew->Clear();
+  m_chosenImage.clear();
+  isOk = false;
+  ieOld->FitWidth();
+}
+
+void TfrmSwapImage::btnSelectImageClick() {
+  const QString file = ChooseFile(
+      this, QStringLiteral("انتخاب تصویر"), IMPORT_PATH,
+      QStringLiteral("Jpeg Files (*.jpg *.jpeg);;Png Files (*.png);;Bmp Files (*.bmp);;Tiff "
+                     "Files (*.tif *.tiff)"));
+  if (file.isEmpty())
+    return;
+  m_chosenImage = file;
+  // A picture the viewer cannot show may still be one the engine reads.
+  if (!ieNew->LoadFile(file))
+    ieNew->Clear();
+  ieOld->FitWidth();
+  ieNew->FitWidth();
+  btnDoSwap->setEnabled(true);
+}
+
+void TfrmSwapImage::btnDoSwapClick() {
+  if (m_chosenImage.isEmpty())
+    return;
+  TSwapPage page;
+  page.swapFrom = swapFrom;
+  page.book_no = book_no;
+  page.book_type = book_type;
+  page.book_duplicated = book_duplicated;
+  page.row_number = row_number;
+  page.row_duplicated = row_duplicated;
+  page.bi_Index = bi_Index;
+  TSwapResult result;
+  setCursor(Qt::WaitCursor);
+  try {
+    TPageReplacement replacement(&m_dm, TImportOffice::Current());
+    result = replacement.Replace(page, m_chosenImage, PageList);
+  } catch (const QuillonError &e) {
+    result.isOk = false;
+    result.message = e.message();
+  }
+  unsetCursor();
+  if (!result.isOk) {
+    if (!result.message.isEmpty())
+      InfoDialog(result.message);
+    return;
+  }
+  isOk = true;
+  accept();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "import/TPageReplacement.h"
+
+#include <QDialog>
+
+class QPushButton;
+class TdmNotary;
+class TImageView;
+
+// "جابجایی تصویر": puts a newly photographed image in place of one page's image, for a
+// recorded book (`sfDB`) or for the book being imported (`sfMemory`).
+class TfrmSwapImage : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmSwapImage(TdmNotary &dm, QWidget *parent = nullptr);
+
+  // Set by the caller before showing.
+  TSwapFrom swapFrom = sfDB;
+  QString book_no;
+  QString book_type;
+  QString book_duplicated;
+  QString row_number;
+  QString row_duplicated;
+  int bi_Index = -1; // sfMemory only: the record's index in `PageList`
+  // Set when the replacement was accepted.
+  bool isOk = false;
+
+  TImageView *ieOld;
+  TImageView *ieNew;
+  QPushButton *btnSelectImage;
+  QPushButton *btnDoSwap;
+  QPushButton *btnCancel;
+
+  // The caller's displayed image, shown as the current one.
+  void CopyCurrentImage(const QString &fileName);
+  QString chosenImage() const { return m_chosenImage; }
+
+  void btnSelectImageClick();
+  void btnDoSwapClick();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  TdmNotary &m_dm;
+  QString m_chosenImage;
+};

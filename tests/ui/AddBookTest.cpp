@@ -1,0 +1,353 @@
+#include "UiTestSupport.h"
+#include "catalogue/ArchiveLayout.h"
+#include "catalogue/BookRows.h"
+#include "catalogue/TdmNotary.h"
+#include "core/KavoGlobal.h"
+#include "core/Keys.h"
+#include "import/BookHelper.h"
+#include "ui/CustomDialogs.h"
+#include "ui/TfrmAddBook.h"
+#include "ui/TfrmAddBookConfirm.h"
+#include "ui/TfrmImportBookConfirm.h"
+#include "ui/TfrmMissedRows.h"
+#include "ui/TfrmSwapRows.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kCode = QStringLiteral("00123");
+
+// A page wide enough for the size check, light paper with dark lines of "text".
+void WritePage(const QString &fileName, bool colour, int lines) {
+  QImage image(5200, 3500, QImage::Format_RGB888);
+  image.fill(colour ? QColor(235, 225, 200) : QColor(220, 220, 220));
+  QPainter painter(&image);
+  for (int y = 350; y < 350 + lines * 40; y += 40)
+    for (int x = 500; x < 4700; x += 120)
+      painter.fillRect(x, y, 90, 12, colour ? QColor(30, 40, 120) : QColor(40, 40, 40));
+  painter.end();
+  if (!colour)
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+  ASSERT_TRUE(image.save(fileName, "JPG", 90)) << fileName.toStdString();
+}
+
+// A processed record as batch processing leaves it.
+TBookInfo Processed(const QString &fileName, int status) {
+  TBookInfo bi;
+  bi.file_name.setText(fileName);
+  bi.book_number.setText(QStringLiteral("0045"));
+  bi.book_type.setText(QStringLiteral("N"));
+  bi.status = status;
+  bi.sizeIsOk = 1;
+  bi.colorIsOk = 1;
+  bi.width = 5200;
+  bi.height = 3500;
+  return bi;
+}
+
+QStringList Column(QTableWidget *grid, int column) {
+  QStringList texts;
+  for (int row = 0; row < grid->rowCount(); ++row)
+    texts << (grid->item(row, column) ? grid->item(row, column)->text() : QString());
+  return texts;
+}
+
+QPoint CellCentre(QTableWidget *grid, int row) {
+  return grid->visualRect(grid->model()->index(row, 1)).center();
+}
+} // namespace
+
+class AddBookTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetKeys(TKeys::Defaults());
+    InitAppPaths(dir.path());
+    IMPORT_PATH.clear();
+    archive = dir.filePath(QStringLiteral("archive"));
+    source = dir.filePath(QStringLiteral("تصاویر/دفتر ۴۵"));
+    ASSERT_TRUE(QDir().mkpath(archive));
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_TRUE(dm.OpenDatabase(MAIN_DB_FN));
+    ASSERT_TRUE(
+        dm.CreateNotary(kCode, "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
+    NOTARY_CODE = kCode;
+    NOTARY_NAME = QStringLiteral("دفترخانه یک");
+    NOTARY_PATH = archive;
+    NOTARY_NIN = QStringLiteral("0012345679");
+    NOTARY_PERSON = QStringLiteral("علی رضایی");
+    frm = std::make_unique<TfrmAddBook>(dm);
+    frm->resize(1100, 720);
+    frm->show();
+  }
+  void TearDown() override {
+    frm->hide();
+    frm.reset();
+    PageList.clear();
+    MissedRowList.clear();
+    NOTARY_CODE.clear();
+  }
+
+  QTemporaryDir dir;
+  QString archive;
+  QString source;
+  TdmNotary dm;
+  std::unique_ptr<TfrmAddBook> frm;
+};
+
+TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
+  ScriptedPrompts prompts;
+  EXPECT_EQ(frm->lblNotaryCode->text(), kCode);
+
+  PromptScript::AnswerInfo();
+  frm->btnSelectFolder->click();
+  QTest::keyClicks(frm->medtBookNo, QStringLiteral("0000"));
+  PromptScript::AnswerInfo();
+  frm->btnDefPath->click();
+  EXPECT_EQ(
+      ShownTexts(),
+      QStringList(2, QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!")));
+
+  frm->medtBookNo->clear();
+  QTest::keyClicks(frm->medtBookNo, QStringLiteral("45"));
+  frm->medtBookNoExit();
+  EXPECT_EQ(frm->medtBookNo->text(), QStringLiteral("0045"));
+
+  // A folder without images is refused, but the folder above it is remembered.
+  const QString empty = dir.filePath(QStringLiteral("خالی"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  PromptScript::AnswerFolder(empty);
+  PromptScript::AnswerInfo();
+  frm->btnSelectFolder->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
+  EXPECT_EQ(IMPORT_PATH, dir.path() + QLatin1Char('/'));
+  EXPECT_EQ(QSettings(INI_FN, QSettings::IniFormat).value("CONFIG/import_path").toString(),
+            IMPORT_PATH);
+
+  // The same book already recorded: nothing is built and no folder is made.
+  ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "", "14030215", 1, 1, 1, false, {}));
+  WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
+  PromptScript::AnswerFolder(source);
+  PromptScript::AnswerInfo();
+  frm->btnDefPath->click();
+  EXPECT_TRUE(
+      ShownTexts().last().startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!")));
+  EXPECT_TRUE(PageList.empty());
+  EXPECT_TRUE(frm->medtBookNo->isEnabled());
+  EXPECT_FALSE(QFileInfo::exists(archive + "/00123/0045N_temp"));
+
+  // Leaving asks first; No keeps the dialog.
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  frm->btnCancel->click();
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("آیا از فرم ایجاد دفتر خارج می شوید؟"));
+}
+
+TEST_F(AddBookTest, ReviewGridFollowsSortsMovesMarksAndMissedRows) {
+  ScriptedPrompts prompts;
+  PageList = {Processed("a.jpg", 1), Processed("IMG_10.jpg", 2), Processed("B.jpg", 3),
+              Processed("IMG_2.jpg", 1)};
+  RenumberPages(PageList, MissedRowList, true, false);
+  frm->ShowPages();
+  QTableWidget *grid = frm->sgPages;
+  EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "002", "003"}));
+  EXPECT_EQ(grid->item(2, 2)->data(Qt::UserRole).toInt(), 3);
+  EXPECT_EQ(frm->lblBad->text(), QStringLiteral(" نامناسب 1"));
+  EXPECT_EQ(frm->lblFileCount->text(), QStringLiteral("4"));
+
+  frm->btnSortByName->click();
+  EXPECT_EQ(Column(grid, 1), (QStringList{"B.jpg", "IMG_10.jpg", "IMG_2.jpg", "a.jpg"}));
+  EXPECT_EQ(grid->item(0, 2)->data(Qt::UserRole).toInt(), 3) << "the icon moves with its page";
+
+  // The first row cannot go up; the selected row goes down and stays selected.
+  frm->btnMoveUp->click();
+  EXPECT_EQ(Column(grid, 1)[0], QStringLiteral("B.jpg"));
+  frm->btnMoveDown->click();
+  EXPECT_EQ(Column(grid, 1), (QStringList{"IMG_10.jpg", "B.jpg", "IMG_2.jpg", "a.jpg"}));
+  EXPECT_EQ(grid->currentRow(), 1);
+  EXPECT_EQ(frm->lblRowInfo->text().left(13), QStringLiteral("001230045N001"));
+
+  // Dragging the last row onto the first.
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 3));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 0));
+  EXPECT_EQ(Column(grid, 1), (QStringList{"a.jpg", "IMG_10.jpg", "B.jpg", "IMG_2.jpg"}));
+  EXPECT_EQ(grid->currentRow(), 0);
+
+  // Five rows down from the first ends at the last.
+  WhenModal<TfrmSwapRows>([](TfrmSwapRows *d) {
+    d->rgMoveTypeItems->button(1)->click();
+    QTest::keyClicks(d->medtRowCount, QStringLiteral("5"));
+    d->btnOk->click();
+  });
+  frm->btnMoveN->click();
+  EXPECT_EQ(Column(grid, 1), (QStringList{"IMG_10.jpg", "B.jpg", "IMG_2.jpg", "a.jpg"}));
+  EXPECT_EQ(grid->currentRow(), 3);
+
+  // Missed rows 2 and 3 are skipped by the numbering.
+  WhenModal<TfrmMissedRows>([](TfrmMissedRows *d) {
+    d->memMissed->setPlainText(QStringLiteral("2\n3"));
+    d->btnOk->click();
+  });
+  frm->btnMissedRows->click();
+  EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "004", "005"}));
+
+  // The last image repeats the row of the one before it.
+  frm->SelectRow(4);
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  frm->btnRowIsDuplicate->click();
+  EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "004", "004"}));
+  EXPECT_EQ(PageList[3].row_duplicated.text(), QStringLiteral("M"));
+
+  // No to the numbering question puts the box back; Yes numbers two rows per image
+  // and clears the repeat marks.
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  frm->chkDoublePage->click();
+  EXPECT_FALSE(frm->chkDoublePage->isChecked());
+  EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "004", "004"}));
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  frm->chkDoublePage->click();
+  EXPECT_TRUE(frm->chkDoublePage->isChecked());
+  EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001-002", "004-005", "006-007"}));
+  EXPECT_FALSE(frm->btnRowIsDuplicate->isEnabled());
+  EXPECT_TRUE(PageList[3].row_duplicated.isEmpty());
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("ایا مایل به تغییر ترتیب ردیف ها هستید؟"));
+}
+
+TEST_F(AddBookTest, RowDialogsCheckWhatWasTyped) {
+  ScriptedPrompts prompts;
+  TfrmMissedRows *missed = frm->frmMissedRows();
+  MissedRowList = {7};
+  missed->show();
+  EXPECT_EQ(missed->memMissed->toPlainText(), QStringLiteral("7"));
+  missed->memMissed->setPlainText(QStringLiteral("12\n\nabc\n0\n-3\n 12 "));
+  missed->btnOkClick();
+  EXPECT_TRUE(missed->okClicked);
+  EXPECT_EQ(MissedRowList, (TMissedRows{12, 12}));
+
+  missed->show();
+  missed->memMissed->setPlainText(QStringLiteral("abc"));
+  PromptScript::AnswerInfo();
+  missed->btnOkClick();
+  EXPECT_FALSE(missed->okClicked);
+  EXPECT_TRUE(missed->isVisible());
+  EXPECT_TRUE(MissedRowList.empty());
+  missed->memMissed->clear();
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  missed->btnOkClick();
+  EXPECT_TRUE(missed->okClicked);
+  EXPECT_FALSE(missed->isVisible());
+
+  TfrmSwapRows *rows = frm->frmSwapRows();
+  rows->show();
+  PromptScript::AnswerInfo();
+  rows->btnOk->click();
+  EXPECT_FALSE(rows->OkClicked);
+  QTest::keyClicks(rows->medtRowCount, QStringLiteral("000"));
+  rows->btnOk->click();
+  EXPECT_TRUE(rows->OkClicked);
+  EXPECT_EQ(rows->rowCount(), 0);
+
+  TfrmImportBookConfirm *confirm = frm->frmImportBookConfirm();
+  confirm->show();
+  EXPECT_EQ(confirm->chkConfirm->text(),
+            QStringLiteral("اینجانب علی رضایی به عنوان سردفتر دفتر شماره 00123 صحت اطلاعات فوق را "
+                           "تأیید می نمایم."));
+  PromptScript::AnswerInfo();
+  confirm->btnOk->click();
+  EXPECT_FALSE(confirm->okClicked);
+  EXPECT_TRUE(confirm->isVisible());
+  confirm->chkConfirm->setChecked(true);
+  confirm->btnOk->click();
+  EXPECT_TRUE(confirm->okClicked);
+
+  EXPECT_EQ(ShownTexts(),
+            (QStringList{QStringLiteral("شماره ردیف های جا افتاده را وارد کنید!"),
+                         QStringLiteral(
+                             "ردیف جا افتاده وارد نشده است!\r آیا این دفتر ردیف جا افتاده ندارد؟"),
+                         QStringLiteral("تعداد انتقال را مشخص کنید!"),
+                         QStringLiteral("ابتدا صحت اطلاعات دفتر را تأیید نمایید!")}));
+}
+
+TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
+  const QString processor = QStringLiteral(QUILLON_BIN_DIR "/Quillon_IP");
+  ASSERT_TRUE(QFileInfo(processor).isExecutable()) << processor.toStdString();
+  APP_PATH = QStringLiteral(QUILLON_BIN_DIR "/");
+  ScriptedPrompts prompts;
+  WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
+  WritePage(QDir(source).filePath("IMG_0002.jpg"), true, 40);
+  WritePage(QDir(source).filePath("IMG_0003.jpg"), false, 20);
+  const qint64 secondSize = QFileInfo(QDir(source).filePath("IMG_0002.jpg")).size();
+
+  QTest::keyClicks(frm->medtBookNo, QStringLiteral("45"));
+  frm->medtBookNoExit();
+  frm->cmbDuplicate->setCurrentIndex(1);
+  PromptScript::AnswerFolder(source);
+  WhenModal<TfrmAddBookConfirm>([](TfrmAddBookConfirm *d) {
+    EXPECT_EQ(d->lblFCount->text(), QStringLiteral("3"));
+    EXPECT_FALSE(d->pnlWarning->isHidden()) << "pages without a camera make";
+    EXPECT_TRUE(d->lblWarning->text().endsWith(QStringLiteral("نامشخص")));
+    d->btnOkMultiExe->click();
+  });
+  frm->btnSelectFolder->click();
+  ASSERT_EQ(frm->sgPages->rowCount(), 3);
+  EXPECT_FALSE(frm->medtBookNo->isEnabled());
+  EXPECT_EQ(Column(frm->sgPages, 0), (QStringList{"000", "001", "002"}));
+  const QString temp = archive + "/00123/0045NM_temp";
+  EXPECT_TRUE(QFileInfo::exists(temp + "/IMG_0002.jpg"));
+  EXPECT_EQ(PageList[2].colorIsOk, 0);
+
+  // A grey page blocks the recording; the colour re-check finds nothing to change.
+  PromptScript::AnswerInfo();
+  frm->btnOk->click();
+  EXPECT_TRUE(ShownTexts().last().startsWith(
+      QStringLiteral("برخی از تصاویر دارای عمق رنگ یا اندازه مناسب نیستند!")));
+  frm->btnCheckColor->click();
+  frm->SelectRow(3);
+  EXPECT_TRUE(frm->pnlStatus->text().startsWith(QStringLiteral("تصویر رنگی نیست")));
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  frm->btnDeletImage->click();
+  EXPECT_FALSE(QFileInfo::exists(temp + "/IMG_0003.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(QDir(source).filePath("IMG_0003.jpg"))) << "the source stays";
+
+  // The second photograph is the seal page.
+  frm->SelectRow(2);
+  frm->btnMoveUpClick();
+  WhenModal<TfrmImportBookConfirm>([](TfrmImportBookConfirm *d) {
+    EXPECT_EQ(d->lblPageCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(d->lblLastpage->text(), QStringLiteral("001"));
+    EXPECT_EQ(d->lblDuplicate->text(), QStringLiteral("بلی"));
+    EXPECT_EQ(d->lblBookType->text(), QStringLiteral("جاری-عادی"));
+    d->chkConfirm->setChecked(true);
+    d->btnOk->click();
+  });
+  PromptScript::AnswerInfo();
+  frm->btnOk->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("دفتر با موفقیت  وارد نرم افزار شد!"));
+  EXPECT_EQ(frm->ActionType, 1);
+  EXPECT_FALSE(frm->isVisible());
+
+  const QString folder = archive + "/00123/0045NM";
+  EXPECT_TRUE(QFileInfo::exists(folder + "/001230045N000.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/001230045N001.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/001230045NM.bookinfo"));
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  const QVector<TPageRow> pages = dm.LoadBookPages(kCode, "0045", "N", "M");
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_EQ(pages[0].page_number, QStringLiteral("000"));
+  EXPECT_EQ(pages[0].file_size_0, secondSize);
+}
