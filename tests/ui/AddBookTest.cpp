@@ -10,6 +10,7 @@
 #include "ui/TfrmAddBookConfirm.h"
 #include "ui/TfrmImportBookConfirm.h"
 #include "ui/TfrmMissedRows.h"
+#include "ui/TfrmSwapImage.h"
 #include "ui/TfrmSwapRows.h"
 
 #include <QButtonGroup>
@@ -291,6 +292,12 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
   WritePage(QDir(source).filePath("IMG_0002.jpg"), true, 40);
   WritePage(QDir(source).filePath("IMG_0003.jpg"), false, 20);
+  WritePage(QDir(source).filePath("IMG_0004.jpg"), false, 30);
+  const QString again = dir.filePath(QStringLiteral("again"));
+  ASSERT_TRUE(QDir().mkpath(again));
+  WritePage(QDir(again).filePath("grey.jpg"), false, 25);
+  WritePage(QDir(again).filePath("colour.jpg"), true, 25);
+  WritePage(QDir(again).filePath("seal.jpg"), true, 5);
   const qint64 secondSize = QFileInfo(QDir(source).filePath("IMG_0002.jpg")).size();
 
   QTest::keyClicks(frm->medtBookNo, QStringLiteral("45"));
@@ -298,20 +305,20 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   frm->cmbDuplicate->setCurrentIndex(1);
   PromptScript::AnswerFolder(source);
   WhenModal<TfrmAddBookConfirm>([](TfrmAddBookConfirm *d) {
-    EXPECT_EQ(d->lblFCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(d->lblFCount->text(), QStringLiteral("4"));
     EXPECT_FALSE(d->pnlWarning->isHidden()) << "pages without a camera make";
     EXPECT_TRUE(d->lblWarning->text().endsWith(QStringLiteral("نامشخص")));
     d->btnOkMultiExe->click();
   });
   frm->btnSelectFolder->click();
-  ASSERT_EQ(frm->sgPages->rowCount(), 3);
+  ASSERT_EQ(frm->sgPages->rowCount(), 4);
   EXPECT_FALSE(frm->medtBookNo->isEnabled());
-  EXPECT_EQ(Column(frm->sgPages, 0), (QStringList{"000", "001", "002"}));
+  EXPECT_EQ(Column(frm->sgPages, 0), (QStringList{"000", "001", "002", "003"}));
   const QString temp = archive + "/00123/0045NM_temp";
   EXPECT_TRUE(QFileInfo::exists(temp + "/IMG_0002.jpg"));
   EXPECT_EQ(PageList[2].colorIsOk, 0);
 
-  // A grey page blocks the recording; the colour re-check finds nothing to change.
+  // Grey pages block the recording; the colour re-check finds nothing to change.
   PromptScript::AnswerInfo();
   frm->btnOk->click();
   EXPECT_TRUE(ShownTexts().last().startsWith(
@@ -319,17 +326,44 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   frm->btnCheckColor->click();
   frm->SelectRow(3);
   EXPECT_TRUE(frm->pnlStatus->text().startsWith(QStringLiteral("تصویر رنگی نیست")));
+
+  // The third page is photographed again: a grey picture is refused and stays in the
+  // list as unsuitable, a colour one is taken.
+  WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
+    EXPECT_EQ(d->swapFrom, sfMemory);
+    EXPECT_EQ(d->bi_Index, 2);
+    EXPECT_FALSE(d->btnDoSwap->isEnabled());
+    PromptScript::AnswerFile(QDir(again).filePath("grey.jpg"));
+    d->btnSelectImage->click();
+    PromptScript::AnswerInfo();
+    d->btnDoSwap->click();
+    EXPECT_FALSE(d->isOk);
+    PromptScript::AnswerFile(QDir(again).filePath("colour.jpg"));
+    d->btnSelectImage->click();
+    d->btnDoSwap->click();
+  });
+  frm->btnSwapImage->click();
+  EXPECT_TRUE(
+      ShownTexts().contains(QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!")));
+  EXPECT_TRUE(frm->frmSwapImage()->isOk);
+  EXPECT_EQ(frm->sgPages->currentRow(), 2);
+  EXPECT_EQ(PageList[2].colorIsOk, 1);
+  EXPECT_EQ(PageList[2].file_name.text(), QStringLiteral("IMG_0003.jpg"));
+
+  // The fourth is dropped: its processed file goes, the source stays.
+  frm->SelectRow(4);
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   frm->btnDeletImage->click();
-  EXPECT_FALSE(QFileInfo::exists(temp + "/IMG_0003.jpg"));
-  EXPECT_TRUE(QFileInfo::exists(QDir(source).filePath("IMG_0003.jpg"))) << "the source stays";
+  EXPECT_FALSE(QFileInfo::exists(temp + "/IMG_0004.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(QDir(source).filePath("IMG_0004.jpg")));
+  ASSERT_EQ(frm->sgPages->rowCount(), 3);
 
   // The second photograph is the seal page.
   frm->SelectRow(2);
   frm->btnMoveUpClick();
   WhenModal<TfrmImportBookConfirm>([](TfrmImportBookConfirm *d) {
-    EXPECT_EQ(d->lblPageCount->text(), QStringLiteral("2"));
-    EXPECT_EQ(d->lblLastpage->text(), QStringLiteral("001"));
+    EXPECT_EQ(d->lblPageCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(d->lblLastpage->text(), QStringLiteral("002"));
     EXPECT_EQ(d->lblDuplicate->text(), QStringLiteral("بلی"));
     EXPECT_EQ(d->lblBookType->text(), QStringLiteral("جاری-عادی"));
     d->chkConfirm->setChecked(true);
@@ -347,7 +381,28 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   EXPECT_TRUE(QFileInfo::exists(folder + "/001230045NM.bookinfo"));
   EXPECT_FALSE(QFileInfo::exists(temp));
   const QVector<TPageRow> pages = dm.LoadBookPages(kCode, "0045", "N", "M");
-  ASSERT_EQ(pages.size(), 2);
+  ASSERT_EQ(pages.size(), 3);
   EXPECT_EQ(pages[0].page_number, QStringLiteral("000"));
   EXPECT_EQ(pages[0].file_size_0, secondSize);
+
+  // A recorded page replaced from its book: file and catalogue row together.
+  const QString seal = folder + "/001230045N000.jpg";
+  const qint64 before = QFileInfo(seal).size();
+  TfrmSwapImage *swap = frm->frmSwapImage();
+  swap->CopyCurrentImage(seal);
+  swap->swapFrom = sfDB;
+  swap->book_no = "0045";
+  swap->book_type = "N";
+  swap->book_duplicated = "M";
+  swap->row_number = "000";
+  swap->row_duplicated = "";
+  WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
+    PromptScript::AnswerFile(QDir(again).filePath("seal.jpg"));
+    d->btnSelectImage->click();
+    d->btnDoSwap->click();
+  });
+  swap->exec();
+  EXPECT_TRUE(swap->isOk);
+  EXPECT_NE(QFileInfo(seal).size(), before);
+  EXPECT_EQ(dm.LoadBookPages(kCode, "0045", "N", "M")[0].file_size_1, QFileInfo(seal).size());
 }
