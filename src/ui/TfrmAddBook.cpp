@@ -77,9 +77,9 @@ public:
     if (!known || status < 1 || status > 3)
       return;
     const QPixmap &icon = StatusIcon(status - 1);
-    const QPoint at =
-        option.rect.center() - QPoint(icon.width() / 2, icon.height() / 2) + QPoint(1, 1);
-    painter->drawPixmap(at, icon);
+    QRect target(QPoint(), icon.size());
+    target.moveCenter(option.rect.center());
+    painter->drawPixmap(target.topLeft(), icon);
   }
 };
 
@@ -377,7 +377,6 @@ void TfrmAddBook::FormShow() {
   for (QLabel *legend : {lblGood, lblNotBad, lblBad})
     legend->clear();
   m_recording = false;
-  setEnabled(true);
   medtBookNo->setFocus();
 }
 
