@@ -8,6 +8,7 @@
 #include "ui/GridModels.h"
 #include "ui/TImageView.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmAddBook.h"
 #include "ui/TfrmDashboard.h"
 #include "ui/TfrmEditZipFile.h"
 #include "ui/TfrmExport.h"
@@ -16,6 +17,7 @@
 #include "ui/TfrmChangeHistory.h"
 #include "ui/TfrmNotaryInfo.h"
 #include "ui/TfrmNotaryList.h"
+#include "ui/TfrmSwapImage.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -104,6 +106,8 @@ TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(d
   m_export = new TfrmExport(m_dm, this);
   m_exportQC = new TfrmExportQC(this);
   m_editZipFile = new TfrmEditZipFile(this);
+  m_addBook = new TfrmAddBook(m_dm, this);
+  m_swapImage = new TfrmSwapImage(m_dm, this);
   connect(ppmExport->actions().first(), &QAction::triggered, m_editZipFile, &QDialog::exec);
 }
 
@@ -296,6 +300,8 @@ void TfrmMain::BuildLayout() {
   connect(btnDeleteNotary, &QPushButton::clicked, this, &TfrmMain::btnDeleteNotaryClick);
   connect(btnDashboard, &QPushButton::clicked, this, &TfrmMain::btnDashboardClick);
   connect(btnExport, &QPushButton::clicked, this, &TfrmMain::btnExportClick);
+  connect(btnAddNotary, &QPushButton::clicked, this, &TfrmMain::btnAddNotaryClick);
+  connect(btnSwapImage, &QPushButton::clicked, this, &TfrmMain::btnSwapImageClick);
   connect(btnExportQC, &QPushButton::clicked, this, [this] { m_exportQC->exec(); });
   connect(btn1, &QPushButton::clicked, this, [this] { ieMain->SetZoom(ieMain->Zoom() + 10); });
   connect(btn2, &QPushButton::clicked, this, [this] { ieMain->SetZoom(ieMain->Zoom() - 10); });
@@ -434,6 +440,30 @@ void TfrmMain::btnDeleteNotaryClick() {
 }
 
 void TfrmMain::btnDashboardClick() { m_dashboard->exec(); }
+
+void TfrmMain::btnAddNotaryClick() {
+  m_addBook->exec();
+  if (m_addBook->ActionType == 1)
+    BookImported();
+  else
+    LoadNotaryBooks();
+}
+
+void TfrmMain::btnSwapImageClick() {
+  const TPageRow *page = CurrentPage();
+  if (!page)
+    return;
+  m_swapImage->CopyCurrentImage(GetCurrentImageFileName(NOTARY_PATH, *page));
+  m_swapImage->swapFrom = sfDB;
+  m_swapImage->book_no = page->book_number;
+  m_swapImage->book_type = page->book_type;
+  m_swapImage->book_duplicated = page->book_duplicated;
+  m_swapImage->row_number = page->page_number;
+  m_swapImage->row_duplicated = page->row_duplicated;
+  m_swapImage->exec();
+  if (m_swapImage->isOk)
+    LoadCurrentBook();
+}
 
 void TfrmMain::btnExportClick() {
   m_export->exec();

@@ -10,7 +10,9 @@ class BookListModel;
 class PageListModel;
 class TImageView;
 class TfrmDashboard;
+class TfrmAddBook;
 class TfrmEditZipFile;
+class TfrmSwapImage;
 class TfrmExport;
 class TfrmExportQC;
 class QTableView;
@@ -107,6 +109,10 @@ public:
   TfrmExportQC *frmExportQC() const { return m_exportQC; }
   TfrmEditZipFile *frmEditZipFile() const { return m_editZipFile; }
   void btnExportClick();
+  void btnAddNotaryClick();
+  void btnSwapImageClick();
+  TfrmAddBook *frmAddBook() const { return m_addBook; }
+  TfrmSwapImage *frmSwapImage() const { return m_swapImage; }
   // Counts a book imported in this run and offers the automatic backup after every tenth.
   void BookImported();
 
@@ -132,6 +138,8 @@ private:
   TfrmExport *m_export;
   TfrmExportQC *m_exportQC;
   TfrmEditZipFile *m_editZipFile;
+  TfrmAddBook *m_addBook;
+  TfrmSwapImage *m_swapImage;
   BookListModel *m_bookModel;
   PageListModel *m_pageModel;
   bool m_shown = false;

@@ -10,6 +10,8 @@
 #include "ui/TfrmDashboard.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNotaryList.h"
+#include "ui/TfrmSwapImage.h"
+#include "ui/TfrmAddBook.h"
 
 #include <QDir>
 #include <QImage>
@@ -135,4 +137,27 @@ TEST_F(BrowseBookTest, DeletingABookAsksAndRemovesItsFolder) {
   EXPECT_EQ(frm->pageModel()->rowCount(), 0);
   EXPECT_FALSE(QDir(bookFolder).exists());
   EXPECT_FALSE(frm->ieMain->HasImage());
+}
+
+TEST_F(BrowseBookTest, ReplacementAndImportOpenFromTheMainWindow) {
+  ScriptedPrompts prompts;
+  frm->dbgPage->setCurrentIndex(frm->pageModel()->index(1, 0));
+  WhenModal<TfrmSwapImage>([](TfrmSwapImage *s) {
+    EXPECT_EQ(s->swapFrom, sfDB);
+    EXPECT_EQ(s->book_no, QStringLiteral("0045"));
+    EXPECT_EQ(s->row_number, QStringLiteral("002"));
+    s->reject();
+  });
+  frm->btnSwapImage->click();
+  EXPECT_FALSE(frm->frmSwapImage()->isOk);
+
+  bool importShown = false;
+  WhenModal<TfrmAddBook>([&](TfrmAddBook *a) {
+    importShown = true;
+    PromptScript::AnswerConfirm(TDialogAnswer::Yes); // leave the import form
+    a->close();
+  });
+  frm->btnAddNotary->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return importShown; }, 5000));
+  EXPECT_EQ(frm->bookModel()->rowCount(), 1);
 }
