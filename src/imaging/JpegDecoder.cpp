@@ -5,23 +5,13 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "imaging/JpegErrors.h"
+
 #include <jpeglib.h>
 // jpeglib.h must come first: jerror.h relies on its types.
 #include <jerror.h>
 
 namespace {
-struct TJpegErrors {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void FailJpeg(j_common_ptr cinfo) {
-  auto *errors = reinterpret_cast<TJpegErrors *>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, errors->message);
-  longjmp(errors->jump, 1);
-}
-
 // A damaged or truncated stream is only a warning to libjpeg, which then
 // fills the rest of the page with grey; archiving half a page loses data.
 void OnJpegMessage(j_common_ptr cinfo, int level) {

@@ -7,21 +7,11 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "imaging/JpegErrors.h"
+
 #include <jpeglib.h>
 
 namespace {
-struct TJpegErrors {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void FailJpeg(j_common_ptr cinfo) {
-  auto *errors = reinterpret_cast<TJpegErrors *>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, errors->message);
-  longjmp(errors->jump, 1);
-}
-
 void Silent(j_common_ptr, int) {}
 void SilentOutput(j_common_ptr) {}
 
