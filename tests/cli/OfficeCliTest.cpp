@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
 
@@ -16,18 +17,8 @@ protected:
     exe = dir.filePath(QStringLiteral("quillon-cli"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), exe));
   }
-  struct Result {
-    int code;
-    QString out;
-    QString err;
-  };
-  Result Run(const QStringList &args) {
-    QProcess p;
-    p.start(exe, args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-  }
+  using Result = CliResult;
+  Result Run(const QStringList &args) { return RunCli(exe, args, 30000); }
   QStringList AddArgs(const QString &code, const QString &nin) {
     return {"office", "add", "--code", code, "--nin", nin, "--person", QStringLiteral("علی رضایی"),
             "--folder", "/archive", "--books", "12", "--name", QStringLiteral("دفترخانه یک")};

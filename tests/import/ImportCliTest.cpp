@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
 
@@ -31,18 +32,8 @@ protected:
     ASSERT_EQ(added.code, 0) << added.err.toStdString();
   }
 
-  struct Result {
-    int code;
-    QString out;
-    QString err;
-  };
-  Result Run(const QStringList &args) {
-    QProcess p;
-    p.start(dir.filePath(QStringLiteral("quillon-cli")), args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-  }
+  using Result = CliResult;
+  Result Run(const QStringList &args) { return RunCli(dir.filePath(QStringLiteral("quillon-cli")), args, 120000); }
   Result Import(const QStringList &more) {
     return Run(QStringList{"import", "--office", "123", "--book", "45", "--type", "N", "--folder",
                            source} +

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "PackageFixtures.h"
 
 #include "catalogue/TdmNotary.h"
@@ -44,18 +45,8 @@ protected:
     WriteBookInfoDocument(dm, folder, "00123", "0045", "N", "");
   }
 
-  struct Result {
-    int code;
-    QString out;
-    QString err;
-  };
-  Result Run(const QStringList &args) {
-    QProcess p;
-    p.start(exe, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-  }
+  using Result = CliResult;
+  Result Run(const QStringList &args) { return RunCli(exe, args, 60000); }
 
   QTemporaryDir dir;
   QString exe, archive, out;
