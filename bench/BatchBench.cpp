@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -72,7 +74,13 @@ std::optional<TRunTimes> RunBatch(const TPageList &pages, const QString &tempFol
   QDir(tempFolder).removeRecursively();
   TBatchProcessor batch;
   std::optional<TBatchOutcome> outcome;
-  batch.setFinishedHandler([&](const TBatchOutcome &o) { outcome = o; });
+  // Wait in an event loop, as the dialog does: a polling loop here would take
+  // one of the processors away from the image processors being measured.
+  QEventLoop loop;
+  batch.setFinishedHandler([&](const TBatchOutcome &o) {
+    outcome = o;
+    loop.quit();
+  });
   TBatchSettings settings;
   settings.appPath = QStringLiteral(QUILLON_BIN_DIR);
   settings.tempFolder = tempFolder;
@@ -86,8 +94,9 @@ std::optional<TRunTimes> RunBatch(const TPageList &pages, const QString &tempFol
     std::fprintf(stderr, "start failed: %s\n", qPrintable(message));
     return std::nullopt;
   }
-  while (!outcome && timer.elapsed() < 30 * 60 * 1000)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QTimer::singleShot(30 * 60 * 1000, &loop, &QEventLoop::quit);
+  if (!outcome)
+    loop.exec();
   const double seconds = timer.nsecsElapsed() / 1e9;
   if (!outcome || !outcome->ok) {
     std::fprintf(stderr, "batch failed: %s\n",
