@@ -46,6 +46,10 @@ TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, QWidget *par
   btnDeleteNotary = makeButton("btnDeleteNotary", QStringLiteral("حذف"));
   BitBtn1 = makeButton("BitBtn1", QStringLiteral("انتخاب و ادامه ..."));
   btnExit = makeButton("btnExit", QStringLiteral("خروج"));
+  // Enter chooses the office on the current row, as a double click does.
+  for (QPushButton *b : {btnAddNotary, BitBtn2, btnDeleteNotary, btnExit})
+    b->setAutoDefault(false);
+  BitBtn1->setDefault(true);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
