@@ -101,6 +101,12 @@ TBatchProcessor::TBatchProcessor() {
     if (ReapEnded())
       CheckNow();
   });
+  m_endNoticed.setSingleShot(true);
+  m_endNoticed.setInterval(0);
+  m_endNoticed.callOnTimeout([this] {
+    if (ReapEnded())
+      CheckNow();
+  });
 }
 
 TBatchProcessor::~TBatchProcessor() { Cancel(); }
@@ -147,11 +153,16 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
                                               settings.ninAndCode, settings.textPosition),
                     false, &run.pid))
       return fail(QString());
-    m_runs.push_back(run);
+    run.endWatch = std::make_unique<TProcessEndWatch>(run.pid, [this] { m_endNoticed.start(); });
+    m_runs.push_back(std::move(run));
   }
   m_state = State::Running;
   m_checkTimer.start();
-  m_reapTimer.start();
+  const bool allWatched = std::all_of(m_runs.begin(), m_runs.end(), [](const TRangeRun &run) {
+    return run.endWatch->watching();
+  });
+  if (!allWatched)
+    m_reapTimer.start();
   CheckNow();
   return true;
 }
@@ -161,6 +172,7 @@ void TBatchProcessor::Cancel() {
     return;
   m_checkTimer.stop();
   m_reapTimer.stop();
+  m_endNoticed.stop();
   m_state = State::Cancelled;
   StopProcesses(1000, true);
 }
@@ -183,6 +195,7 @@ bool TBatchProcessor::ReapEnded() {
     if (result == run.pid || (result < 0 && errno != EINTR)) {
       run.ended = true;
       run.waitStatus = result == run.pid ? status : 0;
+      run.endWatch.reset();
       any = true;
     }
   }
@@ -282,12 +295,14 @@ void TBatchProcessor::StopProcesses(int graceMs, bool terminateFirst) {
     while (waitpid(run.pid, &run.waitStatus, 0) < 0 && errno == EINTR) {
     }
     run.ended = true;
+    run.endWatch.reset();
   }
 }
 
 void TBatchProcessor::Finish() {
   m_checkTimer.stop();
   m_reapTimer.stop();
+  m_endNoticed.stop();
   TBatchOutcome outcome = std::move(m_outcome);
   m_outcome = TBatchOutcome{};
   if (outcome.lostRanges.empty() && outcome.failedPages.empty()) {

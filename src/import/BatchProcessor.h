@@ -2,12 +2,14 @@
 
 #include "import/BookHelper.h"
 #include "import/ExchangeFile.h"
+#include "import/ProcessEndWatch.h"
 
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 #include <vector>
 
@@ -77,6 +79,7 @@ public:
   using FinishedHandler = std::function<void(const TBatchOutcome &outcome)>;
 
   static constexpr int CheckIntervalMs = 5000;
+  // How often ended processes are looked for where the system cannot tell at once.
   static constexpr int ReapIntervalMs = 200;
 
   TBatchProcessor();
@@ -107,6 +110,7 @@ private:
     bool ended = false;
     int waitStatus = 0;
     bool settled = false;
+    std::unique_ptr<TProcessEndWatch> endWatch;
   };
 
   bool ReapEnded();
@@ -125,6 +129,7 @@ private:
   bool m_checking = false;
   QTimer m_checkTimer;
   QTimer m_reapTimer;
+  QTimer m_endNoticed; // a process ended: reap and check from the event loop
   ProgressHandler m_onProgress;
   FinishedHandler m_onFinished;
 };
