@@ -4,7 +4,11 @@
 #include <vector>
 
 #ifdef __GLIBC__
+#include <cstdint>
+#include <cstdlib>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -15,12 +19,27 @@ std::vector<std::unique_ptr<TPageWorkspace>> g_idle;
 // (about 72 MB) with malloc for every page. glibc would map that block afresh
 // each time and unmap it after, and the first touch of fresh memory costs as
 // much as the encoding; kept in the heap, the next page reuses it.
+//
+// The heap is also grown once, ahead, by enough for a page and marked for huge
+// pages: the first page of a process then touches its memory in 2 MB steps
+// instead of 4 KB ones, which matters for the image processor, whose processes
+// each start with a fresh heap. Only address space is taken until it is used.
 void KeepLargeBlocksInTheHeap() {
 #ifdef __GLIBC__
   static std::once_flag once;
   std::call_once(once, [] {
+    constexpr size_t kAhead = size_t(160) << 20;
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    void *block = std::malloc(kAhead);
+    if (!block)
+      return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHuge - 1);
+    std::free(block);
+    if (to > from)
+      madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
   });
 #endif
 }
