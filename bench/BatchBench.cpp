@@ -1,7 +1,7 @@
 // Batch processing of a book through the real image processor, once in one process and
 // once in one process per processor, against the in-process time of the same pages.
 //
-//   batch_bench [pages] [width] [height]      (defaults 16, 6000, 4000)
+//   batch_bench [pages] [width] [height] [rounds]      (defaults 16, 6000, 4000, 3)
 
 #include "imaging/TImPro.h"
 #include "import/BatchProcessor.h"
@@ -24,6 +24,7 @@
 #include <ctime>
 #include <optional>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,12 @@ double OwnCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 struct TRunTimes {
@@ -113,9 +120,15 @@ int main(int argc, char **argv) {
   const int pageCount = argc > 1 ? std::atoi(argv[1]) : 16;
   const int width = argc > 2 ? std::atoi(argv[2]) : 6000;
   const int height = argc > 3 ? std::atoi(argv[3]) : 4000;
+  const int rounds = std::max(argc > 4 ? std::atoi(argv[4]) : 3, 1);
   const int processors = BatchProcessCount(QThread::idealThreadCount());
 
   QTemporaryDir root;
+  // QUILLON_BENCH_KEEP=1 leaves the pages and exchange files for a closer look.
+  if (qEnvironmentVariableIsSet("QUILLON_BENCH_KEEP")) {
+    root.setAutoRemove(false);
+    std::printf("files kept in %s\n", qPrintable(root.path()));
+  }
   const QString source = root.filePath(QStringLiteral("pages"));
   QDir().mkpath(source);
   TPageList pages(static_cast<size_t>(pageCount));
@@ -138,43 +151,57 @@ int main(int argc, char **argv) {
     record.status = 1;
   }
 
-  // The per-page engine time, in this process, one page after the other.
+  // Each round measures the three ways one after the other, so that a slow
+  // moment of a shared machine falls on all of them alike; the medians count.
   const TImPro engine = BatchImageEngine(0);
   const QString inProcess = root.filePath(QStringLiteral("in-process"));
   QDir().mkpath(inProcess);
-  double engineSeconds = 0;
-  const double engineCpuBefore = OwnCpuSeconds();
-  for (const TBookInfo &record : pages) {
-    TBookInfo copy = record;
-    QElapsedTimer timer;
-    timer.start();
-    ApplyPageWork(engine, copy, QDir(source).filePath(record.file_name.text()),
-                  QDir(inProcess).filePath(record.file_name.text()), "bench");
-    engineSeconds += timer.nsecsElapsed() / 1e9;
-  }
-
-  const double engineCpu = OwnCpuSeconds() - engineCpuBefore;
-
   const QString tempFolder = root.filePath(QStringLiteral("12345/0012N_temp"));
-  const std::optional<TRunTimes> one = RunBatch(pages, tempFolder, 1);
-  const std::optional<TRunTimes> many = RunBatch(pages, tempFolder, processors);
-  if (!one || !many)
-    return 1;
+  std::vector<double> engineWalls, engineCpus, oneWalls, oneCpus, manyWalls, manyCpus;
+  for (int round = 1; round <= rounds; ++round) {
+    // The per-page engine time, in this process, one page after the other.
+    double engineSeconds = 0;
+    const double engineCpuBefore = OwnCpuSeconds();
+    for (const TBookInfo &record : pages) {
+      TBookInfo copy = record;
+      QElapsedTimer timer;
+      timer.start();
+      ApplyPageWork(engine, copy, QDir(source).filePath(record.file_name.text()),
+                    QDir(inProcess).filePath(record.file_name.text()), "bench");
+      engineSeconds += timer.nsecsElapsed() / 1e9;
+    }
+    const double engineCpu = OwnCpuSeconds() - engineCpuBefore;
+    const std::optional<TRunTimes> one = RunBatch(pages, tempFolder, 1);
+    const std::optional<TRunTimes> many = RunBatch(pages, tempFolder, processors);
+    if (!one || !many)
+      return 1;
+    std::printf("round %d: engine %.2f s, one process %.2f s, %d processes %.2f s\n", round,
+                engineSeconds, one->wall, processors, many->wall);
+    engineWalls.push_back(engineSeconds);
+    engineCpus.push_back(engineCpu);
+    oneWalls.push_back(one->wall);
+    oneCpus.push_back(one->childrenCpu);
+    manyWalls.push_back(many->wall);
+    manyCpus.push_back(many->childrenCpu);
+  }
+  const double engineSeconds = Median(engineWalls);
+  const double oneWall = Median(oneWalls);
+  const double manyWall = Median(manyWalls);
 
   // On a machine shared with other work the wall times move with its load; the CPU
   // times tell whether the processes themselves cost more than the engine alone.
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  std::printf("pages: %d of %d x %d, processors: %d, load average %.2f\n", pageCount, width, height,
-              processors, load[0]);
+  std::printf("pages: %d of %d x %d, processors: %d, rounds: %d (medians), load average %.2f\n",
+              pageCount, width, height, processors, rounds, load[0]);
   std::printf("engine in process, sum of pages: %.2f s wall, %.2f s CPU (%.2f s per page)\n",
-              engineSeconds, engineCpu, engineSeconds / pageCount);
-  std::printf("one process:   %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", one->wall,
-              one->childrenCpu, pageCount / one->wall);
-  std::printf("%d processes: %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", processors, many->wall,
-              many->childrenCpu, pageCount / many->wall);
-  std::printf("speed-up: %.2f x (target at least 1.8 x on 2 processors)\n", one->wall / many->wall);
+              engineSeconds, Median(engineCpus), engineSeconds / pageCount);
+  std::printf("one process:   %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", oneWall,
+              Median(oneCpus), pageCount / oneWall);
+  std::printf("%d processes: %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", processors, manyWall,
+              Median(manyCpus), pageCount / manyWall);
+  std::printf("speed-up: %.2f x (target at least 1.8 x on 2 processors)\n", oneWall / manyWall);
   std::printf("%d processes against engine sum / %d: %.3f (target at most 1.15)\n", processors,
-              processors, many->wall / (engineSeconds / processors));
+              processors, manyWall / (engineSeconds / processors));
   return 0;
 }
