@@ -36,6 +36,13 @@ double ChildrenCpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Their system part: mostly the first touch of fresh memory.
+double ChildrenSystemSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
 double OwnCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -51,6 +58,7 @@ double Median(std::vector<double> values) {
 struct TRunTimes {
   double wall = 0;
   double childrenCpu = 0;
+  double childrenSystem = 0;
 };
 
 // A photographed page: a warm paper tone with grain and lines of dark strokes.
@@ -94,6 +102,7 @@ std::optional<TRunTimes> RunBatch(const TPageList &pages, const QString &tempFol
   settings.ninAndCode = QStringLiteral("001234567812345");
   settings.processorCount = processes;
   const double cpuBefore = ChildrenCpuSeconds();
+  const double systemBefore = ChildrenSystemSeconds();
   QElapsedTimer timer;
   timer.start();
   QString message;
@@ -110,7 +119,8 @@ std::optional<TRunTimes> RunBatch(const TPageList &pages, const QString &tempFol
                  outcome ? qPrintable(BatchFailureText(*outcome, pages)) : "timed out");
     return std::nullopt;
   }
-  return TRunTimes{seconds, ChildrenCpuSeconds() - cpuBefore};
+  return TRunTimes{seconds, ChildrenCpuSeconds() - cpuBefore,
+                   ChildrenSystemSeconds() - systemBefore};
 }
 
 } // namespace
@@ -175,8 +185,10 @@ int main(int argc, char **argv) {
     const std::optional<TRunTimes> many = RunBatch(pages, tempFolder, processors);
     if (!one || !many)
       return 1;
-    std::printf("round %d: engine %.2f s, one process %.2f s, %d processes %.2f s\n", round,
-                engineSeconds, one->wall, processors, many->wall);
+    std::printf("round %d: engine %.2f s, one process %.2f s (system %.2f s), "
+                "%d processes %.2f s (system %.2f s)\n",
+                round, engineSeconds, one->wall, one->childrenSystem, processors, many->wall,
+                many->childrenSystem);
     engineWalls.push_back(engineSeconds);
     engineCpus.push_back(engineCpu);
     oneWalls.push_back(one->wall);
