@@ -28,19 +28,19 @@
 
 namespace {
 
-// CPU seconds of the ended and reaped child processes so far.
-double ChildrenCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+// CPU seconds of the ended and reaped child processes so far, and their system part
+// (mostly the first touch of fresh memory).
+struct TChildrenCpu {
+  double total = 0;
+  double system = 0;
+};
 
-// Their system part: mostly the first touch of fresh memory.
-double ChildrenSystemSeconds() {
+TChildrenCpu ChildrenCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  const double user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+  const double system = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  return {user + system, system};
 }
 
 double OwnCpuSeconds() {
@@ -101,8 +101,7 @@ std::optional<TRunTimes> RunBatch(const TPageList &pages, const QString &tempFol
   settings.tempFolder = tempFolder;
   settings.ninAndCode = QStringLiteral("001234567812345");
   settings.processorCount = processes;
-  const double cpuBefore = ChildrenCpuSeconds();
-  const double systemBefore = ChildrenSystemSeconds();
+  const TChildrenCpu cpuBefore = ChildrenCpuSeconds();
   QElapsedTimer timer;
   timer.start();
   QString message;
@@ -119,8 +118,8 @@ std::optional<TRunTimes> RunBatch(const TPageList &pages, const QString &tempFol
                  outcome ? qPrintable(BatchFailureText(*outcome, pages)) : "timed out");
     return std::nullopt;
   }
-  return TRunTimes{seconds, ChildrenCpuSeconds() - cpuBefore,
-                   ChildrenSystemSeconds() - systemBefore};
+  const TChildrenCpu cpuAfter = ChildrenCpuSeconds();
+  return TRunTimes{seconds, cpuAfter.total - cpuBefore.total, cpuAfter.system - cpuBefore.system};
 }
 
 } // namespace

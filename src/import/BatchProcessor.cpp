@@ -97,16 +97,14 @@ TBatchProcessor::TBatchProcessor() {
   m_checkTimer.setInterval(CheckIntervalMs);
   m_checkTimer.callOnTimeout([this] { CheckNow(); });
   m_reapTimer.setInterval(ReapIntervalMs);
-  m_reapTimer.callOnTimeout([this] {
+  const auto reapAndCheck = [this] {
     if (ReapEnded())
       CheckNow();
-  });
+  };
+  m_reapTimer.callOnTimeout(reapAndCheck);
   m_endNoticed.setSingleShot(true);
   m_endNoticed.setInterval(0);
-  m_endNoticed.callOnTimeout([this] {
-    if (ReapEnded())
-      CheckNow();
-  });
+  m_endNoticed.callOnTimeout(reapAndCheck);
 }
 
 TBatchProcessor::~TBatchProcessor() { Cancel(); }
