@@ -11,12 +11,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -207,8 +207,8 @@ int main(int argc, char **argv) {
               pageCount, width, height, processors, rounds, load[0]);
   std::printf("engine in process, sum of pages: %.2f s wall, %.2f s CPU (%.2f s per page)\n",
               engineSeconds, Median(engineCpus), engineSeconds / pageCount);
-  std::printf("one process:   %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", oneWall,
-              Median(oneCpus), pageCount / oneWall);
+  std::printf("one process:   %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", oneWall, Median(oneCpus),
+              pageCount / oneWall);
   std::printf("%d processes: %6.2f s wall, %6.2f s CPU, %.2f pages/s\n", processors, manyWall,
               Median(manyCpus), pageCount / manyWall);
   std::printf("speed-up: %.2f x (target at least 1.8 x on 2 processors)\n", oneWall / manyWall);

@@ -78,8 +78,8 @@ int main(int argc, char **argv) {
     out << "catalogue: " << dm.lastError() << '\n';
     return 1;
   }
-  dm.CreateNotary(code, QStringLiteral("0012345679"), QStringLiteral("bench"), dir.filePath("archive"), 1,
-                  QStringLiteral("bench"));
+  dm.CreateNotary(code, QStringLiteral("0012345679"), QStringLiteral("bench"),
+                  dir.filePath("archive"), 1, QStringLiteral("bench"));
   dm.CreateBook(code, "0045", "N", "", "14050101", kPages, 0, kPages - 1, false, {});
   qint64 bytes = 0;
   for (int i = 0; i < kPages; ++i) {
@@ -114,7 +114,8 @@ int main(int argc, char **argv) {
     QFile::remove(theirZip);
     build.push_back(Time([&] { TPackageBuilder::BuildPackage(sources, ourZip, password); }));
     zip.push_back(Time([&] {
-      Run(QStringLiteral("zip"), QStringList{"-q", "-1", "-j", "-P", QString::fromLatin1(password), theirZip} + sources);
+      Run(QStringLiteral("zip"),
+          QStringList{"-q", "-1", "-j", "-P", QString::fromLatin1(password), theirZip} + sources);
     }));
     verify.push_back(Time([&] {
       TQCList rows;
@@ -122,15 +123,23 @@ int main(int argc, char **argv) {
         out << "verification failed\n";
     }));
     unzip.push_back(Time([&] {
-      if (Run(QStringLiteral("unzip"), {"-qq", "-t", "-P", QString::fromLatin1(password), ourZip}) != 0)
+      if (Run(QStringLiteral("unzip"),
+              {"-qq", "-t", "-P", QString::fromLatin1(password), ourZip}) != 0)
         out << "unzip -t failed\n";
     }));
   }
   out << QStringLiteral("book: %1 pages, %2 MB of JPEG; package %3 MB; %4 runs, medians:\n")
-             .arg(kPages).arg(bytes / 1e6, 0, 'f', 1).arg(QFileInfo(ourZip).size() / 1e6, 0, 'f', 1).arg(kRuns);
+             .arg(kPages)
+             .arg(bytes / 1e6, 0, 'f', 1)
+             .arg(QFileInfo(ourZip).size() / 1e6, 0, 'f', 1)
+             .arg(kRuns);
   out << QStringLiteral("build   %1 ms   zip -1 -j -P %2 ms   ratio %3 (target <= 1.0)\n")
-             .arg(Median(build), 0, 'f', 1).arg(Median(zip), 0, 'f', 1).arg(Median(build) / Median(zip), 0, 'f', 2);
+             .arg(Median(build), 0, 'f', 1)
+             .arg(Median(zip), 0, 'f', 1)
+             .arg(Median(build) / Median(zip), 0, 'f', 2);
   out << QStringLiteral("verify  %1 ms   unzip -t -P  %2 ms   ratio %3 (target <= 0.2)\n")
-             .arg(Median(verify), 0, 'f', 1).arg(Median(unzip), 0, 'f', 1).arg(Median(verify) / Median(unzip), 0, 'f', 2);
+             .arg(Median(verify), 0, 'f', 1)
+             .arg(Median(unzip), 0, 'f', 1)
+             .arg(Median(verify) / Median(unzip), 0, 'f', 2);
   return 0;
 }

@@ -31,7 +31,8 @@ QImage MakePage(int width, int height) {
   p.setPen(QPen(QColor(30, 30, 60), 6));
   for (int y = 200; y < height - 200; y += 90)
     for (int x = 200; x < width - 300; x += 260)
-      p.drawLine(x, y, x + 180 + static_cast<int>(rng.bounded(60)), y + static_cast<int>(rng.bounded(20)));
+      p.drawLine(x, y, x + 180 + static_cast<int>(rng.bounded(60)),
+                 y + static_cast<int>(rng.bounded(20)));
   return image;
 }
 

@@ -15,6 +15,8 @@ struct CliArgs {
   // valueOptions take a value; flagOptions do not. Anything else is an error.
   static CliArgs Parse(const QStringList &args, const QStringList &valueOptions,
                        const QStringList &flagOptions);
-  bool has(const QString &option) const { return values.contains(option) || flags.contains(option); }
+  bool has(const QString &option) const {
+    return values.contains(option) || flags.contains(option);
+  }
   QString value(const QString &option) const { return values.value(option); }
 };

@@ -12,7 +12,9 @@ namespace {
 const char *kUsage = "usage: quillon-cli check-image [--text-position 0|1|2] [--out DIR] "
                      "[--hidden-text TEXT] FILE...";
 
-QString Number(double value) { return QString::number(value, 'f', 1); }
+QString Number(double value) {
+  return QString::number(value, 'f', 1);
+}
 
 QString Numbers(const auto &values) {
   QStringList texts;
@@ -23,36 +25,27 @@ QString Numbers(const auto &values) {
 
 QString ColorName(TColorDepth depth) {
   switch (depth) {
-  case cdBW:
-    return QStringLiteral("black and white");
-  case cdGrayScale:
-    return QStringLiteral("greyscale");
-  case cdColor:
-    break;
+  case cdBW: return QStringLiteral("black and white");
+  case cdGrayScale: return QStringLiteral("greyscale");
+  case cdColor: break;
   }
   return QStringLiteral("colour");
 }
 
 QString LightnessReason(double value, TLightStatus status) {
   switch (status) {
-  case lsRed:
-    return QStringLiteral("lightness %1 < 40: red").arg(Number(value));
-  case lsYellow:
-    return QStringLiteral("lightness %1 < 60: yellow").arg(Number(value));
-  case lsGreen:
-    break;
+  case lsRed: return QStringLiteral("lightness %1 < 40: red").arg(Number(value));
+  case lsYellow: return QStringLiteral("lightness %1 < 60: yellow").arg(Number(value));
+  case lsGreen: break;
   }
   return QStringLiteral("lightness %1 >= 60: green").arg(Number(value));
 }
 
 QString BlurReason(double value, TBlurStatus status) {
   switch (status) {
-  case bsRed:
-    return QStringLiteral("blur %1 < 100: red").arg(Number(value));
-  case bsYellow:
-    return QStringLiteral("blur %1 < 200: yellow").arg(Number(value));
-  case bsGreen:
-    break;
+  case bsRed: return QStringLiteral("blur %1 < 100: red").arg(Number(value));
+  case bsYellow: return QStringLiteral("blur %1 < 200: yellow").arg(Number(value));
+  case bsGreen: break;
   }
   return QStringLiteral("blur %1 >= 200: green").arg(Number(value));
 }

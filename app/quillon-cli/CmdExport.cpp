@@ -22,12 +22,13 @@ int UsageError(const QString &problem) {
 } // namespace
 
 int RunExport(const QStringList &args) {
-  const CliArgs a = CliArgs::Parse(args, {"--office", "--book", "--to"},
-                                   {"--all-unexported", "--head-confirms"});
+  const CliArgs a =
+      CliArgs::Parse(args, {"--office", "--book", "--to"}, {"--all-unexported", "--head-confirms"});
   if (!a.error.isEmpty())
     return UsageError(a.error);
   if (!a.has("--office") || !a.has("--to"))
-    return UsageError(QStringLiteral("missing option %1").arg(a.has("--office") ? "--to" : "--office"));
+    return UsageError(
+        QStringLiteral("missing option %1").arg(a.has("--office") ? "--to" : "--office"));
   if (a.has("--all-unexported") == a.has("--book"))
     return UsageError(QStringLiteral("give either --all-unexported or --book"));
   // --book takes every book name that follows it.
@@ -40,7 +41,8 @@ int RunExport(const QStringList &args) {
   const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
   if (!IsOfficeCode(code))
     return UsageError(QStringLiteral("the office code must be five digits"));
-  const QString target = QDir::cleanPath(QDir::current().absoluteFilePath(a.value("--to").trimmed()));
+  const QString target =
+      QDir::cleanPath(QDir::current().absoluteFilePath(a.value("--to").trimmed()));
 
   TdmNotary dm;
   if (!OpenCatalogue(dm))
@@ -88,12 +90,15 @@ int RunExport(const QStringList &args) {
   PrintLine(ExportDeclaration(person, code));
   TRunFeedback feedback;
   feedback.log = PrintLine;
-  const TExportResult result = TPackageBuilder(archiveFolder, code, target).Run(
-      books,
-      [&dm](const TExportBook &b, const QString &file) {
-        return dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
-      },
-      feedback);
+  const TExportResult result =
+      TPackageBuilder(archiveFolder, code, target)
+          .Run(
+              books,
+              [&dm](const TExportBook &b, const QString &file) {
+                return dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated,
+                                             file);
+              },
+              feedback);
   const QString summary = ExportSummary(result);
   if (!summary.isEmpty())
     PrintLine(summary);

@@ -19,8 +19,8 @@ int List() {
 }
 
 int Add(const QStringList &args) {
-  const CliArgs a = CliArgs::Parse(
-      args, {"--code", "--nin", "--person", "--folder", "--books", "--name"}, {});
+  const CliArgs a =
+      CliArgs::Parse(args, {"--code", "--nin", "--person", "--folder", "--books", "--name"}, {});
   QString usage = a.error;
   for (const char *required : {"--code", "--nin", "--person", "--folder", "--books"})
     if (usage.isEmpty() && !a.has(QLatin1String(required)))

@@ -8,7 +8,8 @@
 int RunStats(const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office"}, {});
   if (!a.error.isEmpty() || !a.has("--office") || !a.positional.isEmpty()) {
-    PrintError(a.error.isEmpty() ? QStringLiteral("usage: quillon-cli stats --office CODE") : a.error);
+    PrintError(a.error.isEmpty() ? QStringLiteral("usage: quillon-cli stats --office CODE")
+                                 : a.error);
     return 2;
   }
   TdmNotary dm;

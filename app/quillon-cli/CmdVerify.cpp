@@ -29,7 +29,11 @@ void PrintReport(const TQcReport &report) {
   }
   PrintLine(QStringLiteral("تعداد دفاتر:\t%1").arg(report.rows().size()));
   PrintLine(QStringLiteral("جمع:\t%1\t%2\t%3\t%4\t%5")
-                .arg(sums[0]).arg(sums[1]).arg(sums[2]).arg(sums[3]).arg(sums[4]));
+                .arg(sums[0])
+                .arg(sums[1])
+                .arg(sums[2])
+                .arg(sums[3])
+                .arg(sums[4]));
 }
 } // namespace
 

@@ -73,14 +73,10 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   const std::map<QString, std::function<int(const QStringList &)>> commands = {
-      {QStringLiteral("office"), RunOffice},
-      {QStringLiteral("check-image"), RunCheckImage},
-      {QStringLiteral("backup"), RunBackup},
-      {QStringLiteral("stats"), RunStats},
-      {QStringLiteral("import"), RunImport},
-      {QStringLiteral("export"), RunExport},
-      {QStringLiteral("verify"), RunVerify},
-      {QStringLiteral("edit-packages"), RunEditPackages},
+      {QStringLiteral("office"), RunOffice}, {QStringLiteral("check-image"), RunCheckImage},
+      {QStringLiteral("backup"), RunBackup}, {QStringLiteral("stats"), RunStats},
+      {QStringLiteral("import"), RunImport}, {QStringLiteral("export"), RunExport},
+      {QStringLiteral("verify"), RunVerify}, {QStringLiteral("edit-packages"), RunEditPackages},
   };
   const QString name = args.takeFirst();
   const auto it = commands.find(name);

@@ -1,8 +1,8 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
-#include "ui/Theme.h"
 #include "ui/TfrmMain.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -13,7 +13,8 @@
 
 CatalogueBackup::CatalogueBackup(TdmNotary &dm, QString appPath, QString backupPath,
                                  TdmNotary::Access access)
-    : m_dm(dm), m_appPath(std::move(appPath)), m_backupPath(std::move(backupPath)), m_access(access) {}
+    : m_dm(dm), m_appPath(std::move(appPath)), m_backupPath(std::move(backupPath)),
+      m_access(access) {}
 
 QString CatalogueBackup::BackupFileName(const QDateTime &moment) {
   return QStringLiteral("notary_db_") + SolarDateText(moment, QString(), true) + QLatin1Char('_') +

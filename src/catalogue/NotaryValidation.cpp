@@ -22,7 +22,9 @@ TNotaryEntry TNotaryEntry::normalised() const {
   return n;
 }
 
-QString InvalidNationalIdText() { return QStringLiteral("شماره ملی وارد شده نامعتبر است!"); }
+QString InvalidNationalIdText() {
+  return QStringLiteral("شماره ملی وارد شده نامعتبر است!");
+}
 
 QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check) {
   const QString code = entry.code.trimmed();

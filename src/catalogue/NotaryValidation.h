@@ -18,7 +18,7 @@ struct TNotaryEntry {
 };
 
 enum class NotaryCheck {
-  Form,          // the checks of the confirm button (the national ID is checked on leaving its field)
+  Form, // the checks of the confirm button (the national ID is checked on leaving its field)
   WithNationalId // also the check digit of the national ID, for entries without a form
 };
 

@@ -16,7 +16,9 @@ SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db) {
     Fail(db);
 }
 
-SqlStatement::~SqlStatement() { sqlite3_finalize(m_stmt); }
+SqlStatement::~SqlStatement() {
+  sqlite3_finalize(m_stmt);
+}
 
 SqlStatement &SqlStatement::bind(int index, const QString &value) {
   const QByteArray utf8 = value.toUtf8();
@@ -67,7 +69,9 @@ void SqlStatement::reset() {
   sqlite3_clear_bindings(m_stmt);
 }
 
-int SqlStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int SqlStatement::columnCount() const {
+  return sqlite3_column_count(m_stmt);
+}
 
 QString SqlStatement::columnName(int column) const {
   return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
@@ -82,6 +86,10 @@ QString SqlStatement::text(int column) const {
   return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
 }
 
-int64_t SqlStatement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+int64_t SqlStatement::integer(int column) const {
+  return sqlite3_column_int64(m_stmt, column);
+}
 
-double SqlStatement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+double SqlStatement::real(int column) const {
+  return sqlite3_column_double(m_stmt, column);
+}

@@ -30,7 +30,9 @@ QString PackNotaryPath(const QString &folder, const QString &notaryName) {
 
 TdmNotary::TdmNotary() = default;
 
-TdmNotary::~TdmNotary() { CloseDatabase(); }
+TdmNotary::~TdmNotary() {
+  CloseDatabase();
+}
 
 void TdmNotary::CloseDatabase() {
   if (m_db) {
@@ -102,8 +104,12 @@ void TdmNotary::CreateSchema() {
   });
 }
 
-void TdmNotary::Begin() { SqlStatement(m_db, "BEGIN IMMEDIATE").exec(); }
-void TdmNotary::Commit() { SqlStatement(m_db, "COMMIT").exec(); }
+void TdmNotary::Begin() {
+  SqlStatement(m_db, "BEGIN IMMEDIATE").exec();
+}
+void TdmNotary::Commit() {
+  SqlStatement(m_db, "COMMIT").exec();
+}
 void TdmNotary::Rollback() {
   if (m_db && !sqlite3_get_autocommit(m_db))
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -122,7 +128,8 @@ bool TdmNotary::CreateNotary(const QString &code, const QString &nin, const QStr
       return false;
     SqlStatement q(m_db, "insert into NOTARY (code, nin, person_name, book_count, save_path) "
                          "values (?, ?, ?, ?, ?)");
-    q.bind(1, code).bind(2, nin).bind(3, person).bind(4, cnt).bind(5, PackNotaryPath(save_path, notaryName));
+    q.bind(1, code).bind(2, nin).bind(3, person).bind(4, cnt).bind(
+        5, PackNotaryPath(save_path, notaryName));
     q.exec();
     return true;
   } catch (const std::exception &) {
@@ -137,7 +144,11 @@ bool TdmNotary::UpdateNotary(const QString &code, const QString &nin, const QStr
       return false;
     SqlStatement q(m_db, "update NOTARY set nin = ?, person_name = ?, book_count = ?, "
                          "save_path = ? where code = ?");
-    q.bind(1, nin).bind(2, person).bind(3, cnt).bind(4, PackNotaryPath(save_path, notaryName)).bind(5, code);
+    q.bind(1, nin)
+        .bind(2, person)
+        .bind(3, cnt)
+        .bind(4, PackNotaryPath(save_path, notaryName))
+        .bind(5, code);
     q.exec();
     return true;
   } catch (const std::exception &) {
@@ -169,13 +180,13 @@ int TdmNotary::NotaryCountWithoutName() {
 }
 
 QVector<TNotaryRow> TdmNotary::ListNotaries() {
-  SqlStatement q(m_db,
-                 "select code, nin, person_name, book_count, "
-                 "case instr(save_path, '$$$') when 0 then save_path "
-                 "else trim(substr(save_path, 1, instr(save_path, '$$$') - 1)) end as save_path, "
-                 "case instr(save_path, '$$$') when 0 then '' "
-                 "else trim(substr(save_path, instr(save_path, '$$$') + 3, 255)) end as notary_name "
-                 "from notary");
+  SqlStatement q(
+      m_db, "select code, nin, person_name, book_count, "
+            "case instr(save_path, '$$$') when 0 then save_path "
+            "else trim(substr(save_path, 1, instr(save_path, '$$$') - 1)) end as save_path, "
+            "case instr(save_path, '$$$') when 0 then '' "
+            "else trim(substr(save_path, instr(save_path, '$$$') + 3, 255)) end as notary_name "
+            "from notary");
   QVector<TNotaryRow> rows;
   while (q.step()) {
     TNotaryRow row;

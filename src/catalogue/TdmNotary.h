@@ -79,8 +79,7 @@ public:
                                   const QString &book_type, const QString &book_duplicated);
   // Pages with quality_status 1, 2 and 3; other values count nowhere.
   void GetBookStatus(const QString &code, const QString &book_no, const QString &book_type,
-                     const QString &book_duplicated, int32_t &good, int32_t &notbad,
-                     int32_t &bad);
+                     const QString &book_duplicated, int32_t &good, int32_t &notbad, int32_t &bad);
   // allBooks false lists only the books not exported yet.
   TExportList GetExportBookList(const QString &code, bool allBooks);
   // Every column of the book's rows in one table, in the order written.

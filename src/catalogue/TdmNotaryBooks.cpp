@@ -6,7 +6,9 @@
 #include <QFileInfo>
 
 namespace {
-QString Today() { return SolarDateText(QDate::currentDate(), QString(), true); }
+QString Today() {
+  return SolarDateText(QDate::currentDate(), QString(), true);
+}
 
 void RunForBook(sqlite3 *db, const char *sql, const QString &code, const QString &book_no,
                 const QString &book_type, const QString &book_duplicated) {

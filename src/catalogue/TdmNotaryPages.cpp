@@ -154,17 +154,10 @@ void TdmNotary::GetBookStatus(const QString &code, const QString &book_no, const
   BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
   while (q.step()) {
     switch (q.integer(0)) {
-    case 1:
-      ++good;
-      break;
-    case 2:
-      ++notbad;
-      break;
-    case 3:
-      ++bad;
-      break;
-    default:
-      break;
+    case 1: ++good; break;
+    case 2: ++notbad; break;
+    case 3: ++bad; break;
+    default: break;
     }
   }
 }

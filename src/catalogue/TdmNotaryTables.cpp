@@ -17,8 +17,7 @@ TTableSql SqlOf(TBookTable table) {
   case TBookTable::Page:
     return {"pragma table_info(BOOKLET_PAGE)",
             "select * from BOOKLET_PAGE" QUILLON_BOOK_WHERE " order by rowid"};
-  case TBookTable::MissedRows:
-    break;
+  case TBookTable::MissedRows: break;
   }
   return {"pragma table_info(BOOKLET_MISSED_ROWS)",
           "select * from BOOKLET_MISSED_ROWS" QUILLON_BOOK_WHERE " order by rowid"};
@@ -41,16 +40,12 @@ QVariant ValueOf(const SqlStatement &q, int column, TColumnKind kind) {
   if (q.isNull(column))
     return {};
   switch (kind) {
-  case TColumnKind::Text:
-    return q.text(column);
-  case TColumnKind::Float:
-    return q.real(column);
-  case TColumnKind::Logical:
-    return q.integer(column) != 0;
+  case TColumnKind::Text: return q.text(column);
+  case TColumnKind::Float: return q.real(column);
+  case TColumnKind::Logical: return q.integer(column) != 0;
   case TColumnKind::Integer:
   case TColumnKind::LargeInt:
-  case TColumnKind::AutoInc:
-    break;
+  case TColumnKind::AutoInc: break;
   }
   return QVariant::fromValue<qint64>(q.integer(column));
 }

@@ -8,9 +8,9 @@
 #include <sys/types.h>
 
 struct TFileInfo {
-  QString name;       // file name without folder
-  QString ext;        // extension without its full stop, as found on disk
-  int32_t size = 0;   // bytes; larger sizes wrap
+  QString name;         // file name without folder
+  QString ext;          // extension without its full stop, as found on disk
+  int32_t size = 0;     // bytes; larger sizes wrap
   QDateTime createTime; // local time
 };
 using TFileInfoList = QVector<TFileInfo>;

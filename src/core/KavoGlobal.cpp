@@ -32,7 +32,9 @@ void InitAppPaths(const QString &appDir) {
   INI_FN = APP_PATH + QStringLiteral("config.ini");
 }
 
-QString GetAppVersion() { return QStringLiteral(QUILLON_VERSION); }
+QString GetAppVersion() {
+  return QStringLiteral(QUILLON_VERSION);
+}
 
 QString LeadingZeros(const QString &text, int count) {
   const QString padded = QString(count, QLatin1Char('0')) + text.trimmed();

@@ -59,14 +59,16 @@ TKeys TKeys::Load(const QString &iniFileName) {
 
 const TKeys &Keys() {
   if (!g_keys) {
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                     : QDir::currentPath();
+    const QString dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     g_keys = TKeys::Load(QDir(dir).filePath(QStringLiteral("keys.ini")));
   }
   return *g_keys;
 }
 
-void SetKeys(const TKeys &keys) { g_keys = keys; }
+void SetKeys(const TKeys &keys) {
+  g_keys = keys;
+}
 
 void LoadKeysFrom(const QString &appDir) {
   g_keys = TKeys::Load(QDir(appDir).filePath(QStringLiteral("keys.ini")));

@@ -23,7 +23,9 @@ int SolarMonthLength(int year, int month) {
 }
 } // namespace
 
-bool IsSolarLeapYear(int year) { return ((year + 38) * 31) % 128 <= 30; }
+bool IsSolarLeapYear(int year) {
+  return ((year + 38) * 31) % 128 <= 30;
+}
 
 bool GregorianToSolar(uint16_t &year, uint16_t &month, uint16_t &day) {
   if (year == 0 || month < 1 || month > 12 || day < 1 || day > GregorianMonthLength(year, month))

@@ -50,7 +50,9 @@ size_t RoundedSize(size_t size) {
 }
 } // namespace
 
-TByteBuffer::~TByteBuffer() { Release(); }
+TByteBuffer::~TByteBuffer() {
+  Release();
+}
 
 uint8_t *TByteBuffer::Reserve(size_t size) {
   if (size <= m_capacity)

@@ -107,7 +107,9 @@ TExifBlock TExifBlock::Read(const uint8_t *data, size_t size) {
   return block;
 }
 
-bool TExifBlock::IsEmpty() const { return !m_data || m_data->empty(); }
+bool TExifBlock::IsEmpty() const {
+  return !m_data || m_data->empty();
+}
 
 QByteArray TExifBlock::Text(const char *key) const {
   if (!m_data)
@@ -122,9 +124,15 @@ QByteArray TExifBlock::Text(const char *key) const {
   return QByteArray::fromStdString(text);
 }
 
-QByteArray TExifBlock::Make() const { return Text("Exif.Image.Make"); }
-QByteArray TExifBlock::Model() const { return Text("Exif.Image.Model"); }
-QByteArray TExifBlock::DateTimeOriginal() const { return Text("Exif.Photo.DateTimeOriginal"); }
+QByteArray TExifBlock::Make() const {
+  return Text("Exif.Image.Make");
+}
+QByteArray TExifBlock::Model() const {
+  return Text("Exif.Image.Model");
+}
+QByteArray TExifBlock::DateTimeOriginal() const {
+  return Text("Exif.Photo.DateTimeOriginal");
+}
 
 QByteArray TExifBlock::App1Payload(const QByteArray &xpSubject) const {
   QuietExiv2();

@@ -22,16 +22,11 @@ TImageFormat DetectImageFormat(const uint8_t *data, size_t size) {
 
 void DecodeImage(const uint8_t *data, size_t size, TPageWriter &writer) {
   switch (DetectImageFormat(data, size)) {
-  case TImageFormat::Jpeg:
-    return DecodeJpeg(data, size, writer);
-  case TImageFormat::Png:
-    return DecodePng(data, size, writer);
-  case TImageFormat::Tiff:
-    return DecodeTiff(data, size, writer);
-  case TImageFormat::Bmp:
-    return DecodeBmp(data, size, writer);
-  case TImageFormat::Unknown:
-    break;
+  case TImageFormat::Jpeg: return DecodeJpeg(data, size, writer);
+  case TImageFormat::Png: return DecodePng(data, size, writer);
+  case TImageFormat::Tiff: return DecodeTiff(data, size, writer);
+  case TImageFormat::Bmp: return DecodeBmp(data, size, writer);
+  case TImageFormat::Unknown: break;
   }
   throw TCodecError(size == 0 ? "the file is empty" : "it is not a JPEG, PNG, TIFF or BMP image");
 }

@@ -25,10 +25,8 @@ void OnJpegMessage(j_common_ptr cinfo, int level) {
   case JWRN_ARITH_BAD_CODE:
   case JWRN_MUST_RESYNC:
   case JWRN_NOT_SEQUENTIAL:
-  case JWRN_BOGUS_PROGRESSION:
-    FailJpeg(cinfo);
-  default:
-    cinfo->err->num_warnings++;
+  case JWRN_BOGUS_PROGRESSION: FailJpeg(cinfo);
+  default: cinfo->err->num_warnings++;
   }
 }
 

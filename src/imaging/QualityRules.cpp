@@ -6,7 +6,9 @@ bool SizeIsOk(int32_t width, TSizeRule rule) {
   return rule == TSizeRule::AtLeastMinWidth ? width >= MinPageWidth : width > MinPageWidth;
 }
 
-bool ColorIsOk(TColorDepth colorDepth) { return colorDepth == cdColor; }
+bool ColorIsOk(TColorDepth colorDepth) {
+  return colorDepth == cdColor;
+}
 
 TLightStatus LightStatusOf(double avgLightness) {
   if (avgLightness < 40)

@@ -119,9 +119,13 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
   return result;
 }
 
-double TImPro::GetLighthness(const TRgbView &bmp) { return SampleLightness(bmp); }
+double TImPro::GetLighthness(const TRgbView &bmp) {
+  return SampleLightness(bmp);
+}
 
-double TImPro::GetBluriness(const TRgbView &bmp) { return SampleBlur(bmp); }
+double TImPro::GetBluriness(const TRgbView &bmp) {
+  return SampleBlur(bmp);
+}
 
 void TImPro::GetColorDepth(const TRgbView &bmp, bool &isColored, int &maxColor) {
   SampleColorTest(bmp, isColored, maxColor);

@@ -18,7 +18,9 @@ struct TTiffSource {
   std::string firstError;
 };
 
-TTiffSource &SourceOf(thandle_t handle) { return *static_cast<TTiffSource *>(handle); }
+TTiffSource &SourceOf(thandle_t handle) {
+  return *static_cast<TTiffSource *>(handle);
+}
 
 tmsize_t ReadTiff(thandle_t handle, void *out, tmsize_t length) {
   TTiffSource &s = SourceOf(handle);
@@ -29,7 +31,9 @@ tmsize_t ReadTiff(thandle_t handle, void *out, tmsize_t length) {
   return static_cast<tmsize_t>(count);
 }
 
-tmsize_t WriteTiff(thandle_t, void *, tmsize_t) { return 0; }
+tmsize_t WriteTiff(thandle_t, void *, tmsize_t) {
+  return 0;
+}
 
 toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
   TTiffSource &s = SourceOf(handle);
@@ -41,8 +45,12 @@ toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
   return offset;
 }
 
-int CloseTiff(thandle_t) { return 0; }
-toff_t SizeTiff(thandle_t handle) { return SourceOf(handle).size; }
+int CloseTiff(thandle_t) {
+  return 0;
+}
+toff_t SizeTiff(thandle_t handle) {
+  return SourceOf(handle).size;
+}
 
 int MapTiff(thandle_t handle, void **base, toff_t *size) {
   TTiffSource &s = SourceOf(handle);
@@ -63,7 +71,9 @@ int OnTiffError(TIFF *, void *user, const char *module, const char *format, va_l
   return 1;
 }
 
-int OnTiffWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+int OnTiffWarning(TIFF *, void *, const char *, const char *, va_list) {
+  return 1;
+}
 
 struct TTiffFile {
   TIFF *tif = nullptr;

@@ -107,7 +107,9 @@ TBatchProcessor::TBatchProcessor() {
   m_endNoticed.callOnTimeout(reapAndCheck);
 }
 
-TBatchProcessor::~TBatchProcessor() { Cancel(); }
+TBatchProcessor::~TBatchProcessor() {
+  Cancel();
+}
 
 bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settings,
                             QString *errorMessage) {
@@ -156,9 +158,8 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
   }
   m_state = State::Running;
   m_checkTimer.start();
-  const bool allWatched = std::all_of(m_runs.begin(), m_runs.end(), [](const TRangeRun &run) {
-    return run.endWatch->watching();
-  });
+  const bool allWatched = std::all_of(
+      m_runs.begin(), m_runs.end(), [](const TRangeRun &run) { return run.endWatch->watching(); });
   if (!allWatched)
     m_reapTimer.start();
   CheckNow();

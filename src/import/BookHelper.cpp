@@ -49,7 +49,9 @@ template <typename Greater> void ExchangeSort(TPageList &pages, Greater greater)
         SwapPages(pages, i, j);
 }
 
-QString ThreeDigits(int32_t number) { return LeadingZeros(QString::number(number), 3); }
+QString ThreeDigits(int32_t number) {
+  return LeadingZeros(QString::number(number), 3);
+}
 
 } // namespace
 

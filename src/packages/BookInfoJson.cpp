@@ -10,30 +10,14 @@ QByteArray JsonString(const QString &text) {
   for (const QChar ch : text) {
     const char16_t unit = ch.unicode();
     switch (unit) {
-    case u'"':
-      out.append("\\\"");
-      break;
-    case u'\\':
-      out.append("\\\\");
-      break;
-    case u'/':
-      out.append("\\/");
-      break;
-    case u'\b':
-      out.append("\\b");
-      break;
-    case u'\t':
-      out.append("\\t");
-      break;
-    case u'\n':
-      out.append("\\n");
-      break;
-    case u'\f':
-      out.append("\\f");
-      break;
-    case u'\r':
-      out.append("\\r");
-      break;
+    case u'"': out.append("\\\""); break;
+    case u'\\': out.append("\\\\"); break;
+    case u'/': out.append("\\/"); break;
+    case u'\b': out.append("\\b"); break;
+    case u'\t': out.append("\\t"); break;
+    case u'\n': out.append("\\n"); break;
+    case u'\f': out.append("\\f"); break;
+    case u'\r': out.append("\\r"); break;
     default:
       if (unit < 32 || unit > 127) {
         out.append("\\u");
@@ -70,10 +54,8 @@ QByteArray JsonValue(const QVariant &value, TColumnKind kind) {
   case TColumnKind::AutoInc:
     return value.isNull() ? QByteArrayLiteral("null") : QByteArray::number(value.toLongLong());
   case TColumnKind::Integer:
-  case TColumnKind::LargeInt:
-    return QByteArray::number(value.isNull() ? 0 : value.toLongLong());
-  case TColumnKind::Float:
-    return JsonFloat(value.isNull() ? 0.0 : value.toDouble());
+  case TColumnKind::LargeInt: return QByteArray::number(value.isNull() ? 0 : value.toLongLong());
+  case TColumnKind::Float: return JsonFloat(value.isNull() ? 0.0 : value.toDouble());
   case TColumnKind::Logical:
     return !value.isNull() && value.toBool() ? QByteArrayLiteral("true")
                                              : QByteArrayLiteral("false");

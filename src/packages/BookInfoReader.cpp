@@ -17,13 +17,10 @@ enum class TSection { None, Book, Page, Missed };
 
 TSection Next(TSection section) {
   switch (section) {
-  case TSection::None:
-    return TSection::Book;
-  case TSection::Book:
-    return TSection::Page;
+  case TSection::None: return TSection::Book;
+  case TSection::Book: return TSection::Page;
   case TSection::Page:
-  case TSection::Missed:
-    break;
+  case TSection::Missed: break;
   }
   return TSection::Missed;
 }
@@ -61,14 +58,10 @@ QString Member(const QJsonObject &object, const char *name) {
     throw QuillonError(QStringLiteral("The member %1 is missing").arg(QLatin1String(name)));
   const QJsonValue value = it.value();
   switch (value.type()) {
-  case QJsonValue::String:
-    return value.toString();
-  case QJsonValue::Double:
-    return NumberText(value.toDouble());
-  case QJsonValue::Bool:
-    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  case QJsonValue::Null:
-    return {};
+  case QJsonValue::String: return value.toString();
+  case QJsonValue::Double: return NumberText(value.toDouble());
+  case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  case QJsonValue::Null: return {};
   default:
     throw QuillonError(QStringLiteral("The member %1 is not a value").arg(QLatin1String(name)));
   }
@@ -123,17 +116,10 @@ bool WalkBookInfoDocument(const QStringList &lines, const TBookInfoVisitor &visi
     }
     bool goOn = true;
     switch (section) {
-    case TSection::None:
-      break;
-    case TSection::Book:
-      goOn = Call(visitor.book, ReadBook(DecryptObject(rc4, line)));
-      break;
-    case TSection::Page:
-      goOn = Call(visitor.page, ReadPage(DecryptObject(rc4, line)));
-      break;
-    case TSection::Missed:
-      goOn = Call(visitor.missed);
-      break;
+    case TSection::None: break;
+    case TSection::Book: goOn = Call(visitor.book, ReadBook(DecryptObject(rc4, line))); break;
+    case TSection::Page: goOn = Call(visitor.page, ReadPage(DecryptObject(rc4, line))); break;
+    case TSection::Missed: goOn = Call(visitor.missed); break;
     }
     if (!goOn)
       return false;

@@ -6,9 +6,8 @@
 namespace {
 uint16_t NextKey(uint16_t k, uint8_t c) {
   const TKeys &keys = Keys();
-  return static_cast<uint16_t>((static_cast<uint32_t>(k + c) * keys.ScrambleMultiplier +
-                                keys.ScrambleAddend) &
-                               0xFFFF);
+  return static_cast<uint16_t>(
+      (static_cast<uint32_t>(k + c) * keys.ScrambleMultiplier + keys.ScrambleAddend) & 0xFFFF);
 }
 } // namespace
 
@@ -35,7 +34,8 @@ QString UnscrambleText(const QString &text, uint16_t key) {
     bool ok = false;
     const uint value = upper.mid(2 * i, 2).toUInt(&ok, 16);
     if (!ok)
-      throw QuillonError(QStringLiteral("'%1' is not a valid hexadecimal value").arg(upper.mid(2 * i, 2)));
+      throw QuillonError(
+          QStringLiteral("'%1' is not a valid hexadecimal value").arg(upper.mid(2 * i, 2)));
     const uint8_t c = static_cast<uint8_t>(value);
     out.append(static_cast<char>(c ^ static_cast<uint8_t>(k >> 8)));
     k = NextKey(k, c);

@@ -28,7 +28,7 @@ QString StemOfFileName(const QString &fileName) {
 }
 
 QString PackageStem(const QString &code, const QString &bookNo, const QString &bookType,
-                 const QString &duplicated) {
+                    const QString &duplicated) {
   return code + bookNo + bookType + duplicated;
 }
 
@@ -38,4 +38,6 @@ bool IsSafeBookKey(const QString &bookNo, const QString &bookType, const QString
          (duplicated.isEmpty() || duplicated == QLatin1String("M"));
 }
 
-bool IsOfficeCode(const QString &code) { return AllDigits(code, 5); }
+bool IsOfficeCode(const QString &code) {
+  return AllDigits(code, 5);
+}

@@ -16,7 +16,7 @@ QByteArray PackagePasswordOfStem(const TRC4 &rc4, const QString &stem);
 QString StemOfFileName(const QString &fileName);
 // code + book number + type + duplicate mark, as in package and document names.
 QString PackageStem(const QString &code, const QString &bookNo, const QString &bookType,
-                 const QString &duplicated);
+                    const QString &duplicated);
 
 // Book number, type and duplicate mark read from a package become file names;
 // only four digits, one of the six type letters and "" or "M" are let through.

@@ -18,7 +18,9 @@ QStringList ListPackageFiles(const QString &folder) {
   return names;
 }
 
-QString NoPackagesMessage() { return QStringLiteral("فولدر انتخاب شده حاوی فایل ارسال نیست!"); }
+QString NoPackagesMessage() {
+  return QStringLiteral("فولدر انتخاب شده حاوی فایل ارسال نیست!");
+}
 
 QString InvalidPackageLine(const QString &stem, int code) {
   QString line = QStringLiteral("فایل ") + stem + QStringLiteral(" معتبر نیست ");
@@ -47,7 +49,8 @@ TEditedOffice ReadEditedOffice(const TZipArchive &zip) {
   const QStringList lines = SplitBookInfoLines(zip.ReadEntry(index, kMaxEditInfoSize));
   if (lines.isEmpty())
     return edited;
-  const QStringList parts = UnscrambleText(lines.first(), Keys().EditInfoKey).split(QLatin1Char('$'));
+  const QStringList parts =
+      UnscrambleText(lines.first(), Keys().EditInfoKey).split(QLatin1Char('$'));
   if (parts.size() != 3)
     return edited;
   edited = {true, parts[0], parts[1], parts[2]};

@@ -119,7 +119,8 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
 }
 
 QString ExportDeclaration(const QString &person, const QString &code) {
-  return QStringLiteral("اینجانب ") + person + QStringLiteral(" به عنوان سردفتر دفتر شماره ") + code +
+  return QStringLiteral("اینجانب ") + person + QStringLiteral(" به عنوان سردفتر دفتر شماره ") +
+         code +
          QStringLiteral(" ضمن قبول مسئولیت کمیت و کیفیت تصویربرداری دفاتر انتخاب شده فوق، صحت "
                         "اطلاعات برای ارسال به سازمان را تأیید می نمایم.");
 }

@@ -31,7 +31,8 @@ public:
   // false means the mark could not be set.
   using MarkExported = std::function<bool(const TExportBook &, const QString &packageFile)>;
 
-  TPackageBuilder(const QString &notaryPath, const QString &notaryCode, const QString &targetFolder);
+  TPackageBuilder(const QString &notaryPath, const QString &notaryCode,
+                  const QString &targetFolder);
 
   TExportResult Run(const QVector<TExportBook> &books, const MarkExported &markExported,
                     const TRunFeedback &feedback) const;

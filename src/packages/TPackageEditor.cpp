@@ -22,7 +22,9 @@ bool HasEntry(const QStringList &names, const QString &name) {
 
 TPackageEditor::TPackageEditor(const QString &folder) : m_folder(folder) {}
 
-QStringList TPackageEditor::ListPackages() const { return ListPackageFiles(m_folder); }
+QStringList TPackageEditor::ListPackages() const {
+  return ListPackageFiles(m_folder);
+}
 
 QString TPackageEditor::ScanQuestion(int fileCount) const {
   return QStringLiteral("در مسیر انتخاب شده تعداد ") + QString::number(fileCount) +
@@ -44,7 +46,8 @@ QString TPackageEditor::Scan(const QStringList &files, const TRunFeedback &feedb
   }
   for (int i = 0; i + 1 < m_rows.size(); ++i)
     if (m_rows[i].nin != m_rows[i + 1].nin)
-      return QStringLiteral(" شماره ملی سردفتر مندرج در فایل ها یکسان نیست و امکان ادامه کار وجود ندارد!");
+      return QStringLiteral(
+          " شماره ملی سردفتر مندرج در فایل ها یکسان نیست و امکان ادامه کار وجود ندارد!");
   m_canSave = true;
   return {};
 }
@@ -58,8 +61,8 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
   TRC4 rc4;
   rc4.SetKey(Keys().PackageKey);
   TZipArchive zip;
-  if (!zip.Open(m_folder + QLatin1Char('/') + stem + QStringLiteral(".zip"), TZipArchive::Mode::Read,
-                PackagePasswordOfStem(rc4, stem))) {
+  if (!zip.Open(m_folder + QLatin1Char('/') + stem + QStringLiteral(".zip"),
+                TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, stem))) {
     feedback.Log(InvalidPackageLine(stem, 2));
     return;
   }
@@ -136,7 +139,8 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
   if (done)
     *done = 0;
   for (const TEditRow &row : m_rows) {
-    feedback.Progress(QStringLiteral(" ویرایش فایل ") + StemOfFileName(QFileInfo(row.zfn).fileName()));
+    feedback.Progress(QStringLiteral(" ویرایش فایل ") +
+                      StemOfFileName(QFileInfo(row.zfn).fileName()));
     SavePackage(row, newCode.trimmed(), editInfo);
     ++count;
     if (done)
@@ -145,7 +149,8 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
   return count;
 }
 
-void TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode, const QString &editInfo) const {
+void TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
+                                 const QString &editInfo) const {
   const QString oldStem = StemOfFileName(QFileInfo(row.zfn).fileName());
   const QString newStem = PackageStem(newCode, row.book_no, row.book_type, row.book_duplicated);
   TRC4 rc4;
@@ -182,7 +187,9 @@ void TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode, co
 QString SaveQuestion() {
   return QStringLiteral("آیا از تغییر اطلاعات دفترخانه در فایل های انتخابی اطمینان دارید؟");
 }
-QString NothingToSaveMessage() { return QStringLiteral("هیچ فایلی انتخاب نشده است!"); }
+QString NothingToSaveMessage() {
+  return QStringLiteral("هیچ فایلی انتخاب نشده است!");
+}
 QString EditedCountMessage(int count) {
   return QStringLiteral("تعداد فایلهای ویرایش شده: ") + QString::number(count);
 }

@@ -37,7 +37,8 @@ public:
   bool canSave() const { return m_canSave; }
 
   // The refusal of the new office data, empty when they may be saved.
-  static QString SaveRefusal(const QString &newCode, const QString &newName, const QString &newPerson);
+  static QString SaveRefusal(const QString &newCode, const QString &newName,
+                             const QString &newPerson);
   // Saves into every row's package; returns the number of packages rewritten.
   // Throws QuillonError at the first package that cannot be rewritten;
   // *done then holds the packages rewritten before it.

@@ -37,7 +37,8 @@ int TVerifyResult::failedCount() const {
 
 TPackageVerifier::TPackageVerifier(const QString &notaryCode) : m_notaryCode(notaryCode) {}
 
-TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder, const TRunFeedback &feedback) const {
+TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
+                                             const TRunFeedback &feedback) const {
   TVerifyResult result;
   const QStringList files = ListPackageFiles(folder);
   result.anyPackage = !files.isEmpty();
@@ -75,7 +76,8 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
     verdict.line = PackageSuccessLine(verdict.stem);
   } else if (verdict.code == kForeignOffice) {
     verdict.line = QStringLiteral("فایل ") + verdict.stem +
-                   QStringLiteral(" متعلق به دفترخانه انتخاب شده نیست! ") + QStringLiteral(" Code: 41");
+                   QStringLiteral(" متعلق به دفترخانه انتخاب شده نیست! ") +
+                   QStringLiteral(" Code: 41");
   } else {
     verdict.line = InvalidPackageLine(verdict.stem, verdict.code);
   }
@@ -148,17 +150,10 @@ int TPackageVerifier::Check(const QString &folder, const QString &stem, TQC &row
       return false;
     }
     switch (PlainInteger(page.quality_status)) {
-    case 1:
-      ++row.good_count;
-      break;
-    case 2:
-      ++row.notbad_count;
-      break;
-    case 3:
-      ++row.bad_count;
-      break;
-    default:
-      break;
+    case 1: ++row.good_count; break;
+    case 2: ++row.notbad_count; break;
+    case 3: ++row.bad_count; break;
+    default: break;
     }
     return true;
   };

@@ -32,11 +32,11 @@ public:
 
   TVerifyResult VerifyFolder(const QString &folder, const TRunFeedback &feedback = {}) const;
   // One package of folder; appends its row to rows when it is sound.
-  TPackageVerdict VerifyPackage(const QString &folder, const QString &fileName, TQCList &rows) const;
+  TPackageVerdict VerifyPackage(const QString &folder, const QString &fileName,
+                                TQCList &rows) const;
 
 private:
   int Check(const QString &folder, const QString &stem, TQC &row) const;
 
   QString m_notaryCode;
 };
-

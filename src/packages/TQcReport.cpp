@@ -31,8 +31,8 @@ QString ReportFamily() {
 }
 
 struct Geometry {
-  double unit;   // device units per millimetre
-  double width;  // paint area in device units
+  double unit;  // device units per millimetre
+  double width; // paint area in device units
   double height;
   std::array<QRectF, 12> cells(double top, double heightMm) const {
     std::array<QRectF, 12> rects;
@@ -71,7 +71,8 @@ void GridLine(QPainter &p, const Geometry &g, double top, double heightMm, bool 
 }
 } // namespace
 
-TQcReport::TQcReport(TQCList rows, QDate printDate) : m_rows(std::move(rows)), m_printDate(printDate) {}
+TQcReport::TQcReport(TQCList rows, QDate printDate)
+    : m_rows(std::move(rows)), m_printDate(printDate) {}
 
 QString TQcReport::BookTypeLabel(const QString &letter) {
   if (letter == QLatin1String("N"))
@@ -90,18 +91,34 @@ QString TQcReport::BookTypeLabel(const QString &letter) {
 }
 
 QStringList TQcReport::ColumnCaptions() {
-  return {QStringLiteral("ردیف"),         QStringLiteral("دفتر خانه"),      QStringLiteral("سردفتر"),
-          QStringLiteral("شماره ملی"),    QStringLiteral("شماره جلد دفتر"), QStringLiteral("نوع دفتر"),
-          QStringLiteral("مکرر"),         QStringLiteral("تعداد تصاویر"),   QStringLiteral("صفحات جا افتاده"),
-          QStringLiteral("کیفیت خوب"),    QStringLiteral("کیفیت قابل قبول"), QStringLiteral("کیفیت نامناسب")};
+  return {QStringLiteral("ردیف"),
+          QStringLiteral("دفتر خانه"),
+          QStringLiteral("سردفتر"),
+          QStringLiteral("شماره ملی"),
+          QStringLiteral("شماره جلد دفتر"),
+          QStringLiteral("نوع دفتر"),
+          QStringLiteral("مکرر"),
+          QStringLiteral("تعداد تصاویر"),
+          QStringLiteral("صفحات جا افتاده"),
+          QStringLiteral("کیفیت خوب"),
+          QStringLiteral("کیفیت قابل قبول"),
+          QStringLiteral("کیفیت نامناسب")};
 }
 
 QStringList TQcReport::DetailCells(int index) const {
   const TQC &r = m_rows[index];
-  return {QString::number(index + 1), r.notary_code, r.person_name, r.nin, r.book_no,
-          BookTypeLabel(r.book_type), r.book_duplicated, QString::number(r.row_count),
-          QString::number(r.missed_count), QString::number(r.good_count),
-          QString::number(r.notbad_count), QString::number(r.bad_count)};
+  return {QString::number(index + 1),
+          r.notary_code,
+          r.person_name,
+          r.nin,
+          r.book_no,
+          BookTypeLabel(r.book_type),
+          r.book_duplicated,
+          QString::number(r.row_count),
+          QString::number(r.missed_count),
+          QString::number(r.good_count),
+          QString::number(r.notbad_count),
+          QString::number(r.bad_count)};
 }
 
 void TQcReport::SetUpPage(QPagedPaintDevice &device) {
@@ -118,7 +135,8 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
   p.setLayoutDirection(Qt::RightToLeft);
   p.setPen(QPen(Qt::black, 0.2 * g.unit));
 
-  const QString date = QStringLiteral("  تاریخ چاپ:  ") + SolarDateText(m_printDate, QStringLiteral("/"), true);
+  const QString date =
+      QStringLiteral("  تاریخ چاپ:  ") + SolarDateText(m_printDate, QStringLiteral("/"), true);
   int pages = 0;
   int next = 0;
   bool summaryDone = false;
@@ -127,17 +145,23 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
       device.newPage();
     ++pages;
     // Header: titles centred, date and office name at the left.
-    const QString officeName = m_rows.isEmpty() ? QString() : m_rows[std::min<qsizetype>(next, m_rows.size() - 1)].notary_name;
+    const QString officeName =
+        m_rows.isEmpty() ? QString()
+                         : m_rows[std::min<qsizetype>(next, m_rows.size() - 1)].notary_name;
     p.setFont(Font(family, 14, true));
-    p.drawText(QRectF(0, 0, g.width, 10 * g.unit), Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Quillon"));
+    p.drawText(QRectF(0, 0, g.width, 10 * g.unit), Qt::AlignHCenter | Qt::AlignVCenter,
+               QStringLiteral("Quillon"));
     p.setFont(Font(family, 11, true));
     p.drawText(QRectF(0, 10 * g.unit, g.width, 9 * g.unit), Qt::AlignHCenter | Qt::AlignVCenter,
                QStringLiteral("گزارش کنترل کیفیت فایل های ارسال دفاتر اسناد رسمی"));
     p.setFont(Font(family, 9, false));
-    p.drawText(QRectF(0, 2 * g.unit, 55 * g.unit, 7 * g.unit), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, date);
-    p.drawText(QRectF(35 * g.unit, 20 * g.unit, 25 * g.unit, 7 * g.unit), Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(QRectF(0, 2 * g.unit, 55 * g.unit, 7 * g.unit),
+               Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, date);
+    p.drawText(QRectF(35 * g.unit, 20 * g.unit, 25 * g.unit, 7 * g.unit),
+               Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral(":نام دفترخانه"));
-    p.drawText(QRectF(0, 20 * g.unit, 35 * g.unit, 7 * g.unit), Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, officeName);
+    p.drawText(QRectF(0, 20 * g.unit, 35 * g.unit, 7 * g.unit),
+               Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, officeName);
 
     double top = kHeaderMm * g.unit;
     GridLine(p, g, top, kColumnHeaderMm, true);

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <zip.h>
 
-TZipArchive::~TZipArchive() { Discard(); }
+TZipArchive::~TZipArchive() {
+  Discard();
+}
 
 bool TZipArchive::Open(const QString &fileName, Mode mode, const QByteArray &password) {
   Discard();
@@ -140,8 +142,8 @@ void TZipArchive::AddFile(const QString &entryName, const QString &sourceFile) {
   zip_source_t *src = zip_source_file(m_zip, QFile::encodeName(sourceFile).constData(), 0, -1);
   if (!src)
     Fail(sourceFile);
-  const zip_int64_t index =
-      zip_file_add(m_zip, entryName.toLatin1().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
+  const zip_int64_t index = zip_file_add(m_zip, entryName.toLatin1().constData(), src,
+                                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
   if (index < 0) {
     zip_source_free(src);
     Fail(entryName);
@@ -156,8 +158,8 @@ void TZipArchive::AddData(const QString &entryName, const QByteArray &data) {
   zip_source_t *src = zip_source_buffer(m_zip, kept.constData(), kept.size(), 0);
   if (!src)
     Fail(entryName);
-  const zip_int64_t index =
-      zip_file_add(m_zip, entryName.toLatin1().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
+  const zip_int64_t index = zip_file_add(m_zip, entryName.toLatin1().constData(), src,
+                                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
   if (index < 0) {
     zip_source_free(src);
     Fail(entryName);
@@ -178,7 +180,8 @@ void TZipArchive::AddEntryFrom(const TZipArchive &source, int index, const QStri
   // libzip decrypts the copied entry with the default password of the archive
   // receiving it, so the source's password stands there while the copy is set up.
   zip_set_default_password(m_zip, source.m_password.constData());
-  zip_source_t *src = zip_source_zip(m_zip, source.m_zip, static_cast<zip_uint64_t>(index), 0, 0, -1);
+  zip_source_t *src =
+      zip_source_zip(m_zip, source.m_zip, static_cast<zip_uint64_t>(index), 0, 0, -1);
   zip_set_default_password(m_zip, m_password.constData());
   if (!src)
     Fail(entryName);
@@ -205,6 +208,7 @@ void TZipArchive::Protect(long long index, const QString &entryName) {
 }
 
 void TZipArchive::Fail(const QString &what) const {
-  const QString reason = m_zip ? QString::fromLocal8Bit(zip_strerror(m_zip)) : QStringLiteral("not open");
+  const QString reason =
+      m_zip ? QString::fromLocal8Bit(zip_strerror(m_zip)) : QStringLiteral("not open");
   throw QuillonError(QStringLiteral("%1: %2").arg(what, reason));
 }

@@ -43,7 +43,8 @@ void StyleBox(QMessageBox *box, const QString &message) {
   }
 }
 
-QPushButton *AddButton(QMessageBox *box, QMessageBox::StandardButton which, const QString &caption) {
+QPushButton *AddButton(QMessageBox *box, QMessageBox::StandardButton which,
+                       const QString &caption) {
   QPushButton *button = box->addButton(which);
   button->setText(caption);
   button->setFont(QFont(QStringLiteral("Tahoma")));

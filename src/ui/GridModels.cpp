@@ -96,7 +96,8 @@ void StatusCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QStyledItemDelegate::paint(painter, opt, index);
     return;
   }
-  painter->fillRect(option.rect, selected ? m_selectedIconBackground : option.palette.base().color());
+  painter->fillRect(option.rect,
+                    selected ? m_selectedIconBackground : option.palette.base().color());
   const int icon = index.data(StatusIconRole).toInt(nullptr);
   if (index.data(StatusIconRole).isValid() && icon >= 0) {
     const QPixmap &pixmap = StatusIcon(icon);

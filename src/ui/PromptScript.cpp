@@ -52,13 +52,19 @@ void PromptScript::Begin(std::function<void(const QString &)> onUnexpected) {
   s.shown.clear();
 }
 
-void PromptScript::End() { S() = State(); }
-bool PromptScript::Active() { return S().active; }
+void PromptScript::End() {
+  S() = State();
+}
+bool PromptScript::Active() {
+  return S().active;
+}
 
 void PromptScript::AnswerConfirm(TDialogAnswer answer) {
   S().queue.push_back({Kind::Confirm, answer, {}});
 }
-void PromptScript::AnswerInfo() { S().queue.push_back({Kind::Info, TDialogAnswer::Yes, {}}); }
+void PromptScript::AnswerInfo() {
+  S().queue.push_back({Kind::Info, TDialogAnswer::Yes, {}});
+}
 void PromptScript::AnswerFolder(const QString &path) {
   S().queue.push_back({Kind::Folder, TDialogAnswer::Yes, path});
 }
@@ -66,8 +72,12 @@ void PromptScript::AnswerFile(const QString &path) {
   S().queue.push_back({Kind::File, TDialogAnswer::Yes, path});
 }
 
-const QVector<PromptScript::Shown> &PromptScript::ShownPrompts() { return S().shown; }
-int PromptScript::Pending() { return static_cast<int>(S().queue.size()); }
+const QVector<PromptScript::Shown> &PromptScript::ShownPrompts() {
+  return S().shown;
+}
+int PromptScript::Pending() {
+  return static_cast<int>(S().queue.size());
+}
 
 TDialogAnswer PromptScript::TakeConfirm(const QString &text) {
   const Answer *a = Next(Kind::Confirm, text);

@@ -55,8 +55,8 @@ QPixmap Check(const QColor &color) {
 
 const QPixmap &StatusIcon(int index) {
   static const std::array<QPixmap, kStatusIconCount> icons = {
-      Ball(QColor(0, 176, 60)),      Ball(QColor(236, 204, 0)),
-      Ball(QColor(220, 30, 30)),     Arrow(QColor(150, 150, 150), true),
+      Ball(QColor(0, 176, 60)),         Ball(QColor(236, 204, 0)),
+      Ball(QColor(220, 30, 30)),        Arrow(QColor(150, 150, 150), true),
       Arrow(QColor(0, 160, 60), false), Check(QColor(160, 160, 160)),
       Check(QColor(0, 160, 60))};
   return icons[static_cast<size_t>(index < 0 || index >= kStatusIconCount ? 0 : index)];

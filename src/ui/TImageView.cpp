@@ -32,7 +32,9 @@ TImageView::TImageView(QWidget *parent) : QScrollArea(parent), m_label(new QLabe
   viewport()->installEventFilter(this);
 }
 
-QSize TImageView::ViewSize() const { return viewport()->size().expandedTo(QSize(16, 16)); }
+QSize TImageView::ViewSize() const {
+  return viewport()->size().expandedTo(QSize(16, 16));
+}
 
 bool TImageView::LoadFile(const QString &fileName) {
   QSize full;
@@ -84,17 +86,18 @@ void TImageView::FitBest() {
 }
 
 void TImageView::Render() {
-  const QSize shown(std::max(1, static_cast<int>(std::lround(m_fullSize.width() * m_zoom / 100.0))),
-                    std::max(1, static_cast<int>(std::lround(m_fullSize.height() * m_zoom / 100.0))));
+  const QSize shown(
+      std::max(1, static_cast<int>(std::lround(m_fullSize.width() * m_zoom / 100.0))),
+      std::max(1, static_cast<int>(std::lround(m_fullSize.height() * m_zoom / 100.0))));
   // Decode again only when the picture in memory is too small for this zoom.
   if (m_decoded.width() < shown.width() && m_decoded.size() != m_fullSize) {
     const QImage better = DecodeForDisplay(m_fileName, shown);
     if (!better.isNull())
       m_decoded = better;
   }
-  const QImage scaled = m_decoded.size() == shown
-                            ? m_decoded
-                            : m_decoded.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  const QImage scaled = m_decoded.size() == shown ? m_decoded
+                                                  : m_decoded.scaled(shown, Qt::KeepAspectRatio,
+                                                                     Qt::SmoothTransformation);
   m_label->setPixmap(QPixmap::fromImage(scaled));
   m_label->resize(scaled.size());
 }

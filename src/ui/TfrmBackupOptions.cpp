@@ -31,7 +31,8 @@ TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, QWidget *parent) : QDialog(p
   timerBackup = new QTimer(this);
   timerBackup->setObjectName(QStringLiteral("timerBackup"));
   timerBackup->setInterval(1000);
-  auto *note = new QLabel(QStringLiteral("فایل پشتیبان در شاخه DB_BACKUPS  که در مسیر اجرای برنامه قرار دارد، ذخیره خواهد شد!"));
+  auto *note = new QLabel(QStringLiteral(
+      "فایل پشتیبان در شاخه DB_BACKUPS  که در مسیر اجرای برنامه قرار دارد، ذخیره خواهد شد!"));
   note->setWordWrap(true);
 
   auto *buttons = new QHBoxLayout;
@@ -53,7 +54,8 @@ TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, QWidget *parent) : QDialog(p
 void TfrmBackupOptions::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   CatalogueBackup backup(m_dm, APP_PATH, DB_BACKUP_PATH);
-  pnlLastBackup->setText(QStringLiteral(" آخرین تاریخ تهیه پشتیبان: ") + backup.GetLastBackupDate());
+  pnlLastBackup->setText(QStringLiteral(" آخرین تاریخ تهیه پشتیبان: ") +
+                         backup.GetLastBackupDate());
   pbBackup->hide();
   backupDone = false;
   backup.PruneBackups();

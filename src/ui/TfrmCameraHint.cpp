@@ -14,9 +14,7 @@ void AddLine(QGridLayout *grid, QStyle *style, const QString &text, Tone tone) {
   QStyle::StandardPixmap icon = QStyle::SP_MessageBoxInformation;
   QString css;
   switch (tone) {
-  case Tone::Heading:
-    css = QStringLiteral("font-weight: bold;");
-    break;
+  case Tone::Heading: css = QStringLiteral("font-weight: bold;"); break;
   case Tone::Allowed:
     icon = QStyle::SP_DialogApplyButton;
     css = QStringLiteral("color: green;");

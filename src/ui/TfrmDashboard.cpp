@@ -27,7 +27,8 @@ TfrmDashboard::TfrmDashboard(TdmNotary &dm, QWidget *parent) : QDialog(parent), 
   sgDashboard->setSelectionBehavior(QAbstractItemView::SelectRows);
   sgDashboard->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sgDashboard->setShowGrid(true);
-  sgDashboard->setItemDelegate(new StatusCellDelegate(kExportedColumn, Qt::white, false, sgDashboard));
+  sgDashboard->setItemDelegate(
+      new StatusCellDelegate(kExportedColumn, Qt::white, false, sgDashboard));
   const int widths[] = {50, 100, 50, 100, 100, 125, 125, 125, 125};
   for (int c = 0; c < static_cast<int>(titles.size()); ++c)
     sgDashboard->setColumnWidth(c, widths[c]);

@@ -41,8 +41,10 @@ TfrmEditZipFile::TfrmEditZipFile(QWidget *parent) : QDialog(parent) {
 
   Label2 = new QLabel(QStringLiteral(
       "ابتدا کلیه فایل های ارسالی را که مایلید اطلاعات دفترخانه مربوط به آنها را ویرایش کنید دریک "
-      "فولدر مشخص قرار دهید.  دقت نمایید تمام فایل های انتخابی مربوط به یک دفترخانه باشند. سپس مسیر "
-      "فایل ها را انتخاب کنید. در صورتی که شماره ملی مربوط به سردفتر همه فایلها یکسان باشد می توانید "
+      "فولدر مشخص قرار دهید.  دقت نمایید تمام فایل های انتخابی مربوط به یک دفترخانه باشند. سپس "
+      "مسیر "
+      "فایل ها را انتخاب کنید. در صورتی که شماره ملی مربوط به سردفتر همه فایلها یکسان باشد می "
+      "توانید "
       "اطلاعات دفترخانه را ویرایش کنید."));
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setWordWrap(true);
@@ -61,8 +63,8 @@ TfrmEditZipFile::TfrmEditZipFile(QWidget *parent) : QDialog(parent) {
   medtNewCode->setObjectName(QStringLiteral("medtNewCode"));
   medtNewCode->setMaxLength(5);
   medtNewCode->setLayoutDirection(Qt::LeftToRight);
-  medtNewCode->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,5}")), medtNewCode));
+  medtNewCode->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9 ]{0,5}")), medtNewCode));
   edtNewNotaryName = TextField("edtNewNotaryName");
   edtNewNotaryOwner = TextField("edtNewNotaryOwner");
   lblNewNIN = new QLabel(QStringLiteral("-"));
@@ -108,7 +110,9 @@ TfrmEditZipFile::TfrmEditZipFile(QWidget *parent) : QDialog(parent) {
 
 TfrmEditZipFile::~TfrmEditZipFile() = default;
 
-const QVector<TEditRow> &TfrmEditZipFile::EditRows() const { return m_editor ? m_editor->rows() : kNoRows; }
+const QVector<TEditRow> &TfrmEditZipFile::EditRows() const {
+  return m_editor ? m_editor->rows() : kNoRows;
+}
 
 void TfrmEditZipFile::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
@@ -123,8 +127,8 @@ void TfrmEditZipFile::showEvent(QShowEvent *event) {
 }
 
 void TfrmEditZipFile::btnSelectFolderClick() {
-  SelectedFolder = ChooseFolder(this, QStringLiteral("فولدر حاوی فایلهای مورد نظر برای ویرایش را انتخاب کنید"),
-                                QString());
+  SelectedFolder = ChooseFolder(
+      this, QStringLiteral("فولدر حاوی فایلهای مورد نظر برای ویرایش را انتخاب کنید"), QString());
   if (SelectedFolder.trimmed().isEmpty())
     return;
   edtPath->setText(SelectedFolder);
@@ -175,8 +179,8 @@ void TfrmEditZipFile::btnSaveClick() {
   };
   int done = 0;
   try {
-    m_editor->Save(medtNewCode->text(), edtNewNotaryName->text(), edtNewNotaryOwner->text(), feedback,
-                   &done);
+    m_editor->Save(medtNewCode->text(), edtNewNotaryName->text(), edtNewNotaryOwner->text(),
+                   feedback, &done);
   } catch (const QuillonError &e) {
     lblProgress->hide();
     InfoDialog(e.message());

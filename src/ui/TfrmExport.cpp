@@ -26,7 +26,9 @@
 
 namespace {
 // The selection column shows the grey or the green check mark.
-QIcon CheckMark(bool selected) { return QIcon(StatusIcon(selected ? 6 : 5)); }
+QIcon CheckMark(bool selected) {
+  return QIcon(StatusIcon(selected ? 6 : 5));
+}
 
 QPushButton *Button(const char *name, const QString &text) {
   auto *button = new QPushButton(text);
@@ -57,11 +59,11 @@ TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(d
 
   sgExport = new QTableWidget(1, 9);
   sgExport->setObjectName(QStringLiteral("sgExport"));
-  sgExport->setHorizontalHeaderLabels({"#", QStringLiteral("انتخاب"), QStringLiteral("شماره دفتر"),
-                                       QStringLiteral("نوع"), QStringLiteral("تعداد تصاویر"),
-                                       QStringLiteral("تعداد جا افتاده"), QStringLiteral("تعداد تصاویر مناسب"),
-                                       QStringLiteral("تعداد تصاویر قابل قبول"),
-                                       QStringLiteral("تعداد تصاویر نامناسب")});
+  sgExport->setHorizontalHeaderLabels(
+      {"#", QStringLiteral("انتخاب"), QStringLiteral("شماره دفتر"), QStringLiteral("نوع"),
+       QStringLiteral("تعداد تصاویر"), QStringLiteral("تعداد جا افتاده"),
+       QStringLiteral("تعداد تصاویر مناسب"), QStringLiteral("تعداد تصاویر قابل قبول"),
+       QStringLiteral("تعداد تصاویر نامناسب")});
   const int widths[9] = {50, 50, 100, 50, 100, 100, 150, 150, 150};
   for (int c = 0; c < 9; ++c)
     sgExport->setColumnWidth(c, widths[c]);
@@ -169,9 +171,14 @@ void TfrmExport::DisplayList() {
   sgExport->setRowCount(std::max<int>(1, ExportBooks.size()));
   for (int r = 0; r < ExportBooks.size(); ++r) {
     const TExportBookList &b = ExportBooks[r];
-    const QStringList cells = {QString::number(r + 1), QString::number(b.selected), b.book_no, b.book_type,
-                               QString::number(b.page_count), QString::number(b.miss_count),
-                               QString::number(b.good_count), QString::number(b.notbad_count),
+    const QStringList cells = {QString::number(r + 1),
+                               QString::number(b.selected),
+                               b.book_no,
+                               b.book_type,
+                               QString::number(b.page_count),
+                               QString::number(b.miss_count),
+                               QString::number(b.good_count),
+                               QString::number(b.notbad_count),
                                QString::number(b.bad_count)};
     for (int c = 0; c < cells.size(); ++c) {
       auto *item = new QTableWidgetItem(c == 1 ? QString() : cells[c]);
@@ -206,7 +213,8 @@ void TfrmExport::GridPressed(const QMouseEvent &press) {
     return;
   const QModelIndex cell = sgExport->indexAt(press.position().toPoint());
   const int row = cell.row();
-  if (press.button() == Qt::LeftButton && cell.isValid() && cell.column() == 1 && row < ExportBooks.size()) {
+  if (press.button() == Qt::LeftButton && cell.isValid() && cell.column() == 1 &&
+      row < ExportBooks.size()) {
     int &selected = ExportBooks[row].selected;
     selected = selected == 1 ? 0 : 1;
     if (QTableWidgetItem *item = sgExport->item(row, 1)) {
@@ -265,12 +273,15 @@ void TfrmExport::btnOkClick() {
   };
   feedback.log = [this](const QString &line) { memExport->appendPlainText(line); };
   feedback.cancelled = [this] { return stopFlag; };
-  const TExportResult result = TPackageBuilder(NOTARY_PATH, NOTARY_CODE, edtPath->text()).Run(
-      books,
-      [this](const TExportBook &b, const QString &file) {
-        return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
-      },
-      feedback);
+  const TExportResult result =
+      TPackageBuilder(NOTARY_PATH, NOTARY_CODE, edtPath->text())
+          .Run(
+              books,
+              [this](const TExportBook &b, const QString &file) {
+                return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated,
+                                               file);
+              },
+              feedback);
   exportCount = result.exportCount;
   SetBuilding(false);
   const QString summary = ExportSummary(result);

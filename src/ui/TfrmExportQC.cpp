@@ -84,8 +84,8 @@ void TfrmExportQC::showEvent(QShowEvent *event) {
 }
 
 void TfrmExportQC::btnSelectFolderClick() {
-  SelectedFolder = ChooseFolder(this, QStringLiteral("فولدر حاوی فایلهای مورد نظر برای ارسال را انتخاب کنید"),
-                                QString());
+  SelectedFolder = ChooseFolder(
+      this, QStringLiteral("فولدر حاوی فایلهای مورد نظر برای ارسال را انتخاب کنید"), QString());
   if (SelectedFolder.trimmed().isEmpty())
     return;
   edtPath->setText(SelectedFolder);
@@ -146,13 +146,14 @@ void TfrmExportQC::btnPrintClick() {
 
 void TfrmExportQC::SavePdf() {
   const QString folder =
-      ChooseFolder(this, QStringLiteral("فولدر ذخیره فایل گزارش را انتخاب کنید"), QString()).trimmed();
+      ChooseFolder(this, QStringLiteral("فولدر ذخیره فایل گزارش را انتخاب کنید"), QString())
+          .trimmed();
   if (folder.isEmpty())
     return;
-  const QString fileName = folder + QStringLiteral("/QC_") +
-                           SolarDateText(QDateTime::currentDateTime(), QString(), true) + QLatin1Char('_') +
-                           QDateTime::currentDateTime().toString(QStringLiteral("HHmmss")) +
-                           QStringLiteral(".pdf");
+  const QString fileName =
+      folder + QStringLiteral("/QC_") +
+      SolarDateText(QDateTime::currentDateTime(), QString(), true) + QLatin1Char('_') +
+      QDateTime::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".pdf");
   try {
     TQcReport(QCRows).SavePdf(fileName);
     InfoDialog(QStringLiteral("گزارش در فایل زیر ذخیره شد:\r") + fileName);

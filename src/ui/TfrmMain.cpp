@@ -9,12 +9,12 @@
 #include "ui/TImageView.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmAddBook.h"
+#include "ui/TfrmBackupOptions.h"
+#include "ui/TfrmChangeHistory.h"
 #include "ui/TfrmDashboard.h"
 #include "ui/TfrmEditZipFile.h"
 #include "ui/TfrmExport.h"
 #include "ui/TfrmExportQC.h"
-#include "ui/TfrmBackupOptions.h"
-#include "ui/TfrmChangeHistory.h"
 #include "ui/TfrmNotaryInfo.h"
 #include "ui/TfrmNotaryList.h"
 #include "ui/TfrmSwapImage.h"
@@ -72,7 +72,9 @@ void ShowVerdict(QLabel *panel, const TVerdictLine &line) {
   panel->setStyleSheet(line.text.isEmpty() && line.red == 0
                            ? QString()
                            : QStringLiteral("background-color: rgb(%1, %2, %3);")
-                                 .arg(line.red).arg(line.green).arg(line.blue));
+                                 .arg(line.red)
+                                 .arg(line.green)
+                                 .arg(line.blue));
 }
 
 QTableView *Grid(const char *name, QAbstractItemModel *model) {
@@ -155,18 +157,23 @@ void TfrmMain::BuildLayout() {
   officeLayout->addWidget(lblFolder, 2, 1, 1, 2);
 
   btnAddNotary = Button("btnAddNotary", QStringLiteral("دفتر جدید"),
-                        QStringLiteral("ورود دفتر جدید به نرم افزار- فایل های تصویری مربوط به صفحات دفتر باید قبلاً آماده شده باشد"));
-  btnDeleteNotary = Button("btnDeleteNotary", QStringLiteral("حذف دفتر"), QStringLiteral("حذف دفتر در حال نمایش"));
+                        QStringLiteral("ورود دفتر جدید به نرم افزار- فایل های تصویری مربوط به "
+                                       "صفحات دفتر باید قبلاً آماده شده باشد"));
+  btnDeleteNotary = Button("btnDeleteNotary", QStringLiteral("حذف دفتر"),
+                           QStringLiteral("حذف دفتر در حال نمایش"));
   btnDashboard = Button("btnDashboard", QStringLiteral("گزارش"),
                         QStringLiteral("آمار تعداد دفاتر و صفحات وارد شده  به نرم افزار"));
   btnExport = Button("btnExport", QStringLiteral("ساخت فایلهای ارسال"),
-                     QStringLiteral("فایل نهایی مربوط به دفاتری که تصویر برداری آنها تمام شده و مورد تأیید است، برای ارسال به سازمان ساخته می شود"));
+                     QStringLiteral("فایل نهایی مربوط به دفاتری که تصویر برداری آنها تمام شده و "
+                                    "مورد تأیید است، برای ارسال به سازمان ساخته می شود"));
   btnExportQC = Button("btnExportQC", QStringLiteral("بررسی فایلهای ارسال"),
-                       QStringLiteral("فولدر حاوی فایلهای ارسال را گرفته و گزارش صحت فایلها و آمار تعدادی آنها را ارائه می کند"));
+                       QStringLiteral("فولدر حاوی فایلهای ارسال را گرفته و گزارش صحت فایلها و آمار "
+                                      "تعدادی آنها را ارائه می کند"));
   btnEditExportFile = Button("btnEditExportFile", QString(), QStringLiteral("ویرایش فایل ارسال"));
   btnEditExportFile->setFixedWidth(24);
   btnBackup = Button("btnBackup", QStringLiteral("تهیه پشتیبان"),
-                     QStringLiteral("یک نسخه پشتیبان از داده های برنامه تهیه شده و در شاخه DB_BACKUPS در مسیر نصب ذخیره می شود"));
+                     QStringLiteral("یک نسخه پشتیبان از داده های برنامه تهیه شده و در شاخه "
+                                    "DB_BACKUPS در مسیر نصب ذخیره می شود"));
   auto *actions = new QGridLayout;
   actions->addWidget(btnAddNotary, 0, 0);
   actions->addWidget(btnDeleteNotary, 0, 1);
@@ -185,7 +192,8 @@ void TfrmMain::BuildLayout() {
   m_bookModel = new BookListModel(this);
   m_pageModel = new PageListModel(this);
   dbgBook = Grid("dbgBook", m_bookModel);
-  dbgBook->setItemDelegate(new StatusCellDelegate(BookListModel::Exported, Qt::white, true, dbgBook));
+  dbgBook->setItemDelegate(
+      new StatusCellDelegate(BookListModel::Exported, Qt::white, true, dbgBook));
   dbgPage = Grid("dbgPage", m_pageModel);
   dbgPage->setItemDelegate(
       new StatusCellDelegate(PageListModel::Quality, QColor(236, 114, 65), false, dbgPage));
@@ -257,8 +265,10 @@ void TfrmMain::BuildLayout() {
   statusLayout->setContentsMargins(2, 2, 2, 2);
   statusLayout->addWidget(pnlStatus, 1);
   statusLayout->addLayout(legendItem("lblGood", QStringLiteral("خوب"), QColor(0, 170, 0), lblGood));
-  statusLayout->addLayout(legendItem("lblNotBad", QStringLiteral("قابل قبول"), QColor(230, 200, 0), lblNotBad));
-  statusLayout->addLayout(legendItem("lblBad", QStringLiteral("نامناسب"), QColor(220, 0, 0), lblBad));
+  statusLayout->addLayout(
+      legendItem("lblNotBad", QStringLiteral("قابل قبول"), QColor(230, 200, 0), lblNotBad));
+  statusLayout->addLayout(
+      legendItem("lblBad", QStringLiteral("نامناسب"), QColor(220, 0, 0), lblBad));
 
   auto *left = new QWidget;
   auto *leftLayout = new QVBoxLayout(left);
@@ -315,9 +325,11 @@ void TfrmMain::BuildLayout() {
 }
 
 void TfrmMain::BuildShortcuts() {
-  const std::pair<Qt::Key, QPushButton *> keys[] = {
-      {Qt::Key_F1, btnHelp}, {Qt::Key_F2, btnAddNotary}, {Qt::Key_F4, btnDashboard},
-      {Qt::Key_F9, btnConfig}, {Qt::Key_F10, btnAbout}};
+  const std::pair<Qt::Key, QPushButton *> keys[] = {{Qt::Key_F1, btnHelp},
+                                                    {Qt::Key_F2, btnAddNotary},
+                                                    {Qt::Key_F4, btnDashboard},
+                                                    {Qt::Key_F9, btnConfig},
+                                                    {Qt::Key_F10, btnAbout}};
   for (const auto &[key, button] : keys) {
     auto *shortcut = new QShortcut(QKeySequence(key), this);
     shortcut->setContext(Qt::WindowShortcut);
@@ -390,7 +402,8 @@ void TfrmMain::LoadCurrentBook() {
   if (!book)
     return;
   const TBookRow b = *book;
-  m_pageModel->SetRows(m_dm.LoadBookPages(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated));
+  m_pageModel->SetRows(
+      m_dm.LoadBookPages(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated));
   int32_t good = 0, notbad = 0, bad = 0;
   m_dm.GetBookStatus(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated, good, notbad, bad);
   lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
@@ -425,8 +438,10 @@ void TfrmMain::btnDeleteNotaryClick() {
     return;
   const TBookRow b = *book;
   const QString name = b.book_number + b.book_type + b.book_duplicated;
-  if (ConfirmDialog(QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + name + QStringLiteral("\r") +
-                        QStringLiteral("در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"),
+  if (ConfirmDialog(QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + name +
+                        QStringLiteral("\r") +
+                        QStringLiteral(
+                            "در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"),
                     true) != TDialogAnswer::Yes)
     return;
   if (!m_dm.RemoveBook(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated)) {
@@ -439,7 +454,9 @@ void TfrmMain::btnDeleteNotaryClick() {
   LoadNotaryBooks();
 }
 
-void TfrmMain::btnDashboardClick() { m_dashboard->exec(); }
+void TfrmMain::btnDashboardClick() {
+  m_dashboard->exec();
+}
 
 void TfrmMain::btnAddNotaryClick() {
   m_addBook->exec();
@@ -480,16 +497,22 @@ void TfrmMain::btnConfigClick() {
   LoadNotaryBooks();
 }
 
-void TfrmMain::btnHelpClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(HELP_FN)); }
+void TfrmMain::btnHelpClick() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(HELP_FN));
+}
 
 void TfrmMain::btnAboutClick() {
   m_about->lblVersion->setText(QStringLiteral(" نسخه: ") + GetAppVersion());
   m_about->exec();
 }
 
-void TfrmMain::btnChangeHistoryClick() { m_changeHistory->exec(); }
+void TfrmMain::btnChangeHistoryClick() {
+  m_changeHistory->exec();
+}
 
-void TfrmMain::btnEditExportFileClick() { ppmExport->popup(QCursor::pos()); }
+void TfrmMain::btnEditExportFileClick() {
+  ppmExport->popup(QCursor::pos());
+}
 
 void TfrmMain::btnBackupClick() {
   m_backupOptions->AutoBackup = false;
@@ -516,7 +539,8 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
     event->ignore();
     return;
   }
-  if (ConfirmDialog(QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟"), false) == TDialogAnswer::Yes) {
+  if (ConfirmDialog(QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟"), false) ==
+      TDialogAnswer::Yes) {
     m_backupOptions->AutoBackup = true;
     m_backupOptions->exec();
   }

@@ -68,31 +68,44 @@ TfrmNotaryInfo::TfrmNotaryInfo(QWidget *parent) : QDialog(parent) {
 
   auto *grid = new QGridLayout;
   int row = 0;
-  auto addField = [&](const QString &caption, QWidget *field, std::initializer_list<QLabel *> notes) {
+  auto addField = [&](const QString &caption, QWidget *field,
+                      std::initializer_list<QLabel *> notes) {
     grid->addWidget(new QLabel(caption), row, 0, Qt::AlignTop);
     grid->addWidget(field, row++, 1);
     for (QLabel *note : notes)
       grid->addWidget(note, row++, 1);
   };
-  addField(QStringLiteral("کد دفترخانه:"), edtNotary,
-           {Guidance(QStringLiteral("کد دفتر اسناد رسمی را وارد نمایید. از این کد برای ساختار فولدربندی اعلام شده از سوی سازمان استفاده خواهد شد.")),
-            Guidance(QStringLiteral("دقت کنید بعد از تعریف امکان ویرایش کد دفتر خانه وجود نخواهد داشت!"), true)});
+  addField(
+      QStringLiteral("کد دفترخانه:"), edtNotary,
+      {Guidance(QStringLiteral("کد دفتر اسناد رسمی را وارد نمایید. از این کد برای ساختار فولدربندی "
+                               "اعلام شده از سوی سازمان استفاده خواهد شد.")),
+       Guidance(QStringLiteral("دقت کنید بعد از تعریف امکان ویرایش کد دفتر خانه وجود نخواهد داشت!"),
+                true)});
   addField(QStringLiteral("نام دفترخانه:"), edtNotaryName,
-           {Guidance(QStringLiteral("جهت تسهیل در شناسایی دفترخانه و درج آن در گزارشات برنامه نام دفتر خانه را وارد کنید."))});
+           {Guidance(QStringLiteral("جهت تسهیل در شناسایی دفترخانه و درج آن در گزارشات برنامه نام "
+                                    "دفتر خانه را وارد کنید."))});
   addField(QStringLiteral("شماره ملی سردفتر:"), edtNIN,
            {Guidance(QStringLiteral("شماره ملی سر دفتر را وارد نمایید."))});
-  addField(QStringLiteral("نام و نام خانوادگی سردفتر:"), edtNotaryOwner,
-           {Guidance(QStringLiteral("نام و نام خانوادگی سر دفتر را وارد نمایید. تصاویر تهیه شده تنها بعد از تأیید توسط سردفتر قابل ارسال به سازمان خواهند بود!"), true)});
-  addField(QStringLiteral("تعداد دفاتر برای اسکن:"), edtBookCount,
-           {Guidance(QStringLiteral("تعداد دفاتر موجود برای تصویربرداری را انتخاب کنید تا میزان تقریبی فضای مورد نیاز برای ذخیره سازی تصاویر محاسبه و نشان داده شود.")),
-            lblEstimatedSize});
+  addField(
+      QStringLiteral("نام و نام خانوادگی سردفتر:"), edtNotaryOwner,
+      {Guidance(QStringLiteral("نام و نام خانوادگی سر دفتر را وارد نمایید. تصاویر تهیه شده تنها "
+                               "بعد از تأیید توسط سردفتر قابل ارسال به سازمان خواهند بود!"),
+                true)});
+  addField(
+      QStringLiteral("تعداد دفاتر برای اسکن:"), edtBookCount,
+      {Guidance(QStringLiteral("تعداد دفاتر موجود برای تصویربرداری را انتخاب کنید تا میزان تقریبی "
+                               "فضای مورد نیاز برای ذخیره سازی تصاویر محاسبه و نشان داده شود.")),
+       lblEstimatedSize});
   auto *pathRow = new QWidget;
   auto *pathLayout = new QHBoxLayout(pathRow);
   pathLayout->setContentsMargins(0, 0, 0, 0);
   pathLayout->addWidget(edtPath, 1);
   pathLayout->addWidget(btnSelectPath);
-  addField(QStringLiteral("محل ذخیره تصاویر: "), pathRow,
-           {Guidance(QStringLiteral("محل مورد نظر خود برای ذخیره تصاویر را انتخاب کنید. محل انتخاب شده باید دارای فضای کافی برای ذخیره تمام تصاویر دفاتر شما را داشته باشد. میزان تقریبی فضای مورد نیاز محاسبه و نشان داده شده است."))});
+  addField(
+      QStringLiteral("محل ذخیره تصاویر: "), pathRow,
+      {Guidance(QStringLiteral("محل مورد نظر خود برای ذخیره تصاویر را انتخاب کنید. محل انتخاب شده "
+                               "باید دارای فضای کافی برای ذخیره تمام تصاویر دفاتر شما را داشته "
+                               "باشد. میزان تقریبی فضای مورد نیاز محاسبه و نشان داده شده است."))});
 
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -131,7 +144,8 @@ void TfrmNotaryInfo::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   Action = 0;
   if (Mode == 1) {
-    for (QLineEdit *edit : {edtNotary, edtNotaryName, edtNIN, edtNotaryOwner, edtBookCount, edtPath})
+    for (QLineEdit *edit :
+         {edtNotary, edtNotaryName, edtNIN, edtNotaryOwner, edtBookCount, edtPath})
       edit->clear();
     lblEstimatedSize->clear();
     edtNotary->setReadOnly(false);
@@ -141,7 +155,9 @@ void TfrmNotaryInfo::showEvent(QShowEvent *event) {
     ShowEstimate();
 }
 
-void TfrmNotaryInfo::edtNotaryExit() { edtNotary->setText(LeadingZeros(edtNotary->text(), 5)); }
+void TfrmNotaryInfo::edtNotaryExit() {
+  edtNotary->setText(LeadingZeros(edtNotary->text(), 5));
+}
 
 void TfrmNotaryInfo::edtNINExit() {
   if (CheckNationalID(edtNIN->text().trimmed()) >= 0)
@@ -152,7 +168,9 @@ void TfrmNotaryInfo::edtNINExit() {
   m_inExit = false;
 }
 
-void TfrmNotaryInfo::edtBookCountExit() { ShowEstimate(); }
+void TfrmNotaryInfo::edtBookCountExit() {
+  ShowEstimate();
+}
 
 void TfrmNotaryInfo::ShowEstimate() {
   TNotaryEntry entry;

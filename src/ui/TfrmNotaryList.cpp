@@ -63,7 +63,8 @@ TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, QWidget *par
   buttons->addWidget(BitBtn1);
   buttons->addWidget(btnExit);
   auto *layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("دفترخانه مورد نظر برای افزودن تصاویر را انتخاب کنید:")));
+  layout->addWidget(
+      new QLabel(QStringLiteral("دفترخانه مورد نظر برای افزودن تصاویر را انتخاب کنید:")));
   layout->addWidget(dbgNotary, 1);
   layout->addLayout(buttons);
   resize(1060, 480);
@@ -108,7 +109,8 @@ void TfrmNotaryList::showEvent(QShowEvent *event) {
 void TfrmNotaryList::Timer1Timer() {
   Timer1->stop();
   if (m_dm.NotaryCountWithoutName() > 0)
-    InfoDialog(QStringLiteral("لطفاً نسبت به تکمیل اطلاعات دفترخانه(ها) اقدام نمایید.\rنام دفترخانه وارد نشده است!"));
+    InfoDialog(QStringLiteral(
+        "لطفاً نسبت به تکمیل اطلاعات دفترخانه(ها) اقدام نمایید.\rنام دفترخانه وارد نشده است!"));
 }
 
 void TfrmNotaryList::BitBtn1Click() {
@@ -142,7 +144,8 @@ TNotaryEntry EntryOf(const TfrmNotaryInfo &info) {
 } // namespace
 
 void TfrmNotaryList::btnAddNotaryClick() {
-  InfoDialog(QStringLiteral("هشدار مهم:\rبا توجه به عدم امکان ویرایش کد دفترخانه، لطفا هنگام تعریف دفترخانه جدید، از صحت کد وارده اطمینان حاصل نمایید!"));
+  InfoDialog(QStringLiteral("هشدار مهم:\rبا توجه به عدم امکان ویرایش کد دفترخانه، لطفا هنگام تعریف "
+                            "دفترخانه جدید، از صحت کد وارده اطمینان حاصل نمایید!"));
   m_info.Mode = 1;
   m_info.edtNotary->setReadOnly(false);
   m_info.exec();
@@ -181,7 +184,8 @@ void TfrmNotaryList::btnDeleteNotaryClick() {
   if (!row)
     return;
   const QString code = row->code;
-  if (ConfirmDialog(QStringLiteral("آیا از حذف دفترخانه شماره ") + code + QStringLiteral(" اطمینان دارید؟ "),
+  if (ConfirmDialog(QStringLiteral("آیا از حذف دفترخانه شماره ") + code +
+                        QStringLiteral(" اطمینان دارید؟ "),
                     true) != TDialogAnswer::Yes)
     return;
   if (m_dm.RemoveNotary(code)) {

@@ -57,7 +57,9 @@ QGroupBox { border: 1px solid #b9a3d3; border-radius: 4px; margin-top: 8px; }
 )CSS";
 } // namespace
 
-QString DefaultThemeName() { return QStringLiteral("Amethyst Kamri"); }
+QString DefaultThemeName() {
+  return QStringLiteral("Amethyst Kamri");
+}
 
 void ApplyTheme(QApplication &app, const QString &themeName) {
   Q_UNUSED(themeName); // one theme is built in; every name falls back to it

@@ -27,7 +27,8 @@ protected:
 } // namespace
 
 TEST_F(BackupTest, NamesAndLastBackupLine) {
-  EXPECT_EQ(CatalogueBackup::BackupFileName(moment), QStringLiteral("notary_db_14010422_140509.ldat"));
+  EXPECT_EQ(CatalogueBackup::BackupFileName(moment),
+            QStringLiteral("notary_db_14010422_140509.ldat"));
   EXPECT_EQ(CatalogueBackup::LastBackupLine(moment), QStringLiteral("14:05:09 1401/04/22"));
   CatalogueBackup backup(dm, dir.path(), backups);
   EXPECT_EQ(backup.GetLastBackupDate(), QStringLiteral(" نا معلوم "));
@@ -51,7 +52,11 @@ TEST_F(BackupTest, CopyIsACatalogueAndNothingIsOverwritten) {
   copy.CloseDatabase();
 
   // A second backup within the same second fails and leaves the first alone.
-  const QByteArray before = [&] { QFile f(first.fileName); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+  const QByteArray before = [&] {
+    QFile f(first.fileName);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
   ASSERT_TRUE(dm.CreateNotary("00200", "0000000000", "Reza", "/b", 1, "Two"));
   const CatalogueBackup::Result second = backup.MakeBackup(moment);
   EXPECT_FALSE(second.ok);
@@ -72,7 +77,8 @@ TEST_F(BackupTest, PruningKeepsTheTwoNewest) {
   }
   CatalogueBackup backup(dm, dir.path(), backups);
   backup.PruneBackups();
-  EXPECT_EQ(BackupNames(), (QStringList{"NOTARY_DB_14010103_100000.ldat", "notary_db_14010104_100000.ldat"}));
+  EXPECT_EQ(BackupNames(),
+            (QStringList{"NOTARY_DB_14010103_100000.ldat", "notary_db_14010104_100000.ldat"}));
   backup.PruneBackups();
   EXPECT_EQ(BackupNames().size(), 2) << "two copies stay as they are";
   ASSERT_TRUE(backup.MakeBackup(moment).ok);

@@ -18,7 +18,9 @@ const QString kCode = QStringLiteral("00123");
 const QString kBook = QStringLiteral("0'45");
 const QString kType = QStringLiteral("N");
 
-QString Today() { return SolarDateText(QDate::currentDate(), QString(), true); }
+QString Today() {
+  return SolarDateText(QDate::currentDate(), QString(), true);
+}
 
 TBookInfo Page(const QString &pageNumber, const QString &rowDuplicated, int32_t status) {
   TBookInfo bi;

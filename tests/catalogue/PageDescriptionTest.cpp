@@ -1,6 +1,6 @@
+#include "catalogue/PageDescription.h"
 #include "catalogue/BookRows.h"
 #include "catalogue/DashboardRows.h"
-#include "catalogue/PageDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,18 @@ TPageRow Row(int quality, int light, int blur, int colorDepth, int width) {
 } // namespace
 
 TEST(PageVerdictLine, PhrasesInOrder) {
-  struct Case { TPageRow page; const char *text; int red; };
+  struct Case {
+    TPageRow page;
+    const char *text;
+    int red;
+  };
   const Case cases[] = {
       {Row(1, 0, 0, 2, 6000), "کیفیت تصویر مناسب است", 102},
       {Row(2, 1, 1, 2, 6000), "نور تصویر مناسب نیست+تصویر تا حدودی مات است", 233},
       {Row(2, 0, 1, 2, 6000), "تصویر تا حدودی مات است", 233},
       {Row(2, 0, 0, 2, 6000), "", 233}, // an empty yellow line
-      {Row(3, 2, 2, 1, 5000), "تصویر رنگی نیست+اندازه طول و عرض تصویر کم است+نور تصویر بسیار کم است+تصویر مات است", 255},
+      {Row(3, 2, 2, 1, 5000),
+       "تصویر رنگی نیست+اندازه طول و عرض تصویر کم است+نور تصویر بسیار کم است+تصویر مات است", 255},
       {Row(3, 0, 0, 2, 5001), "", 255},
       {Row(3, 0, 0, 2, 5000), "اندازه طول و عرض تصویر کم است", 255},
       {Row(0, 0, 0, 0, 6000), "تصویر رنگی نیست", 255},
@@ -45,9 +50,11 @@ TEST(PageRowDescription, NameSizeAndDimensions) {
 
 TEST(DashboardRows, NumberedInListOrder) {
   TExportList books(3);
-  books[0].book_no = "0001", books[0].book_type = "N", books[0].page_count = 10, books[0].good_count = 7,
-  books[0].notbad_count = 2, books[0].bad_count = 1, books[0].miss_count = 1;
-  books[1].book_no = "0001", books[1].book_type = "N", books[1].book_duplicated = "M", books[1].exported = true;
+  books[0].book_no = "0001", books[0].book_type = "N", books[0].page_count = 10,
+  books[0].good_count = 7, books[0].notbad_count = 2, books[0].bad_count = 1,
+  books[0].miss_count = 1;
+  books[1].book_no = "0001", books[1].book_type = "N", books[1].book_duplicated = "M",
+  books[1].exported = true;
   books[2].book_no = "0002", books[2].book_type = "A";
   const QVector<QStringList> rows = DashboardRows(books);
   ASSERT_EQ(rows.size(), 3);

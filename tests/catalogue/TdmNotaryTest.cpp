@@ -103,7 +103,12 @@ TEST_F(CatalogueTest, OfficeCreateUpdateRemove) {
 }
 
 TEST_F(CatalogueTest, DerivedColumnsSplitAtTheFirstSeparator) {
-  struct Case { const char *folder; const char *name; const char *path; const char *notary; };
+  struct Case {
+    const char *folder;
+    const char *name;
+    const char *path;
+    const char *notary;
+  };
   const Case cases[] = {
       {" /a/b ", " Name ", "/a/b", "Name"},
       {"/a", "x$$$y", "/a", "x$$$y"},

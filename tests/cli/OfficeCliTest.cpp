@@ -20,8 +20,13 @@ protected:
   using Result = CliResult;
   Result Run(const QStringList &args) { return RunCli(exe, args, 30000); }
   QStringList AddArgs(const QString &code, const QString &nin) {
-    return {"office", "add", "--code", code, "--nin", nin, "--person", QStringLiteral("علی رضایی"),
-            "--folder", "/archive", "--books", "12", "--name", QStringLiteral("دفترخانه یک")};
+    return {"office",   "add",
+            "--code",   code,
+            "--nin",    nin,
+            "--person", QStringLiteral("علی رضایی"),
+            "--folder", "/archive",
+            "--books",  "12",
+            "--name",   QStringLiteral("دفترخانه یک")};
   }
   QTemporaryDir dir;
   QString exe;

@@ -28,7 +28,7 @@ TEST(ListFiles, ImportMasks) {
   QTemporaryDir dir;
   Touch(dir.filePath("a.jpeg"), 10);
   Touch(dir.filePath("b.JPG"));
-  Touch(dir.filePath("c.jp"));      // a piece of a listed extension counts
+  Touch(dir.filePath("c.jp")); // a piece of a listed extension counts
   Touch(dir.filePath("d.txt"));
   Touch(dir.filePath("noext"));
   Touch(dir.filePath("صفحه.png"));

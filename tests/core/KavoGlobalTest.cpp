@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 TEST(LeadingZeros, PadsTrimsAndCuts) {
-  struct Case { const char *text; int count; const char *expected; };
+  struct Case {
+    const char *text;
+    int count;
+    const char *expected;
+  };
   const Case cases[] = {
-      {"", 5, "00000"},          {"123", 5, "00123"},     {"123456", 5, "23456"},
-      {"  42 ", 3, "042"},       {"12345", 5, "12345"},   {"7", 10, "0000000007"},
+      {"", 5, "00000"},    {"123", 5, "00123"},   {"123456", 5, "23456"},
+      {"  42 ", 3, "042"}, {"12345", 5, "12345"}, {"7", 10, "0000000007"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(LeadingZeros(QString::fromUtf8(c.text), c.count), QString::fromUtf8(c.expected))
@@ -16,29 +20,31 @@ TEST(LeadingZeros, PadsTrimsAndCuts) {
 }
 
 TEST(CheckNationalID, CheckDigitRules) {
-  struct Case { const char *nin; int expected; };
+  struct Case {
+    const char *nin;
+    int expected;
+  };
   const Case cases[] = {
-      {"1234567", -1},     // seven characters
-      {"0000000000", 1},   // ten equal digits always pass
-      {"1111111111", 1},
-      {"0012345679", 1},   // sum 156, r = 2, c = 9
-      {"0012345678", -1},
-      {"12345679", 1},     // eight digits gain two leading zeros
-      {"4608968882", 1},   // r = 9, c = 2
-      {"1000000011", 1},   // r = 1 keeps c = r
-      {"4608968883", -1},
-      {"990012345679", 1}, // more than ten keeps the last ten
+      {"1234567", -1},                         // seven characters
+      {"0000000000", 1},                       // ten equal digits always pass
+      {"1111111111", 1},  {"0012345679", 1},   // sum 156, r = 2, c = 9
+      {"0012345678", -1}, {"12345679", 1},     // eight digits gain two leading zeros
+      {"4608968882", 1},                       // r = 9, c = 2
+      {"1000000011", 1},                       // r = 1 keeps c = r
+      {"4608968883", -1}, {"990012345679", 1}, // more than ten keeps the last ten
   };
   for (const Case &c : cases)
     EXPECT_EQ(CheckNationalID(QString::fromUtf8(c.nin)), c.expected) << c.nin;
 }
 
 TEST(FormatByteSize, Limits) {
-  struct Case { int64_t size; const char *expected; };
+  struct Case {
+    int64_t size;
+    const char *expected;
+  };
   const Case cases[] = {
-      {0, "0 Bytes"},           {1024, "1024 Bytes"},     {1025, "1 KB"},
-      {1536, "1.5 KB"},         {1048576, "1024 KB"},     {1048577, "1 MB"},
-      {1288490189, "1.2 GB"},   {INT64_MAX, "8 EB"},
+      {0, "0 Bytes"},       {1024, "1024 Bytes"}, {1025, "1 KB"},         {1536, "1.5 KB"},
+      {1048576, "1024 KB"}, {1048577, "1 MB"},    {1288490189, "1.2 GB"}, {INT64_MAX, "8 EB"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(FormatByteSize(c.size).toStdString(), c.expected) << c.size;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 TEST(SolarDateText, Conversions) {
-  struct Case { int y, m, d; const char *sep; bool padded; const char *expected; };
+  struct Case {
+    int y, m, d;
+    const char *sep;
+    bool padded;
+    const char *expected;
+  };
   const Case cases[] = {
       {2022, 7, 13, "", true, "14010422"},
       {2022, 7, 13, "/", true, "1401/04/22"},

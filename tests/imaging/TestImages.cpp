@@ -35,8 +35,12 @@ void Put32(QByteArray &out, uint32_t v) {
   Put16(out, uint16_t(v >> 16));
 }
 
-uint8_t Grey(const uint8_t *p) { return uint8_t((p[0] + p[1] + p[2]) / 3); }
-bool IsWhite(const uint8_t *p) { return p[0] + p[1] + p[2] >= 3 * 128; }
+uint8_t Grey(const uint8_t *p) {
+  return uint8_t((p[0] + p[1] + p[2]) / 3);
+}
+bool IsWhite(const uint8_t *p) {
+  return p[0] + p[1] + p[2] >= 3 * 128;
+}
 
 } // namespace
 
@@ -161,25 +165,18 @@ QByteArray PngBytes(const TRgbImage &image, TPngKind kind, TRgbImage &expected) 
     }
   }
   switch (kind) {
-  case TPngKind::Rgb8Interlaced:
-    interlace = PNG_INTERLACE_ADAM7;
-    break;
+  case TPngKind::Rgb8Interlaced: interlace = PNG_INTERLACE_ADAM7; break;
   case TPngKind::Gray16:
     colorType = PNG_COLOR_TYPE_GRAY;
     bitDepth = 16;
     break;
-  case TPngKind::Palette8:
-    colorType = PNG_COLOR_TYPE_PALETTE;
-    break;
+  case TPngKind::Palette8: colorType = PNG_COLOR_TYPE_PALETTE; break;
   case TPngKind::Gray1:
     colorType = PNG_COLOR_TYPE_GRAY;
     bitDepth = 1;
     break;
-  case TPngKind::RgbaOverWhite:
-    colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    break;
-  default:
-    break;
+  case TPngKind::RgbaOverWhite: colorType = PNG_COLOR_TYPE_RGB_ALPHA; break;
+  default: break;
   }
   png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bitDepth, colorType, interlace,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -258,20 +255,11 @@ QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected) 
   const int w = image.width, h = image.height;
   int bits = 24;
   switch (kind) {
-  case TBmpKind::Bits1:
-    bits = 1;
-    break;
-  case TBmpKind::Bits4:
-    bits = 4;
-    break;
-  case TBmpKind::Bits8:
-    bits = 8;
-    break;
-  case TBmpKind::Bits32:
-    bits = 32;
-    break;
-  default:
-    break;
+  case TBmpKind::Bits1: bits = 1; break;
+  case TBmpKind::Bits4: bits = 4; break;
+  case TBmpKind::Bits8: bits = 8; break;
+  case TBmpKind::Bits32: bits = 32; break;
+  default: break;
   }
   expected = TRgbImage(w, h);
   // Palettes: black and white for one bit, a grey ramp otherwise.

@@ -33,7 +33,9 @@ protected:
   }
 
   using Result = CliResult;
-  Result Run(const QStringList &args) { return RunCli(dir.filePath(QStringLiteral("quillon-cli")), args, 120000); }
+  Result Run(const QStringList &args) {
+    return RunCli(dir.filePath(QStringLiteral("quillon-cli")), args, 120000);
+  }
   Result Import(const QStringList &more) {
     return Run(QStringList{"import", "--office", "123", "--book", "45", "--type", "N", "--folder",
                            source} +

@@ -9,7 +9,8 @@ TEST(Scrambler, FixedVectorRoundTripAndLowerCase) {
   SetKeys(TKeys::Defaults());
   const QString line = QStringLiteral("00123,0012345679,Ali,10,دفتر");
   const QString hex = ScrambleText(line, 23100);
-  EXPECT_EQ(hex, QStringLiteral("6AB5E0D937E88253D2BCA93D97827EA3E6238697E835452EB6C5C5AB537FEA45"));
+  EXPECT_EQ(hex,
+            QStringLiteral("6AB5E0D937E88253D2BCA93D97827EA3E6238697E835452EB6C5C5AB537FEA45"));
   EXPECT_EQ(UnscrambleText(hex, 23100), line);
   EXPECT_EQ(UnscrambleText(hex.toLower(), 23100), line);
   EXPECT_NE(UnscrambleText(hex, 11921), line);

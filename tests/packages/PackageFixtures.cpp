@@ -20,16 +20,23 @@ QString Str(const QString &name, const QString &value) {
 QString Num(const QString &name, long long value) {
   return QStringLiteral("\"%1\":%2").arg(name).arg(value);
 }
-QString Obj(const QStringList &members) { return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}'); }
-QString Dup(const QString &v) { return v.isEmpty() ? QStringLiteral("null") : QLatin1Char('"') + v + QLatin1Char('"'); }
+QString Obj(const QStringList &members) {
+  return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+QString Dup(const QString &v) {
+  return v.isEmpty() ? QStringLiteral("null") : QLatin1Char('"') + v + QLatin1Char('"');
+}
 } // namespace
 
 QStringList DocumentLines(const TFixtureBook &b) {
   TRC4 rc4;
   rc4.SetKey(Keys().BookInfoKey);
-  auto enc = [&rc4](const QString &json) { return QString::fromLatin1(rc4.Encrypt(json.toLatin1())); };
+  auto enc = [&rc4](const QString &json) {
+    return QString::fromLatin1(rc4.Encrypt(json.toLatin1()));
+  };
   QStringList lines;
-  QString office = QStringList{b.code, b.nin, b.person, QStringLiteral("12")}.join(QLatin1Char(','));
+  QString office =
+      QStringList{b.code, b.nin, b.person, QStringLiteral("12")}.join(QLatin1Char(','));
   if (!b.notaryName.trimmed().isEmpty())
     office += QLatin1Char(',') + b.notaryName;
   lines << ScrambleText(office, Keys().OfficeLineKey) << QStringLiteral("&&&");
@@ -44,14 +51,15 @@ QStringList DocumentLines(const TFixtureBook &b) {
                                    "\"extra_f1\":null,\"extra_f2\":null")}));
   lines << QStringLiteral("&&&");
   for (int i = 0; i < b.pages.size() - b.pageLinesDropped; ++i)
-    lines << enc(Obj({Num("page_id", i + 1), Str("notary_code", b.code), Str("book_number", b.book_no),
-                      Str("book_type", b.book_type), Str("page_number", b.pages[i]),
-                      QStringLiteral("\"book_duplicated\":") + Dup(b.book_duplicated),
-                      QStringLiteral("\"row_duplicated\":null"), Str("save_path", "Canon EOS"),
-                      Num("file_size_0", 1000), Num("Width", 5200), Num("Height", 3400),
-                      QStringLiteral("\"is_cropped\":true,\"l_avg\":120.5"),
-                      Num("quality_status", b.quality.value(i, 1)), Num("file_size_1", 900),
-                      QStringLiteral("\"extra_f1\":null,\"extra_f2\":null")}));
+    lines << enc(
+        Obj({Num("page_id", i + 1), Str("notary_code", b.code), Str("book_number", b.book_no),
+             Str("book_type", b.book_type), Str("page_number", b.pages[i]),
+             QStringLiteral("\"book_duplicated\":") + Dup(b.book_duplicated),
+             QStringLiteral("\"row_duplicated\":null"), Str("save_path", "Canon EOS"),
+             Num("file_size_0", 1000), Num("Width", 5200), Num("Height", 3400),
+             QStringLiteral("\"is_cropped\":true,\"l_avg\":120.5"),
+             Num("quality_status", b.quality.value(i, 1)), Num("file_size_1", 900),
+             QStringLiteral("\"extra_f1\":null,\"extra_f2\":null")}));
   lines << QStringLiteral("&&&");
   for (int i = 0; i < b.missed; ++i)
     lines << enc(Obj({Str("notary_code", b.code), Str("book_type", b.book_type),
@@ -84,8 +92,8 @@ QByteArray SmallJpeg(int seed) {
 }
 
 QString WriteBookFolder(const QString &officeFolder, const TFixtureBook &book) {
-  const QString folder = officeFolder + QLatin1Char('/') + book.code + QLatin1Char('/') + book.book_no +
-                         book.book_type + book.book_duplicated;
+  const QString folder = officeFolder + QLatin1Char('/') + book.code + QLatin1Char('/') +
+                         book.book_no + book.book_type + book.book_duplicated;
   QDir().mkpath(folder);
   for (int i = 0; i < book.pages.size(); ++i) {
     QFile f(folder + QLatin1Char('/') + book.pageFile(i));
@@ -104,13 +112,16 @@ QByteArray PasswordOfStem(const QString &stem) {
   return PackagePasswordOfStem(rc4, stem);
 }
 
-QByteArray PasswordOf(const TFixtureBook &book) { return PasswordOfStem(book.stem()); }
+QByteArray PasswordOf(const TFixtureBook &book) {
+  return PasswordOfStem(book.stem());
+}
 
 QString WritePackage(const QString &folder, const TFixtureBook &book) {
   const QString source = folder + QStringLiteral("/.source-") + book.stem();
   const QString bookFolder = WriteBookFolder(source, book);
   const QString zipFile = folder + QLatin1Char('/') + book.stem() + QStringLiteral(".zip");
-  TPackageBuilder::BuildPackage(TPackageBuilder::PackageSources(bookFolder), zipFile, PasswordOf(book));
+  TPackageBuilder::BuildPackage(TPackageBuilder::PackageSources(bookFolder), zipFile,
+                                PasswordOf(book));
   QDir(source).removeRecursively();
   return zipFile;
 }
@@ -143,8 +154,9 @@ TToolResult RunTool(const QString &program, const QStringList &args) {
 
 QStringList UnzipNames(const QString &zipFile, const QByteArray &password) {
   // -Z1 lists bare names; the password is proven by testing every entry.
-  const TToolResult test = RunTool(QStringLiteral("unzip"),
-                                   {QStringLiteral("-t"), QStringLiteral("-P"), QString::fromLatin1(password), zipFile});
+  const TToolResult test =
+      RunTool(QStringLiteral("unzip"),
+              {QStringLiteral("-t"), QStringLiteral("-P"), QString::fromLatin1(password), zipFile});
   if (test.code != 0)
     return {QStringLiteral("unzip -t failed: ") + test.out};
   const TToolResult list = RunTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipFile});

@@ -20,12 +20,14 @@ struct TFixtureBook {
   QVector<int> quality = {1, 2, 3};
   int missed = 1;
   // Deliberate faults.
-  int pageCountOverride = -1;  // page_count of the BOOK object
-  QString bookCodeOverride;    // notary_code of the BOOK object
-  int pageLinesDropped = 0;    // PAGE lines left out at the end
+  int pageCountOverride = -1; // page_count of the BOOK object
+  QString bookCodeOverride;   // notary_code of the BOOK object
+  int pageLinesDropped = 0;   // PAGE lines left out at the end
 
   QString stem() const { return code + book_no + book_type + book_duplicated; }
-  QString pageFile(int i) const { return code + book_no + book_type + pages[i] + QStringLiteral(".jpg"); }
+  QString pageFile(int i) const {
+    return code + book_no + book_type + pages[i] + QStringLiteral(".jpg");
+  }
 };
 
 QStringList DocumentLines(const TFixtureBook &book);

@@ -56,17 +56,21 @@ protected:
 TEST_F(PackagesCli, ExportVerifyEditVerify) {
   Result r = Run({"export", "--office", "123", "--all-unexported", "--to", out});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!")))
+      << r.err.toStdString();
 
   r = Run({"export", "--office", "123", "--all-unexported", "--to", out, "--head-confirms"});
   ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
-  EXPECT_TRUE(r.out.contains(QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد"))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد")))
+      << r.out.toStdString();
   EXPECT_EQ(UnzipNames(out + "/001230045N.zip", PasswordOfStem("001230045N")),
-            (QStringList{"001230045N000.jpg", "001230045N001.jpg", "001230045N002.jpg", "001230045N.bookinfo"}));
+            (QStringList{"001230045N000.jpg", "001230045N001.jpg", "001230045N002.jpg",
+                         "001230045N.bookinfo"}));
   // Exported: no longer in the list of books without a package.
   r = Run({"export", "--office", "00123", "--all-unexported", "--to", out, "--head-confirms"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!")));
+  EXPECT_TRUE(
+      r.err.contains(QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!")));
   r = Run({"export", "--office", "00123", "--book", "0045n", "--to", out, "--head-confirms"});
   EXPECT_EQ(r.code, 0) << "an exported book is built again on request";
 
@@ -76,7 +80,8 @@ TEST_F(PackagesCli, ExportVerifyEditVerify) {
   QStringList lines = r.out.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
   EXPECT_EQ(lines[0], QStringLiteral("فایل 001230045N با موفقیت پردازش شد "));
-  EXPECT_EQ(lines[2], QStringLiteral("1\t00123\tعلی رضایی\t0012345679\t0045\tعادی\t\t3\t1\t1\t1\t1"));
+  EXPECT_EQ(lines[2],
+            QStringLiteral("1\t00123\tعلی رضایی\t0012345679\t0045\tعادی\t\t3\t1\t1\t1\t1"));
   EXPECT_EQ(lines[4], QStringLiteral("جمع:\t3\t1\t1\t1\t1"));
   EXPECT_TRUE(QFile::exists(pdf));
 

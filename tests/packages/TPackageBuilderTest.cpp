@@ -58,7 +58,8 @@ protected:
         .Run(
             books,
             [this, markResult](const TExportBook &b, const QString &file) {
-              marked << b.book_no + QLatin1Char(' ') + file + (QFile::exists(file) ? "" : " missing");
+              marked << b.book_no + QLatin1Char(' ') + file +
+                            (QFile::exists(file) ? "" : " missing");
               return markResult;
             },
             feedback);
@@ -80,9 +81,12 @@ TEST_F(Builder, OnePackagePerSelectedBookReadableByInfoZipAnd7z) {
                               QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد"),
                               QStringLiteral(" دفتر 0048 از نوع N فاقد فایل مشخصات است "),
                               QStringLiteral(" دفتر 0046 از نوع Z با موفقیت ساخته شد")}));
-  EXPECT_EQ(progress.last(), QStringLiteral("در حال ساخت فایل دفتر شماره 0046 از نوع Z فایل 4 از 5"));
-  EXPECT_EQ(marked, (QStringList{"0045 " + target + "/001230045N.zip", "0046 " + target + "/001230046ZM.zip"}));
-  EXPECT_EQ(QDir(target).entryList(QDir::Files), (QStringList{"001230045N.zip", "001230046ZM.zip"}));
+  EXPECT_EQ(progress.last(),
+            QStringLiteral("در حال ساخت فایل دفتر شماره 0046 از نوع Z فایل 4 از 5"));
+  EXPECT_EQ(marked, (QStringList{"0045 " + target + "/001230045N.zip",
+                                 "0046 " + target + "/001230046ZM.zip"}));
+  EXPECT_EQ(QDir(target).entryList(QDir::Files),
+            (QStringList{"001230045N.zip", "001230046ZM.zip"}));
 
   for (const TFixtureBook &b : {plain, dup}) {
     const QString zipFile = target + QLatin1Char('/') + b.stem() + QStringLiteral(".zip");
@@ -90,17 +94,21 @@ TEST_F(Builder, OnePackagePerSelectedBookReadableByInfoZipAnd7z) {
     // The duplicate mark is not part of the password.
     EXPECT_EQ(PasswordOf(b), PasswordOfStem(b.stem().left(10)));
     EXPECT_EQ(PasswordOf(b).size(), 20);
-    const TToolResult sevenZip = RunTool(QStringLiteral("7z"),
+    const TToolResult sevenZip = RunTool(
+        QStringLiteral("7z"),
         {QStringLiteral("t"), QStringLiteral("-p") + QString::fromLatin1(PasswordOf(b)), zipFile});
     EXPECT_EQ(sevenZip.code, 0) << sevenZip.out.toStdString();
-    const TToolResult wrong = RunTool(QStringLiteral("unzip"), {"-t", "-P", "WRONGPASSWORD", zipFile});
+    const TToolResult wrong =
+        RunTool(QStringLiteral("unzip"), {"-t", "-P", "WRONGPASSWORD", zipFile});
     EXPECT_NE(wrong.code, 0);
     // Every entry deflated and encrypted, names without the UTF-8 flag.
     const QString details = RunTool(QStringLiteral("unzip"), {"-Z", "-v", zipFile}).out;
-    EXPECT_EQ(details.count(QStringLiteral("compression method:                             deflated")),
-              b.pages.size() + 1);
-    EXPECT_EQ(details.count(QStringLiteral("file security status:                           encrypted")),
-              b.pages.size() + 1);
+    EXPECT_EQ(
+        details.count(QStringLiteral("compression method:                             deflated")),
+        b.pages.size() + 1);
+    EXPECT_EQ(
+        details.count(QStringLiteral("file security status:                           encrypted")),
+        b.pages.size() + 1);
     EXPECT_FALSE(details.contains(QStringLiteral("UTF-8"))) << details.toStdString();
   }
 }
@@ -110,7 +118,8 @@ TEST_F(Builder, RefusedMarkRemovesThePackageAndCountsAnError) {
   EXPECT_EQ(r.exportCount, 0);
   EXPECT_EQ(r.errorCount, 1);
   ASSERT_EQ(marked.size(), 1);
-  EXPECT_FALSE(marked[0].endsWith(QStringLiteral("missing"))) << "marked only once the file is closed";
+  EXPECT_FALSE(marked[0].endsWith(QStringLiteral("missing")))
+      << "marked only once the file is closed";
   EXPECT_EQ(log, QStringList{QStringLiteral(" فایل ارسال دفتر 0045 از نوع N قابل ساخت نیست ")});
   EXPECT_TRUE(QDir(target).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(ExportSummary(r), QString());
@@ -131,7 +140,8 @@ TEST_F(Builder, FailurePartWayLeavesNoFileUnderThePackageName) {
 
 TEST_F(Builder, CancelTakesEffectBeforeTheNextBookOnly) {
   int asked = 0;
-  const TExportResult r = Run({Row(plain, true), Row(dup, true)}, true, [&asked] { return ++asked > 1; });
+  const TExportResult r =
+      Run({Row(plain, true), Row(dup, true)}, true, [&asked] { return ++asked > 1; });
   EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(r.exportCount, 1);
   EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"001230045N.zip"});
@@ -143,6 +153,7 @@ TEST(ExportTexts, RefusalsInOrder) {
             QStringLiteral("فولدر مورد نظر برای ذخیره فایلهای ارسال را انتخاب کنید!"));
   EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), false, false),
             QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!"));
-  EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, false), QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!"));
+  EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, false),
+            QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!"));
   EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, true), QString());
 }

@@ -21,7 +21,9 @@ QStringList Scan(TPackageEditor &editor, QString *stop = nullptr) {
   return log;
 }
 
-QStringList Files(const QString &folder) { return QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name); }
+QStringList Files(const QString &folder) {
+  return QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name);
+}
 } // namespace
 
 // build -> verify -> edit with the same code -> verify -> edit with a new code -> verify
@@ -38,8 +40,9 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   dup.book_duplicated = "M";
   WriteBookFolder(office, plain);
   WriteBookFolder(office, dup);
-  const TExportResult built = TPackageBuilder(office, "00123", out).Run(
-      {{true, "00123", "0045", "N", ""}, {true, "00123", "0046", "Z", "M"}}, {}, {});
+  const TExportResult built =
+      TPackageBuilder(office, "00123", out)
+          .Run({{true, "00123", "0045", "N", ""}, {true, "00123", "0046", "Z", "M"}}, {}, {});
   ASSERT_EQ(built.exportCount, 2);
   TVerifyResult v = TPackageVerifier("00123").VerifyFolder(out);
   ASSERT_EQ(v.failedCount(), 0);
@@ -49,8 +52,9 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   QStringList log = Scan(editor);
   ASSERT_TRUE(editor.canSave());
   ASSERT_EQ(log.size(), 2);
-  EXPECT_EQ(log[0], QStringLiteral("فایل 001230045N با موفقیت پردازش شد  شماره دفترخانه: 00123 شماره ملی سر "
-                                   "دفتر: 0012345679 نام و نام خانوادگی سر دفتر: علی رضایی"));
+  EXPECT_EQ(log[0], QStringLiteral(
+                        "فایل 001230045N با موفقیت پردازش شد  شماره دفترخانه: 00123 شماره ملی سر "
+                        "دفتر: 0012345679 نام و نام خانوادگی سر دفتر: علی رضایی"));
   const QString name = QStringLiteral("  دفترخانه نو");
   const QString person = QStringLiteral("مریم احمدی");
   EXPECT_EQ(editor.Save("00123", name, person), 2);
@@ -131,7 +135,9 @@ TEST(Editor, ScanStopsOnDifferentHeadsAndOnErrors) {
   TPackageEditor editor(dir.path());
   QString stop;
   Scan(editor, &stop);
-  EXPECT_EQ(stop, QStringLiteral(" شماره ملی سردفتر مندرج در فایل ها یکسان نیست و امکان ادامه کار وجود ندارد!"));
+  EXPECT_EQ(stop,
+            QStringLiteral(
+                " شماره ملی سردفتر مندرج در فایل ها یکسان نیست و امکان ادامه کار وجود ندارد!"));
   EXPECT_FALSE(editor.canSave());
 
   QFile::remove(dir.filePath("001230046N.zip"));
@@ -139,7 +145,8 @@ TEST(Editor, ScanStopsOnDifferentHeadsAndOnErrors) {
   c.book_no = "0047";
   WriteZip(dir.filePath("001230047N.zip"), "WRONG", PackageEntries(c));
   Scan(editor, &stop);
-  EXPECT_TRUE(stop.startsWith(QStringLiteral("در بررسی فایل ها خطای زیر به وجود آمده و امکان ادامه وجود ندارد:\n")));
+  EXPECT_TRUE(stop.startsWith(
+      QStringLiteral("در بررسی فایل ها خطای زیر به وجود آمده و امکان ادامه وجود ندارد:\n")));
   EXPECT_TRUE(stop.endsWith(QStringLiteral("\nFile Name: 001230047N")));
   EXPECT_FALSE(editor.canSave());
 }
@@ -150,9 +157,11 @@ TEST(Editor, SaveRefusals) {
     QString code, name, person;
     bool refused;
   };
-  for (const Row &r : {Row{"", "n", "p", true}, Row{"00000", "n", "p", true}, Row{"0 123", "n", "p", true},
-                       Row{"00123", "  ", "p", true}, Row{"00123", "n", " ", true},
-                       Row{"00123", QString(51, 'n'), "p", true}, Row{"00123", " n", "p", false}})
-    EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person), r.refused ? refusal : QString())
+  for (const Row &r :
+       {Row{"", "n", "p", true}, Row{"00000", "n", "p", true}, Row{"0 123", "n", "p", true},
+        Row{"00123", "  ", "p", true}, Row{"00123", "n", " ", true},
+        Row{"00123", QString(51, 'n'), "p", true}, Row{"00123", " n", "p", false}})
+    EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person),
+              r.refused ? refusal : QString())
         << r.code.toStdString() << "|" << r.name.toStdString();
 }

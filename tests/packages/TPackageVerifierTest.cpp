@@ -14,7 +14,9 @@ QString Bad(const QString &stem, int code) {
   return QStringLiteral("فایل ") + stem + QStringLiteral(" معتبر نیست ") +
          (code ? QStringLiteral(" Code: ") + QString::number(code) : QString());
 }
-QString Good(const QString &stem) { return QStringLiteral("فایل ") + stem + QStringLiteral(" با موفقیت پردازش شد "); }
+QString Good(const QString &stem) {
+  return QStringLiteral("فایل ") + stem + QStringLiteral(" با موفقیت پردازش شد ");
+}
 
 TFixtureBook Book(const QString &bookNo) {
   TFixtureBook b;
@@ -49,7 +51,9 @@ TEST(Verifier, EachVerdictOnOneFolder) {
        [](const QString &f) { QFile::rename(WritePackage(f, Book("0002")), f + "/001230002.zip"); },
        "001230002", Bad("001230002", 1)},
       {"two dots: cut at the first",
-       [](const QString &f) { QFile::rename(WritePackage(f, Book("0003")), f + "/0012300.03N.zip"); },
+       [](const QString &f) {
+         QFile::rename(WritePackage(f, Book("0003")), f + "/0012300.03N.zip");
+       },
        "0012300", Bad("0012300", 1)},
       {"not a zip archive",
        [](const QString &f) {
@@ -59,7 +63,9 @@ TEST(Verifier, EachVerdictOnOneFolder) {
        },
        "001230004N", Bad("001230004N", 2)},
       {"wrong password",
-       [](const QString &f) { WriteZip(f + "/001230005N.zip", "WRONG", PackageEntries(Book("0005"))); },
+       [](const QString &f) {
+         WriteZip(f + "/001230005N.zip", "WRONG", PackageEntries(Book("0005")));
+       },
        "001230005N", Bad("001230005N", 0)},
       {"no document",
        [](const QString &f) {
@@ -81,7 +87,8 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          b.code = "00999";
          QFile::rename(WritePackage(f, b), f + "/009990008N.zip");
        },
-       "009990008N", QStringLiteral("فایل 009990008N متعلق به دفترخانه انتخاب شده نیست!  Code: 41")},
+       "009990008N",
+       QStringLiteral("فایل 009990008N متعلق به دفترخانه انتخاب شده نیست!  Code: 41")},
       {"book of another office",
        [](const QString &f) {
          TFixtureBook b = Book("0009");
@@ -136,7 +143,8 @@ TEST(Verifier, EachVerdictOnOneFolder) {
   std::vector<Case> sorted = cases;
   std::sort(sorted.begin(), sorted.end(), [](const Case &a, const Case &b) {
     // file names sort as the stems followed by the rest of the name
-    return a.stem + (a.stem.size() == 7 ? ".03N" : "") < b.stem + (b.stem.size() == 7 ? ".03N" : "");
+    return a.stem + (a.stem.size() == 7 ? ".03N" : "") <
+           b.stem + (b.stem.size() == 7 ? ".03N" : "");
   });
   for (const Case &c : sorted)
     expected << c.line;

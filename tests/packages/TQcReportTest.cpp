@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-TQC Row(const QString &book, const QString &type, int pages, int missed, int good, int notbad, int bad) {
+TQC Row(const QString &book, const QString &type, int pages, int missed, int good, int notbad,
+        int bad) {
   TQC r;
   r.notary_code = QStringLiteral("00123");
   r.notary_name = QStringLiteral("دفترخانه یک");
@@ -26,7 +27,9 @@ TQC Row(const QString &book, const QString &type, int pages, int missed, int goo
 
 // The text of a PDF without the direction marks pdftotext puts around runs.
 QString PdfText(const QString &pdf) {
-  QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out;
+  QString text =
+      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+          .out;
   return text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
 }
 int PdfPages(const QString &pdf) {
@@ -48,10 +51,15 @@ TEST(QcReport, PdfHoldsHeaderRowsAndSums) {
   // A row: number, code, head, national ID, book, counts.
   EXPECT_TRUE(QRegularExpression(QStringLiteral("0012345679.*0045.*120\\s+2\\s+100\\s+15\\s+5|"
                                                 "5\\s+15\\s+100\\s+2\\s+120.*0045.*0012345679"))
-                  .match(text).hasMatch()) << text.toStdString();
+                  .match(text)
+                  .hasMatch())
+      << text.toStdString();
   // Sums of pages, missed rows and the three qualities.
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("200\\s+2\\s+170\\s+24\\s+6|6\\s+24\\s+170\\s+2\\s+200"))
-                  .match(text).hasMatch()) << text.toStdString();
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("200\\s+2\\s+170\\s+24\\s+6|6\\s+24\\s+170\\s+2\\s+200"))
+          .match(text)
+          .hasMatch())
+      << text.toStdString();
 }
 
 TEST(QcReport, RowsThatDoNotFitContinueOnMorePages) {

@@ -19,7 +19,8 @@ protected:
     frm = std::make_unique<TfrmBackupOptions>(dm);
   }
   int Backups() const {
-    return static_cast<int>(QDir(DB_BACKUP_PATH).entryList({QStringLiteral("*.ldat")}, QDir::Files).size());
+    return static_cast<int>(
+        QDir(DB_BACKUP_PATH).entryList({QStringLiteral("*.ldat")}, QDir::Files).size());
   }
   QTemporaryDir dir;
   TdmNotary dm;
@@ -54,7 +55,7 @@ TEST_F(BackupDialogTest, AutomaticBackupClosesByItselfAndAFailureStaysOpen) {
   // The same second again: the copy is refused, reported, and the dialog stays.
   PromptScript::AnswerInfo();
   WhenModal<TfrmBackupOptions>([](TfrmBackupOptions *f) {
-    QTest::qWaitFor([] { return PromptScript::Pending() == 0; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return PromptScript::Pending() == 0; }, 5000));
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(f->btnDoBackup->isEnabled());
     f->close();
@@ -62,6 +63,7 @@ TEST_F(BackupDialogTest, AutomaticBackupClosesByItselfAndAFailureStaysOpen) {
   frm->exec();
   EXPECT_FALSE(frm->backupDone);
   ASSERT_EQ(ShownTexts().size(), 1);
-  EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r")));
+  EXPECT_TRUE(
+      ShownTexts()[0].startsWith(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r")));
   EXPECT_EQ(Backups(), 1);
 }

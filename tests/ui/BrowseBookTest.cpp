@@ -7,11 +7,11 @@
 #include "ui/CustomDialogs.h"
 #include "ui/GridModels.h"
 #include "ui/TImageView.h"
+#include "ui/TfrmAddBook.h"
 #include "ui/TfrmDashboard.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNotaryList.h"
 #include "ui/TfrmSwapImage.h"
-#include "ui/TfrmAddBook.h"
 
 #include <QDir>
 #include <QImage>
@@ -55,7 +55,8 @@ protected:
     archive = dir.filePath(QStringLiteral("archive"));
     InitAppPaths(dir.path());
     ASSERT_TRUE(dm.OpenDatabase(MAIN_DB_FN));
-    ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
+    ASSERT_TRUE(
+        dm.CreateNotary("00123", "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
     ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {}));
     ASSERT_TRUE(dm.CreatePage("00123", Page("001", 1, 400)));
     ASSERT_TRUE(dm.CreatePage("00123", Page("002", 3, 500)));
@@ -131,7 +132,9 @@ TEST_F(BrowseBookTest, DeletingABookAsksAndRemovesItsFolder) {
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   PromptScript::AnswerInfo();
   frm->btnDeleteNotary->click();
-  EXPECT_EQ(ShownTexts()[0], QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045N\rدر صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"));
+  EXPECT_EQ(ShownTexts()[0],
+            QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045N\rدر صورت تأیید کلیه فایلهای "
+                           "تصویر مربوط به این دفتر نیز حذف خواهد شد!"));
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("حذف دفتر انجام شد!"));
   EXPECT_EQ(frm->bookModel()->rowCount(), 0);
   EXPECT_EQ(frm->pageModel()->rowCount(), 0);

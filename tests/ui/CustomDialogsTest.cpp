@@ -1,5 +1,5 @@
-#include "UiTestSupport.h"
 #include "ui/CustomDialogs.h"
+#include "UiTestSupport.h"
 #include "ui/FileChooser.h"
 
 #include <QAbstractButton>
@@ -47,10 +47,14 @@ TEST(CustomDialogs, ConfirmLook) {
 }
 
 TEST(CustomDialogs, AnswersFromKeysButtonsAndTheCloseBox) {
-  EXPECT_EQ(Answer(false, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }), TDialogAnswer::No);
-  EXPECT_EQ(Answer(true, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }), TDialogAnswer::Cancel);
-  EXPECT_EQ(Answer(false, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }), TDialogAnswer::Yes);
-  EXPECT_EQ(Answer(true, [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }), TDialogAnswer::No);
+  EXPECT_EQ(Answer(false, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }),
+            TDialogAnswer::No);
+  EXPECT_EQ(Answer(true, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }),
+            TDialogAnswer::Cancel);
+  EXPECT_EQ(Answer(false, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }),
+            TDialogAnswer::Yes);
+  EXPECT_EQ(Answer(true, [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }),
+            TDialogAnswer::No);
   // The close box answers Cancel, also where no Cancel button is shown.
   EXPECT_EQ(Answer(false, [](QMessageBox *b) { b->close(); }), TDialogAnswer::Cancel);
 }

@@ -4,8 +4,8 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
-#include "packages/BookInfoDocument.h"
 #include "import/BookInfo.h"
+#include "packages/BookInfoDocument.h"
 #include "ui/TfrmEditZipFile.h"
 #include "ui/TfrmExport.h"
 #include "ui/TfrmExportQC.h"
@@ -44,7 +44,9 @@ QStringList InfoTexts() {
   return texts;
 }
 
-QStringList LogLines(QPlainTextEdit *log) { return log->toPlainText().split('\n', Qt::SkipEmptyParts); }
+QStringList LogLines(QPlainTextEdit *log) {
+  return log->toPlainText().split('\n', Qt::SkipEmptyParts);
+}
 } // namespace
 
 TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
@@ -77,7 +79,8 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
 
   TfrmExport f(dm);
   f.show();
-  EXPECT_TRUE(f.lblConfirm->text().startsWith(QStringLiteral("اینجانب علی رضایی به عنوان سردفتر دفتر شماره 00123 ")));
+  EXPECT_TRUE(f.lblConfirm->text().startsWith(
+      QStringLiteral("اینجانب علی رضایی به عنوان سردفتر دفتر شماره 00123 ")));
   PromptScript::AnswerInfo();
   f.btnOk->click();
   PromptScript::AnswerFolder(out);
@@ -97,9 +100,10 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   EXPECT_EQ(f.ExportBooks[0].selected, 1) << "only a left press flips the mark";
   PromptScript::AnswerInfo();
   f.btnOk->click();
-  EXPECT_EQ(InfoTexts(), (QStringList{QStringLiteral("فولدر مورد نظر برای ذخیره فایلهای ارسال را انتخاب کنید!"),
-                                       QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!"),
-                                       QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!")}));
+  EXPECT_EQ(InfoTexts(),
+            (QStringList{QStringLiteral("فولدر مورد نظر برای ذخیره فایلهای ارسال را انتخاب کنید!"),
+                         QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!"),
+                         QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!")}));
 
   f.chkConfirm->setChecked(true);
   PromptScript::AnswerInfo();
@@ -135,8 +139,9 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
 
   PromptScript::AnswerFolder(packages);
   f.btnSelectFolder->click();
-  EXPECT_EQ(LogLines(f.memLog), (QStringList{QStringLiteral("فایل 00123 معتبر نیست  Code: 1"),
-                                             QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")}));
+  EXPECT_EQ(LogLines(f.memLog),
+            (QStringList{QStringLiteral("فایل 00123 معتبر نیست  Code: 1"),
+                         QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")}));
   ASSERT_EQ(f.QCRows.size(), 1);
 
   const QString reports = dir.filePath("reports");
@@ -171,8 +176,10 @@ TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
   PromptScript::AnswerFolder(dir.path());
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   f.btnSelectFolder->click();
-  EXPECT_EQ(ShownTexts().last(),
-            QStringLiteral("در مسیر انتخاب شده تعداد 2 فایل وجود دارد. آیا می خواهید این فایل ها بررسی شوند؟ "));
+  EXPECT_EQ(
+      ShownTexts().last(),
+      QStringLiteral(
+          "در مسیر انتخاب شده تعداد 2 فایل وجود دارد. آیا می خواهید این فایل ها بررسی شوند؟ "));
   EXPECT_EQ(LogLines(f.memLog).size(), 2);
   ASSERT_TRUE(f.btnSave->isEnabled());
 

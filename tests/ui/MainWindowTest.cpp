@@ -92,7 +92,8 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   PromptScript::AnswerConfirm(TDialogAnswer::No);
   EXPECT_TRUE(frm->close());
   EXPECT_EQ(ShownTexts().mid(ShownTexts().size() - 3),
-            (QStringList{QStringLiteral("از برنامه خارج می شوید؟"), QStringLiteral("از برنامه خارج می شوید؟"),
+            (QStringList{QStringLiteral("از برنامه خارج می شوید؟"),
+                         QStringLiteral("از برنامه خارج می شوید؟"),
                          QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟")}));
 }
 

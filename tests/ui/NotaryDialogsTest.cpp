@@ -15,8 +15,8 @@
 #include <QTest>
 
 namespace {
-void Fill(TfrmNotaryInfo &f, const char *code, const char *name, const char *nin, const char *person,
-          const char *folder, const char *books) {
+void Fill(TfrmNotaryInfo &f, const char *code, const char *name, const char *nin,
+          const char *person, const char *folder, const char *books) {
   f.edtNotary->setText(QString::fromUtf8(code));
   f.edtNotaryName->setText(QString::fromUtf8(name));
   f.edtNIN->setText(QString::fromUtf8(nin));
@@ -29,7 +29,9 @@ void Fill(TfrmNotaryInfo &f, const char *code, const char *name, const char *nin
 TEST(TfrmNotaryInfo, ConfirmChecksInOrder) {
   ScriptedPrompts prompts;
   TfrmNotaryInfo f;
-  struct Case { const char *code, *name, *nin, *person, *folder, *books, *message; };
+  struct Case {
+    const char *code, *name, *nin, *person, *folder, *books, *message;
+  };
   const Case cases[] = {
       {"", "n", "1", "abcd", "/f", "1", "کد دفترخانه را وارد کنید!"},
       {"00000", "n", "1", "abcd", "/f", "1", "کد دفترخانه را وارد کنید!"},
@@ -97,7 +99,8 @@ TEST_F(NotaryListTest, EmptyCatalogueAsksToChoose) {
   PromptScript::AnswerInfo();
   list.BitBtn1Click();
   EXPECT_TRUE(NOTARY_CODE.isEmpty());
-  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("برای ادامه کار باید کد دفتر خانه مورد نظر خود را انتخاب کنید!")});
+  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral(
+                              "برای ادامه کار باید کد دفتر خانه مورد نظر خود را انتخاب کنید!")});
   list.btnExitClick();
 }
 
@@ -116,7 +119,8 @@ TEST_F(NotaryListTest, ReminderForOfficesWithoutNameEveryTimeTheListShows) {
 
 TEST_F(NotaryListTest, EditKeepsTheCodeAndDeleteAsksFirst) {
   ScriptedPrompts prompts;
-  ASSERT_TRUE(dm.CreateNotary("00007", "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("هفت")));
+  ASSERT_TRUE(
+      dm.CreateNotary("00007", "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("هفت")));
   TfrmNotaryList list(dm, info);
   list.show();
   list.Timer1->stop();
