@@ -1,9 +1,9 @@
 // Builds the package of one generated book and verifies it, beside Info-ZIP
 // packing the same files with `zip -1 -j -P` and testing them with `unzip -t -P`.
 #include "catalogue/TdmNotary.h"
+#include "core/BookInfo.h"
 #include "core/Keys.h"
 #include "core/RC4.h"
-#include "import/BookInfo.h"
 #include "packages/BookInfoDocument.h"
 #include "packages/PackagePassword.h"
 #include "packages/TPackageBuilder.h"

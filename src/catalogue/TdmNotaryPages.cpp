@@ -1,9 +1,9 @@
 #include "catalogue/BookKeySql.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookInfo.h"
 #include "core/SolarUtl.h"
 #include "imaging/ProcessResult.h"
 #include "imaging/QualityRules.h"
-#include "import/BookInfo.h"
 
 #include <QDate>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/BookInfo.h"
+#include "core/BookInfo.h"
 
 #include <QByteArray>
 #include <QString>

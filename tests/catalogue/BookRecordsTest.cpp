@@ -1,11 +1,11 @@
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookInfo.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "imaging/ProcessResult.h"
-#include "import/BookInfo.h"
 
 #include <QDate>
 #include <QDir>

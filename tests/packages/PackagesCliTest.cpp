@@ -2,8 +2,8 @@
 #include "PackageFixtures.h"
 
 #include "catalogue/TdmNotary.h"
+#include "core/BookInfo.h"
 #include "core/Keys.h"
-#include "import/BookInfo.h"
 #include "packages/BookInfoDocument.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "packages/PackageFixtures.h"
 
 #include "catalogue/TdmNotary.h"
+#include "core/BookInfo.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
-#include "import/BookInfo.h"
 #include "packages/BookInfoDocument.h"
 #include "ui/TfrmEditZipFile.h"
 #include "ui/TfrmExport.h"

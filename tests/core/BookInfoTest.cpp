@@ -1,4 +1,4 @@
-#include "import/BookInfo.h"
+#include "core/BookInfo.h"
 
 #include <gtest/gtest.h>
 
