@@ -1,4 +1,5 @@
 #include "ui/TfrmAddBook.h"
+#include "ui/NamedWidgets.h"
 
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
@@ -49,20 +50,6 @@
 #include <cmath>
 
 namespace {
-QPushButton *Button(const char *name, const QString &caption, const QString &hint = {}) {
-  auto *b = new QPushButton(caption);
-  b->setObjectName(QLatin1String(name));
-  if (!hint.isEmpty())
-    b->setToolTip(hint);
-  return b;
-}
-
-QLabel *Label(const char *name) {
-  auto *label = new QLabel;
-  label->setObjectName(QLatin1String(name));
-  return label;
-}
-
 // The status column draws its ball centred in the cell.
 class StatusDelegate : public QStyledItemDelegate {
 public:
@@ -127,8 +114,8 @@ TfrmAddBook::TfrmAddBook(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm
 TfrmAddBook::~TfrmAddBook() = default;
 
 void TfrmAddBook::BuildLayout() {
-  lblNotaryCode = Label("lblNotaryCode");
-  lblNotaryName = Label("lblNotaryName");
+  lblNotaryCode = NamedLabel("lblNotaryCode");
+  lblNotaryName = NamedLabel("lblNotaryName");
   for (QLabel *value : {lblNotaryCode, lblNotaryName})
     value->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
 
@@ -151,10 +138,10 @@ void TfrmAddBook::BuildLayout() {
   edtPath->setReadOnly(true);
   edtPath->setLayoutDirection(Qt::LeftToRight);
   edtPath->installEventFilter(this);
-  btnSelectFolder = Button("btnSelectFolder", QStringLiteral("انتخاب"),
-                           QStringLiteral("انتخاب فولدر تصاویر دفتر از مسیر دلخواه"));
-  btnDefPath = Button("btnDefPath", QStringLiteral("..."),
-                      QStringLiteral("انتخاب فوادر تصاویر دفتر از آخرین مسیر انتخاب شده"));
+  btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"),
+                                QStringLiteral("انتخاب فولدر تصاویر دفتر از مسیر دلخواه"));
+  btnDefPath = NamedButton("btnDefPath", QStringLiteral("..."),
+                           QStringLiteral("انتخاب فوادر تصاویر دفتر از آخرین مسیر انتخاب شده"));
   chkFirstPageIsZero =
       new QCheckBox(QStringLiteral("اولین تصویر مربوط به مهر مراجع قضائی می باشد"));
   chkFirstPageIsZero->setObjectName(QStringLiteral("chkFirstPageIsZero"));
@@ -191,33 +178,34 @@ void TfrmAddBook::BuildLayout() {
   sgPages->setMinimumWidth(240);
   sgPages->viewport()->installEventFilter(this);
 
-  btnSortByDate = Button("btnSortByDate", QStringLiteral("تاریخ"),
-                         QStringLiteral("مرتب سازی بر اساس تاریخ ایجاد فایل"));
+  btnSortByDate = NamedButton("btnSortByDate", QStringLiteral("تاریخ"),
+                              QStringLiteral("مرتب سازی بر اساس تاریخ ایجاد فایل"));
   btnSortByName =
-      Button("btnSortByName", QStringLiteral("نام"), QStringLiteral("مرتب سازی بر اساس نام"));
-  btnSortByDigitPart = Button("btnSortByDigitPart", QStringLiteral("عدد"),
-                              QStringLiteral("مرتب سازی بر اساس بخش عددی نام فایل"));
-  btnMoveUp = Button("btnMoveUp", QStringLiteral("▲"), QStringLiteral("انتقال صفحه به بالا"));
-  btnMoveDown = Button("btnMoveDown", QStringLiteral("▼"), QStringLiteral("انتقال صفحه به پایین"));
-  btnMoveN = Button("btnMoveN", QStringLiteral("N"),
-                    QStringLiteral("صفحه جاری را به اندازه مشخص شده منتقل کن"));
-  btnRowIsDuplicate = Button("btnRowIsDuplicate", QStringLiteral("ردیف مکرر"));
-  btnDeletImage = Button("btnDeletImage", QStringLiteral("حذف این تصویر"));
-  btnMissedRows = Button("btnMissedRows", QStringLiteral("صفحات جا افتاده"));
-  btnCheckColor = Button("btnCheckColor", QStringLiteral("بررسی رنگ"),
-                         QStringLiteral("بررسی مجدد عمق رنگ برای تصاویری که خطای رنگ دارند"));
-  btnSwapImage = Button("btnSwapImage", QStringLiteral("جابجایی این تصویر"));
-  btnRefresh = Button("btnRefresh", QStringLiteral("به روز رسانی"),
-                      QStringLiteral("به روز رسانی فهرست فایلهای این جلد دفتر"));
-  btnHelp = Button("btnHelp", QStringLiteral("فایل راهنما"));
-  btn6 = Button("btn6", QStringLiteral("بزرگتر"));
-  btn2 = Button("btn2", QStringLiteral("کوچکتر"));
-  btn3 = Button("btn3", QStringLiteral("اندازه واقعی"));
-  btn4 = Button("btn4", QStringLiteral("تمام طول"));
-  btn5 = Button("btn5", QStringLiteral("تمام عرض"));
-  btnOk =
-      Button("btnOk", QStringLiteral("تصاویر دفتر فوق مورد تأیید است، آنها را به لیست اضافه کن"));
-  btnCancel = Button("btnCancel", QStringLiteral("انصراف"));
+      NamedButton("btnSortByName", QStringLiteral("نام"), QStringLiteral("مرتب سازی بر اساس نام"));
+  btnSortByDigitPart = NamedButton("btnSortByDigitPart", QStringLiteral("عدد"),
+                                   QStringLiteral("مرتب سازی بر اساس بخش عددی نام فایل"));
+  btnMoveUp = NamedButton("btnMoveUp", QStringLiteral("▲"), QStringLiteral("انتقال صفحه به بالا"));
+  btnMoveDown =
+      NamedButton("btnMoveDown", QStringLiteral("▼"), QStringLiteral("انتقال صفحه به پایین"));
+  btnMoveN = NamedButton("btnMoveN", QStringLiteral("N"),
+                         QStringLiteral("صفحه جاری را به اندازه مشخص شده منتقل کن"));
+  btnRowIsDuplicate = NamedButton("btnRowIsDuplicate", QStringLiteral("ردیف مکرر"));
+  btnDeletImage = NamedButton("btnDeletImage", QStringLiteral("حذف این تصویر"));
+  btnMissedRows = NamedButton("btnMissedRows", QStringLiteral("صفحات جا افتاده"));
+  btnCheckColor = NamedButton("btnCheckColor", QStringLiteral("بررسی رنگ"),
+                              QStringLiteral("بررسی مجدد عمق رنگ برای تصاویری که خطای رنگ دارند"));
+  btnSwapImage = NamedButton("btnSwapImage", QStringLiteral("جابجایی این تصویر"));
+  btnRefresh = NamedButton("btnRefresh", QStringLiteral("به روز رسانی"),
+                           QStringLiteral("به روز رسانی فهرست فایلهای این جلد دفتر"));
+  btnHelp = NamedButton("btnHelp", QStringLiteral("فایل راهنما"));
+  btn6 = NamedButton("btn6", QStringLiteral("بزرگتر"));
+  btn2 = NamedButton("btn2", QStringLiteral("کوچکتر"));
+  btn3 = NamedButton("btn3", QStringLiteral("اندازه واقعی"));
+  btn4 = NamedButton("btn4", QStringLiteral("تمام طول"));
+  btn5 = NamedButton("btn5", QStringLiteral("تمام عرض"));
+  btnOk = NamedButton("btnOk",
+                      QStringLiteral("تصاویر دفتر فوق مورد تأیید است، آنها را به لیست اضافه کن"));
+  btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
 
   auto *listTools = new QHBoxLayout;
   for (QPushButton *b : {btnSortByDate, btnSortByName, btnSortByDigitPart, btnMoveUp, btnMoveDown,
@@ -226,7 +214,7 @@ void TfrmAddBook::BuildLayout() {
   auto *pageTools = new QHBoxLayout;
   for (QPushButton *b : {btnRowIsDuplicate, btnDeletImage, btnMissedRows, btnCheckColor})
     pageTools->addWidget(b);
-  lblFileCount = Label("lblFileCount");
+  lblFileCount = NamedLabel("lblFileCount");
   auto *countLine = new QHBoxLayout;
   countLine->addWidget(new QLabel(QStringLiteral("تعداد تصاویر:")));
   countLine->addWidget(lblFileCount);
@@ -243,16 +231,16 @@ void TfrmAddBook::BuildLayout() {
 
   ie1 = new TImageView;
   ie1->setObjectName(QStringLiteral("ie1"));
-  lblRowInfo = Label("lblRowInfo");
+  lblRowInfo = NamedLabel("lblRowInfo");
   lblRowInfo->setLayoutDirection(Qt::LeftToRight);
   lblRowInfo->setAlignment(Qt::AlignCenter);
-  pnlStatus = Label("pnlStatus");
+  pnlStatus = NamedLabel("pnlStatus");
   pnlStatus->setAlignment(Qt::AlignCenter);
   pnlStatus->setAutoFillBackground(true);
   pnlStatus->setMinimumHeight(28);
-  lblGood = Label("lblGood");
-  lblNotBad = Label("lblNotBad");
-  lblBad = Label("lblBad");
+  lblGood = NamedLabel("lblGood");
+  lblNotBad = NamedLabel("lblNotBad");
+  lblBad = NamedLabel("lblBad");
   auto *legend = new QHBoxLayout;
   legend->addWidget(pnlStatus, 1);
   for (int i = 0; i < 3; ++i) {

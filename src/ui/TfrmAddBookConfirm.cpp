@@ -1,4 +1,5 @@
 #include "ui/TfrmAddBookConfirm.h"
+#include "ui/NamedWidgets.h"
 
 #include "core/KavoGlobal.h"
 #include "import/BatchProcessor.h"
@@ -17,23 +18,15 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-namespace {
-QLabel *Named(const char *name, const QString &text = QString()) {
-  auto *label = new QLabel(text);
-  label->setObjectName(QLatin1String(name));
-  return label;
-}
-} // namespace
-
 TfrmAddBookConfirm::TfrmAddBookConfirm(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmAddBookConfirm"));
   setWindowTitle(QStringLiteral("تأیید تصاویر دفتر"));
   setLayoutDirection(Qt::RightToLeft);
   setModal(true);
 
-  lblBookNo = Named("lblBookNo");
-  lblCode = Named("lblCode");
-  lblFCount = Named("lblFCount");
+  lblBookNo = NamedLabel("lblBookNo");
+  lblCode = NamedLabel("lblCode");
+  lblFCount = NamedLabel("lblFCount");
   for (QLabel *value : {lblBookNo, lblCode, lblFCount})
     value->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
   auto *sentence = new QHBoxLayout;
@@ -48,13 +41,13 @@ TfrmAddBookConfirm::TfrmAddBookConfirm(QWidget *parent) : QDialog(parent) {
   countLine->addWidget(lblFCount);
   countLine->addStretch();
 
-  Label3 =
-      Named("Label3",
-            QStringLiteral(
-                "با تأیید این فرم، نرم افزار برخی از پارامترهای کیفیت تصویر مانند عمق رنگ، اندازه، "
-                "یکنواختی نور و شفافیت تصاویر را بررسی کرده و گزارش آن را به شما خواهد داد. این "
-                "فرآیند ممکن است کمی زمان بر باشد. در مورد تصاویر با کیفیت پایین یا غیر قابل "
-                "قبول باید نسبت به تصویربرداری مجدد صفحات مربوطه اقدام نمایید."));
+  Label3 = NamedLabel(
+      "Label3",
+      QStringLiteral(
+          "با تأیید این فرم، نرم افزار برخی از پارامترهای کیفیت تصویر مانند عمق رنگ، اندازه، "
+          "یکنواختی نور و شفافیت تصاویر را بررسی کرده و گزارش آن را به شما خواهد داد. این "
+          "فرآیند ممکن است کمی زمان بر باشد. در مورد تصاویر با کیفیت پایین یا غیر قابل "
+          "قبول باید نسبت به تصویربرداری مجدد صفحات مربوطه اقدام نمایید."));
   Label3->setWordWrap(true);
 
   rgTextPosition = new QGroupBox(QStringLiteral("موقعیت نگارش متن سند"));
@@ -76,7 +69,7 @@ TfrmAddBookConfirm::TfrmAddBookConfirm(QWidget *parent) : QDialog(parent) {
   pnlWarning->setObjectName(QStringLiteral("pnlWarning"));
   pnlWarning->setStyleSheet(QStringLiteral("QFrame#pnlWarning { background-color: red; }"));
   pnlWarning->setCursor(Qt::PointingHandCursor);
-  lblWarning = Named("lblWarning");
+  lblWarning = NamedLabel("lblWarning");
   lblWarning->setWordWrap(true);
   lblWarning->setStyleSheet(
       QStringLiteral("color: white; font-weight: bold; text-decoration: underline;"));
@@ -90,14 +83,14 @@ TfrmAddBookConfirm::TfrmAddBookConfirm(QWidget *parent) : QDialog(parent) {
   pnlWarning->setVisible(false);
 
   lblProgress =
-      Named("lblProgress", QStringLiteral("سیستم در حال پردازش تصاویر انتخاب شده می باشد. "
-                                          "لطفاْ منتظر بمانید..."));
+      NamedLabel("lblProgress", QStringLiteral("سیستم در حال پردازش تصاویر انتخاب شده می باشد. "
+                                               "لطفاْ منتظر بمانید..."));
   lblProgress->setStyleSheet(QStringLiteral("color: red;"));
-  lblCurrentProcess = Named("lblCurrentProcess");
+  lblCurrentProcess = NamedLabel("lblCurrentProcess");
   pbProgress = new QProgressBar;
   pbProgress->setObjectName(QStringLiteral("pbProgress"));
   pbProgress->setTextVisible(false);
-  lblNumThread = Named("lblNumThread");
+  lblNumThread = NamedLabel("lblNumThread");
   auto *progress = new QHBoxLayout;
   progress->addWidget(lblCurrentProcess);
   progress->addWidget(pbProgress, 1);

@@ -1,4 +1,5 @@
 #include "ui/TfrmEditZipFile.h"
+#include "ui/NamedWidgets.h"
 
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *Button(const char *name, const QString &text) {
-  auto *button = new QPushButton(text);
-  button->setObjectName(QLatin1String(name));
-  return button;
-}
-
 QLineEdit *TextField(const char *name) {
   auto *edit = new QLineEdit;
   edit->setObjectName(QLatin1String(name));
@@ -53,7 +48,7 @@ TfrmEditZipFile::TfrmEditZipFile(QWidget *parent) : QDialog(parent) {
   edtPath->setObjectName(QStringLiteral("edtPath"));
   edtPath->setReadOnly(true);
   edtPath->setLayoutDirection(Qt::LeftToRight);
-  btnSelectFolder = Button("btnSelectFolder", QStringLiteral("انتخاب"));
+  btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
   memLog = new QPlainTextEdit;
   memLog->setObjectName(QStringLiteral("memLog"));
   memLog->setReadOnly(true);
@@ -71,8 +66,8 @@ TfrmEditZipFile::TfrmEditZipFile(QWidget *parent) : QDialog(parent) {
   lblNewNIN->setObjectName(QStringLiteral("lblNewNIN"));
   lblProgress = new QLabel;
   lblProgress->setObjectName(QStringLiteral("lblProgress"));
-  btnSave = Button("btnSave", QStringLiteral("ذخیره تغییرات"));
-  btnClose = Button("btnClose", QStringLiteral("خروج"));
+  btnSave = NamedButton("btnSave", QStringLiteral("ذخیره تغییرات"));
+  btnClose = NamedButton("btnClose", QStringLiteral("خروج"));
 
   auto *folder = new QHBoxLayout;
   folder->addWidget(new QLabel(QStringLiteral("مسیر فایلها (طبق توضیح فوق) را مشخص کنید:")));

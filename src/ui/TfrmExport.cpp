@@ -1,4 +1,5 @@
 #include "ui/TfrmExport.h"
+#include "ui/NamedWidgets.h"
 
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
@@ -30,11 +31,6 @@ QIcon CheckMark(bool selected) {
   return QIcon(StatusIcon(selected ? 6 : 5));
 }
 
-QPushButton *Button(const char *name, const QString &text) {
-  auto *button = new QPushButton(text);
-  button->setObjectName(QLatin1String(name));
-  return button;
-}
 } // namespace
 
 TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
@@ -55,7 +51,7 @@ TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(d
     rgLayout->addWidget(radio);
   }
   rgExportItems->button(1)->setChecked(true);
-  Button1 = Button("Button1", QStringLiteral("دریافت لیست"));
+  Button1 = NamedButton("Button1", QStringLiteral("دریافت لیست"));
 
   sgExport = new QTableWidget(1, 9);
   sgExport->setObjectName(QStringLiteral("sgExport"));
@@ -73,25 +69,25 @@ TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(d
   sgExport->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sgExport->setMinimumSize(920, 260);
 
-  btnSellectAll = Button("btnSellectAll", QStringLiteral("انتخاب همه"));
-  btnDeselectAll = Button("btnDeselectAll", QStringLiteral("حذف انتخاب"));
+  btnSellectAll = NamedButton("btnSellectAll", QStringLiteral("انتخاب همه"));
+  btnDeselectAll = NamedButton("btnDeselectAll", QStringLiteral("حذف انتخاب"));
   lblSelectCount = new QLabel;
   lblSelectCount->setObjectName(QStringLiteral("lblSelectCount"));
   edtPath = new QLineEdit;
   edtPath->setObjectName(QStringLiteral("edtPath"));
   edtPath->setReadOnly(true);
   edtPath->setLayoutDirection(Qt::LeftToRight);
-  btnSelectFolder = Button("btnSelectFolder", QStringLiteral("انتخاب"));
-  btnDefPath = Button("btnDefPath", QStringLiteral("..."));
+  btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
+  btnDefPath = NamedButton("btnDefPath", QStringLiteral("..."));
   lblConfirm = new QLabel;
   lblConfirm->setObjectName(QStringLiteral("lblConfirm"));
   lblConfirm->setWordWrap(true);
   lblConfirm->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
   chkConfirm = new QCheckBox;
   chkConfirm->setObjectName(QStringLiteral("chkConfirm"));
-  btnOk = Button("btnOk", QStringLiteral("ساخت فایل های ارسال به سازمان"));
-  btnCancel = Button("btnCancel", QStringLiteral("انصراف"));
-  btnClose = Button("btnClose", QStringLiteral("خروج"));
+  btnOk = NamedButton("btnOk", QStringLiteral("ساخت فایل های ارسال به سازمان"));
+  btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
+  btnClose = NamedButton("btnClose", QStringLiteral("خروج"));
   memExport = new QPlainTextEdit;
   memExport->setObjectName(QStringLiteral("memExport"));
   memExport->setReadOnly(true);

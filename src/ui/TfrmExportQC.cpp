@@ -1,4 +1,5 @@
 #include "ui/TfrmExportQC.h"
+#include "ui/NamedWidgets.h"
 
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
@@ -25,12 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *Button(const char *name, const QString &text) {
-  auto *button = new QPushButton(text);
-  button->setObjectName(QLatin1String(name));
-  return button;
-}
-
 void Paint(const TQCList &rows, QPrinter *printer) {
   QPainter painter(printer);
   TQcReport(rows).Draw(painter, *printer);
@@ -47,14 +42,14 @@ TfrmExportQC::TfrmExportQC(QWidget *parent) : QDialog(parent) {
   edtPath->setObjectName(QStringLiteral("edtPath"));
   edtPath->setReadOnly(true);
   edtPath->setLayoutDirection(Qt::LeftToRight);
-  btnSelectFolder = Button("btnSelectFolder", QStringLiteral("انتخاب"));
+  btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
   memLog = new QPlainTextEdit;
   memLog->setObjectName(QStringLiteral("memLog"));
   memLog->setReadOnly(true);
   memLog->setMinimumSize(640, 300);
-  btnPrint = Button("btnPrint", QStringLiteral("پیش نمایش چاپ"));
-  BitBtn1 = Button("BitBtn1", QStringLiteral("چاپ گزارش"));
-  btnClose = Button("btnClose", QStringLiteral("خروج"));
+  btnPrint = NamedButton("btnPrint", QStringLiteral("پیش نمایش چاپ"));
+  BitBtn1 = NamedButton("BitBtn1", QStringLiteral("چاپ گزارش"));
+  btnClose = NamedButton("btnClose", QStringLiteral("خروج"));
 
   auto *folder = new QHBoxLayout;
   folder->addWidget(new QLabel(QStringLiteral("مسیر فایلهای ارسال را مشخص کنید:")));

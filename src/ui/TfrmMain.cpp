@@ -1,4 +1,5 @@
 #include "ui/TfrmMain.h"
+#include "ui/NamedWidgets.h"
 
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/PageDescription.h"
@@ -46,14 +47,6 @@ QFont PixelFont(int pixels, bool bold = false) {
   f.setPixelSize(pixels);
   f.setBold(bold);
   return f;
-}
-
-QPushButton *Button(const char *name, const QString &caption, const QString &hint = {}) {
-  auto *b = new QPushButton(caption);
-  b->setObjectName(QLatin1String(name));
-  if (!hint.isEmpty())
-    b->setToolTip(hint);
-  return b;
 }
 
 QPixmap Ball(const QColor &color) {
@@ -146,8 +139,9 @@ void TfrmMain::BuildLayout() {
   lblFolder->setObjectName(QStringLiteral("lblFolder"));
   lblFolder->setFont(PixelFont(13));
   lblFolder->setWordWrap(true);
-  btnConfig = Button("btnConfig", QStringLiteral("انتخاب "),
-                     QStringLiteral("دفتر خانه دیگری را انتخاب کنید تا اطلاعات آن بارگذاری شود"));
+  btnConfig =
+      NamedButton("btnConfig", QStringLiteral("انتخاب "),
+                  QStringLiteral("دفتر خانه دیگری را انتخاب کنید تا اطلاعات آن بارگذاری شود"));
   officeLayout->addWidget(new QLabel(QStringLiteral("کد دفترخانه:")), 0, 0);
   officeLayout->addWidget(lblNotaryCode, 0, 1);
   officeLayout->addWidget(btnConfig, 0, 2);
@@ -156,24 +150,27 @@ void TfrmMain::BuildLayout() {
   officeLayout->addWidget(new QLabel(QStringLiteral("مسیر تصاویر:")), 2, 0);
   officeLayout->addWidget(lblFolder, 2, 1, 1, 2);
 
-  btnAddNotary = Button("btnAddNotary", QStringLiteral("دفتر جدید"),
-                        QStringLiteral("ورود دفتر جدید به نرم افزار- فایل های تصویری مربوط به "
-                                       "صفحات دفتر باید قبلاً آماده شده باشد"));
-  btnDeleteNotary = Button("btnDeleteNotary", QStringLiteral("حذف دفتر"),
-                           QStringLiteral("حذف دفتر در حال نمایش"));
-  btnDashboard = Button("btnDashboard", QStringLiteral("گزارش"),
-                        QStringLiteral("آمار تعداد دفاتر و صفحات وارد شده  به نرم افزار"));
-  btnExport = Button("btnExport", QStringLiteral("ساخت فایلهای ارسال"),
-                     QStringLiteral("فایل نهایی مربوط به دفاتری که تصویر برداری آنها تمام شده و "
-                                    "مورد تأیید است، برای ارسال به سازمان ساخته می شود"));
-  btnExportQC = Button("btnExportQC", QStringLiteral("بررسی فایلهای ارسال"),
-                       QStringLiteral("فولدر حاوی فایلهای ارسال را گرفته و گزارش صحت فایلها و آمار "
-                                      "تعدادی آنها را ارائه می کند"));
-  btnEditExportFile = Button("btnEditExportFile", QString(), QStringLiteral("ویرایش فایل ارسال"));
+  btnAddNotary = NamedButton("btnAddNotary", QStringLiteral("دفتر جدید"),
+                             QStringLiteral("ورود دفتر جدید به نرم افزار- فایل های تصویری مربوط به "
+                                            "صفحات دفتر باید قبلاً آماده شده باشد"));
+  btnDeleteNotary = NamedButton("btnDeleteNotary", QStringLiteral("حذف دفتر"),
+                                QStringLiteral("حذف دفتر در حال نمایش"));
+  btnDashboard = NamedButton("btnDashboard", QStringLiteral("گزارش"),
+                             QStringLiteral("آمار تعداد دفاتر و صفحات وارد شده  به نرم افزار"));
+  btnExport =
+      NamedButton("btnExport", QStringLiteral("ساخت فایلهای ارسال"),
+                  QStringLiteral("فایل نهایی مربوط به دفاتری که تصویر برداری آنها تمام شده و "
+                                 "مورد تأیید است، برای ارسال به سازمان ساخته می شود"));
+  btnExportQC =
+      NamedButton("btnExportQC", QStringLiteral("بررسی فایلهای ارسال"),
+                  QStringLiteral("فولدر حاوی فایلهای ارسال را گرفته و گزارش صحت فایلها و آمار "
+                                 "تعدادی آنها را ارائه می کند"));
+  btnEditExportFile =
+      NamedButton("btnEditExportFile", QString(), QStringLiteral("ویرایش فایل ارسال"));
   btnEditExportFile->setFixedWidth(24);
-  btnBackup = Button("btnBackup", QStringLiteral("تهیه پشتیبان"),
-                     QStringLiteral("یک نسخه پشتیبان از داده های برنامه تهیه شده و در شاخه "
-                                    "DB_BACKUPS در مسیر نصب ذخیره می شود"));
+  btnBackup = NamedButton("btnBackup", QStringLiteral("تهیه پشتیبان"),
+                          QStringLiteral("یک نسخه پشتیبان از داده های برنامه تهیه شده و در شاخه "
+                                         "DB_BACKUPS در مسیر نصب ذخیره می شود"));
   auto *actions = new QGridLayout;
   actions->addWidget(btnAddNotary, 0, 0);
   actions->addWidget(btnDeleteNotary, 0, 1);
@@ -223,16 +220,16 @@ void TfrmMain::BuildLayout() {
   rightLayout->addWidget(pnlRowInfo);
 
   // Left-hand area: toolbar, image view, verdict line with legend.
-  btn1 = Button("btn1", QStringLiteral("+"), QStringLiteral("بزرگتر"));
-  btn2 = Button("btn2", QStringLiteral("-"), QStringLiteral("کوچکتر"));
-  btn3 = Button("btn3", QStringLiteral("%"), QStringLiteral("اندازه واقعی"));
-  btn4 = Button("btn4", QStringLiteral("↕"), QStringLiteral("تمام طول"));
-  btn5 = Button("btn5", QStringLiteral("↔"), QStringLiteral("تمام عرض"));
-  btnSwapImage = Button("btnSwapImage", QStringLiteral("جابجایی این تصویر"),
-                        QStringLiteral("تصویر در حال نمایش را با تصویر دیگری جایگزین کنید"));
-  btnChangeHistory = Button("btnChangeHistory", QStringLiteral("تغییرات این نسخه"));
-  btnHelp = Button("btnHelp", QStringLiteral("راهنما"));
-  btnAbout = Button("btnAbout", QStringLiteral("درباره..."));
+  btn1 = NamedButton("btn1", QStringLiteral("+"), QStringLiteral("بزرگتر"));
+  btn2 = NamedButton("btn2", QStringLiteral("-"), QStringLiteral("کوچکتر"));
+  btn3 = NamedButton("btn3", QStringLiteral("%"), QStringLiteral("اندازه واقعی"));
+  btn4 = NamedButton("btn4", QStringLiteral("↕"), QStringLiteral("تمام طول"));
+  btn5 = NamedButton("btn5", QStringLiteral("↔"), QStringLiteral("تمام عرض"));
+  btnSwapImage = NamedButton("btnSwapImage", QStringLiteral("جابجایی این تصویر"),
+                             QStringLiteral("تصویر در حال نمایش را با تصویر دیگری جایگزین کنید"));
+  btnChangeHistory = NamedButton("btnChangeHistory", QStringLiteral("تغییرات این نسخه"));
+  btnHelp = NamedButton("btnHelp", QStringLiteral("راهنما"));
+  btnAbout = NamedButton("btnAbout", QStringLiteral("درباره..."));
   auto *toolbar = new QHBoxLayout;
   for (QPushButton *b : {btn1, btn2, btn3, btn4, btn5})
     toolbar->addWidget(b);
