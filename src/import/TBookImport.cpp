@@ -56,6 +56,17 @@ TImportOffice TImportOffice::Current() {
   return {NOTARY_CODE, NOTARY_PATH, NOTARY_NIN};
 }
 
+TBatchSettings TImportOffice::BatchSettings(const QString &appPath, const TBookInfo &firstPage,
+                                            int textPosition, int processorCount) const {
+  TBatchSettings settings;
+  settings.appPath = appPath;
+  settings.tempFolder = BookTempFolder(path, code, firstPage);
+  settings.ninAndCode = nin + code;
+  settings.textPosition = textPosition;
+  settings.processorCount = processorCount;
+  return settings;
+}
+
 QString BookTypeLetter(int index) {
   return index >= 0 && index < BookTypeCount ? QString::fromUtf16(kBookTypes[index].letter)
                                              : QString();
@@ -200,11 +211,7 @@ bool TBookImport::ProcessPages(TPageList &pages, const QString &appFolder, int t
       *errorMessage = QStringLiteral("فایلی برای ورود به نرم افزار وجود ندارد!");
     return false;
   }
-  TBatchSettings settings;
-  settings.appPath = appFolder;
-  settings.tempFolder = BookTempFolder(m_office.path, m_office.code, pages.front());
-  settings.ninAndCode = m_office.nin + m_office.code;
-  settings.textPosition = textPosition;
+  const TBatchSettings settings = m_office.BatchSettings(appFolder, pages.front(), textPosition);
 
   TBatchProcessor batch;
   std::optional<TBatchOutcome> outcome;

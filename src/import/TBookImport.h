@@ -20,6 +20,11 @@ struct TImportOffice {
 
   // The office chosen in the office list.
   static TImportOffice Current();
+
+  // The batch of a book of this office: the image processor in appPath, the pages
+  // processed into the book's temporary folder.
+  TBatchSettings BatchSettings(const QString &appPath, const TBookInfo &firstPage, int textPosition,
+                               int processorCount = 0) const;
 };
 
 // (book number, book type letter, duplicate mark "M" or empty).

@@ -3,6 +3,7 @@
 
 #include "core/KavoGlobal.h"
 #include "import/BatchProcessor.h"
+#include "import/TBookImport.h"
 #include "ui/CustomDialogs.h"
 #include "ui/TfrmCameraHint.h"
 
@@ -180,12 +181,8 @@ void TfrmAddBookConfirm::btnOkMultiExeClick() {
   pbProgress->setVisible(true);
   ShowProgress(0, static_cast<int>(PageList.size()));
 
-  TBatchSettings settings;
-  settings.appPath = APP_PATH;
-  settings.tempFolder = BookTempFolder(NOTARY_PATH, NOTARY_CODE, PageList.front());
-  settings.ninAndCode = NOTARY_NIN + NOTARY_CODE;
-  settings.textPosition = textPosition;
-  settings.processorCount = processors;
+  const TBatchSettings settings =
+      TImportOffice::Current().BatchSettings(APP_PATH, PageList.front(), textPosition, processors);
   m_batch = std::make_unique<TBatchProcessor>();
   m_batch->setProgressHandler([this](int done, int total) { ShowProgress(done, total); });
   m_batch->setFinishedHandler([this](const TBatchOutcome &outcome) { Finished(outcome); });
