@@ -142,13 +142,7 @@ void TZipArchive::AddFile(const QString &entryName, const QString &sourceFile) {
   zip_source_t *src = zip_source_file(m_zip, QFile::encodeName(sourceFile).constData(), 0, -1);
   if (!src)
     Fail(sourceFile);
-  const zip_int64_t index = zip_file_add(m_zip, entryName.toLatin1().constData(), src,
-                                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
-  if (index < 0) {
-    zip_source_free(src);
-    Fail(entryName);
-  }
-  Protect(index, entryName);
+  AddSource(entryName, src);
 }
 
 void TZipArchive::AddData(const QString &entryName, const QByteArray &data) {
@@ -158,13 +152,7 @@ void TZipArchive::AddData(const QString &entryName, const QByteArray &data) {
   zip_source_t *src = zip_source_buffer(m_zip, kept.constData(), kept.size(), 0);
   if (!src)
     Fail(entryName);
-  const zip_int64_t index = zip_file_add(m_zip, entryName.toLatin1().constData(), src,
-                                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
-  if (index < 0) {
-    zip_source_free(src);
-    Fail(entryName);
-  }
-  Protect(index, entryName);
+  AddSource(entryName, src);
 }
 
 void TZipArchive::AddEntryFrom(const TZipArchive &source, int index, const QString &entryName,
@@ -185,13 +173,18 @@ void TZipArchive::AddEntryFrom(const TZipArchive &source, int index, const QStri
   zip_set_default_password(m_zip, m_password.constData());
   if (!src)
     Fail(entryName);
-  const zip_int64_t added = zip_file_add(m_zip, entryName.toLatin1().constData(), src,
+  AddSource(entryName, src);
+}
+
+void TZipArchive::AddSource(const QString &entryName, zip_source *src) {
+  const zip_int64_t index = zip_file_add(m_zip, entryName.toLatin1().constData(), src,
                                          ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
-  if (added < 0) {
+  if (index < 0) {
+    // Until it is added the source is ours to free.
     zip_source_free(src);
     Fail(entryName);
   }
-  Protect(added, entryName);
+  Protect(index, entryName);
 }
 
 void TZipArchive::Rename(int index, const QString &newName) {

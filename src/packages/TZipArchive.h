@@ -6,6 +6,7 @@
 #include <list>
 
 struct zip;
+struct zip_source;
 
 // One zip archive of the package format: entry names without folders,
 // deflate at level 1 and traditional PKWARE encryption for every entry added.
@@ -60,6 +61,8 @@ public:
   static bool MatchesMask(const QString &name, const QString &mask);
 
 private:
+  // Every entry comes in here: added under its name, replacing one of that name, encrypted.
+  void AddSource(const QString &entryName, zip_source *src);
   void Protect(long long index, const QString &entryName);
   [[noreturn]] void Fail(const QString &what) const;
 
