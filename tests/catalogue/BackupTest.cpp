@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueBackup.h"
 
-#include "core/Keys.h"
+#include "support/TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +11,8 @@ namespace {
 class BackupTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     backups = dir.filePath(QStringLiteral("DB_BACKUPS/"));
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", "Ali", "/a", 3, "One"));
   }
   QStringList BackupNames() const {

@@ -2,10 +2,11 @@
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
-#include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "imaging/ProcessResult.h"
+#include "support/PageRecords.h"
+#include "support/TestCatalogue.h"
 
 #include <QDate>
 #include <QDir>
@@ -23,11 +24,7 @@ QString Today() {
 }
 
 TBookInfo Page(const QString &pageNumber, const QString &rowDuplicated, int32_t status) {
-  TBookInfo bi;
-  bi.book_number.setText(kBook);
-  bi.book_type.setText(kType);
-  bi.page_number.setText(pageNumber);
-  bi.row_duplicated.setText(rowDuplicated);
+  TBookInfo bi = PageRecord(kBook, kType, pageNumber, {}, rowDuplicated);
   bi.status = status;
   bi.CameraModel.setText(QStringLiteral("Canon,EOS"));
   bi.create_date.setText(QStringLiteral("14030101"));
@@ -37,12 +34,7 @@ TBookInfo Page(const QString &pageNumber, const QString &rowDuplicated, int32_t 
 
 class BookRecordsTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetKeys(TKeys::Defaults());
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))))
-        << dm.lastError().toStdString();
-  }
+  void SetUp() override { ASSERT_TRUE(OpenTestCatalogue(dm, dir)); }
 
   bool CreateBook(const QString &dup, const std::vector<int32_t> &missed = {}) {
     return dm.CreateBook(kCode, kBook, kType, dup, QStringLiteral("14030215"), 3, 1, 3, false,

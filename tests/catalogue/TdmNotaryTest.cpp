@@ -1,6 +1,7 @@
 #include "catalogue/TdmNotary.h"
 
 #include "core/Keys.h"
+#include "support/TestCatalogue.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,10 +11,8 @@ namespace {
 class CatalogueTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
-    ASSERT_TRUE(dir.isValid());
     fileName = dir.filePath(QStringLiteral("notary_db.ldat"));
-    ASSERT_TRUE(dm.OpenDatabase(fileName)) << dm.lastError().toStdString();
+    ASSERT_TRUE(OpenTestCatalogue(dm, fileName));
   }
   QTemporaryDir dir;
   QString fileName;
@@ -128,7 +127,7 @@ TEST_F(CatalogueTest, DerivedColumnsSplitAtTheFirstSeparator) {
 
 TEST_F(CatalogueTest, SchemaHasTheFourTablesAfterReopen) {
   dm.CloseDatabase();
-  ASSERT_TRUE(dm.OpenDatabase(fileName));
+  ASSERT_TRUE(OpenTestCatalogue(dm, fileName));
   EXPECT_EQ(dm.BookCount("00123"), 0);
   EXPECT_EQ(dm.ListNotaries().size(), 0);
 }

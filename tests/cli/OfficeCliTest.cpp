@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
+#include "support/TestCatalogue.h"
 
 #include <QFile>
 #include <QProcess>
@@ -71,7 +72,7 @@ TEST_F(OfficeCli, RefusalsAndUsageErrors) {
 TEST_F(OfficeCli, RefusesWhileTheApplicationHasTheCatalogue) {
   ASSERT_EQ(Run({"office", "list"}).code, 0);
   TdmNotary app;
-  ASSERT_TRUE(app.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+  ASSERT_TRUE(OpenTestCatalogue(app, dir));
   const Result r = Run({"office", "list"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains(QStringLiteral("استفاده"))) << r.err.toStdString();
@@ -92,7 +93,7 @@ TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
   ASSERT_EQ(Run(AddArgs("123", "0012345679")).code, 0);
   {
     TdmNotary dm;
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {2}));
     ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "M", "14030215", 5, 1, 5, false, {}));
     ASSERT_TRUE(dm.UpdateExportedFlag("00123", "0045", "N", "M", "001230045NM.zip"));

@@ -1,6 +1,5 @@
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
-#include "core/Keys.h"
 #include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
 #include "import/TBookImport.h"
@@ -16,6 +15,7 @@
 
 #include "ScriptedPrompts.h"
 #include "imaging/TestImages.h"
+#include "support/TestCatalogue.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ const QString kLeftover = QStringLiteral("فولدر مربوط به این دف
 class BookImportTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
     source = dir.filePath(QStringLiteral("تصاویر دفتر"));
     ASSERT_TRUE(QDir().mkpath(source));

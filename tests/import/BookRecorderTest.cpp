@@ -1,7 +1,6 @@
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TdmNotary.h"
-#include "core/Keys.h"
 #include "import/TBookRecorder.h"
 #include "packages/BookInfoDocument.h"
 
@@ -11,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedPrompts.h"
+#include "support/PageRecords.h"
+#include "support/TestCatalogue.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ QByteArray ReadAll(const QString &fileName) {
 class BookRecorderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))))
-        << dm.lastError().toStdString();
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
     ASSERT_TRUE(dm.CreateNotary(kCode, office.nin, QStringLiteral("علی رضایی"), office.path, 10,
                                 QStringLiteral("دفترخانه یک")));
@@ -43,13 +42,9 @@ protected:
   }
 
   TBookInfo Page(const char *fileName, const char *row, const char *rowDuplicated) {
-    TBookInfo bi;
+    TBookInfo bi =
+        PageRecord("0045", "N", QString::fromLatin1(row), "M", QString::fromLatin1(rowDuplicated));
     bi.file_name.setText(QString::fromLatin1(fileName));
-    bi.book_number.setText("0045");
-    bi.book_type.setText("N");
-    bi.book_duplicated.setText("M");
-    bi.page_number.setText(QString::fromLatin1(row));
-    bi.row_duplicated.setText(QString::fromLatin1(rowDuplicated));
     bi.import_date.setText("14030925");
     bi.width = 5200;
     bi.sizeIsOk = 1;

@@ -1,13 +1,12 @@
 #include "CliRun.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
+#include "support/PageImages.h"
+#include "support/TestCatalogue.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -42,22 +41,14 @@ protected:
                more);
   }
 
-  // A landscape page wide enough for the archive: paper with coloured strokes.
+  // A landscape page wide enough for the archive.
   void WritePage(const QString &name, bool colour = true) {
-    QImage image(5100, 400, QImage::Format_RGB888);
-    image.fill(QColor(240, 230, 210));
-    QPainter painter(&image);
-    for (int x = 100; x < 5000; x += 40)
-      painter.fillRect(x, 120, 20, 160, QColor(30, 40, 160));
-    painter.end();
-    if (!colour)
-      image = image.convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_TRUE(image.save(QDir(source).filePath(name)));
+    ASSERT_TRUE(WriteStrokedPage(QDir(source).filePath(name), 5100, 400, colour));
   }
 
   int PageRows() {
     TdmNotary dm;
-    EXPECT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    EXPECT_TRUE(OpenTestCatalogue(dm, dir));
     return dm.LoadBookPages("00123", "0045", "N", "").size();
   }
 

@@ -1,14 +1,13 @@
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
-#include "core/Keys.h"
 #include "import/TPageReplacement.h"
+#include "support/PageImages.h"
+#include "support/PageRecords.h"
+#include "support/TestCatalogue.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,25 +21,15 @@ QByteArray ReadAll(const QString &fileName) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A landscape page: paper with red strokes, or the same in grey.
 QString WritePage(const QString &fileName, int width, bool colour = true) {
-  QImage image(width, 300, QImage::Format_RGB888);
-  image.fill(QColor(240, 230, 210));
-  QPainter painter(&image);
-  for (int x = 100; x < width - 100; x += 40)
-    painter.fillRect(x, 100, 20, 100, QColor(200, 30, 30));
-  painter.end();
-  if (!colour)
-    image = image.convertToFormat(QImage::Format_Grayscale8);
-  EXPECT_TRUE(image.save(fileName));
+  EXPECT_TRUE(WriteStrokedPage(fileName, width, 300, colour));
   return fileName;
 }
 
 class PageReplacementTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
   }
 
@@ -86,12 +75,7 @@ protected:
     folder = BookFolderPath(office.path, kCode, "0045", "N", "M");
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char *mark : {"", "M"}) {
-      TBookInfo bi;
-      bi.book_number.setText("0045");
-      bi.book_type.setText("N");
-      bi.book_duplicated.setText("M");
-      bi.page_number.setText("001");
-      bi.row_duplicated.setText(QString::fromLatin1(mark));
+      TBookInfo bi = PageRecord("0045", "N", "001", "M", QString::fromLatin1(mark));
       bi.width = 6000;
       bi.status = 1;
       ASSERT_TRUE(dm.CreatePage(kCode, bi));

@@ -3,9 +3,8 @@
 #include "core/QuillonError.h"
 #include "imaging/ProcessResult.h"
 #include "imaging/TImPro.h"
+#include "support/PageImages.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -46,14 +45,8 @@ TEST(ApplyPageWork, BatchAcceptsAPageExactlyTheMinimumWidth) {
   QTemporaryDir dir;
   const TImPro engine = BatchImageEngine(0);
   for (const int width : {5000, 4999}) {
-    QImage image(width, 300, QImage::Format_RGB888);
-    image.fill(QColor(240, 230, 210));
-    QPainter painter(&image);
-    for (int x = 100; x < width - 100; x += 40)
-      painter.fillRect(x, 100, 20, 100, QColor(200, 30, 30));
-    painter.end();
     const QString source = dir.filePath(QStringLiteral("w%1.png").arg(width));
-    ASSERT_TRUE(image.save(source));
+    ASSERT_TRUE(WriteStrokedPage(source, width, 300));
 
     TBookInfo record;
     record.status = 1;

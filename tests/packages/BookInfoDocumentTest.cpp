@@ -8,6 +8,8 @@
 #include "packages/BookInfoJson.h"
 #include "packages/BookInfoReader.h"
 #include "packages/MyEncDec.h"
+#include "support/PageRecords.h"
+#include "support/TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,20 +64,14 @@ TRC4 DocumentCipher() {
 class BookInfoDocumentTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))))
-        << dm.lastError().toStdString();
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), "/archive", 10,
                                 QStringLiteral(" دفترخانه یک ")));
   }
 
   void RecordSmallBook(const std::vector<int32_t> &missed) {
     ASSERT_TRUE(dm.CreateBook(kCode, kBook, kType, QString(), "14030215", 2, 1, 2, false, missed));
-    TBookInfo first;
-    first.book_number.setText(kBook);
-    first.book_type.setText(kType);
-    first.page_number.setText("001");
+    TBookInfo first = PageRecord(kBook, kType, "001");
     first.CameraModel.setText(QStringLiteral("Canon/EOS\\5D \"R\""));
     first.create_date.setText("14030101");
     first.ext.setText("jpg");
@@ -98,12 +94,8 @@ protected:
     first.sizeIsOk = 1;
     ASSERT_TRUE(dm.CreatePage(kCode, first));
 
-    TBookInfo second;
-    second.book_number.setText(kBook);
-    second.book_type.setText(kType);
-    second.page_number.setText("002");
+    TBookInfo second = PageRecord(kBook, kType, "002", {}, "M");
     second.page_number_dup.setText("003");
-    second.row_duplicated.setText("M");
     second.CameraModel.setText(QStringLiteral("نیکون"));
     second.status = 2;
     second.import_date.setText("14030215");

@@ -3,8 +3,9 @@
 
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
-#include "core/Keys.h"
 #include "packages/BookInfoDocument.h"
+#include "support/PageRecords.h"
+#include "support/TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,23 +19,19 @@ namespace {
 class PackagesCli : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     exe = dir.filePath("quillon-cli");
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), exe));
     archive = dir.filePath("archive");
     out = dir.filePath("out");
     TdmNotary dm;
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath("notary_db.ldat")));
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", QStringLiteral("علی رضایی"), archive, 12,
                                 QStringLiteral("دفترخانه یک")));
     ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14050101", 3, 0, 2, false, {7}));
     const QString folder = archive + "/00123/0045N";
     QDir().mkpath(folder);
     for (int i = 0; i < 3; ++i) {
-      TBookInfo bi;
-      bi.book_number.setText("0045");
-      bi.book_type.setText("N");
-      bi.page_number.setText(QStringLiteral("00%1").arg(i));
+      TBookInfo bi = PageRecord("0045", "N", QStringLiteral("00%1").arg(i));
       bi.status = i + 1;
       bi.ext.setText("JPG");
       ASSERT_TRUE(dm.CreatePage("00123", bi));

@@ -3,8 +3,9 @@
 #include "catalogue/BookRows.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
-#include "core/Keys.h"
 #include "import/BookHelper.h"
+#include "support/PageRecords.h"
+#include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
 #include "ui/TfrmAddBook.h"
 #include "ui/TfrmAddBookConfirm.h"
@@ -50,10 +51,8 @@ void WritePage(const QString &fileName, bool colour, int lines) {
 
 // A processed record as batch processing leaves it.
 TBookInfo Processed(const QString &fileName, int status) {
-  TBookInfo bi;
+  TBookInfo bi = PageRecord("0045", "N", {});
   bi.file_name.setText(fileName);
-  bi.book_number.setText(QStringLiteral("0045"));
-  bi.book_type.setText(QStringLiteral("N"));
   bi.status = status;
   bi.sizeIsOk = 1;
   bi.colorIsOk = 1;
@@ -77,14 +76,13 @@ QPoint CellCentre(QTableWidget *grid, int row) {
 class AddBookTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     InitAppPaths(dir.path());
     IMPORT_PATH.clear();
     archive = dir.filePath(QStringLiteral("archive"));
     source = dir.filePath(QStringLiteral("تصاویر/دفتر ۴۵"));
     ASSERT_TRUE(QDir().mkpath(archive));
     ASSERT_TRUE(QDir().mkpath(source));
-    ASSERT_TRUE(dm.OpenDatabase(MAIN_DB_FN));
+    ASSERT_TRUE(OpenTestCatalogue(dm, MAIN_DB_FN));
     ASSERT_TRUE(
         dm.CreateNotary(kCode, "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
     NOTARY_CODE = kCode;

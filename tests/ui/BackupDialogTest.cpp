@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
-#include "core/Keys.h"
+#include "support/TestCatalogue.h"
 #include "ui/TfrmBackupOptions.h"
 
 #include <QDir>
@@ -13,9 +13,8 @@
 class BackupDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     InitAppPaths(dir.path());
-    ASSERT_TRUE(dm.OpenDatabase(MAIN_DB_FN));
+    ASSERT_TRUE(OpenTestCatalogue(dm, MAIN_DB_FN));
     frm = std::make_unique<TfrmBackupOptions>(dm);
   }
   int Backups() const {

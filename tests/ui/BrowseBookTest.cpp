@@ -3,7 +3,8 @@
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
 #include "core/KavoGlobal.h"
-#include "core/Keys.h"
+#include "support/PageRecords.h"
+#include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
 #include "ui/GridModels.h"
 #include "ui/TImageView.h"
@@ -24,10 +25,7 @@
 
 namespace {
 TBookInfo Page(const char *number, int quality, int width) {
-  TBookInfo bi;
-  bi.book_number.setText(QStringLiteral("0045"));
-  bi.book_type.setText(QStringLiteral("N"));
-  bi.page_number.setText(QLatin1String(number));
+  TBookInfo bi = PageRecord("0045", "N", QLatin1String(number));
   bi.create_date.setText(QStringLiteral("14030101"));
   bi.ext.setText(QStringLiteral("jpg"));
   bi.CameraModel.setText(QStringLiteral("Canon,EOS"));
@@ -50,11 +48,10 @@ void WriteJpeg(const QString &path, int width, Qt::GlobalColor color) {
 class BrowseBookTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     NOTARY_CODE.clear();
     archive = dir.filePath(QStringLiteral("archive"));
     InitAppPaths(dir.path());
-    ASSERT_TRUE(dm.OpenDatabase(MAIN_DB_FN));
+    ASSERT_TRUE(OpenTestCatalogue(dm, MAIN_DB_FN));
     ASSERT_TRUE(
         dm.CreateNotary("00123", "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
     ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {}));

@@ -6,6 +6,8 @@
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "packages/BookInfoDocument.h"
+#include "support/PageRecords.h"
+#include "support/TestCatalogue.h"
 #include "ui/TfrmEditZipFile.h"
 #include "ui/TfrmExport.h"
 #include "ui/TfrmExportQC.h"
@@ -58,14 +60,11 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   UseOffice(archive);
   INI_FN = dir.filePath("config.ini");
   TdmNotary dm;
-  ASSERT_TRUE(dm.OpenDatabase(dir.filePath("notary_db.ldat")));
+  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
   ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", NOTARY_PERSON, archive, 12, "n"));
   for (const char *book : {"0045", "0046"}) {
     ASSERT_TRUE(dm.CreateBook("00123", book, "N", "", "14050101", 1, 0, 0, false, {}));
-    TBookInfo bi;
-    bi.book_number.setText(book);
-    bi.book_type.setText("N");
-    bi.page_number.setText("000");
+    TBookInfo bi = PageRecord(book, "N", "000");
     bi.status = 1;
     ASSERT_TRUE(dm.CreatePage("00123", bi));
   }

@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
-#include "core/Keys.h"
+#include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
 #include "ui/NotaryListModel.h"
 #include "ui/TfrmNotaryInfo.h"
@@ -82,8 +82,7 @@ TEST(TfrmNotaryInfo, LeavingFields) {
 class NotaryListTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
-    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     NOTARY_CODE.clear();
   }
   QTemporaryDir dir;
