@@ -48,6 +48,10 @@ void ApplyPageWork(const TImPro &engine, TBookInfo &record, const QString &sourc
   checks.lightStatus = static_cast<TLightStatus>(record.lightStatus);
   checks.blurStatus = static_cast<TBlurStatus>(record.blurStatus);
   ApplyPageChecks(checks, result, TSizeRule::AtLeastMinWidth, engine);
+  StorePageChecks(checks, record);
+}
+
+void StorePageChecks(const TPageChecks &checks, TBookInfo &record) {
   record.sizeIsOk = checks.sizeIsOk;
   record.colorIsOk = checks.colorIsOk;
   record.lightStatus = checks.lightStatus;

@@ -6,6 +6,7 @@
 #include <QString>
 
 class TImPro;
+struct TPageChecks;
 struct TProcessResult;
 
 // The engine as batch processing uses it: every switch set.
@@ -13,6 +14,9 @@ TImPro BatchImageEngine(int textPosition);
 
 // Copies the measurements of a processed page into its record.
 void CopyProcessResult(const TProcessResult &result, TBookInfo &record);
+
+// Stores the verdicts of the quality checks in the page's record.
+void StorePageChecks(const TPageChecks &checks, TBookInfo &record);
 
 // The page work of batch processing: the page at source is processed into target and
 // record gets its measurements and verdicts. Throws QuillonError when the page cannot be

@@ -82,11 +82,7 @@ TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QStri
   checks.lightStatus = static_cast<TLightStatus>(record.lightStatus);
   checks.blurStatus = static_cast<TBlurStatus>(record.blurStatus);
   ApplyPageChecks(checks, result, TSizeRule::AboveMinWidth, engine);
-  record.sizeIsOk = checks.sizeIsOk;
-  record.colorIsOk = checks.colorIsOk;
-  record.lightStatus = checks.lightStatus;
-  record.blurStatus = checks.blurStatus;
-  record.status = checks.status;
+  StorePageChecks(checks, record);
   if (checks.colorIsOk && checks.sizeIsOk)
     return {true, {}};
   return {false, kUnsuitable};
