@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedPrompts.h"
+#include "imaging/TestImages.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 const QString kCode = QStringLiteral("00123");
 const QString kFailed = QStringLiteral("خطا در ورود دفتر");
-
-QByteArray ReadAll(const QString &fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class BookRecorderTest : public ::testing::Test {
 protected:
@@ -74,7 +70,7 @@ protected:
     QStringList names = QDir(temp).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(names, (QStringList{"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"}));
     for (const QString &name : names)
-      EXPECT_EQ(ReadAll(QDir(temp).filePath(name)), "processed " + name.toUtf8());
+      EXPECT_EQ(ReadFile(QDir(temp).filePath(name)), "processed " + name.toUtf8());
   }
 
   TRecordResult Record() { return TBookRecorder(dm, office).Record(pages, {5, 9}, prompts); }
@@ -115,12 +111,12 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
   EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
             (QStringList{"001230045N000.jpg", "001230045N001.jpg", "001230045N001M.jpg",
                          "001230045NM.bookinfo"}));
-  EXPECT_EQ(ReadAll(folder.filePath("001230045N001M.jpg")), "processed IMG_3.jpg");
+  EXPECT_EQ(ReadFile(folder.filePath("001230045N001M.jpg")), "processed IMG_3.jpg");
 
   EXPECT_EQ(result.documentFile, folder.filePath("001230045NM.bookinfo"));
   const QString again = dir.filePath(QStringLiteral("again.bookinfo"));
   SaveBookInfoDocument(GetBookInfoAsJSON(dm, kCode, "0045", "N", "M"), again);
-  EXPECT_EQ(ReadAll(result.documentFile), ReadAll(again)) << "the document of the committed rows";
+  EXPECT_EQ(ReadFile(result.documentFile), ReadFile(again)) << "the document of the committed rows";
 }
 
 TEST_F(BookRecorderTest, FailingPageRowUndoesEverythingAndARetrySucceeds) {

@@ -1,5 +1,6 @@
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
+#include "imaging/TestImages.h"
 #include "import/TPageReplacement.h"
 #include "support/PageImages.h"
 #include "support/PageRecords.h"
@@ -15,11 +16,6 @@ namespace {
 
 const QString kCode = QStringLiteral("00123");
 const QString kUnsuitable = QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!");
-
-QByteArray ReadAll(const QString &fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString WritePage(const QString &fileName, int width, bool colour = true) {
   EXPECT_TRUE(WriteStrokedPage(fileName, width, 300, colour));
@@ -106,10 +102,10 @@ TEST_F(MemoryReplacement, AcceptedImageReplacesTheProcessedPageAndItsRecord) {
   EXPECT_NE(record.status, 3);
   EXPECT_EQ(record.CameraModel.text(), QStringLiteral("Canon,EOS 5D"));
   EXPECT_EQ(record.originalDateTime.text(), QStringLiteral("2024:01:02 10:00:00"));
-  const QByteArray written = ReadAll(QDir(temp).filePath("IMG_1.png"));
+  const QByteArray written = ReadFile(QDir(temp).filePath("IMG_1.png"));
   EXPECT_TRUE(written.startsWith("\xFF\xD8")) << "the processed page is a JPEG";
   EXPECT_EQ(record.size_1, written.size());
-  EXPECT_EQ(ReadAll(QDir(temp).filePath("IMG_0.png")), "old");
+  EXPECT_EQ(ReadFile(QDir(temp).filePath("IMG_0.png")), "old");
   EXPECT_EQ(pages[0].width, 3000);
 }
 
@@ -124,7 +120,7 @@ TEST_F(MemoryReplacement, ImageExactlyTheMinimumWidthIsRefusedButKept) {
   EXPECT_EQ(pages[1].width, 5000);
   EXPECT_EQ(pages[1].sizeIsOk, 0);
   EXPECT_EQ(pages[1].status, 3);
-  EXPECT_TRUE(ReadAll(QDir(temp).filePath("IMG_1.png")).startsWith("\xFF\xD8"));
+  EXPECT_TRUE(ReadFile(QDir(temp).filePath("IMG_1.png")).startsWith("\xFF\xD8"));
 }
 
 TEST_F(MemoryReplacement, UnreadableImageChangesNothing) {
@@ -137,7 +133,7 @@ TEST_F(MemoryReplacement, UnreadableImageChangesNothing) {
   EXPECT_FALSE(result.isOk);
   EXPECT_FALSE(result.message.isEmpty());
   EXPECT_EQ(pages[1].width, 3000);
-  EXPECT_EQ(ReadAll(QDir(temp).filePath("IMG_1.png")), "old");
+  EXPECT_EQ(ReadFile(QDir(temp).filePath("IMG_1.png")), "old");
 }
 
 TEST_F(RecordedReplacement, AcceptedImageReplacesOnlyTheMarkedRow) {
@@ -148,8 +144,8 @@ TEST_F(RecordedReplacement, AcceptedImageReplacesOnlyTheMarkedRow) {
   EXPECT_EQ(Width(0), 6000) << "the row without the mark keeps its values";
   EXPECT_EQ(Width(1), 5001);
   EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
-  EXPECT_EQ(ReadAll(QDir(folder).filePath("001230045N001.jpg")), "archived ");
-  EXPECT_TRUE(ReadAll(QDir(folder).filePath("001230045N001M.jpg")).startsWith("\xFF\xD8"));
+  EXPECT_EQ(ReadFile(QDir(folder).filePath("001230045N001.jpg")), "archived ");
+  EXPECT_TRUE(ReadFile(QDir(folder).filePath("001230045N001M.jpg")).startsWith("\xFF\xD8"));
 }
 
 TEST_F(RecordedReplacement, GreyImageIsRefusedAndItsTemporaryFileRemoved) {
@@ -160,7 +156,7 @@ TEST_F(RecordedReplacement, GreyImageIsRefusedAndItsTemporaryFileRemoved) {
   EXPECT_EQ(result.message, kUnsuitable);
   EXPECT_EQ(Width(0), 6000);
   EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
-  EXPECT_EQ(ReadAll(QDir(folder).filePath("001230045N001.jpg")), "archived ");
+  EXPECT_EQ(ReadFile(QDir(folder).filePath("001230045N001.jpg")), "archived ");
 }
 
 TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
@@ -174,7 +170,7 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
   EXPECT_TRUE(result.message.startsWith(QStringLiteral("امکان جایگزینی فایل تصویر وجود ندارد!")))
       << result.message.toStdString();
   EXPECT_EQ(Width(1), 6000) << "the row still describes the archived file";
-  EXPECT_EQ(ReadAll(QDir(folder).filePath("001230045N001M.jpg")), "archived M");
+  EXPECT_EQ(ReadFile(QDir(folder).filePath("001230045N001M.jpg")), "archived M");
   EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
 
   // Once the obstacle is gone the same replacement goes through.
