@@ -55,3 +55,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent) {
   setFixedSize(sizeHint());
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+void TfrmAbout::SetVersionText(const QString &text) {
+  lblVersion->setText(text);
+}

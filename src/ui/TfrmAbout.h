@@ -10,6 +10,9 @@ class TfrmAbout : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmAbout(QWidget *parent = nullptr);
+  void SetVersionText(const QString &text);
+
+private:
   QLabel *lblVersion;
   QPushButton *btnOk;
 };

@@ -330,7 +330,7 @@ void TfrmAddBook::FormShow() {
   ImportBookDuplicated.clear();
   PageList.clear();
   MissedRowList.clear();
-  m_missedRows->memMissed->clear();
+  m_missedRows->ClearRows();
   lblNotaryCode->setText(NOTARY_CODE);
   lblNotaryName->setText(NOTARY_NAME);
   for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
@@ -697,11 +697,9 @@ void TfrmAddBook::SelectFolder(int tag) {
   }
   PageList = std::move(scan.pages);
 
-  m_addBookConfirm->lblCode->setText(lblNotaryCode->text());
-  m_addBookConfirm->lblBookNo->setText(medtBookNo->text());
-  m_addBookConfirm->lblFCount->setText(QString::number(PageList.size()));
-  m_addBookConfirm->pnlWarning->setVisible(scan.cameraWarning);
-  m_addBookConfirm->lblWarning->setText(scan.warningCaption);
+  m_addBookConfirm->ShowBook(lblNotaryCode->text(), medtBookNo->text(),
+                             static_cast<qsizetype>(PageList.size()), scan.cameraWarning,
+                             scan.warningCaption);
   m_addBookConfirm->exec();
   if (!m_addBookConfirm->OkClicked)
     return;
@@ -726,17 +724,7 @@ void TfrmAddBook::btnOkClick() {
   const TImportConfirmation summary =
       ImportConfirmation(NOTARY_CODE, ImportBookNumber, PageList, MissedRowList);
   TfrmImportBookConfirm *confirm = m_importBookConfirm;
-  confirm->lblCode->setText(summary.code);
-  confirm->lblBookNo->setText(summary.bookNo);
-  confirm->lblDoubleSide->setVisible(summary.doubleSide);
-  confirm->lblBookType->setText(summary.bookTypeLabel);
-  confirm->lblDuplicate->setText(summary.duplicateLabel);
-  confirm->lblPageCount->setText(QString::number(summary.pageCount));
-  confirm->lblMissedCount->setText(QString::number(summary.missedCount));
-  confirm->lblLastpage->setText(summary.lastPage);
-  confirm->lblGood->setText(QString::number(summary.good));
-  confirm->lblNotBad->setText(QString::number(summary.notBad));
-  confirm->lblBad->setText(QString::number(summary.bad));
+  confirm->ShowSummary(summary);
   confirm->exec();
   if (!confirm->okClicked)
     return;

@@ -36,47 +36,6 @@ public:
   QString ImportBookType;
   QString ImportBookDuplicated;
 
-  QLabel *lblNotaryCode;
-  QLabel *lblNotaryName;
-  QLineEdit *medtBookNo;
-  QComboBox *cmbBookType;
-  QComboBox *cmbDuplicate;
-  QLineEdit *edtPath;
-  QPushButton *btnSelectFolder; // tag 1: the chooser starts nowhere in particular
-  QPushButton *btnDefPath;      // tag 0: the chooser starts at `IMPORT_PATH`
-  QCheckBox *chkFirstPageIsZero;
-  QCheckBox *chkDoublePage;
-  QTableWidget *sgPages;
-  TImageView *ie1;
-  QLabel *lblRowInfo;
-  QLabel *lblFileCount;
-  QLabel *pnlStatus;
-  QLabel *lblGood;
-  QLabel *lblNotBad;
-  QLabel *lblBad;
-  QProgressBar *pbProcess;
-
-  QPushButton *btnSortByDate;
-  QPushButton *btnSortByName;
-  QPushButton *btnSortByDigitPart;
-  QPushButton *btnMoveUp;
-  QPushButton *btnMoveDown;
-  QPushButton *btnMoveN;
-  QPushButton *btnRowIsDuplicate;
-  QPushButton *btnDeletImage;
-  QPushButton *btnMissedRows;
-  QPushButton *btnCheckColor;
-  QPushButton *btnSwapImage;
-  QPushButton *btnRefresh;
-  QPushButton *btnHelp;
-  QPushButton *btn6; // zoom in
-  QPushButton *btn2; // zoom out
-  QPushButton *btn3; // actual size
-  QPushButton *btn4; // fit height
-  QPushButton *btn5; // fit width
-  QPushButton *btnOk;
-  QPushButton *btnCancel;
-
   TfrmAddBookConfirm *frmAddBookConfirm() const { return m_addBookConfirm; }
   TfrmImportBookConfirm *frmImportBookConfirm() const { return m_importBookConfirm; }
   TfrmMissedRows *frmMissedRows() const { return m_missedRows; }
@@ -127,4 +86,44 @@ private:
   TfrmSwapImage *m_swapImage;
   int m_dragFrom = -1;
   bool m_recording = false;
+
+  QLabel *lblNotaryCode;
+  QLabel *lblNotaryName;
+  QLineEdit *medtBookNo;
+  QComboBox *cmbBookType;
+  QComboBox *cmbDuplicate;
+  QLineEdit *edtPath;
+  QPushButton *btnSelectFolder; // tag 1: the chooser starts nowhere in particular
+  QPushButton *btnDefPath;      // tag 0: the chooser starts at `IMPORT_PATH`
+  QCheckBox *chkFirstPageIsZero;
+  QCheckBox *chkDoublePage;
+  QTableWidget *sgPages;
+  TImageView *ie1;
+  QLabel *lblRowInfo;
+  QLabel *lblFileCount;
+  QLabel *pnlStatus;
+  QLabel *lblGood;
+  QLabel *lblNotBad;
+  QLabel *lblBad;
+  QProgressBar *pbProcess;
+  QPushButton *btnSortByDate;
+  QPushButton *btnSortByName;
+  QPushButton *btnSortByDigitPart;
+  QPushButton *btnMoveUp;
+  QPushButton *btnMoveDown;
+  QPushButton *btnMoveN;
+  QPushButton *btnRowIsDuplicate;
+  QPushButton *btnDeletImage;
+  QPushButton *btnMissedRows;
+  QPushButton *btnCheckColor;
+  QPushButton *btnSwapImage;
+  QPushButton *btnRefresh;
+  QPushButton *btnHelp;
+  QPushButton *btn6; // zoom in
+  QPushButton *btn2; // zoom out
+  QPushButton *btn3; // actual size
+  QPushButton *btn4; // fit height
+  QPushButton *btn5; // fit width
+  QPushButton *btnOk;
+  QPushButton *btnCancel;
 };

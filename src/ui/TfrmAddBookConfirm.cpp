@@ -219,3 +219,12 @@ void TfrmAddBookConfirm::done(int result) {
   unsetCursor();
   QDialog::done(result);
 }
+
+void TfrmAddBookConfirm::ShowBook(const QString &code, const QString &bookNo, qsizetype fileCount,
+                                  bool cameraWarning, const QString &warningCaption) {
+  lblCode->setText(code);
+  lblBookNo->setText(bookNo);
+  lblFCount->setText(QString::number(fileCount));
+  pnlWarning->setVisible(cameraWarning);
+  lblWarning->setText(warningCaption);
+}

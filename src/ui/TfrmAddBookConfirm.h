@@ -19,28 +19,13 @@ class TfrmAddBookConfirm : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmAddBookConfirm(QWidget *parent = nullptr);
+  // The book about to be processed; the warning line shows only when cameraWarning.
+  void ShowBook(const QString &code, const QString &bookNo, qsizetype fileCount, bool cameraWarning,
+                const QString &warningCaption);
   ~TfrmAddBookConfirm() override;
 
   int textPosition = 0;
   bool OkClicked = false; // set only when the processed records replaced `PageList`
-
-  // Filled by the import dialog before showing.
-  QLabel *lblBookNo;
-  QLabel *lblCode;
-  QLabel *lblFCount;
-  QFrame *pnlWarning;
-  QLabel *lblWarning; // the warning's caption
-  QPushButton *btnCameraHelp;
-
-  QLabel *Label3;
-  QGroupBox *rgTextPosition;
-  QButtonGroup *rgTextPositionItems; // ids 0, 1, 2
-  QLabel *lblProgress;
-  QLabel *lblCurrentProcess;
-  QProgressBar *pbProgress;
-  QLabel *lblNumThread;
-  QPushButton *btnOkMultiExe;
-  QPushButton *btnClose;
 
   void btnOkMultiExeClick();
   void ShowCameraHint();
@@ -59,4 +44,21 @@ private:
   void Finished(const TBatchOutcome &outcome);
 
   std::unique_ptr<TBatchProcessor> m_batch;
+
+  // Filled by the import dialog before showing.
+  QLabel *lblBookNo;
+  QLabel *lblCode;
+  QLabel *lblFCount;
+  QFrame *pnlWarning;
+  QLabel *lblWarning; // the warning's caption
+  QPushButton *btnCameraHelp;
+  QLabel *Label3;
+  QGroupBox *rgTextPosition;
+  QButtonGroup *rgTextPositionItems; // ids 0, 1, 2
+  QLabel *lblProgress;
+  QLabel *lblCurrentProcess;
+  QProgressBar *pbProgress;
+  QLabel *lblNumThread;
+  QPushButton *btnOkMultiExe;
+  QPushButton *btnClose;
 };

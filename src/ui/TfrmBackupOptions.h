@@ -20,12 +20,6 @@ public:
   bool AutoBackup = false; // set by the opener
   bool backupDone = false; // read by the opener
 
-  QLabel *pnlLastBackup;
-  QProgressBar *pbBackup;
-  QPushButton *btnDoBackup;
-  QPushButton *btnCancel;
-  QTimer *timerBackup;
-
   // The clock of the backup names; tests pin it.
   std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
@@ -37,4 +31,10 @@ protected:
 
 private:
   TdmNotary &m_dm;
+
+  QLabel *pnlLastBackup;
+  QProgressBar *pbBackup;
+  QPushButton *btnDoBackup;
+  QPushButton *btnCancel;
+  QTimer *timerBackup;
 };

@@ -10,5 +10,7 @@ class TfrmCameraHint : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmCameraHint(QWidget *parent = nullptr);
+
+private:
   QPushButton *btnOk;
 };

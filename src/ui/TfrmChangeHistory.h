@@ -9,5 +9,7 @@ class TfrmChangeHistory : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmChangeHistory(QWidget *parent = nullptr);
+
+private:
   QPlainTextEdit *memHistory;
 };

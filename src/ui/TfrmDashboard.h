@@ -11,12 +11,13 @@ class TfrmDashboard : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmDashboard(TdmNotary &dm, QWidget *parent = nullptr);
-  QTableWidget *sgDashboard;
-  QPushButton *btnClose;
 
 protected:
   void showEvent(QShowEvent *event) override;
 
 private:
   TdmNotary &m_dm;
+
+  QTableWidget *sgDashboard;
+  QPushButton *btnClose;
 };

@@ -21,6 +21,16 @@ public:
   QString SelectedFolder;
   const QVector<TEditRow> &EditRows() const;
 
+  void btnSelectFolderClick();
+  void ScanFolder();
+  void btnSaveClick();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  std::unique_ptr<TPackageEditor> m_editor;
+
   QLabel *Label2;
   QLineEdit *edtPath;
   QPushButton *btnSelectFolder;
@@ -32,14 +42,4 @@ public:
   QLabel *lblProgress;
   QPushButton *btnSave;
   QPushButton *btnClose;
-
-  void btnSelectFolderClick();
-  void ScanFolder();
-  void btnSaveClick();
-
-protected:
-  void showEvent(QShowEvent *event) override;
-
-private:
-  std::unique_ptr<TPackageEditor> m_editor;
 };

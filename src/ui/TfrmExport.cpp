@@ -47,6 +47,7 @@ TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(d
                              QStringLiteral("دفاتری که تاکنون فایل ارسال آنها ساخته نشده است")};
   for (int i = 0; i < items.size(); ++i) {
     auto *radio = new QRadioButton(items[i]);
+    radio->setObjectName(QStringLiteral("rgExport%1").arg(i));
     rgExportItems->addButton(radio, i);
     rgLayout->addWidget(radio);
   }

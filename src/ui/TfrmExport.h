@@ -25,24 +25,6 @@ public:
   bool stopFlag = false;
   int exportCount = 0; // packages built in the last run; read by the main window
 
-  QGroupBox *rgExport;
-  QButtonGroup *rgExportItems; // ids 0 (all books) and 1 (books without a package)
-  QPushButton *Button1;
-  QTableWidget *sgExport;
-  QPushButton *btnSellectAll;
-  QPushButton *btnDeselectAll;
-  QLabel *lblSelectCount;
-  QLineEdit *edtPath;
-  QPushButton *btnSelectFolder;
-  QPushButton *btnDefPath;
-  QLabel *lblConfirm;
-  QCheckBox *chkConfirm;
-  QPushButton *btnOk;
-  QPushButton *btnCancel;
-  QPushButton *btnClose;
-  QPlainTextEdit *memExport;
-  QLabel *lblProgress;
-
   void Button1Click();
   void btnOkClick();
   void SelectAll(bool selected);
@@ -61,4 +43,22 @@ private:
 
   TdmNotary &m_dm;
   bool m_building = false;
+
+  QGroupBox *rgExport;
+  QButtonGroup *rgExportItems; // ids 0 (all books) and 1 (books without a package)
+  QPushButton *Button1;
+  QTableWidget *sgExport;
+  QPushButton *btnSellectAll;
+  QPushButton *btnDeselectAll;
+  QLabel *lblSelectCount;
+  QLineEdit *edtPath;
+  QPushButton *btnSelectFolder;
+  QPushButton *btnDefPath;
+  QLabel *lblConfirm;
+  QCheckBox *chkConfirm;
+  QPushButton *btnOk;
+  QPushButton *btnCancel;
+  QPushButton *btnClose;
+  QPlainTextEdit *memExport;
+  QLabel *lblProgress;
 };

@@ -19,13 +19,6 @@ public:
   QString SelectedFolder;
   TQCList QCRows;
 
-  QLineEdit *edtPath;
-  QPushButton *btnSelectFolder;
-  QPlainTextEdit *memLog;
-  QPushButton *btnPrint; // preview
-  QPushButton *BitBtn1;  // print
-  QPushButton *btnClose;
-
   void btnSelectFolderClick();
   void VerifyFolder();
   void btnPrintClick();
@@ -35,4 +28,12 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+
+private:
+  QLineEdit *edtPath;
+  QPushButton *btnSelectFolder;
+  QPlainTextEdit *memLog;
+  QPushButton *btnPrint; // preview
+  QPushButton *BitBtn1;  // print
+  QPushButton *btnClose;
 };

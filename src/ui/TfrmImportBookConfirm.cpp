@@ -113,3 +113,17 @@ void TfrmImportBookConfirm::btnOkClick() {
   okClicked = true;
   accept();
 }
+
+void TfrmImportBookConfirm::ShowSummary(const TImportConfirmation &summary) {
+  lblCode->setText(summary.code);
+  lblBookNo->setText(summary.bookNo);
+  lblDoubleSide->setVisible(summary.doubleSide);
+  lblBookType->setText(summary.bookTypeLabel);
+  lblDuplicate->setText(summary.duplicateLabel);
+  lblPageCount->setText(QString::number(summary.pageCount));
+  lblMissedCount->setText(QString::number(summary.missedCount));
+  lblLastpage->setText(summary.lastPage);
+  lblGood->setText(QString::number(summary.good));
+  lblNotBad->setText(QString::number(summary.notBad));
+  lblBad->setText(QString::number(summary.bad));
+}

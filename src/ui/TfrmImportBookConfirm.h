@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+struct TImportConfirmation;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -12,9 +13,16 @@ class TfrmImportBookConfirm : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmImportBookConfirm(QWidget *parent = nullptr);
+  void ShowSummary(const TImportConfirmation &summary);
 
   bool okClicked = false;
 
+  void btnOkClick();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
   QLabel *lblBookNo;
   QLabel *lblCode;
   QLabel *lblBookType;
@@ -29,9 +37,4 @@ public:
   QCheckBox *chkConfirm;
   QPushButton *btnOk;
   QPushButton *btnCancel;
-
-  void btnOkClick();
-
-protected:
-  void showEvent(QShowEvent *event) override;
 };

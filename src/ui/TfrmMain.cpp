@@ -499,7 +499,7 @@ void TfrmMain::btnHelpClick() {
 }
 
 void TfrmMain::btnAboutClick() {
-  m_about->lblVersion->setText(QStringLiteral(" نسخه: ") + GetAppVersion());
+  m_about->SetVersionText(QStringLiteral(" نسخه: ") + GetAppVersion());
   m_about->exec();
 }
 

@@ -45,45 +45,6 @@ public:
 
   int AddedBooklets = 0;
 
-  // Office box.
-  QLabel *lblNotaryCode;
-  QLabel *lblNotaryName;
-  QLabel *lblFolder;
-  QPushButton *btnConfig;
-  QPushButton *btnAddNotary;
-  QPushButton *btnDeleteNotary;
-  QPushButton *btnDashboard;
-  QPushButton *btnExport;
-  QPushButton *btnExportQC;
-  QPushButton *btnEditExportFile;
-  QPushButton *btnBackup;
-  // Lists.
-  QLabel *lblFolderCount;
-  QTableView *dbgBook;
-  QLabel *lblFileCount;
-  QTableView *dbgPage;
-  QLabel *pnlRowInfo;
-  // Image area.
-  QPushButton *btn1;
-  QPushButton *btn2;
-  QPushButton *btn3;
-  QPushButton *btn4;
-  QPushButton *btn5;
-  QPushButton *btnSwapImage;
-  QPushButton *btnChangeHistory;
-  QPushButton *btnHelp;
-  QPushButton *btnAbout;
-  TImageView *ieMain;
-  QLabel *pnlStatus;
-  QLabel *lblGood;
-  QLabel *lblNotBad;
-  QLabel *lblBad;
-  // Status bar panels.
-  QLabel *sbOrganisation;
-  QLabel *sbVersion;
-  QLabel *sbEmpty;
-  QMenu *ppmExport;
-
   TfrmNotaryList *frmNotaryList() const { return m_notaryList; }
   TfrmAbout *frmAbout() const { return m_about; }
   TfrmChangeHistory *frmChangeHistory() const { return m_changeHistory; }
@@ -144,4 +105,43 @@ private:
   PageListModel *m_pageModel;
   bool m_shown = false;
   bool m_terminating = false;
+
+  // Office box.
+  QLabel *lblNotaryCode;
+  QLabel *lblNotaryName;
+  QLabel *lblFolder;
+  QPushButton *btnConfig;
+  QPushButton *btnAddNotary;
+  QPushButton *btnDeleteNotary;
+  QPushButton *btnDashboard;
+  QPushButton *btnExport;
+  QPushButton *btnExportQC;
+  QPushButton *btnEditExportFile;
+  QPushButton *btnBackup;
+  // Lists.
+  QLabel *lblFolderCount;
+  QTableView *dbgBook;
+  QLabel *lblFileCount;
+  QTableView *dbgPage;
+  QLabel *pnlRowInfo;
+  // Image area.
+  QPushButton *btn1;
+  QPushButton *btn2;
+  QPushButton *btn3;
+  QPushButton *btn4;
+  QPushButton *btn5;
+  QPushButton *btnSwapImage;
+  QPushButton *btnChangeHistory;
+  QPushButton *btnHelp;
+  QPushButton *btnAbout;
+  TImageView *ieMain;
+  QLabel *pnlStatus;
+  QLabel *lblGood;
+  QLabel *lblNotBad;
+  QLabel *lblBad;
+  // Status bar panels.
+  QLabel *sbOrganisation;
+  QLabel *sbVersion;
+  QLabel *sbEmpty;
+  QMenu *ppmExport;
 };

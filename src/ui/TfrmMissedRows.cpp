@@ -82,3 +82,7 @@ void TfrmMissedRows::btnOkClick() {
   okClicked = true;
   accept();
 }
+
+void TfrmMissedRows::ClearRows() {
+  memMissed->clear();
+}

@@ -11,15 +11,17 @@ class TfrmMissedRows : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmMissedRows(QWidget *parent = nullptr);
+  void ClearRows();
 
   bool okClicked = false;
-
-  QPlainTextEdit *memMissed;
-  QPushButton *btnOk;
-  QPushButton *btnCancel;
 
   void btnOkClick();
 
 protected:
   void showEvent(QShowEvent *event) override;
+
+private:
+  QPlainTextEdit *memMissed;
+  QPushButton *btnOk;
+  QPushButton *btnCancel;
 };

@@ -1,5 +1,6 @@
 #include "ui/TfrmNotaryInfo.h"
 
+#include "catalogue/NotaryRow.h"
 #include "catalogue/NotaryValidation.h"
 #include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
@@ -207,4 +208,28 @@ void TfrmNotaryInfo::btnOkClick() {
 void TfrmNotaryInfo::btnCancelClick() {
   Action = 0;
   reject();
+}
+
+TNotaryEntry TfrmNotaryInfo::Entry() const {
+  TNotaryEntry entry;
+  entry.code = edtNotary->text();
+  entry.notaryName = edtNotaryName->text();
+  entry.nin = edtNIN->text();
+  entry.person = edtNotaryOwner->text();
+  entry.folder = edtPath->text();
+  entry.bookCountText = edtBookCount->text();
+  return entry.normalised();
+}
+
+void TfrmNotaryInfo::ShowOffice(const TNotaryRow &row) {
+  edtNotary->setText(row.code);
+  edtNIN->setText(row.nin);
+  edtNotaryOwner->setText(row.person_name);
+  edtBookCount->setText(QString::number(row.book_count));
+  edtPath->setText(row.save_path);
+  edtNotaryName->setText(row.notary_name);
+}
+
+void TfrmNotaryInfo::SetCodeEditable(bool editable) {
+  edtNotary->setReadOnly(!editable);
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+struct TNotaryEntry;
+struct TNotaryRow;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,16 +17,10 @@ public:
   int Mode = 1;   // 1 create, 2 edit; set by the caller before showing
   int Action = 0; // 0 cancelled, 1 confirmed
 
-  QLineEdit *edtNotary;
-  QLineEdit *edtNotaryName;
-  QLineEdit *edtNIN;
-  QLineEdit *edtNotaryOwner;
-  QLineEdit *edtBookCount;
-  QLineEdit *edtPath;
-  QLabel *lblEstimatedSize;
-  QPushButton *btnSelectPath;
-  QPushButton *btnOk;
-  QPushButton *btnCancel;
+  // The office as entered, normalised. The code is editable only for a new office.
+  TNotaryEntry Entry() const;
+  void ShowOffice(const TNotaryRow &row);
+  void SetCodeEditable(bool editable);
 
   // Field-leaving handlers.
   void edtNotaryExit();
@@ -42,4 +38,15 @@ protected:
 private:
   void ShowEstimate();
   bool m_inExit = false;
+
+  QLineEdit *edtNotary;
+  QLineEdit *edtNotaryName;
+  QLineEdit *edtNIN;
+  QLineEdit *edtNotaryOwner;
+  QLineEdit *edtBookCount;
+  QLineEdit *edtPath;
+  QLabel *lblEstimatedSize;
+  QPushButton *btnSelectPath;
+  QPushButton *btnOk;
+  QPushButton *btnCancel;
 };

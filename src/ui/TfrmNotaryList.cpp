@@ -130,28 +130,15 @@ void TfrmNotaryList::BitBtn1Click() {
   }
 }
 
-namespace {
-TNotaryEntry EntryOf(const TfrmNotaryInfo &info) {
-  TNotaryEntry entry;
-  entry.code = info.edtNotary->text();
-  entry.notaryName = info.edtNotaryName->text();
-  entry.nin = info.edtNIN->text();
-  entry.person = info.edtNotaryOwner->text();
-  entry.folder = info.edtPath->text();
-  entry.bookCountText = info.edtBookCount->text();
-  return entry.normalised();
-}
-} // namespace
-
 void TfrmNotaryList::btnAddNotaryClick() {
   InfoDialog(QStringLiteral("هشدار مهم:\rبا توجه به عدم امکان ویرایش کد دفترخانه، لطفا هنگام تعریف "
                             "دفترخانه جدید، از صحت کد وارده اطمینان حاصل نمایید!"));
   m_info.Mode = 1;
-  m_info.edtNotary->setReadOnly(false);
+  m_info.SetCodeEditable(true);
   m_info.exec();
   if (m_info.Action != 1)
     return;
-  const TNotaryEntry e = EntryOf(m_info);
+  const TNotaryEntry e = m_info.Entry();
   if (m_dm.CreateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)) {
     CloseList();
     OpenList();
@@ -163,18 +150,13 @@ void TfrmNotaryList::BitBtn2Click() {
   const TNotaryRow *row = CurrentRow();
   if (!row)
     return;
-  m_info.edtNotary->setText(row->code);
-  m_info.edtNIN->setText(row->nin);
-  m_info.edtNotaryOwner->setText(row->person_name);
-  m_info.edtBookCount->setText(QString::number(row->book_count));
-  m_info.edtPath->setText(row->save_path);
-  m_info.edtNotaryName->setText(row->notary_name);
-  m_info.edtNotary->setReadOnly(true);
+  m_info.ShowOffice(*row);
+  m_info.SetCodeEditable(false);
   m_info.exec();
   if (m_info.Action != 1)
     return;
   CloseList();
-  const TNotaryEntry e = EntryOf(m_info);
+  const TNotaryEntry e = m_info.Entry();
   if (m_dm.UpdateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName))
     OpenList();
 }

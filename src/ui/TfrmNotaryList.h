@@ -16,14 +16,6 @@ class TfrmNotaryList : public QDialog {
 public:
   TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, QWidget *parent = nullptr);
 
-  QTableView *dbgNotary;
-  QPushButton *btnAddNotary;
-  QPushButton *BitBtn2;
-  QPushButton *btnDeleteNotary;
-  QPushButton *BitBtn1;
-  QPushButton *btnExit;
-  QTimer *Timer1;
-
   void btnAddNotaryClick();
   void BitBtn2Click();
   void btnDeleteNotaryClick();
@@ -45,4 +37,12 @@ private:
   TfrmNotaryInfo &m_info;
   NotaryListModel *m_model;
   bool m_open = false;
+
+  QTableView *dbgNotary;
+  QPushButton *btnAddNotary;
+  QPushButton *BitBtn2;
+  QPushButton *btnDeleteNotary;
+  QPushButton *BitBtn1;
+  QPushButton *btnExit;
+  QTimer *Timer1;
 };

@@ -26,12 +26,6 @@ public:
   // Set when the replacement was accepted.
   bool isOk = false;
 
-  TImageView *ieOld;
-  TImageView *ieNew;
-  QPushButton *btnSelectImage;
-  QPushButton *btnDoSwap;
-  QPushButton *btnCancel;
-
   // The caller's displayed image, shown as the current one.
   void CopyCurrentImage(const QString &fileName);
   QString chosenImage() const { return m_chosenImage; }
@@ -45,4 +39,10 @@ protected:
 private:
   TdmNotary &m_dm;
   QString m_chosenImage;
+
+  TImageView *ieOld;
+  TImageView *ieNew;
+  QPushButton *btnSelectImage;
+  QPushButton *btnDoSwap;
+  QPushButton *btnCancel;
 };

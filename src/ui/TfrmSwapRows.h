@@ -15,12 +15,6 @@ public:
 
   bool OkClicked = false;
 
-  QGroupBox *rgMoveType;
-  QButtonGroup *rgMoveTypeItems; // 0 up, 1 down
-  QLineEdit *medtRowCount;
-  QPushButton *btnOk;
-  QPushButton *btnClose;
-
   int moveTypeIndex() const;
   // The typed count; an empty or non-numeric count is 0.
   int rowCount() const;
@@ -29,4 +23,11 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+
+private:
+  QGroupBox *rgMoveType;
+  QButtonGroup *rgMoveTypeItems; // 0 up, 1 down
+  QLineEdit *medtRowCount;
+  QPushButton *btnOk;
+  QPushButton *btnClose;
 };

@@ -4,6 +4,7 @@
 #include "TestApplication.h"
 #include "core/KavoGlobal.h"
 #include "import/BatchProcessor.h"
+#include "support/Controls.h"
 #include "ui/TfrmCameraHint.h"
 #include "ui/UiTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,20 +68,20 @@ protected:
 
 TEST_F(AddBookConfirmTest, OpensReadyWithTheFirstTextPosition) {
   m_dialog.show();
-  m_dialog.rgTextPositionItems->button(2)->click();
+  Control<QRadioButton>(m_dialog, "rgTextPosition2")->click();
   EXPECT_EQ(m_dialog.textPosition, 2);
   m_dialog.hide();
 
   m_dialog.show();
   EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("تأیید تصاویر دفتر"));
-  EXPECT_TRUE(m_dialog.btnOkMultiExe->isEnabled());
-  EXPECT_TRUE(m_dialog.btnClose->isEnabled());
-  EXPECT_TRUE(m_dialog.rgTextPosition->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(m_dialog, "btnOkMultiExe")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(m_dialog, "btnClose")->isEnabled());
+  EXPECT_TRUE(Control<QGroupBox>(m_dialog, "rgTextPosition")->isEnabled());
   EXPECT_EQ(m_dialog.textPosition, 0);
-  EXPECT_TRUE(m_dialog.rgTextPositionItems->button(0)->isChecked());
-  EXPECT_FALSE(m_dialog.lblProgress->isVisible());
-  EXPECT_FALSE(m_dialog.lblCurrentProcess->isVisible());
-  EXPECT_TRUE(m_dialog.lblNumThread->text().isEmpty());
+  EXPECT_TRUE(Control<QRadioButton>(m_dialog, "rgTextPosition0")->isChecked());
+  EXPECT_FALSE(Control<QLabel>(m_dialog, "lblProgress")->isVisible());
+  EXPECT_FALSE(Control<QLabel>(m_dialog, "lblCurrentProcess")->isVisible());
+  EXPECT_TRUE(Control<QLabel>(m_dialog, "lblNumThread")->text().isEmpty());
   EXPECT_FALSE(m_dialog.OkClicked);
 }
 
@@ -87,18 +89,20 @@ TEST_F(AddBookConfirmTest, ProcessedRecordsReplaceThePageList) {
   setenv("FAKE_IP_01", "mark", 1);
   ScriptedPrompts prompts;
   m_dialog.show();
-  m_dialog.rgTextPositionItems->button(1)->click();
-  QTest::mouseClick(m_dialog.btnOkMultiExe, Qt::LeftButton);
-  EXPECT_FALSE(m_dialog.btnClose->isEnabled());
-  EXPECT_TRUE(m_dialog.lblNumThread->text().startsWith(QStringLiteral("تعداد پردازشگر: ")));
+  Control<QRadioButton>(m_dialog, "rgTextPosition1")->click();
+  QTest::mouseClick(Control<QPushButton>(m_dialog, "btnOkMultiExe"), Qt::LeftButton);
+  EXPECT_FALSE(Control<QPushButton>(m_dialog, "btnClose")->isEnabled());
+  EXPECT_TRUE(Control<QLabel>(m_dialog, "lblNumThread")
+                  ->text()
+                  .startsWith(QStringLiteral("تعداد پردازشگر: ")));
   ASSERT_TRUE(WaitFor([&] { return !m_dialog.isVisible(); }, 10000));
 
   EXPECT_TRUE(m_dialog.OkClicked);
   EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
   ASSERT_EQ(PageList.size(), 3u);
   EXPECT_EQ(PageList[0].status, 2);
-  EXPECT_EQ(m_dialog.lblCurrentProcess->text(), QStringLiteral("3 از 3"));
-  EXPECT_EQ(m_dialog.pbProgress->value(), 3);
+  EXPECT_EQ(Control<QLabel>(m_dialog, "lblCurrentProcess")->text(), QStringLiteral("3 از 3"));
+  EXPECT_EQ(Control<QProgressBar>(m_dialog, "pbProgress")->value(), 3);
   QFile args(QDir(m_temp).filePath("01.args"));
   ASSERT_TRUE(args.open(QIODevice::ReadOnly));
   EXPECT_TRUE(args.readAll().trimmed().endsWith("001234567812345 1"));
@@ -109,7 +113,7 @@ TEST_F(AddBookConfirmTest, FailedPagesAreShownAndTheListStays) {
   ScriptedPrompts prompts;
   PromptScript::AnswerInfo();
   m_dialog.show();
-  QTest::mouseClick(m_dialog.btnOkMultiExe, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(m_dialog, "btnOkMultiExe"), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return !m_dialog.isVisible(); }, 10000));
   EXPECT_FALSE(m_dialog.OkClicked);
   EXPECT_TRUE(PageListUnchanged());
@@ -121,7 +125,7 @@ TEST_F(AddBookConfirmTest, ClosingWhileProcessingStopsTheProcesses) {
   setenv("FAKE_IP_01", "sleep", 1);
   ScriptedPrompts prompts;
   m_dialog.show();
-  QTest::mouseClick(m_dialog.btnOkMultiExe, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(m_dialog, "btnOkMultiExe"), Qt::LeftButton);
   ASSERT_TRUE(m_dialog.isProcessing());
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(QDir(m_temp).filePath("01.args")); }, 5000));
   m_dialog.close();
@@ -141,31 +145,31 @@ TEST_F(AddBookConfirmTest, ProcessorThatCannotStart) {
   ScriptedPrompts prompts;
   PromptScript::AnswerInfo();
   m_dialog.show();
-  QTest::mouseClick(m_dialog.btnOkMultiExe, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(m_dialog, "btnOkMultiExe"), Qt::LeftButton);
   EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("امکان اجرای پردازش تصویر وجود ندارد!")});
-  EXPECT_FALSE(m_dialog.btnOkMultiExe->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(m_dialog, "btnOkMultiExe")->isEnabled());
   m_dialog.close();
   EXPECT_FALSE(m_dialog.OkClicked);
   EXPECT_TRUE(PageListUnchanged());
 }
 
 TEST_F(AddBookConfirmTest, CameraWarningOpensTheApprovedCameraNotice) {
-  m_dialog.lblWarning->setText("warning");
-  m_dialog.pnlWarning->setVisible(true);
+  Control<QLabel>(m_dialog, "lblWarning")->setText("warning");
+  Control<QFrame>(m_dialog, "pnlWarning")->setVisible(true);
   m_dialog.show();
   QString caption;
   WhenModal<TfrmCameraHint>([&](TfrmCameraHint *hint) {
     caption = hint->windowTitle();
-    hint->btnOk->click();
+    Control<QPushButton>(hint, "btnOk")->click();
   });
-  QTest::mouseClick(m_dialog.btnCameraHelp, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(m_dialog, "btnCameraHelp"), Qt::LeftButton);
   EXPECT_EQ(caption, QStringLiteral("نوع دوربین مورد تأیید"));
 
   caption.clear();
   WhenModal<TfrmCameraHint>([&](TfrmCameraHint *hint) {
     caption = hint->windowTitle();
-    hint->btnOk->click();
+    Control<QPushButton>(hint, "btnOk")->click();
   });
-  QTest::mouseClick(m_dialog.lblWarning, Qt::LeftButton);
+  QTest::mouseClick(Control<QLabel>(m_dialog, "lblWarning"), Qt::LeftButton);
   EXPECT_FALSE(caption.isEmpty());
 }

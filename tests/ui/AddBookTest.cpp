@@ -4,6 +4,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "import/BookHelper.h"
+#include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
@@ -111,28 +112,28 @@ protected:
 
 TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   ScriptedPrompts prompts;
-  EXPECT_EQ(frm->lblNotaryCode->text(), kCode);
+  EXPECT_EQ(Control<QLabel>(frm, "lblNotaryCode")->text(), kCode);
 
   PromptScript::AnswerInfo();
-  frm->btnSelectFolder->click();
-  QTest::keyClicks(frm->medtBookNo, QStringLiteral("0000"));
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
+  QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("0000"));
   PromptScript::AnswerInfo();
-  frm->btnDefPath->click();
+  Control<QPushButton>(frm, "btnDefPath")->click();
   EXPECT_EQ(
       ShownTexts(),
       QStringList(2, QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!")));
 
-  frm->medtBookNo->clear();
-  QTest::keyClicks(frm->medtBookNo, QStringLiteral("45"));
+  Control<QLineEdit>(frm, "medtBookNo")->clear();
+  QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("45"));
   frm->medtBookNoExit();
-  EXPECT_EQ(frm->medtBookNo->text(), QStringLiteral("0045"));
+  EXPECT_EQ(Control<QLineEdit>(frm, "medtBookNo")->text(), QStringLiteral("0045"));
 
   // A folder without images is refused, but the folder above it is remembered.
   const QString empty = dir.filePath(QStringLiteral("خالی"));
   ASSERT_TRUE(QDir().mkpath(empty));
   PromptScript::AnswerFolder(empty);
   PromptScript::AnswerInfo();
-  frm->btnSelectFolder->click();
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
   EXPECT_EQ(IMPORT_PATH, dir.path() + QLatin1Char('/'));
   EXPECT_EQ(QSettings(INI_FN, QSettings::IniFormat).value("CONFIG/import_path").toString(),
@@ -143,16 +144,16 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
   PromptScript::AnswerFolder(source);
   PromptScript::AnswerInfo();
-  frm->btnDefPath->click();
+  Control<QPushButton>(frm, "btnDefPath")->click();
   EXPECT_TRUE(
       ShownTexts().last().startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!")));
   EXPECT_TRUE(PageList.empty());
-  EXPECT_TRUE(frm->medtBookNo->isEnabled());
+  EXPECT_TRUE(Control<QLineEdit>(frm, "medtBookNo")->isEnabled());
   EXPECT_FALSE(QFileInfo::exists(archive + "/00123/0045N_temp"));
 
   // Leaving asks first; No keeps the dialog.
   PromptScript::AnswerConfirm(TDialogAnswer::No);
-  frm->btnCancel->click();
+  Control<QPushButton>(frm, "btnCancel")->click();
   EXPECT_TRUE(frm->isVisible());
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("آیا از فرم ایجاد دفتر خارج می شوید؟"));
 }
@@ -163,23 +164,23 @@ TEST_F(AddBookTest, ReviewGridFollowsSortsMovesMarksAndMissedRows) {
               Processed("IMG_2.jpg", 1)};
   RenumberPages(PageList, MissedRowList, true, false);
   frm->ShowPages();
-  QTableWidget *grid = frm->sgPages;
+  QTableWidget *grid = Control<QTableWidget>(frm, "sgPages");
   EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "002", "003"}));
   EXPECT_EQ(grid->item(2, 2)->data(Qt::UserRole).toInt(), 3);
-  EXPECT_EQ(frm->lblBad->text(), QStringLiteral(" نامناسب 1"));
-  EXPECT_EQ(frm->lblFileCount->text(), QStringLiteral("4"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblBad")->text(), QStringLiteral(" نامناسب 1"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblFileCount")->text(), QStringLiteral("4"));
 
-  frm->btnSortByName->click();
+  Control<QPushButton>(frm, "btnSortByName")->click();
   EXPECT_EQ(Column(grid, 1), (QStringList{"B.jpg", "IMG_10.jpg", "IMG_2.jpg", "a.jpg"}));
   EXPECT_EQ(grid->item(0, 2)->data(Qt::UserRole).toInt(), 3) << "the icon moves with its page";
 
   // The first row cannot go up; the selected row goes down and stays selected.
-  frm->btnMoveUp->click();
+  Control<QPushButton>(frm, "btnMoveUp")->click();
   EXPECT_EQ(Column(grid, 1)[0], QStringLiteral("B.jpg"));
-  frm->btnMoveDown->click();
+  Control<QPushButton>(frm, "btnMoveDown")->click();
   EXPECT_EQ(Column(grid, 1), (QStringList{"IMG_10.jpg", "B.jpg", "IMG_2.jpg", "a.jpg"}));
   EXPECT_EQ(grid->currentRow(), 1);
-  EXPECT_EQ(frm->lblRowInfo->text().left(13), QStringLiteral("001230045N001"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblRowInfo")->text().left(13), QStringLiteral("001230045N001"));
 
   // Dragging the last row onto the first.
   QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 3));
@@ -189,40 +190,40 @@ TEST_F(AddBookTest, ReviewGridFollowsSortsMovesMarksAndMissedRows) {
 
   // Five rows down from the first ends at the last.
   WhenModal<TfrmSwapRows>([](TfrmSwapRows *d) {
-    d->rgMoveTypeItems->button(1)->click();
-    QTest::keyClicks(d->medtRowCount, QStringLiteral("5"));
-    d->btnOk->click();
+    Control<QRadioButton>(d, "rgMoveType1")->click();
+    QTest::keyClicks(Control<QLineEdit>(d, "medtRowCount"), QStringLiteral("5"));
+    Control<QPushButton>(d, "btnOk")->click();
   });
-  frm->btnMoveN->click();
+  Control<QPushButton>(frm, "btnMoveN")->click();
   EXPECT_EQ(Column(grid, 1), (QStringList{"IMG_10.jpg", "B.jpg", "IMG_2.jpg", "a.jpg"}));
   EXPECT_EQ(grid->currentRow(), 3);
 
   // Missed rows 2 and 3 are skipped by the numbering.
   WhenModal<TfrmMissedRows>([](TfrmMissedRows *d) {
-    d->memMissed->setPlainText(QStringLiteral("2\n3"));
-    d->btnOk->click();
+    Control<QPlainTextEdit>(d, "memMissed")->setPlainText(QStringLiteral("2\n3"));
+    Control<QPushButton>(d, "btnOk")->click();
   });
-  frm->btnMissedRows->click();
+  Control<QPushButton>(frm, "btnMissedRows")->click();
   EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "004", "005"}));
 
   // The last image repeats the row of the one before it.
   frm->SelectRow(4);
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
-  frm->btnRowIsDuplicate->click();
+  Control<QPushButton>(frm, "btnRowIsDuplicate")->click();
   EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "004", "004"}));
   EXPECT_EQ(PageList[3].row_duplicated.text(), QStringLiteral("M"));
 
   // No to the numbering question puts the box back; Yes numbers two rows per image
   // and clears the repeat marks.
   PromptScript::AnswerConfirm(TDialogAnswer::No);
-  frm->chkDoublePage->click();
-  EXPECT_FALSE(frm->chkDoublePage->isChecked());
+  Control<QCheckBox>(frm, "chkDoublePage")->click();
+  EXPECT_FALSE(Control<QCheckBox>(frm, "chkDoublePage")->isChecked());
   EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "004", "004"}));
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
-  frm->chkDoublePage->click();
-  EXPECT_TRUE(frm->chkDoublePage->isChecked());
+  Control<QCheckBox>(frm, "chkDoublePage")->click();
+  EXPECT_TRUE(Control<QCheckBox>(frm, "chkDoublePage")->isChecked());
   EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001-002", "004-005", "006-007"}));
-  EXPECT_FALSE(frm->btnRowIsDuplicate->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(frm, "btnRowIsDuplicate")->isEnabled());
   EXPECT_TRUE(PageList[3].row_duplicated.isEmpty());
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("ایا مایل به تغییر ترتیب ردیف ها هستید؟"));
 }
@@ -232,20 +233,21 @@ TEST_F(AddBookTest, RowDialogsCheckWhatWasTyped) {
   TfrmMissedRows *missed = frm->frmMissedRows();
   MissedRowList = {7};
   missed->show();
-  EXPECT_EQ(missed->memMissed->toPlainText(), QStringLiteral("7"));
-  missed->memMissed->setPlainText(QStringLiteral("12\n\nabc\n0\n-3\n 12 "));
+  EXPECT_EQ(Control<QPlainTextEdit>(missed, "memMissed")->toPlainText(), QStringLiteral("7"));
+  Control<QPlainTextEdit>(missed, "memMissed")
+      ->setPlainText(QStringLiteral("12\n\nabc\n0\n-3\n 12 "));
   missed->btnOkClick();
   EXPECT_TRUE(missed->okClicked);
   EXPECT_EQ(MissedRowList, (TMissedRows{12, 12}));
 
   missed->show();
-  missed->memMissed->setPlainText(QStringLiteral("abc"));
+  Control<QPlainTextEdit>(missed, "memMissed")->setPlainText(QStringLiteral("abc"));
   PromptScript::AnswerInfo();
   missed->btnOkClick();
   EXPECT_FALSE(missed->okClicked);
   EXPECT_TRUE(missed->isVisible());
   EXPECT_TRUE(MissedRowList.empty());
-  missed->memMissed->clear();
+  Control<QPlainTextEdit>(missed, "memMissed")->clear();
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   missed->btnOkClick();
   EXPECT_TRUE(missed->okClicked);
@@ -254,24 +256,24 @@ TEST_F(AddBookTest, RowDialogsCheckWhatWasTyped) {
   TfrmSwapRows *rows = frm->frmSwapRows();
   rows->show();
   PromptScript::AnswerInfo();
-  rows->btnOk->click();
+  Control<QPushButton>(rows, "btnOk")->click();
   EXPECT_FALSE(rows->OkClicked);
-  QTest::keyClicks(rows->medtRowCount, QStringLiteral("000"));
-  rows->btnOk->click();
+  QTest::keyClicks(Control<QLineEdit>(rows, "medtRowCount"), QStringLiteral("000"));
+  Control<QPushButton>(rows, "btnOk")->click();
   EXPECT_TRUE(rows->OkClicked);
   EXPECT_EQ(rows->rowCount(), 0);
 
   TfrmImportBookConfirm *confirm = frm->frmImportBookConfirm();
   confirm->show();
-  EXPECT_EQ(confirm->chkConfirm->text(),
+  EXPECT_EQ(Control<QCheckBox>(confirm, "chkConfirm")->text(),
             QStringLiteral("اینجانب علی رضایی به عنوان سردفتر دفتر شماره 00123 صحت اطلاعات فوق را "
                            "تأیید می نمایم."));
   PromptScript::AnswerInfo();
-  confirm->btnOk->click();
+  Control<QPushButton>(confirm, "btnOk")->click();
   EXPECT_FALSE(confirm->okClicked);
   EXPECT_TRUE(confirm->isVisible());
-  confirm->chkConfirm->setChecked(true);
-  confirm->btnOk->click();
+  Control<QCheckBox>(confirm, "chkConfirm")->setChecked(true);
+  Control<QPushButton>(confirm, "btnOk")->click();
   EXPECT_TRUE(confirm->okClicked);
 
   EXPECT_EQ(ShownTexts(),
@@ -298,77 +300,79 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   WritePage(QDir(again).filePath("seal.jpg"), true, 5);
   const qint64 secondSize = QFileInfo(QDir(source).filePath("IMG_0002.jpg")).size();
 
-  QTest::keyClicks(frm->medtBookNo, QStringLiteral("45"));
+  QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("45"));
   frm->medtBookNoExit();
-  frm->cmbDuplicate->setCurrentIndex(1);
+  Control<QComboBox>(frm, "cmbDuplicate")->setCurrentIndex(1);
   PromptScript::AnswerFolder(source);
   WhenModal<TfrmAddBookConfirm>([](TfrmAddBookConfirm *d) {
-    EXPECT_EQ(d->lblFCount->text(), QStringLiteral("4"));
-    EXPECT_FALSE(d->pnlWarning->isHidden()) << "pages without a camera make";
-    EXPECT_TRUE(d->lblWarning->text().endsWith(QStringLiteral("نامشخص")));
-    d->btnOkMultiExe->click();
+    EXPECT_EQ(Control<QLabel>(d, "lblFCount")->text(), QStringLiteral("4"));
+    EXPECT_FALSE(Control<QFrame>(d, "pnlWarning")->isHidden()) << "pages without a camera make";
+    EXPECT_TRUE(Control<QLabel>(d, "lblWarning")->text().endsWith(QStringLiteral("نامشخص")));
+    Control<QPushButton>(d, "btnOkMultiExe")->click();
   });
-  frm->btnSelectFolder->click();
-  ASSERT_EQ(frm->sgPages->rowCount(), 4);
-  EXPECT_FALSE(frm->medtBookNo->isEnabled());
-  EXPECT_EQ(Column(frm->sgPages, 0), (QStringList{"000", "001", "002", "003"}));
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
+  ASSERT_EQ(Control<QTableWidget>(frm, "sgPages")->rowCount(), 4);
+  EXPECT_FALSE(Control<QLineEdit>(frm, "medtBookNo")->isEnabled());
+  EXPECT_EQ(Column(Control<QTableWidget>(frm, "sgPages"), 0),
+            (QStringList{"000", "001", "002", "003"}));
   const QString temp = archive + "/00123/0045NM_temp";
   EXPECT_TRUE(QFileInfo::exists(temp + "/IMG_0002.jpg"));
   EXPECT_EQ(PageList[2].colorIsOk, 0);
 
   // Grey pages block the recording; the colour re-check finds nothing to change.
   PromptScript::AnswerInfo();
-  frm->btnOk->click();
+  Control<QPushButton>(frm, "btnOk")->click();
   EXPECT_TRUE(ShownTexts().last().startsWith(
       QStringLiteral("برخی از تصاویر دارای عمق رنگ یا اندازه مناسب نیستند!")));
-  frm->btnCheckColor->click();
+  Control<QPushButton>(frm, "btnCheckColor")->click();
   frm->SelectRow(3);
-  EXPECT_TRUE(frm->pnlStatus->text().startsWith(QStringLiteral("تصویر رنگی نیست")));
+  EXPECT_TRUE(
+      Control<QLabel>(frm, "pnlStatus")->text().startsWith(QStringLiteral("تصویر رنگی نیست")));
 
   // The third page is photographed again: a grey picture is refused and stays in the
   // list as unsuitable, a colour one is taken.
   WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
     EXPECT_EQ(d->swapFrom, sfMemory);
     EXPECT_EQ(d->bi_Index, 2);
-    EXPECT_FALSE(d->btnDoSwap->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(d, "btnDoSwap")->isEnabled());
     PromptScript::AnswerFile(QDir(again).filePath("grey.jpg"));
-    d->btnSelectImage->click();
+    Control<QPushButton>(d, "btnSelectImage")->click();
     PromptScript::AnswerInfo();
-    d->btnDoSwap->click();
+    Control<QPushButton>(d, "btnDoSwap")->click();
     EXPECT_FALSE(d->isOk);
     PromptScript::AnswerFile(QDir(again).filePath("colour.jpg"));
-    d->btnSelectImage->click();
-    d->btnDoSwap->click();
+    Control<QPushButton>(d, "btnSelectImage")->click();
+    Control<QPushButton>(d, "btnDoSwap")->click();
   });
-  frm->btnSwapImage->click();
+  Control<QPushButton>(frm, "btnSwapImage")->click();
   EXPECT_TRUE(
       ShownTexts().contains(QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!")));
   EXPECT_TRUE(frm->frmSwapImage()->isOk);
-  EXPECT_EQ(frm->sgPages->currentRow(), 2);
+  EXPECT_EQ(Control<QTableWidget>(frm, "sgPages")->currentRow(), 2);
   EXPECT_EQ(PageList[2].colorIsOk, 1);
   EXPECT_EQ(PageList[2].file_name.text(), QStringLiteral("IMG_0003.jpg"));
 
   // The fourth is dropped: its processed file goes, the source stays.
   frm->SelectRow(4);
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
-  frm->btnDeletImage->click();
+  Control<QPushButton>(frm, "btnDeletImage")->click();
   EXPECT_FALSE(QFileInfo::exists(temp + "/IMG_0004.jpg"));
   EXPECT_TRUE(QFileInfo::exists(QDir(source).filePath("IMG_0004.jpg")));
-  ASSERT_EQ(frm->sgPages->rowCount(), 3);
+  ASSERT_EQ(Control<QTableWidget>(frm, "sgPages")->rowCount(), 3);
 
   // The second photograph is the seal page.
   frm->SelectRow(2);
   frm->btnMoveUpClick();
   WhenModal<TfrmImportBookConfirm>([](TfrmImportBookConfirm *d) {
-    EXPECT_EQ(d->lblPageCount->text(), QStringLiteral("3"));
-    EXPECT_EQ(d->lblLastpage->text(), QStringLiteral("002"));
-    EXPECT_EQ(d->lblDuplicate->text(), QStringLiteral("بلی"));
-    EXPECT_EQ(d->lblBookType->text(), QStringLiteral("جاری-عادی"));
-    d->chkConfirm->setChecked(true);
-    d->btnOk->click();
+    EXPECT_EQ(Control<QLabel>(d, "lblPageCount")->text(), QStringLiteral("3"));
+    EXPECT_EQ(Control<QLabel>(d, "lblLastpage")->text(), QStringLiteral("002"));
+    EXPECT_EQ(Control<QLabel>(d, "lblDuplicate")->text(), QStringLiteral("بلی"));
+    EXPECT_EQ(Control<QLabel>(d, "lblBookType")->text(), QStringLiteral("جاری-عادی"));
+    Control<QCheckBox>(d, "chkConfirm")->setChecked(true);
+    Control<QPushButton>(d, "btnOk")->click();
   });
   PromptScript::AnswerInfo();
-  frm->btnOk->click();
+  Control<QPushButton>(frm, "btnOk")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("دفتر با موفقیت  وارد نرم افزار شد!"));
   EXPECT_EQ(frm->ActionType, 1);
   EXPECT_FALSE(frm->isVisible());
@@ -396,8 +400,8 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   swap->row_duplicated = "";
   WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
     PromptScript::AnswerFile(QDir(again).filePath("seal.jpg"));
-    d->btnSelectImage->click();
-    d->btnDoSwap->click();
+    Control<QPushButton>(d, "btnSelectImage")->click();
+    Control<QPushButton>(d, "btnDoSwap")->click();
   });
   swap->exec();
   EXPECT_TRUE(swap->isOk);

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "support/Controls.h"
 #include "support/TestCatalogue.h"
 #include "ui/TfrmBackupOptions.h"
 
@@ -30,10 +31,11 @@ TEST_F(BackupDialogTest, ManualBackupTellsAndCloses) {
   ScriptedPrompts prompts;
   frm->AutoBackup = false;
   WhenModal<TfrmBackupOptions>([](TfrmBackupOptions *f) {
-    EXPECT_EQ(f->pnlLastBackup->text(), QStringLiteral(" آخرین تاریخ تهیه پشتیبان:  نا معلوم "));
-    EXPECT_TRUE(f->btnDoBackup->isVisible());
+    EXPECT_EQ(Control<QLabel>(f, "pnlLastBackup")->text(),
+              QStringLiteral(" آخرین تاریخ تهیه پشتیبان:  نا معلوم "));
+    EXPECT_TRUE(Control<QPushButton>(f, "btnDoBackup")->isVisible());
     PromptScript::AnswerInfo();
-    f->btnDoBackup->click();
+    Control<QPushButton>(f, "btnDoBackup")->click();
   });
   frm->exec();
   EXPECT_TRUE(frm->backupDone);
@@ -56,7 +58,7 @@ TEST_F(BackupDialogTest, AutomaticBackupClosesByItselfAndAFailureStaysOpen) {
   WhenModal<TfrmBackupOptions>([](TfrmBackupOptions *f) {
     EXPECT_TRUE(QTest::qWaitFor([] { return PromptScript::Pending() == 0; }, 5000));
     EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(f->btnDoBackup->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(f, "btnDoBackup")->isEnabled());
     f->close();
   });
   frm->exec();

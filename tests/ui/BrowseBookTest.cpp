@@ -3,6 +3,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
 #include "core/KavoGlobal.h"
+#include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
@@ -69,9 +70,11 @@ protected:
     frm->Terminate = [] { ADD_FAILURE() << "terminated"; };
     ASSERT_TRUE(frm->CreateStep(dir.path()));
     frm->resize(1200, 800);
-    WhenModal<TfrmNotaryList>([](TfrmNotaryList *list) { list->BitBtn1->click(); });
+    WhenModal<TfrmNotaryList>(
+        [](TfrmNotaryList *list) { Control<QPushButton>(list, "BitBtn1")->click(); });
     frm->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frm->lblNotaryCode->text() == "00123"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Control<QLabel>(frm, "lblNotaryCode")->text() == "00123"; }, 10000));
   }
   QTemporaryDir dir;
   QString archive;
@@ -84,51 +87,56 @@ TEST_F(BrowseBookTest, PageByPage) {
   ScriptedPrompts prompts;
   EXPECT_EQ(frm->bookModel()->rowCount(), 1);
   EXPECT_EQ(frm->pageModel()->rowCount(), 3);
-  EXPECT_EQ(frm->lblFolderCount->text(), QStringLiteral("1"));
-  EXPECT_EQ(frm->lblFileCount->text(), QStringLiteral("3"));
-  EXPECT_EQ(frm->lblGood->text(), QStringLiteral(" خوب 1"));
-  EXPECT_EQ(frm->lblNotBad->text(), QStringLiteral(" قابل قبول 1"));
-  EXPECT_EQ(frm->lblBad->text(), QStringLiteral(" نامناسب 1"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblFolderCount")->text(), QStringLiteral("1"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblFileCount")->text(), QStringLiteral("3"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblGood")->text(), QStringLiteral(" خوب 1"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblNotBad")->text(), QStringLiteral(" قابل قبول 1"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblBad")->text(), QStringLiteral(" نامناسب 1"));
 
-  EXPECT_EQ(frm->pnlRowInfo->text(), QStringLiteral("001230045N001 (2 KB)(400x300)"));
-  EXPECT_EQ(frm->pnlStatus->text(), QStringLiteral("کیفیت تصویر مناسب است"));
-  EXPECT_EQ(frm->ieMain->FullSize(), QSize(400, 300));
+  EXPECT_EQ(Control<QLabel>(frm, "pnlRowInfo")->text(),
+            QStringLiteral("001230045N001 (2 KB)(400x300)"));
+  EXPECT_EQ(Control<QLabel>(frm, "pnlStatus")->text(), QStringLiteral("کیفیت تصویر مناسب است"));
+  EXPECT_EQ(Control<TImageView>(frm, "ieMain")->FullSize(), QSize(400, 300));
 
-  frm->dbgPage->setCurrentIndex(frm->pageModel()->index(1, 0));
-  EXPECT_EQ(frm->pnlRowInfo->text(), QStringLiteral("001230045N002 (2 KB)(500x300)"));
-  EXPECT_EQ(frm->pnlStatus->text(), QStringLiteral("اندازه طول و عرض تصویر کم است"));
-  EXPECT_EQ(frm->ieMain->FullSize(), QSize(500, 300));
+  Control<QTableView>(frm, "dbgPage")->setCurrentIndex(frm->pageModel()->index(1, 0));
+  EXPECT_EQ(Control<QLabel>(frm, "pnlRowInfo")->text(),
+            QStringLiteral("001230045N002 (2 KB)(500x300)"));
+  EXPECT_EQ(Control<QLabel>(frm, "pnlStatus")->text(),
+            QStringLiteral("اندازه طول و عرض تصویر کم است"));
+  EXPECT_EQ(Control<TImageView>(frm, "ieMain")->FullSize(), QSize(500, 300));
 
   // A missing file still shows its description and verdict; the picture stays.
-  frm->dbgPage->setCurrentIndex(frm->pageModel()->index(2, 0));
-  EXPECT_EQ(frm->pnlRowInfo->text(), QStringLiteral("001230045N003 (2 KB)(400x300)"));
-  EXPECT_EQ(frm->ieMain->FullSize(), QSize(500, 300));
+  Control<QTableView>(frm, "dbgPage")->setCurrentIndex(frm->pageModel()->index(2, 0));
+  EXPECT_EQ(Control<QLabel>(frm, "pnlRowInfo")->text(),
+            QStringLiteral("001230045N003 (2 KB)(400x300)"));
+  EXPECT_EQ(Control<TImageView>(frm, "ieMain")->FullSize(), QSize(500, 300));
 
-  frm->btn3->click();
-  EXPECT_DOUBLE_EQ(frm->ieMain->Zoom(), 100.0);
-  frm->btn1->click();
-  EXPECT_DOUBLE_EQ(frm->ieMain->Zoom(), 110.0);
-  EXPECT_EQ(frm->ieMain->DecodedSize(), QSize(500, 300)) << "decoded whole once the zoom needs it";
+  Control<QPushButton>(frm, "btn3")->click();
+  EXPECT_DOUBLE_EQ(Control<TImageView>(frm, "ieMain")->Zoom(), 100.0);
+  Control<QPushButton>(frm, "btn1")->click();
+  EXPECT_DOUBLE_EQ(Control<TImageView>(frm, "ieMain")->Zoom(), 110.0);
+  EXPECT_EQ(Control<TImageView>(frm, "ieMain")->DecodedSize(), QSize(500, 300))
+      << "decoded whole once the zoom needs it";
 
   WhenModal<TfrmDashboard>([](TfrmDashboard *d) {
-    EXPECT_EQ(d->sgDashboard->rowCount(), 1);
-    EXPECT_EQ(d->sgDashboard->item(0, 1)->text(), QStringLiteral("0045"));
-    EXPECT_EQ(d->sgDashboard->item(0, 5)->text(), QStringLiteral("1"));
-    d->btnClose->click();
+    EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->rowCount(), 1);
+    EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->item(0, 1)->text(), QStringLiteral("0045"));
+    EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->item(0, 5)->text(), QStringLiteral("1"));
+    Control<QPushButton>(d, "btnClose")->click();
   });
-  frm->btnDashboard->click();
+  Control<QPushButton>(frm, "btnDashboard")->click();
 }
 
 TEST_F(BrowseBookTest, DeletingABookAsksAndRemovesItsFolder) {
   ScriptedPrompts prompts;
   PromptScript::AnswerConfirm(TDialogAnswer::Cancel);
-  frm->btnDeleteNotary->click();
+  Control<QPushButton>(frm, "btnDeleteNotary")->click();
   EXPECT_EQ(frm->bookModel()->rowCount(), 1);
   EXPECT_TRUE(QDir(bookFolder).exists());
 
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   PromptScript::AnswerInfo();
-  frm->btnDeleteNotary->click();
+  Control<QPushButton>(frm, "btnDeleteNotary")->click();
   EXPECT_EQ(ShownTexts()[0],
             QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045N\rدر صورت تأیید کلیه فایلهای "
                            "تصویر مربوط به این دفتر نیز حذف خواهد شد!"));
@@ -136,19 +144,19 @@ TEST_F(BrowseBookTest, DeletingABookAsksAndRemovesItsFolder) {
   EXPECT_EQ(frm->bookModel()->rowCount(), 0);
   EXPECT_EQ(frm->pageModel()->rowCount(), 0);
   EXPECT_FALSE(QDir(bookFolder).exists());
-  EXPECT_FALSE(frm->ieMain->HasImage());
+  EXPECT_FALSE(Control<TImageView>(frm, "ieMain")->HasImage());
 }
 
 TEST_F(BrowseBookTest, ReplacementAndImportOpenFromTheMainWindow) {
   ScriptedPrompts prompts;
-  frm->dbgPage->setCurrentIndex(frm->pageModel()->index(1, 0));
+  Control<QTableView>(frm, "dbgPage")->setCurrentIndex(frm->pageModel()->index(1, 0));
   WhenModal<TfrmSwapImage>([](TfrmSwapImage *s) {
     EXPECT_EQ(s->swapFrom, sfDB);
     EXPECT_EQ(s->book_no, QStringLiteral("0045"));
     EXPECT_EQ(s->row_number, QStringLiteral("002"));
     s->reject();
   });
-  frm->btnSwapImage->click();
+  Control<QPushButton>(frm, "btnSwapImage")->click();
   EXPECT_FALSE(frm->frmSwapImage()->isOk);
 
   bool importShown = false;
@@ -157,7 +165,7 @@ TEST_F(BrowseBookTest, ReplacementAndImportOpenFromTheMainWindow) {
     PromptScript::AnswerConfirm(TDialogAnswer::Yes); // leave the import form
     a->close();
   });
-  frm->btnAddNotary->click();
+  Control<QPushButton>(frm, "btnAddNotary")->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return importShown; }, 5000));
   EXPECT_EQ(frm->bookModel()->rowCount(), 1);
 }

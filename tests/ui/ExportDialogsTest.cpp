@@ -6,6 +6,7 @@
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "packages/BookInfoDocument.h"
+#include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/TfrmEditZipFile.h"
@@ -78,45 +79,49 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
 
   TfrmExport f(dm);
   f.show();
-  EXPECT_TRUE(f.lblConfirm->text().startsWith(
-      QStringLiteral("اینجانب علی رضایی به عنوان سردفتر دفتر شماره 00123 ")));
+  EXPECT_TRUE(
+      Control<QLabel>(f, "lblConfirm")
+          ->text()
+          .startsWith(QStringLiteral("اینجانب علی رضایی به عنوان سردفتر دفتر شماره 00123 ")));
   PromptScript::AnswerInfo();
-  f.btnOk->click();
+  Control<QPushButton>(f, "btnOk")->click();
   PromptScript::AnswerFolder(out);
-  f.btnSelectFolder->click();
-  EXPECT_EQ(f.edtPath->text(), out);
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  EXPECT_EQ(Control<QLineEdit>(f, "edtPath")->text(), out);
   EXPECT_EQ(EXPORT_PATH, dir.path() + "/");
   PromptScript::AnswerInfo();
-  f.btnOk->click();
+  Control<QPushButton>(f, "btnOk")->click();
 
-  f.Button1->click();
+  Control<QPushButton>(f, "Button1")->click();
   ASSERT_EQ(f.ExportBooks.size(), 2);
-  PressCell(f.sgExport, 0, 1);
-  PressCell(f.sgExport, 1, 1);
-  EXPECT_EQ(f.lblSelectCount->text(), QStringLiteral(" تعداد انتخاب شده: 2"));
-  QTest::mousePress(f.sgExport->viewport(), Qt::RightButton, {},
-                    f.sgExport->visualItemRect(f.sgExport->item(0, 1)).center());
+  PressCell(Control<QTableWidget>(f, "sgExport"), 0, 1);
+  PressCell(Control<QTableWidget>(f, "sgExport"), 1, 1);
+  EXPECT_EQ(Control<QLabel>(f, "lblSelectCount")->text(), QStringLiteral(" تعداد انتخاب شده: 2"));
+  QTest::mousePress(Control<QTableWidget>(f, "sgExport")->viewport(), Qt::RightButton, {},
+                    Control<QTableWidget>(f, "sgExport")
+                        ->visualItemRect(Control<QTableWidget>(f, "sgExport")->item(0, 1))
+                        .center());
   EXPECT_EQ(f.ExportBooks[0].selected, 1) << "only a left press flips the mark";
   PromptScript::AnswerInfo();
-  f.btnOk->click();
+  Control<QPushButton>(f, "btnOk")->click();
   EXPECT_EQ(InfoTexts(),
             (QStringList{QStringLiteral("فولدر مورد نظر برای ذخیره فایلهای ارسال را انتخاب کنید!"),
                          QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!"),
                          QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!")}));
 
-  f.chkConfirm->setChecked(true);
+  Control<QCheckBox>(f, "chkConfirm")->setChecked(true);
   PromptScript::AnswerInfo();
-  f.btnOk->click();
+  Control<QPushButton>(f, "btnOk")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral(" فایل ارسال مربوط به  1  دفتر ساخته شد"));
   EXPECT_EQ(f.exportCount, 1);
   EXPECT_FALSE(f.isVisible()) << "closed after a run without errors";
   EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"001230045N.zip"});
-  const QStringList log = LogLines(f.memExport);
+  const QStringList log = LogLines(Control<QPlainTextEdit>(f, "memExport"));
   EXPECT_EQ(log.size(), 2);
   EXPECT_EQ(f.ExportBooks.size(), 2);
 
   f.show();
-  f.Button1->click();
+  Control<QPushButton>(f, "Button1")->click();
   ASSERT_EQ(f.ExportBooks.size(), 1) << "only the book still without a package";
   EXPECT_EQ(f.ExportBooks[0].book_no, "0046");
 }
@@ -133,12 +138,12 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   TfrmExportQC f;
   f.show();
   PromptScript::AnswerInfo();
-  f.btnPrint->click();
+  Control<QPushButton>(f, "btnPrint")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("اطلاعاتی برای چاپ وجود ندارد!"));
 
   PromptScript::AnswerFolder(packages);
-  f.btnSelectFolder->click();
-  EXPECT_EQ(LogLines(f.memLog),
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  EXPECT_EQ(LogLines(Control<QPlainTextEdit>(f, "memLog")),
             (QStringList{QStringLiteral("فایل 00123 معتبر نیست  Code: 1"),
                          QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")}));
   ASSERT_EQ(f.QCRows.size(), 1);
@@ -153,7 +158,7 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
     save->trigger();
     preview->reject();
   });
-  f.btnPrint->click();
+  Control<QPushButton>(f, "btnPrint")->click();
   const QStringList pdfs = QDir(reports).entryList({"QC_*.pdf"}, QDir::Files);
   ASSERT_EQ(pdfs.size(), 1);
   EXPECT_GT(QFileInfo(reports + "/" + pdfs[0]).size(), 1000);
@@ -171,31 +176,31 @@ TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
 
   TfrmEditZipFile f;
   f.show();
-  EXPECT_FALSE(f.btnSave->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(f, "btnSave")->isEnabled());
   PromptScript::AnswerFolder(dir.path());
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
-  f.btnSelectFolder->click();
+  Control<QPushButton>(f, "btnSelectFolder")->click();
   EXPECT_EQ(
       ShownTexts().last(),
       QStringLiteral(
           "در مسیر انتخاب شده تعداد 2 فایل وجود دارد. آیا می خواهید این فایل ها بررسی شوند؟ "));
-  EXPECT_EQ(LogLines(f.memLog).size(), 2);
-  ASSERT_TRUE(f.btnSave->isEnabled());
+  EXPECT_EQ(LogLines(Control<QPlainTextEdit>(f, "memLog")).size(), 2);
+  ASSERT_TRUE(Control<QPushButton>(f, "btnSave")->isEnabled());
 
   PromptScript::AnswerInfo();
-  f.btnSave->click();
+  Control<QPushButton>(f, "btnSave")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("لطفا! اطلاعات لازم را به صورت کامل وارد کنید!"));
 
-  f.medtNewCode->setText("777");
-  f.edtNewNotaryName->setText(QStringLiteral("دفترخانه نو"));
-  f.edtNewNotaryOwner->setText(QStringLiteral("مریم احمدی"));
+  Control<QLineEdit>(f, "medtNewCode")->setText("777");
+  Control<QLineEdit>(f, "edtNewNotaryName")->setText(QStringLiteral("دفترخانه نو"));
+  Control<QLineEdit>(f, "edtNewNotaryOwner")->setText(QStringLiteral("مریم احمدی"));
   PromptScript::AnswerConfirm(TDialogAnswer::No);
-  f.btnSave->click();
-  EXPECT_EQ(f.medtNewCode->text(), "00777");
+  Control<QPushButton>(f, "btnSave")->click();
+  EXPECT_EQ(Control<QLineEdit>(f, "medtNewCode")->text(), "00777");
   EXPECT_EQ(QDir(dir.path()).entryList({"*.zip"}, QDir::Files).size(), 2);
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   PromptScript::AnswerInfo();
-  f.btnSave->click();
+  Control<QPushButton>(f, "btnSave")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("تعداد فایلهای ویرایش شده: 2"));
   EXPECT_EQ(QDir(dir.path()).entryList({"*.zip"}, QDir::Files, QDir::Name),
             (QStringList{"007770045N.zip", "007770046N.zip"}));

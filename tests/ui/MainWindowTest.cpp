@@ -2,6 +2,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
+#include "support/Controls.h"
 #include "ui/CustomDialogs.h"
 #include "ui/NotaryListModel.h"
 #include "ui/TfrmAbout.h"
@@ -44,31 +45,32 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   WhenModal<TfrmNotaryList>([archive](TfrmNotaryList *list) {
     EXPECT_EQ(list->model()->rowCount(), 0);
     WhenModal<TfrmNotaryInfo>([archive](TfrmNotaryInfo *info) {
-      QTest::keyClicks(info->edtNotary, QStringLiteral("123"));
+      QTest::keyClicks(Control<QLineEdit>(info, "edtNotary"), QStringLiteral("123"));
       info->edtNotaryExit();
-      info->edtNotaryName->setText(QStringLiteral("دفترخانه 'مرکزی'"));
-      info->edtNIN->setText(QStringLiteral("0012345679"));
-      info->edtNotaryOwner->setText(QStringLiteral("علی رضایی"));
-      info->edtBookCount->setText(QStringLiteral("64"));
+      Control<QLineEdit>(info, "edtNotaryName")->setText(QStringLiteral("دفترخانه 'مرکزی'"));
+      Control<QLineEdit>(info, "edtNIN")->setText(QStringLiteral("0012345679"));
+      Control<QLineEdit>(info, "edtNotaryOwner")->setText(QStringLiteral("علی رضایی"));
+      Control<QLineEdit>(info, "edtBookCount")->setText(QStringLiteral("64"));
       info->edtBookCountExit();
       PromptScript::AnswerFolder(archive);
-      info->btnSelectPath->click();
-      info->btnOk->click();
+      Control<QPushButton>(info, "btnSelectPath")->click();
+      Control<QPushButton>(info, "btnOk")->click();
     });
     PromptScript::AnswerInfo(); // the warning about the code
-    list->btnAddNotary->click();
+    Control<QPushButton>(list, "btnAddNotary")->click();
     ASSERT_EQ(list->model()->rowCount(), 1);
-    list->dbgNotary->setCurrentIndex(list->model()->index(0, 0));
-    list->BitBtn1->click();
+    Control<QTableView>(list, "dbgNotary")->setCurrentIndex(list->model()->index(0, 0));
+    Control<QPushButton>(list, "BitBtn1")->click();
   });
   frm->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->lblNotaryCode->text().isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !Control<QLabel>(frm, "lblNotaryCode")->text().isEmpty(); }, 10000));
 
   EXPECT_FALSE(terminated);
-  EXPECT_EQ(frm->lblNotaryCode->text(), QStringLiteral("00123"));
-  EXPECT_EQ(frm->lblNotaryName->text(), QStringLiteral("دفترخانه 'مرکزی'"));
-  EXPECT_EQ(frm->lblFolder->text(), archive);
-  EXPECT_EQ(frm->sbVersion->text(), QStringLiteral("نسخه: 1.0.2.0"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblNotaryCode")->text(), QStringLiteral("00123"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("دفترخانه 'مرکزی'"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), archive);
+  EXPECT_EQ(Control<QLabel>(frm, "sbVersion")->text(), QStringLiteral("نسخه: 1.0.2.0"));
   EXPECT_EQ(NOTARY_NIN, QStringLiteral("0012345679"));
   EXPECT_EQ(NOTARY_PERSON, QStringLiteral("علی رضایی"));
   EXPECT_EQ(ShownTexts().first().left(10), QStringLiteral("هشدار مهم:"));
@@ -76,14 +78,15 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   // F10 works while a grid has the focus.
   frm->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-  frm->dbgBook->setFocus();
+  Control<QTableView>(frm, "dbgBook")->setFocus();
   WhenModal<TfrmAbout>([](TfrmAbout *about) {
-    EXPECT_EQ(about->lblVersion->text(), QStringLiteral(" نسخه: 1.0.2.0"));
-    about->btnOk->click();
+    EXPECT_EQ(Control<QLabel>(about, "lblVersion")->text(), QStringLiteral(" نسخه: 1.0.2.0"));
+    Control<QPushButton>(about, "btnOk")->click();
   });
-  QTest::keyClick(frm->dbgBook, Qt::Key_F10);
+  QTest::keyClick(Control<QTableView>(frm, "dbgBook"), Qt::Key_F10);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->frmAbout()->isVisible(); }, 5000));
-  EXPECT_FALSE(frm->frmAbout()->lblVersion->text().isEmpty()) << "F10 opened the About box";
+  EXPECT_FALSE(Control<QLabel>(frm->frmAbout(), "lblVersion")->text().isEmpty())
+      << "F10 opened the About box";
 
   // Closing: No keeps the window; the close box counts as Yes and asks about the backup.
   PromptScript::AnswerConfirm(TDialogAnswer::No);
@@ -100,7 +103,8 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
 TEST_F(MainWindowTest, LeavingTheFirstListWithoutChoiceEndsSilently) {
   ScriptedPrompts prompts;
   ASSERT_TRUE(frm->CreateStep(dir.path()));
-  WhenModal<TfrmNotaryList>([](TfrmNotaryList *list) { list->btnExit->click(); });
+  WhenModal<TfrmNotaryList>(
+      [](TfrmNotaryList *list) { Control<QPushButton>(list, "btnExit")->click(); });
   frm->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return terminated; }, 10000));
   EXPECT_TRUE(frm->close()) << "no closing questions";

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "support/Controls.h"
 #include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
 #include "ui/NotaryListModel.h"
@@ -17,12 +18,12 @@
 namespace {
 void Fill(TfrmNotaryInfo &f, const char *code, const char *name, const char *nin,
           const char *person, const char *folder, const char *books) {
-  f.edtNotary->setText(QString::fromUtf8(code));
-  f.edtNotaryName->setText(QString::fromUtf8(name));
-  f.edtNIN->setText(QString::fromUtf8(nin));
-  f.edtNotaryOwner->setText(QString::fromUtf8(person));
-  f.edtPath->setText(QString::fromUtf8(folder));
-  f.edtBookCount->setText(QString::fromUtf8(books));
+  Control<QLineEdit>(f, "edtNotary")->setText(QString::fromUtf8(code));
+  Control<QLineEdit>(f, "edtNotaryName")->setText(QString::fromUtf8(name));
+  Control<QLineEdit>(f, "edtNIN")->setText(QString::fromUtf8(nin));
+  Control<QLineEdit>(f, "edtNotaryOwner")->setText(QString::fromUtf8(person));
+  Control<QLineEdit>(f, "edtPath")->setText(QString::fromUtf8(folder));
+  Control<QLineEdit>(f, "edtBookCount")->setText(QString::fromUtf8(books));
 }
 } // namespace
 
@@ -56,24 +57,24 @@ TEST(TfrmNotaryInfo, ConfirmChecksInOrder) {
 TEST(TfrmNotaryInfo, LeavingFields) {
   ScriptedPrompts prompts;
   TfrmNotaryInfo f;
-  f.edtNotary->setText(QStringLiteral("123"));
+  Control<QLineEdit>(f, "edtNotary")->setText(QStringLiteral("123"));
   f.edtNotaryExit();
-  EXPECT_EQ(f.edtNotary->text(), QStringLiteral("00123"));
-  f.edtNotary->clear();
+  EXPECT_EQ(Control<QLineEdit>(f, "edtNotary")->text(), QStringLiteral("00123"));
+  Control<QLineEdit>(f, "edtNotary")->clear();
   f.edtNotaryExit();
-  EXPECT_EQ(f.edtNotary->text(), QStringLiteral("00000"));
+  EXPECT_EQ(Control<QLineEdit>(f, "edtNotary")->text(), QStringLiteral("00000"));
 
   for (const auto &[books, gb] : {std::pair{"5", "1"}, {"64", "12"}, {"100", "20"}, {"", "0"}}) {
-    f.edtBookCount->setText(QString::fromLatin1(books));
+    Control<QLineEdit>(f, "edtBookCount")->setText(QString::fromLatin1(books));
     f.edtBookCountExit();
-    EXPECT_EQ(f.lblEstimatedSize->text(),
+    EXPECT_EQ(Control<QLabel>(f, "lblEstimatedSize")->text(),
               QStringLiteral("حجم تقریبی مورد نیاز برای ذخیره تصاویر = ") + QLatin1String(gb) +
                   QStringLiteral(" گیگا بایت "));
   }
 
-  f.edtNIN->setText(QStringLiteral("0012345679"));
+  Control<QLineEdit>(f, "edtNIN")->setText(QStringLiteral("0012345679"));
   f.edtNINExit();
-  f.edtNIN->setText(QStringLiteral("0012345678"));
+  Control<QLineEdit>(f, "edtNIN")->setText(QStringLiteral("0012345678"));
   PromptScript::AnswerInfo();
   f.edtNINExit();
   EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("شماره ملی وارد شده نامعتبر است!")});
@@ -122,27 +123,27 @@ TEST_F(NotaryListTest, EditKeepsTheCodeAndDeleteAsksFirst) {
       dm.CreateNotary("00007", "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("هفت")));
   TfrmNotaryList list(dm, info);
   list.show();
-  list.Timer1->stop();
+  Control<QTimer>(list, "Timer1")->stop();
   ASSERT_EQ(list.model()->rowCount(), 1);
 
   WhenModal<TfrmNotaryInfo>([](TfrmNotaryInfo *f) {
-    EXPECT_TRUE(f->edtNotary->isReadOnly());
-    EXPECT_EQ(f->edtNotary->text(), QStringLiteral("00007"));
-    EXPECT_EQ(f->edtNotaryName->text(), QStringLiteral("هفت"));
-    f->edtNotaryName->setText(QStringLiteral("دفترخانه هفت"));
-    f->edtBookCount->setText(QStringLiteral("12"));
-    f->btnOk->click();
+    EXPECT_TRUE(Control<QLineEdit>(f, "edtNotary")->isReadOnly());
+    EXPECT_EQ(Control<QLineEdit>(f, "edtNotary")->text(), QStringLiteral("00007"));
+    EXPECT_EQ(Control<QLineEdit>(f, "edtNotaryName")->text(), QStringLiteral("هفت"));
+    Control<QLineEdit>(f, "edtNotaryName")->setText(QStringLiteral("دفترخانه هفت"));
+    Control<QLineEdit>(f, "edtBookCount")->setText(QStringLiteral("12"));
+    Control<QPushButton>(f, "btnOk")->click();
   });
-  list.BitBtn2->click();
+  Control<QPushButton>(list, "BitBtn2")->click();
   ASSERT_EQ(list.model()->rowCount(), 1);
   EXPECT_EQ(list.model()->Rows()[0].notary_name, QStringLiteral("دفترخانه هفت"));
   EXPECT_EQ(list.model()->Rows()[0].book_count, 12);
 
   PromptScript::AnswerConfirm(TDialogAnswer::No);
-  list.btnDeleteNotary->click();
+  Control<QPushButton>(list, "btnDeleteNotary")->click();
   EXPECT_EQ(list.model()->rowCount(), 1);
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
-  list.btnDeleteNotary->click();
+  Control<QPushButton>(list, "btnDeleteNotary")->click();
   EXPECT_EQ(list.model()->rowCount(), 0);
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("آیا از حذف دفترخانه شماره 00007 اطمینان دارید؟ "));
 }
