@@ -1,6 +1,8 @@
 #include "import/ImageProcessorRange.h"
 #include "import/PageWork.h"
 
+#include "core/KavoGlobal.h"
+#include "imaging/PageBudget.h"
 #include "imaging/TImPro.h"
 
 #include <QCoreApplication>
@@ -9,8 +11,10 @@
 #include <cstdio>
 
 // Quillon_IP <range> <temporary folder> <national id and office code> <text position>
+//           [<run token>]
 // Processes the pages of one range of a new book for the application, which reads the
-// result from the exchange files in the temporary folder.
+// result from the exchange files in the temporary folder. Each page may use the page
+// memory budget of "config.ini" beside the executable.
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   TImageProcessorArgs args;
@@ -19,6 +23,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", qPrintable(error));
     return ipNoResult;
   }
+  InitAppPaths(QCoreApplication::applicationDirPath());
+  SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
   const TImPro engine = BatchImageEngine(args.textPosition);
   return ProcessRange(args, [&engine](TBookInfo &record, const QString &source,
                                       const QString &target, const QByteArray &hiddenText) {

@@ -3,6 +3,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
+#include "imaging/PageBudget.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -66,6 +67,7 @@ int main(int argc, char *argv[]) {
     app = std::make_unique<QCoreApplication>(argc, argv);
   InitAppPaths(QCoreApplication::applicationDirPath());
   LoadKeysFrom(APP_PATH);
+  SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
 
   QStringList args = app->arguments().mid(1);
   if (args.isEmpty()) {

@@ -2,8 +2,10 @@
 #include "imaging/ImageDecoders.h"
 #include "imaging/PageWriter.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <vector>
 
 #include "imaging/JpegErrors.h"
 
@@ -32,6 +34,65 @@ void OnJpegMessage(j_common_ptr cinfo, int level) {
 
 void Silent(j_common_ptr) {}
 
+// A progressive or multi-scan stream is decoded from libjpeg's coefficients of
+// the whole image, kept until the last scan.
+size_t CoefficientBytes(const jpeg_decompress_struct &cinfo) {
+  if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components)
+    return 0;
+  size_t bytes = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info &comp = cinfo.comp_info[c];
+    const size_t h = size_t(std::max(comp.h_samp_factor, 1));
+    const size_t v = size_t(std::max(comp.v_samp_factor, 1));
+    const size_t across = (size_t(comp.width_in_blocks) + h - 1) / h * h;
+    const size_t down = (size_t(comp.height_in_blocks) + v - 1) / v * v;
+    bytes += across * down * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
+void ReadRgb(jpeg_decompress_struct &cinfo, TPageWriter &writer) {
+  JSAMPROW rows[32];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int count = writer.Acquire(32, rows);
+    int done = 0;
+    while (done < count)
+      done += static_cast<int>(jpeg_read_scanlines(&cinfo, rows + done, count - done));
+    writer.Release(count);
+  }
+}
+
+// libjpeg delivers CMYK (YCCK converted) but not RGB from it. Adobe's files
+// store the inks inverted, 255 meaning no ink; others store the ink itself.
+// cmykRows belongs to the caller, made before its setjmp.
+void ReadCmyk(jpeg_decompress_struct &cinfo, TPageWriter &writer, std::vector<uint8_t> &cmykRows) {
+  const size_t width = cinfo.output_width;
+  const bool inverted = cinfo.saw_Adobe_marker;
+  cmykRows.resize(width * 4 * 32);
+  JSAMPROW cmyk[32];
+  for (int i = 0; i < 32; ++i)
+    cmyk[i] = cmykRows.data() + size_t(i) * width * 4;
+  uint8_t *rows[32];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int count = writer.Acquire(32, rows);
+    int done = 0;
+    while (done < count)
+      done += static_cast<int>(jpeg_read_scanlines(&cinfo, cmyk + done, count - done));
+    for (int i = 0; i < count; ++i) {
+      const uint8_t *in = cmyk[i];
+      uint8_t *out = rows[i];
+      for (size_t x = 0; x < width; ++x, in += 4, out += 3) {
+        const unsigned k = inverted ? in[3] : 255u - in[3];
+        for (int c = 0; c < 3; ++c) {
+          const unsigned paper = inverted ? in[c] : 255u - in[c];
+          out[c] = static_cast<uint8_t>((paper * k + 127) / 255);
+        }
+      }
+    }
+    writer.Release(count);
+  }
+}
+
 struct TDecompressor {
   jpeg_decompress_struct cinfo{};
   volatile bool created = false;
@@ -43,9 +104,10 @@ struct TDecompressor {
 } // namespace
 
 void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
-  // Both are made before setjmp, so a jump back never skips their clean-up.
+  // All are made before setjmp, so a jump back never skips their clean-up.
   TDecompressor d;
   TJpegErrors errors;
+  std::vector<uint8_t> cmykRows;
   d.cinfo.err = jpeg_std_error(&errors.pub);
   errors.pub.error_exit = FailJpeg;
   errors.pub.emit_message = OnJpegMessage;
@@ -57,19 +119,19 @@ void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
   d.created = true;
   jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&d.cinfo, TRUE);
-  if (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK)
-    throw TCodecError("CMYK JPEG images are not supported");
+  const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
   // The default DCT and upsampling, at full scale: the measures depend on them.
-  d.cinfo.out_color_space = JCS_RGB;
+  d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  if (d.cinfo.image_width > 0 && d.cinfo.image_width <= JDIMENSION(TPageWriter::kMaxSide)) {
+    writer.CountAlso(CoefficientBytes(d.cinfo));
+    if (cmyk)
+      writer.CountAlso(size_t(d.cinfo.image_width) * 4 * 32);
+  }
   writer.Begin(static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height));
   jpeg_start_decompress(&d.cinfo);
-  JSAMPROW rows[32];
-  while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    const int count = writer.Acquire(32, rows);
-    int done = 0;
-    while (done < count)
-      done += static_cast<int>(jpeg_read_scanlines(&d.cinfo, rows + done, count - done));
-    writer.Release(count);
-  }
+  if (cmyk)
+    ReadCmyk(d.cinfo, writer, cmykRows);
+  else
+    ReadRgb(d.cinfo, writer);
   jpeg_finish_decompress(&d.cinfo);
 }

@@ -10,6 +10,10 @@
 #include "imaging/JpegErrors.h"
 
 #include <jpeglib.h>
+// jpeglib.h must come first: jerror.h relies on its types.
+#include <jerror.h>
+
+#include <new>
 
 namespace {
 void Silent(j_common_ptr, int) {}
@@ -29,7 +33,13 @@ struct TBufferDestination {
     auto *d = reinterpret_cast<TBufferDestination *>(cinfo->dest);
     // libjpeg calls this only when the whole buffer is full.
     const size_t used = d->buffer->capacity();
-    d->buffer->Grow(used * 2, used);
+    // An exception must not unwind through libjpeg's C frames.
+    try {
+      d->buffer->Grow(used * 2, used);
+    } catch (const std::bad_alloc &) {
+      cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+      (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+    }
     d->pub.next_output_byte = d->buffer->data() + used;
     d->pub.free_in_buffer = d->buffer->capacity() - used;
     return TRUE;

@@ -2,6 +2,7 @@
 
 #include "imaging/ByteBuffer.h"
 #include "imaging/CodecError.h"
+#include "imaging/PageBudget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,8 @@ void TPageWriter::Begin(int width, int height) {
     throw TCodecError("its declared size " + std::to_string(width) + " x " +
                       std::to_string(height) + " is above the limit of " +
                       std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels");
+  CheckPageBudget(width, height,
+                  PageBufferBytes(width, height, m_encoded) + m_otherBytes + kPageFixedBytes);
   m_loadedWidth = width;
   m_loadedHeight = height;
   m_turned = m_autoRotate && height > width;

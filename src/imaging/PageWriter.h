@@ -17,7 +17,14 @@ public:
 
   TPageWriter(TByteBuffer &page, TByteBuffer &band, bool autoRotate);
 
-  // Declares the decoded size; throws TCodecError for an empty or oversized image.
+  // Memory the page takes beside the writer's own buffers (the source file,
+  // a decoder's working copy); counted against the page memory budget.
+  void CountAlso(size_t bytes) { m_otherBytes += bytes; }
+  // The page will be encoded as a JPEG, whose buffers count too.
+  void ExpectEncoding() { m_encoded = true; }
+
+  // Declares the decoded size; throws TCodecError for an empty or oversized
+  // image, or one whose page would exceed the page memory budget.
   void Begin(int width, int height);
   // Up to maxRows pointers for the next rows, each with room for `width` RGB pixels.
   int Acquire(int maxRows, uint8_t **rows);
@@ -38,6 +45,8 @@ private:
   TByteBuffer &m_bandBuffer;
   bool m_autoRotate;
   bool m_turned = false;
+  bool m_encoded = false;
+  size_t m_otherBytes = 0;
   int m_loadedWidth = 0;
   int m_loadedHeight = 0;
   int m_nextRow = 0;    // next loaded row to be acquired

@@ -37,8 +37,8 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 struct TPngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  // The image of an interlaced or transparent PNG; members, so that a jump
-  // back from libpng never skips their clean-up.
+  // The image of an interlaced PNG, or one row of a transparent one; members,
+  // so that a jump back from libpng never skips their clean-up.
   std::vector<uint8_t> whole;
   std::vector<png_bytep> pointers;
   ~TPngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
@@ -90,13 +90,27 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
   if (channels != 3 && channels != 4)
     throw TCodecError("unsupported PNG pixel layout");
 
+  const size_t rowBytes = size_t(width) * size_t(channels);
+  // Interlaced passes revisit every row, so such an image is read whole first;
+  // they are rare for page photographs. Alpha needs only one row of its own.
+  if (passes > 1)
+    writer.CountAlso(rowBytes * height + sizeof(png_bytep) * height);
+  else if (channels == 4)
+    writer.CountAlso(rowBytes);
   writer.Begin(static_cast<int>(width), static_cast<int>(height));
   uint8_t *rows[32];
-  if (passes == 1 && channels == 3) {
+  if (passes == 1) {
+    if (channels == 4)
+      r.whole.resize(rowBytes);
     while (!writer.Complete()) {
       const int count = writer.Acquire(32, rows);
       for (int i = 0; i < count; ++i) {
-        png_read_row(r.png, rows[i], nullptr);
+        if (channels == 4) {
+          png_read_row(r.png, r.whole.data(), nullptr);
+          CompositeOverWhite(r.whole.data(), rows[i], static_cast<int>(width));
+        } else {
+          png_read_row(r.png, rows[i], nullptr);
+        }
         if (oneBit)
           MakeBlackAndWhite(rows[i], static_cast<int>(width));
       }
@@ -104,9 +118,6 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
     }
     return;
   }
-  // Interlaced passes revisit every row, and alpha needs its own room:
-  // both read the whole image first. Neither is usual for page photographs.
-  const size_t rowBytes = size_t(width) * size_t(channels);
   r.whole.resize(rowBytes * height);
   r.pointers.resize(height);
   for (png_uint_32 y = 0; y < height; ++y)

@@ -9,6 +9,7 @@
 #include "imaging/ImageDecoders.h"
 #include "imaging/ImageFile.h"
 #include "imaging/JpegWriter.h"
+#include "imaging/PageBudget.h"
 #include "imaging/PageSamples.h"
 #include "imaging/PageWorkspace.h"
 #include "imaging/PageWriter.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 // The page is taken to span 700 mm.
@@ -58,6 +60,18 @@ void WriteWhole(const QString &fileName, const uint8_t *data, size_t size) {
 
 TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN,
                                     const QByteArray &hiddenText) const {
+  // Whatever the estimate missed, running out of memory fails this page only.
+  try {
+    return Process(loadFn, saveFN, hiddenText);
+  } catch (const std::bad_alloc &) {
+    throw QuillonError(ImageReadError(
+        loadFn, QStringLiteral("there is not enough memory for the page (memory budget %1 MiB)")
+                    .arg(PageMemoryBudget() >> 20)));
+  }
+}
+
+TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
+                               const QByteArray &hiddenText) const {
   if (textPosition < 0 || textPosition > 2)
     throw QuillonError(
         QStringLiteral("The text position must be 0, 1 or 2, not %1").arg(textPosition));
@@ -67,6 +81,9 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
   const size_t size = ReadWholeFile(loadFn, workspace->file);
   const uint8_t *bytes = workspace->file.data();
   TPageWriter writer(workspace->page, workspace->band, AutoRotate);
+  writer.CountAlso(workspace->file.capacity());
+  if (DoResize)
+    writer.ExpectEncoding();
   try {
     DecodeImage(bytes, size, writer);
   } catch (const TCodecError &e) {

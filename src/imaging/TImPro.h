@@ -29,8 +29,15 @@ public:
   TProcessResult ProcessImage(const QString &loadFn, const QString &saveFN,
                               const QByteArray &hiddenText) const;
 
+  // A page whose estimated memory is above the page memory budget (PageBudget.h)
+  // is refused before it is decoded; an allocation failure fails the call.
+
   // The three measures of a sample (see SampleMeasures.h).
   static double GetLighthness(const TRgbView &bmp);
   static double GetBluriness(const TRgbView &bmp); // bmp becomes its edge image
   static void GetColorDepth(const TRgbView &bmp, bool &isColored, int &maxColor);
+
+private:
+  TProcessResult Process(const QString &loadFn, const QString &saveFN,
+                         const QByteArray &hiddenText) const;
 };

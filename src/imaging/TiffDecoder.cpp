@@ -15,7 +15,7 @@ struct TTiffSource {
   const uint8_t *data;
   toff_t size;
   toff_t position;
-  std::string firstError;
+  char firstError[512]; // no allocation inside libtiff's C frames
 };
 
 TTiffSource &SourceOf(thandle_t handle) {
@@ -63,11 +63,8 @@ void UnmapTiff(thandle_t, void *, toff_t) {}
 
 int OnTiffError(TIFF *, void *user, const char *module, const char *format, va_list args) {
   auto *s = static_cast<TTiffSource *>(user);
-  if (s->firstError.empty()) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    s->firstError = text;
-  }
+  if (s->firstError[0] == 0)
+    std::vsnprintf(s->firstError, sizeof s->firstError, format, args);
   return 1;
 }
 
@@ -79,6 +76,7 @@ struct TTiffFile {
   TIFF *tif = nullptr;
   TIFFRGBAImage image{};
   bool begun = false;
+  std::vector<uint8_t> line;
   ~TTiffFile() {
     if (begun)
       TIFFRGBAImageEnd(&image);
@@ -88,8 +86,61 @@ struct TTiffFile {
 };
 
 std::string Reason(const TTiffSource &s, const char *fallback) {
-  return s.firstError.empty() ? std::string(fallback) : s.firstError;
+  return s.firstError[0] == 0 ? std::string(fallback) : std::string(s.firstError);
 }
+
+// Stripped pages of the usual kinds (8-bit RGB, 8-bit or 1-bit grey, stored
+// top row first) are read scanline by scanline, which inflates every strip
+// once; libtiff's RGBA reader starts a strip afresh for each band it is asked
+// for, so a page stored as one strip would cost time in its height squared.
+enum class TScanlineKind { None, Rgb8, Gray8, Gray1 };
+
+TScanlineKind ScanlineKindOf(TIFF *tif, uint16_t bitsPerSample, uint16_t samplesPerPixel) {
+  if (TIFFIsTiled(tif))
+    return TScanlineKind::None;
+  uint16_t planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || planar != PLANARCONFIG_CONTIG ||
+      orientation != ORIENTATION_TOPLEFT)
+    return TScanlineKind::None;
+  if (photometric == PHOTOMETRIC_RGB && samplesPerPixel == 3 && bitsPerSample == 8)
+    return TScanlineKind::Rgb8;
+  if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+      samplesPerPixel == 1)
+    return bitsPerSample == 8   ? TScanlineKind::Gray8
+           : bitsPerSample == 1 ? TScanlineKind::Gray1
+                                : TScanlineKind::None;
+  return TScanlineKind::None;
+}
+
+void ReadScanlines(TIFF *tif, TScanlineKind kind, uint32_t width, const TTiffSource &source,
+                   std::vector<uint8_t> &line, TPageWriter &writer) {
+  uint16_t photometric = 0;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  const uint8_t invert = photometric == PHOTOMETRIC_MINISWHITE ? 255 : 0;
+  line.resize(size_t(std::max<tmsize_t>(TIFFScanlineSize(tif), 1)));
+  uint8_t *rows[32];
+  uint32_t y = 0;
+  while (!writer.Complete()) {
+    const int count = writer.Acquire(32, rows);
+    for (int i = 0; i < count; ++i, ++y) {
+      uint8_t *out = rows[i];
+      uint8_t *in = kind == TScanlineKind::Rgb8 ? out : line.data();
+      if (TIFFReadScanline(tif, in, y, 0) < 0)
+        throw TCodecError(Reason(source, "the image data cannot be read"));
+      if (kind == TScanlineKind::Gray8) {
+        for (uint32_t x = 0; x < width; ++x, out += 3)
+          out[0] = out[1] = out[2] = in[x] ^ invert;
+      } else if (kind == TScanlineKind::Gray1) {
+        for (uint32_t x = 0; x < width; ++x, out += 3)
+          out[0] = out[1] = out[2] = ((in[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) ^ invert;
+      }
+    }
+    writer.Release(count);
+  }
+}
+
 } // namespace
 
 void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
@@ -115,6 +166,15 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
   TIFFGetFieldDefaulted(f.tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
   const bool oneBit = bitsPerSample == 1 && samplesPerPixel == 1;
 
+  const TScanlineKind kind = ScanlineKindOf(f.tif, bitsPerSample, samplesPerPixel);
+  if (kind != TScanlineKind::None) {
+    // The compressed strips are read from the file's bytes in place.
+    writer.CountAlso(size_t(std::max<tmsize_t>(TIFFScanlineSize(f.tif), 0)));
+    writer.Begin(static_cast<int>(width), static_cast<int>(height));
+    ReadScanlines(f.tif, kind, width, source, f.line, writer);
+    return;
+  }
+
   char message[1024] = {};
   if (!TIFFRGBAImageOK(f.tif, message))
     throw TCodecError(std::string("unsupported TIFF variant: ") + message);
@@ -132,6 +192,13 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
   }
   band = std::clamp<uint32_t>(band, 1, std::max<uint32_t>(1, (16u << 20) / (4 * width)));
   band = std::min(band, height);
+  // libtiff holds each strip decoded from its start to the band's last row.
+  uint32_t stripRows = band;
+  if (!TIFFIsTiled(f.tif))
+    TIFFGetFieldDefaulted(f.tif, TIFFTAG_ROWSPERSTRIP, &stripRows);
+  writer.CountAlso(size_t(width) * band * 4 +
+                   size_t(std::min(stripRows, height)) *
+                       size_t(std::max<tmsize_t>(TIFFScanlineSize(f.tif), 0)));
   std::vector<uint32_t> raster(size_t(width) * band);
 
   writer.Begin(static_cast<int>(width), static_cast<int>(height));

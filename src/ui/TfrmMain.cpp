@@ -5,6 +5,7 @@
 #include "catalogue/PageDescription.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "imaging/PageBudget.h"
 #include "ui/CustomDialogs.h"
 #include "ui/GridModels.h"
 #include "ui/TImageView.h"
@@ -118,6 +119,7 @@ bool TfrmMain::CreateStep(const QString &appDir) {
     return false;
   }
   LoadConfig(INI_FN);
+  SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
   return true;
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 TRgbImage Quadrants() {
   TRgbImage image = FilledImage(16, 16, 230, 220, 200);
@@ -59,14 +61,23 @@ TEST(Decoders, EveryFormatRecognisedFromItsContent) {
     const QByteArray bytes = PngBytes(source, kind, expected);
     cases.push_back({name, bytes, expected, 0});
   }
-  const std::pair<const char *, TTiffKind> tiffs[] = {{"tiff rgb", TTiffKind::Rgb8},
-                                                      {"tiff grey", TTiffKind::Gray8},
-                                                      {"tiff 1-bit", TTiffKind::MinIsWhite1}};
-  for (const auto &[name, kind] : tiffs) {
+  const std::tuple<const char *, TTiffKind, bool> tiffs[] = {
+      {"tiff rgb", TTiffKind::Rgb8, false},
+      {"tiff grey", TTiffKind::Gray8, false},
+      {"tiff 1-bit", TTiffKind::MinIsWhite1, false},
+      {"tiff rgb one strip", TTiffKind::Rgb8, true},
+      {"tiff grey one strip", TTiffKind::Gray8, true},
+      {"tiff 1-bit one strip", TTiffKind::MinIsWhite1, true}};
+  for (const auto &[name, kind, oneStrip] : tiffs) {
     TRgbImage expected;
-    const QByteArray bytes = TiffBytes(source, kind, expected);
+    const QByteArray bytes = TiffBytes(source, kind, expected, oneStrip);
     cases.push_back({name, bytes, expected, 0});
   }
+  // Inks without black, stored inverted by Adobe's convention or as they are.
+  cases.push_back({"jpeg cmyk adobe", JpegBytes(Quadrants(), TJpegLayout{false, false, true, true}),
+                   Quadrants(), 6});
+  cases.push_back({"jpeg cmyk plain",
+                   JpegBytes(Quadrants(), TJpegLayout{false, false, true, false}), Quadrants(), 6});
   const std::pair<const char *, TBmpKind> bmps[] = {
       {"bmp 1-bit", TBmpKind::Bits1},   {"bmp 4-bit", TBmpKind::Bits4},
       {"bmp 8-bit", TBmpKind::Bits8},   {"bmp 24-bit", TBmpKind::Bits24},

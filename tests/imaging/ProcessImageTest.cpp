@@ -4,9 +4,11 @@
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "imaging/ImageFile.h"
+#include "imaging/PageBudget.h"
 #include "imaging/TImPro.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,6 +16,10 @@
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 class ProcessImage : public ::testing::Test {
@@ -253,4 +259,112 @@ TEST_F(ProcessImage, WritingReplacesAnExistingTarget) {
   const TProcessResult r = AllSwitches().ProcessImage(source, target, "x");
   EXPECT_EQ(r.save_zise, QFileInfo(target).size());
   EXPECT_EQ(LoadImageFile(target).height, 300 + (r.cropDone ? 1 : 0));
+}
+
+TEST_F(ProcessImage, OneStripTiffGivesTheSameResultAsAStripedOne) {
+  TRgbImage ignored;
+  const TRgbImage page = PageImage(700, 900, 8);
+  WriteFile(Path("striped.tif"), TiffBytes(page, TTiffKind::Rgb8, ignored));
+  WriteFile(Path("one-strip.tif"), TiffBytes(page, TTiffKind::Rgb8, ignored, true));
+  const TProcessResult striped =
+      AllSwitches().ProcessImage(Path("striped.tif"), Path("striped.jpg"), "x");
+  const TProcessResult oneStrip =
+      AllSwitches().ProcessImage(Path("one-strip.tif"), Path("one-strip.jpg"), "x");
+  EXPECT_EQ(oneStrip.WID, striped.WID);
+  EXPECT_EQ(oneStrip.HEI, striped.HEI);
+  EXPECT_EQ(oneStrip.l_val, striped.l_val);
+  EXPECT_EQ(oneStrip.b_val, striped.b_val);
+  EXPECT_EQ(ReadFile(Path("one-strip.jpg")), ReadFile(Path("striped.jpg")));
+}
+
+TEST_F(ProcessImage, CmykJpegIsMeasuredLikeItsRgbTwin) {
+  const TRgbImage page = PageImage(900, 600, 9);
+  WriteFile(Path("rgb.jpg"), JpegBytes(page, TJpegLayout{}));
+  WriteFile(Path("cmyk.jpg"), JpegBytes(page, TJpegLayout{false, false, true, true}));
+  WriteFile(Path("ycck.jpg"), JpegBytes(page, TJpegLayout{true, false, true, true, true}));
+  WriteFile(Path("plain-cmyk.jpg"), JpegBytes(page, TJpegLayout{false, false, true, false}));
+  const TProcessResult rgb = AllSwitches().ProcessImage(Path("rgb.jpg"), Path("rgb-out.jpg"), "x");
+  for (const char *name : {"cmyk.jpg", "ycck.jpg", "plain-cmyk.jpg"}) {
+    const TProcessResult r = AllSwitches().ProcessImage(Path(name), Path("out.jpg"), "x");
+    EXPECT_EQ(r.WID, rgb.WID) << name;
+    EXPECT_EQ(r.HEI, rgb.HEI) << name;
+    EXPECT_EQ(r.ColorDepth, rgb.ColorDepth) << name;
+    EXPECT_EQ(r.cropDone, rgb.cropDone) << name;
+    EXPECT_NEAR(r.avgLightness, rgb.avgLightness, 1.0) << name;
+    EXPECT_GT(r.save_zise, 0) << name;
+  }
+}
+
+namespace {
+// Sets the page memory budget for one test.
+class BudgetScope {
+public:
+  explicit BudgetScope(size_t bytes) : m_before(PageMemoryBudget()) { SetPageMemoryBudget(bytes); }
+  ~BudgetScope() { SetPageMemoryBudget(m_before); }
+
+private:
+  size_t m_before;
+};
+
+QString FailureOf(const TImPro &engine, const QString &source, const QString &target) {
+  try {
+    engine.ProcessImage(source, target, "x");
+  } catch (const QuillonError &e) {
+    return e.message();
+  }
+  return QString();
+}
+} // namespace
+
+TEST_F(ProcessImage, PagesAboveTheMemoryBudgetAreRefusedBeforeDecoding) {
+  // A small file declaring a picture far above the default budget.
+  TRgbImage ignored;
+  WriteFile(Path("huge.png"),
+            WithDeclaredSize(PngBytes(NoiseImage(16, 16, 1), TPngKind::RgbaOverWhite, ignored),
+                             20000, 20000));
+  const QString png = FailureOf(AllSwitches(), Path("huge.png"), Path("huge.jpg"));
+  EXPECT_TRUE(png.contains("huge.png")) << png.toStdString();
+  EXPECT_TRUE(png.contains("20000 x 20000 pixels")) << png.toStdString();
+  EXPECT_TRUE(png.contains("memory budget of 1024 MiB")) << png.toStdString();
+
+  // A progressive JPEG keeps the coefficients of the whole picture, a 4:4:4 one
+  // twice as many as usual: it is refused where its baseline twin is not.
+  const BudgetScope budget(size_t(80) << 20);
+  const TRgbImage small = PageImage(64, 48, 3);
+  WriteFile(Path("progressive.jpg"),
+            WithDeclaredSize(JpegBytes(small, TJpegLayout{true, true}), 2400, 2400));
+  WriteFile(Path("baseline.jpg"),
+            WithDeclaredSize(JpegBytes(small, TJpegLayout{false, true}), 2400, 2400));
+  const QString progressive = FailureOf(AllSwitches(), Path("progressive.jpg"), Path("p.jpg"));
+  EXPECT_TRUE(progressive.contains("memory budget of 80 MiB")) << progressive.toStdString();
+  const QString baseline = FailureOf(AllSwitches(), Path("baseline.jpg"), Path("b.jpg"));
+  EXPECT_FALSE(baseline.isEmpty()) << "its data ends early";
+  EXPECT_FALSE(baseline.contains("memory budget")) << baseline.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path("huge.jpg")));
+}
+
+TEST_F(ProcessImage, AllocationFailureFailsThePageNotTheProcess) {
+  // Within the budget but above what the system grants: the child must report
+  // the page's error and end normally.
+  WriteFile(Path("large.jpg"), WithDeclaredSize(JpegBytes(PageImage(64, 48, 3), 90), 9000, 9000));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 150 MB more than the process holds now; the page buffer alone needs 243 MB.
+    QFile status(QStringLiteral("/proc/self/status"));
+    rlim_t data = 0;
+    if (status.open(QIODevice::ReadOnly))
+      for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmData:"))
+          data = rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) << 10;
+    const rlimit limit{data + (rlim_t(150) << 20), data + (rlim_t(150) << 20)};
+    if (data == 0 || setrlimit(RLIMIT_DATA, &limit) != 0)
+      _exit(2);
+    const QString message = FailureOf(AllSwitches(), Path("large.jpg"), Path("large-out.jpg"));
+    _exit(message.contains("not enough memory") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

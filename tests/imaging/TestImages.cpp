@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -191,7 +192,8 @@ QByteArray PngBytes(const TRgbImage &image, TPngKind kind, TRgbImage &expected) 
   return out;
 }
 
-QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected) {
+QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected,
+                     bool oneDeflateStrip) {
   const int w = image.width, h = image.height;
   expected = TRgbImage(w, h);
   char name[] = "/tmp/quillon-tiff-XXXXXX";
@@ -201,8 +203,9 @@ QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(3));
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, oneDeflateStrip ? uint32_t(h) : uint32_t(3));
+  TIFFSetField(tif, TIFFTAG_COMPRESSION,
+               oneDeflateStrip ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
   switch (kind) {
   case TTiffKind::Rgb8:
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -355,4 +358,84 @@ int MaxDifference(const TRgbImage &a, const TRgbImage &b) {
   for (size_t i = 0; i < a.pixels.size(); ++i)
     worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
   return worst;
+}
+
+QByteArray JpegBytes(const TRgbImage &image, const TJpegLayout &layout, int quality) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char *out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = JDIMENSION(image.width);
+  cinfo.image_height = JDIMENSION(image.height);
+  cinfo.input_components = layout.cmyk ? 4 : 3;
+  cinfo.in_color_space = layout.cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (layout.cmyk)
+    cinfo.write_Adobe_marker = layout.adobeInverted ? TRUE : FALSE;
+  if (layout.cmyk && layout.ycck)
+    jpeg_set_colorspace(&cinfo, JCS_YCCK);
+  if (layout.fullChroma)
+    for (int c = 0; c < cinfo.num_components; ++c)
+      cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  if (layout.progressive)
+    jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(size_t(image.width) * 4);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const uint8_t *in = image.row(int(cinfo.next_scanline));
+    JSAMPROW rowPointer = const_cast<uint8_t *>(in);
+    if (layout.cmyk) {
+      // Inks are 255 minus the light; Adobe stores them inverted, that is the light.
+      for (int x = 0; x < image.width; ++x)
+        for (int c = 0; c < 4; ++c) {
+          const uint8_t light = c < 3 ? in[3 * x + c] : 255;
+          row[size_t(4 * x + c)] = layout.adobeInverted ? light : uint8_t(255 - light);
+        }
+      rowPointer = row.data();
+    }
+    jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+  std::free(out);
+  return bytes;
+}
+
+QByteArray WithDeclaredSize(QByteArray bytes, uint32_t width, uint32_t height) {
+  const auto put16 = [&](qsizetype at, uint32_t v) {
+    bytes[at] = char(v >> 8);
+    bytes[at + 1] = char(v);
+  };
+  const auto put32 = [&](qsizetype at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bytes[at + i] = char(v >> (24 - 8 * i));
+  };
+  if (bytes.startsWith("\x89PNG")) {
+    // IHDR follows the signature: length, type, width, height, ..., CRC.
+    put32(16, width);
+    put32(20, height);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (qsizetype i = 12; i < 29; ++i) {
+      crc ^= uint8_t(bytes[i]);
+      for (int bit = 0; bit < 8; ++bit)
+        crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    return bytes;
+  }
+  // The frame header: FF Cn, length, precision, height, width.
+  for (qsizetype i = 2; i + 9 < bytes.size(); ++i) {
+    const uint8_t marker = uint8_t(bytes[i + 1]);
+    if (uint8_t(bytes[i]) == 0xFF && marker >= 0xC0 && marker <= 0xC2) {
+      put16(i + 5, height);
+      put16(i + 7, width);
+      return bytes;
+    }
+  }
+  throw std::runtime_error("no frame header");
 }

@@ -23,7 +23,23 @@ enum class TPngKind { Rgb8, Rgb8Interlaced, Gray16, Palette8, Gray1, RgbaOverWhi
 QByteArray PngBytes(const TRgbImage &image, TPngKind kind, TRgbImage &expected);
 
 enum class TTiffKind { Rgb8, Gray8, MinIsWhite1 };
-QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected);
+// Uncompressed strips of three rows, or with `oneDeflateStrip` the whole image
+// as one deflated strip.
+QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected,
+                     bool oneDeflateStrip = false);
+
+// A JPEG written by libjpeg with the choices cameras and scanners make.
+struct TJpegLayout {
+  bool progressive = false;
+  bool fullChroma = false;   // 4:4:4 instead of 4:2:0
+  bool cmyk = false;         // the image as CMYK without black ink
+  bool adobeInverted = true; // CMYK stored inverted, with the Adobe marker
+  bool ycck = false;         // CMYK stored as YCCK (always Adobe's)
+};
+QByteArray JpegBytes(const TRgbImage &image, const TJpegLayout &layout, int quality = 95);
+
+// The JPEG or PNG with its declared size replaced, its data left as it is.
+QByteArray WithDeclaredSize(QByteArray bytes, uint32_t width, uint32_t height);
 
 enum class TBmpKind { Bits1, Bits4, Bits8, Bits24, Bits32, Bits24TopDown };
 QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected);
