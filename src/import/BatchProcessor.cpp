@@ -4,6 +4,7 @@
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,26 @@ QString EndDescription(int waitStatus) {
   if (WIFSIGNALED(waitStatus))
     return QStringLiteral(" (سیگنال %1)").arg(WTERMSIG(waitStatus));
   return QString();
+}
+
+QString NewRunToken() {
+  static int runs = 0;
+  return QString::number(quint64(getpid()), 36) + QLatin1Char('x') +
+         QString::number(QDateTime::currentMSecsSinceEpoch(), 36) + QLatin1Char('x') +
+         QString::number(++runs, 36);
+}
+
+// "kk.bin" and "kk-<token>.bin" with their results and failure lists; the processed
+// pages beside them are JPEGs and stay.
+void RemoveExchangeFiles(const QString &folder) {
+  const QDir dir(folder);
+  const QStringList names =
+      dir.entryList({QStringLiteral("[0-9][0-9].bin"), QStringLiteral("[0-9][0-9].res"),
+                     QStringLiteral("[0-9][0-9].err"), QStringLiteral("[0-9][0-9]-*.bin"),
+                     QStringLiteral("[0-9][0-9]-*.res"), QStringLiteral("[0-9][0-9]-*.err")},
+                    QDir::Files);
+  for (const QString &name : names)
+    QFile::remove(dir.filePath(name));
 }
 
 } // namespace
@@ -69,6 +91,17 @@ QString ImageProcessorCommandLine(const QString &appPath, int rangeNumber,
   return quote + QDir(appPath).filePath(QStringLiteral("Quillon_IP")) + quote + QLatin1Char(' ') +
          LeadingZeros(QString::number(rangeNumber), 2) + QLatin1Char(' ') + quote + folder + quote +
          QLatin1Char(' ') + ninAndCode + QLatin1Char(' ') + QString::number(textPosition);
+}
+
+QStringList ImageProcessorArguments(const QString &appPath, int rangeNumber,
+                                    const QString &tempFolder, const QString &ninAndCode,
+                                    int textPosition, const QString &runToken) {
+  QStringList args{QDir(appPath).filePath(QStringLiteral("Quillon_IP")),
+                   LeadingZeros(QString::number(rangeNumber), 2), QDir::cleanPath(tempFolder),
+                   ninAndCode, QString::number(textPosition)};
+  if (!runToken.isEmpty())
+    args << runToken;
+  return args;
 }
 
 QString BatchFailureText(const TBatchOutcome &outcome, const TPageList &pages) {
@@ -135,22 +168,23 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
   };
   if (!QDir().mkpath(settings.tempFolder))
     return fail(settings.tempFolder);
+  // Exchange files of earlier runs are of no use any more; this run's have names of
+  // their own, so one an earlier run's process might still write is never taken.
+  RemoveExchangeFiles(settings.tempFolder);
+  m_runToken = NewRunToken();
   for (size_t i = 0; i < m_ranges.size(); ++i) {
     const int k = static_cast<int>(i) + 1;
     const TWorkBuket range = m_ranges[i];
-    // A result left from an earlier run would be taken for this run's.
-    QFile::remove(RangeFileName(settings.tempFolder, k, QStringLiteral(".res")));
-    QFile::remove(RangeFileName(settings.tempFolder, k, QStringLiteral(".err")));
     try {
-      WriteExchangeFile(RangeFileName(settings.tempFolder, k, QStringLiteral(".bin")),
+      WriteExchangeFile(RangeFileName(settings.tempFolder, k, QStringLiteral(".bin"), m_runToken),
                         pages.data() + range.startIndex, static_cast<size_t>(range.count()));
     } catch (const QuillonError &error) {
       return fail(error.message());
     }
     TRangeRun run;
     run.range = range;
-    if (!RunProcess(ImageProcessorCommandLine(settings.appPath, k, settings.tempFolder,
-                                              settings.ninAndCode, settings.textPosition),
+    if (!RunProcess(ImageProcessorArguments(settings.appPath, k, settings.tempFolder,
+                                            settings.ninAndCode, settings.textPosition, m_runToken),
                     false, &run.pid))
       return fail(QString());
     run.endWatch = std::make_unique<TProcessEndWatch>(run.pid, [this] { m_endNoticed.start(); });
@@ -232,8 +266,10 @@ void TBatchProcessor::CheckNow() {
 }
 
 void TBatchProcessor::SettleRange(int rangeNumber, TRangeRun &run, TBatchOutcome &outcome) {
-  const QString resName = RangeFileName(m_settings.tempFolder, rangeNumber, QStringLiteral(".res"));
-  const QString errName = RangeFileName(m_settings.tempFolder, rangeNumber, QStringLiteral(".err"));
+  const QString resName =
+      RangeFileName(m_settings.tempFolder, rangeNumber, QStringLiteral(".res"), m_runToken);
+  const QString errName =
+      RangeFileName(m_settings.tempFolder, rangeNumber, QStringLiteral(".err"), m_runToken);
   const TWorkBuket range = run.range;
   // The process renames its ".res" into place before it ends, so after reaping an
   // ended process a missing ".res" will not come any more.

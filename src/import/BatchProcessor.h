@@ -5,6 +5,7 @@
 #include "import/ProcessEndWatch.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -34,9 +35,15 @@ int32_t BatchProcessCount(int32_t reportedProcessors);
 QString BookTempFolder(const QString &notaryPath, const QString &notaryCode,
                        const TBookInfo &firstPage);
 
+// The command line as one text, for showing; quotes inside a folder name cannot be told
+// from those around it, so processes are started from `ImageProcessorArguments`.
 QString ImageProcessorCommandLine(const QString &appPath, int rangeNumber,
                                   const QString &tempFolder, const QString &ninAndCode,
                                   int textPosition);
+// The program and its arguments; a run token, when given, is the fifth argument.
+QStringList ImageProcessorArguments(const QString &appPath, int rangeNumber,
+                                    const QString &tempFolder, const QString &ninAndCode,
+                                    int textPosition, const QString &runToken = QString());
 
 struct TBatchSettings {
   QString appPath;    // folder of the image processor, `APP_PATH`
@@ -100,6 +107,8 @@ public:
   void CheckNow();
 
   State state() const { return m_state; }
+  // The token naming this run's exchange files (see `RangeFileName`).
+  const QString &runToken() const { return m_runToken; }
   const std::vector<TWorkBuket> &ranges() const { return m_ranges; }
   std::vector<pid_t> runningProcesses() const;
 
@@ -122,6 +131,7 @@ private:
   State m_state = State::Ready;
   TPageList m_pages;
   TBatchSettings m_settings;
+  QString m_runToken;
   std::vector<TWorkBuket> m_ranges;
   std::vector<TRangeRun> m_runs;
   TBatchOutcome m_outcome;

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <limits>
 
-QString RangeFileName(const QString &folder, int rangeNumber, const QString &suffix) {
-  return QDir(folder).filePath(LeadingZeros(QString::number(rangeNumber), 2) + suffix);
+QString RangeFileName(const QString &folder, int rangeNumber, const QString &suffix,
+                      const QString &runToken) {
+  QString name = LeadingZeros(QString::number(rangeNumber), 2);
+  if (!runToken.isEmpty())
+    name += QLatin1Char('-') + runToken;
+  return QDir(folder).filePath(name + suffix);
 }
 
 namespace {

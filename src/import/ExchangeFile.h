@@ -12,7 +12,10 @@
 // followed by that many `TBookInfo` records. Pages the image processor could not
 // process are listed in "kk.err" beside the ".res".
 
-QString RangeFileName(const QString &folder, int rangeNumber, const QString &suffix);
+// A batch names its files with a token of its own run, "kk-<token>.bin", so that it
+// never takes a file an earlier run of the same book left or still writes.
+QString RangeFileName(const QString &folder, int rangeNumber, const QString &suffix,
+                      const QString &runToken = QString());
 
 // Writes under a temporary name and renames, so that a reader never sees half a file.
 // Throws QuillonError.

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <exception>
+#include <new>
 
 bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parsed, QString *error) {
   const auto fail = [&](const QString &message) {
@@ -14,9 +16,9 @@ bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parse
       *error = message;
     return false;
   };
-  if (args.size() != 4)
+  if (args.size() != 4 && args.size() != 5)
     return fail(QStringLiteral("usage: Quillon_IP <range> <temporary folder> "
-                               "<national id and office code> <text position>"));
+                               "<national id and office code> <text position> [<run token>]"));
   bool isNumber = false;
   parsed.rangeNumber = args[0].toInt(&isNumber);
   if (!isNumber || parsed.rangeNumber < 1)
@@ -28,7 +30,17 @@ bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parse
   parsed.textPosition = args[3].toInt(&isNumber);
   if (!isNumber || parsed.textPosition < 0 || parsed.textPosition > 2)
     return fail(QStringLiteral("text position %1 is not 0, 1 or 2").arg(args[3]));
+  parsed.runToken = args.size() == 5 ? args[4] : QString();
+  if (args.size() == 5 && !IsRunToken(parsed.runToken))
+    return fail(QStringLiteral("run token %1 is not 1 to 32 letters and digits").arg(args[4]));
   return true;
+}
+
+bool IsRunToken(const QString &token) {
+  if (token.isEmpty() || token.size() > 32)
+    return false;
+  return std::all_of(token.begin(), token.end(),
+                     [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber()); });
 }
 
 QByteArray PageHiddenText(const QString &ninAndCode, const TBookInfo &record) {
@@ -37,9 +49,12 @@ QByteArray PageHiddenText(const QString &ninAndCode, const TBookInfo &record) {
 }
 
 ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork &work) {
-  const QString binName = RangeFileName(args.tempFolder, args.rangeNumber, QStringLiteral(".bin"));
-  const QString resName = RangeFileName(args.tempFolder, args.rangeNumber, QStringLiteral(".res"));
-  const QString errName = RangeFileName(args.tempFolder, args.rangeNumber, QStringLiteral(".err"));
+  const auto name = [&](const char *suffix) {
+    return RangeFileName(args.tempFolder, args.rangeNumber, QLatin1String(suffix), args.runToken);
+  };
+  const QString binName = name(".bin");
+  const QString resName = name(".res");
+  const QString errName = name(".err");
   QFile::remove(errName);
   const auto giveUp = [&](const QString &reason) {
     try {
@@ -69,6 +84,9 @@ ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork
       record = processed;
     } catch (const QuillonError &error) {
       failures.push_back({static_cast<int32_t>(i), fileName, error.message()});
+    } catch (const std::bad_alloc &) {
+      failures.push_back(
+          {static_cast<int32_t>(i), fileName, QStringLiteral("there is not enough memory")});
     } catch (const std::exception &error) {
       failures.push_back({static_cast<int32_t>(i), fileName, QString::fromLocal8Bit(error.what())});
     } catch (...) {

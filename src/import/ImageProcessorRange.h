@@ -9,13 +9,18 @@
 #include <functional>
 
 // What one image-processor process is asked to do: its range number, the book's
-// temporary folder, `NOTARY_NIN` followed by `NOTARY_CODE`, and the text position.
+// temporary folder, `NOTARY_NIN` followed by `NOTARY_CODE`, the text position and,
+// optionally, the token of the batch run that names the exchange files.
 struct TImageProcessorArgs {
   int rangeNumber = 0;
   QString tempFolder;
   QString ninAndCode;
   int textPosition = 0;
+  QString runToken;
 };
+
+// A run token is short and made of ASCII letters and digits: it becomes part of file names.
+bool IsRunToken(const QString &token);
 
 // args without the program name.
 bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parsed, QString *error);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 void Touch(const QString &path, int bytes = 3) {
@@ -60,4 +63,59 @@ TEST(RunProcess, QuotedArgumentsWithoutShell) {
   ASSERT_TRUE(RunProcess(QStringLiteral("/usr/bin/touch \"%1\"").arg(target), true));
   EXPECT_TRUE(QFile::exists(target)) << "the whole quoted text is one argument, no shell";
   EXPECT_FALSE(RunProcess(QStringLiteral("/nonexistent/program"), true));
+}
+
+TEST(RunProcess, ArgumentListPassesEveryCharacter) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("پوشه \"نقل\" قول 'x'"));
+  ASSERT_TRUE(RunProcess(QStringList{"/usr/bin/touch", target}, true));
+  EXPECT_TRUE(QFile::exists(target));
+  EXPECT_FALSE(RunProcess(QStringList{"/nonexistent/program"}, true));
+  EXPECT_FALSE(RunProcess(QStringList{}, true));
+}
+
+namespace {
+// A process that is gone or only waits to be reaped.
+bool Gone(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly))
+    return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+} // namespace
+
+TEST(RunProcess, StartedProcessEndsWithTheProcessThatStartedIt) {
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    pid_t worker = 0;
+    if (!RunProcess(QStringList{"/bin/sleep", "30"}, false, &worker))
+      _exit(1);
+    if (write(channel[1], &worker, sizeof worker) != ssize_t(sizeof worker))
+      _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(channel[1]);
+  pid_t worker = 0;
+  ASSERT_EQ(read(channel[0], &worker, sizeof worker), ssize_t(sizeof worker));
+  close(channel[0]);
+  ASSERT_FALSE(Gone(worker));
+
+  kill(parent, SIGKILL);
+  int status = 0;
+  waitpid(parent, &status, 0);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = Gone(worker);
+    if (!gone)
+      usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "worker " << worker << " outlived its parent by a second";
+  if (!gone)
+    kill(worker, SIGKILL);
 }

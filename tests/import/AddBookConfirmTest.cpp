@@ -135,7 +135,10 @@ TEST_F(AddBookConfirmTest, ClosingWhileProcessingStopsTheProcesses) {
   // A result that turns up afterwards is not taken.
   TPageList late = m_before;
   late[0].status = 3;
-  WriteExchangeFile(RangeFileName(m_temp, 1, ".res"), late.data(), late.size());
+  QFile args(QDir(m_temp).filePath("01.args"));
+  ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+  const QString runToken = QString::fromUtf8(args.readAll().trimmed()).section(' ', -1);
+  WriteExchangeFile(RangeFileName(m_temp, 1, ".res", runToken), late.data(), late.size());
   WaitFor([] { return false; }, 300);
   EXPECT_TRUE(PageListUnchanged());
 }

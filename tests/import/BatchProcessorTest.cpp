@@ -3,6 +3,7 @@
 #include "FakeImageProcessor.h"
 
 #include "core/FileHelper.h"
+#include "import/ImageProcessorRange.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,6 +103,14 @@ TEST(ImageProcessorCommandLine, FourArguments) {
                                                  "/data/دفتر/0012N_temp", "001234567812345", "1"}));
 }
 
+TEST(ImageProcessorArguments, FoldersPassUnchanged) {
+  const QString folder = QStringLiteral("/data/بایگانی \"اصلی\" ۲/00123/0012N_temp");
+  EXPECT_EQ(
+      ImageProcessorArguments("/opt/quillon app/", 3, folder + "/", "001234567812345", 1, "r1"),
+      (QStringList{"/opt/quillon app/Quillon_IP", "03", folder, "001234567812345", "1", "r1"}));
+  EXPECT_EQ(ImageProcessorArguments("/opt", 12, folder, "001234567812345", 0).size(), 5);
+}
+
 TEST(BookTempFolder, FromFirstRecord) {
   TBookInfo first;
   first.book_number.setText("0012");
@@ -128,7 +137,9 @@ TEST_F(BatchProcessorTest, PagesOfAnyImageTypeCompleteDespiteExtraFiles) {
   QFile args(RangeFileName(m_temp.path(), 2, ".args"));
   ASSERT_TRUE(args.open(QIODevice::ReadOnly));
   EXPECT_EQ(args.readAll().trimmed(),
-            (QStringLiteral("02 ") + m_temp.path() + " 001234567812345 2").toUtf8());
+            (QStringLiteral("02 ") + m_temp.path() + " 001234567812345 2 " + m_batch.runToken())
+                .toUtf8());
+  EXPECT_TRUE(IsRunToken(m_batch.runToken()));
 }
 
 TEST_F(BatchProcessorTest, EmptyLastRangeNeedsItsResult) {
@@ -138,7 +149,7 @@ TEST_F(BatchProcessorTest, EmptyLastRangeNeedsItsResult) {
   ASSERT_TRUE(Run(Pages(names, true), 6));
   EXPECT_TRUE(m_outcome->ok);
   EXPECT_EQ(m_batch.ranges().size(), 6u);
-  EXPECT_EQ(QFile(RangeFileName(m_temp.path(), 6, ".res")).size(), 4);
+  EXPECT_EQ(QFile(RangeFileName(m_temp.path(), 6, ".res", m_batch.runToken())).size(), 4);
 }
 
 TEST_F(BatchProcessorTest, ResultArrivesWhenTheProcessEndsNotAtTheTick) {
@@ -192,6 +203,12 @@ TEST_F(BatchProcessorTest, ResultLeftFromAnEarlierRunIsNotTaken) {
   EXPECT_EQ(m_batch.state(), TBatchProcessor::State::Running);
   EXPECT_FALSE(m_outcome.has_value());
   EXPECT_FALSE(QFile::exists(RangeFileName(m_temp.path(), 1, ".res")));
+
+  // Nor one that a process of an earlier run writes while this run is going on.
+  WriteExchangeFile(RangeFileName(m_temp.path(), 1, ".res", "earlier"), pages.data(), pages.size());
+  m_batch.CheckNow();
+  EXPECT_EQ(m_batch.state(), TBatchProcessor::State::Running);
+  EXPECT_FALSE(m_outcome.has_value());
 }
 
 TEST_F(BatchProcessorTest, CancelStopsTheProcessesAndIgnoresLateResults) {
@@ -214,7 +231,8 @@ TEST_F(BatchProcessorTest, CancelStopsTheProcessesAndIgnoresLateResults) {
     EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " still exists";
 
   for (int k = 1; k <= 2; ++k)
-    WriteExchangeFile(RangeFileName(m_temp.path(), k, ".res"), pages.data() + 2 * (k - 1), 2);
+    WriteExchangeFile(RangeFileName(m_temp.path(), k, ".res", m_batch.runToken()),
+                      pages.data() + 2 * (k - 1), 2);
   m_batch.CheckNow();
   WaitFor([] { return false; }, 300);
   EXPECT_FALSE(m_outcome.has_value());
@@ -228,6 +246,6 @@ TEST_F(BatchProcessorTest, ProcessThatCannotStart) {
   EXPECT_FALSE(m_batch.Start(Pages({"a.jpg", "b.jpg", "c.jpg"}, false), settings, &message));
   EXPECT_EQ(message, QStringLiteral("امکان اجرای پردازش تصویر وجود ندارد!"));
   EXPECT_EQ(m_batch.state(), TBatchProcessor::State::StartFailed);
-  EXPECT_TRUE(QFile::exists(RangeFileName(m_temp.path(), 1, ".bin")));
-  EXPECT_FALSE(QFile::exists(RangeFileName(m_temp.path(), 2, ".bin")));
+  EXPECT_TRUE(QFile::exists(RangeFileName(m_temp.path(), 1, ".bin", m_batch.runToken())));
+  EXPECT_FALSE(QFile::exists(RangeFileName(m_temp.path(), 2, ".bin", m_batch.runToken())));
 }

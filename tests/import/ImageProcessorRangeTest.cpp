@@ -19,8 +19,15 @@ TEST(ParseImageProcessorArgs, Arguments) {
   EXPECT_EQ(parsed.tempFolder, dir.path());
   EXPECT_EQ(parsed.ninAndCode, QStringLiteral("001234567812345"));
   EXPECT_EQ(parsed.textPosition, 2);
+  EXPECT_TRUE(parsed.runToken.isEmpty());
+  ASSERT_TRUE(
+      ParseImageProcessorArgs({"07", dir.path(), "001234567812345", "2", "k3x9"}, parsed, &error));
+  EXPECT_EQ(parsed.runToken, QStringLiteral("k3x9"));
 
   const QStringList refused[] = {
+      {"01", dir.path(), "001234567812345", "0", "../x"},
+      {"01", dir.path(), "001234567812345", "0", ""},
+      {"01", dir.path(), "001234567812345", "0", "a", "b"},
       {"01", dir.path(), "001234567812345"},
       {"x1", dir.path(), "001234567812345", "0"},
       {"00", dir.path(), "001234567812345", "0"},
@@ -66,7 +73,7 @@ TEST(ProcessRange, FailingPagesDoNotStopTheRange) {
       throw std::runtime_error("unsupported bitmap");
     record.status = 2;
   };
-  TImageProcessorArgs args{3, dir.path(), "001234567812345", 0};
+  TImageProcessorArgs args{3, dir.path(), "001234567812345", 0, QString()};
   EXPECT_EQ(ProcessRange(args, work), ipSomePagesFailed);
 
   ASSERT_EQ(seen.size(), 4);
@@ -95,11 +102,11 @@ TEST(ProcessRange, EmptyRangeAndMissingInput) {
   WriteExchangeFile(RangeFileName(dir.path(), 6, ".bin"), nullptr, 0);
   // A failure list from an earlier run must not stay beside the new result.
   WriteFailureList(RangeFileName(dir.path(), 6, ".err"), {{0, "x.jpg", "old"}});
-  EXPECT_EQ(ProcessRange({6, dir.path(), "", 0}, never), ipAllProcessed);
+  EXPECT_EQ(ProcessRange({6, dir.path(), "", 0, QString()}, never), ipAllProcessed);
   EXPECT_TRUE(ReadExchangeFile(RangeFileName(dir.path(), 6, ".res")).empty());
   EXPECT_FALSE(QFile::exists(RangeFileName(dir.path(), 6, ".err")));
 
-  EXPECT_EQ(ProcessRange({2, dir.path(), "", 0}, never), ipNoResult);
+  EXPECT_EQ(ProcessRange({2, dir.path(), "", 0, QString()}, never), ipNoResult);
   EXPECT_FALSE(QFile::exists(RangeFileName(dir.path(), 2, ".res")));
   const TPageFailureList failures = ReadFailureList(RangeFileName(dir.path(), 2, ".err"));
   ASSERT_EQ(failures.size(), 1u);

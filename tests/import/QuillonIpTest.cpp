@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <optional>
+#include <sys/resource.h>
 
 // These tests run the real image processor built beside the application.
 namespace {
@@ -136,7 +137,8 @@ TEST_F(QuillonIpTest, CorruptPageIsReportedAndTheOthersAreProcessed) {
   EXPECT_EQ(m_outcome->failedPages[0].fileName, QStringLiteral("broken.png"));
   EXPECT_FALSE(m_outcome->failedPages[0].reason.isEmpty());
 
-  const TPageList results = ReadExchangeFile(RangeFileName(m_tempFolder, 1, ".res"));
+  const TPageList results =
+      ReadExchangeFile(RangeFileName(m_tempFolder, 1, ".res", m_batch.runToken()));
   ASSERT_EQ(results.size(), 3u);
   EXPECT_EQ(results[0].width, 600);
   EXPECT_EQ(std::memcmp(&results[1], &pages[1], sizeof(TBookInfo)), 0);
@@ -169,4 +171,42 @@ TEST(QuillonIp, WrongArgumentsEndAtOnceWithoutResult) {
   EXPECT_EQ(process.exitCode(), 2);
   EXPECT_FALSE(QFile::exists(RangeFileName(folder.path(), 1, ".res")));
   EXPECT_EQ(ReadFailureList(RangeFileName(folder.path(), 1, ".err")).size(), 1u);
+}
+
+TEST(QuillonIp, AllocationFailureIsAPageErrorNotACrash) {
+  // A JPEG declaring 9000 x 9000 pixels: within the page memory budget, but the
+  // process may not have that much.
+  QTemporaryDir folder;
+  const QString source = folder.filePath(QStringLiteral("large.jpg"));
+  WritePage(source, 64, 48, true);
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  QByteArray jpeg = file.readAll();
+  const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+  ASSERT_GT(sof, 0);
+  for (const qsizetype at : {sof + 5, sof + 7}) {
+    jpeg[at] = char(9000 >> 8);
+    jpeg[at + 1] = char(9000 & 0xFF);
+  }
+  file.seek(0);
+  file.write(jpeg);
+  file.close();
+  const TBookInfo record = Record(folder.path(), QStringLiteral("large.jpg"), 1);
+  WriteExchangeFile(RangeFileName(folder.path(), 1, ".bin"), &record, 1);
+
+  QProcess process;
+  process.setChildProcessModifier([] {
+    const rlimit limit{rlim_t(300) << 20, rlim_t(300) << 20};
+    setrlimit(RLIMIT_DATA, &limit);
+  });
+  process.start(QStringLiteral(QUILLON_BIN_DIR "/Quillon_IP"),
+                {"01", folder.path(), "001234567812345", "0"});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << "the process must not abort";
+  EXPECT_EQ(process.exitCode(), 1);
+  EXPECT_EQ(ReadExchangeFile(RangeFileName(folder.path(), 1, ".res")).size(), 1u);
+  const TPageFailureList failures = ReadFailureList(RangeFileName(folder.path(), 1, ".err"));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(failures[0].reason.contains(QStringLiteral("not enough memory")))
+      << failures[0].reason.toStdString();
 }
