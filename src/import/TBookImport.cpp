@@ -127,6 +127,19 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
     prompts.Info(QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
     return false;
   }
+  // Page records carry the folder in a text field of fixed size; a longer path would
+  // be cut and the image processor would look for the pages in a folder that is not there.
+  const qsizetype folderBytes = chosen.toUtf8().size();
+  constexpr qsizetype kMaxFolderBytes = sizeof(TBookInfo{}.save_path.chars);
+  if (folderBytes > kMaxFolderBytes) {
+    prompts.Info(QStringLiteral("مسیر پوشه تصاویر بیش از حد طولانی است!\rطول مسیر %1 بایت است و "
+                                "حداکثر %2 بایت (حدود %3 حرف فارسی) مجاز است. تصاویر را به "
+                                "پوشه ای با مسیر کوتاه تر منتقل کنید.")
+                     .arg(folderBytes)
+                     .arg(kMaxFolderBytes)
+                     .arg(kMaxFolderBytes / 2));
+    return false;
+  }
   if (m_dm.BookExists(m_office.code, key.book_no, key.book_type, key.book_duplicated)) {
     prompts.Info(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!\rدر صورتیکه می خواهید آن "
                                 "را دوباره وارد نرم افزار کنید، باید ابتدا آن را از لیست دفاتر "

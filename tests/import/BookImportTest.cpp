@@ -78,6 +78,32 @@ TEST_F(BookImportTest, FolderWithoutImagesIsRefused) {
   EXPECT_TRUE(result.pages.empty());
 }
 
+TEST_F(BookImportTest, FolderPathTooLongForThePageRecordIsRefused) {
+  // 128 Persian letters take 256 bytes, one more than a page record holds.
+  const QString longName = QString(128 - dir.path().toUtf8().size() / 2, QChar(0x0641));
+  source = dir.filePath(longName);
+  ASSERT_GT(source.toUtf8().size(), 255);
+  ASSERT_TRUE(QDir().mkpath(source)) << "the file system refuses the folder itself";
+  WriteJpeg("IMG_0001.jpg");
+  TScanResult result;
+  EXPECT_FALSE(Scan(result));
+  ASSERT_EQ(prompts.messages.size(), 1);
+  EXPECT_TRUE(
+      prompts.messages[0].startsWith(QStringLiteral("مسیر پوشه تصاویر بیش از حد طولانی است!")));
+  EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("حداکثر 255 بایت")));
+  EXPECT_TRUE(result.pages.empty());
+
+  // A folder that just fits is taken whole.
+  source = dir.filePath(QString((255 - dir.path().toUtf8().size() - 1) / 2, QChar(0x0641)));
+  ASSERT_LE(source.toUtf8().size(), 255);
+  ASSERT_TRUE(QDir().mkpath(source));
+  WriteJpeg("IMG_0001.jpg");
+  prompts.messages.clear();
+  ASSERT_TRUE(Scan(result));
+  ASSERT_EQ(result.pages.size(), 1u);
+  EXPECT_EQ(result.pages[0].save_path.text(), source);
+}
+
 TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
   WriteJpeg("IMG_0001.jpg");
   const QString temp = TBookImport(dm, office).TempFolder(key);
