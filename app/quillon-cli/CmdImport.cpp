@@ -138,10 +138,10 @@ int RunImport(const QStringList &args) {
     return 1;
   }
   // The folder lists its files in no useful order; the dialog's operator sorts by hand.
+  // The camera dates are known only once the pages are processed, so a sort by date
+  // comes afterwards, as in the dialog; until then the pages go by name.
   if (sort == "digits")
     SortPagesByDigitPart(scan.pages);
-  else if (sort == "date")
-    SortPagesByDate(scan.pages);
   else
     SortPagesByName(scan.pages);
   RenumberPages(scan.pages, missedRows, firstPageIsZero, doubleSided);
@@ -153,6 +153,10 @@ int RunImport(const QStringList &args) {
   if (!import.ProcessPages(pages, APP_PATH, position.toInt(), &batchError)) {
     PrintError(Lines(batchError));
     return 1;
+  }
+  if (sort == "date") {
+    SortPagesByDate(pages);
+    RenumberPages(pages, missedRows, firstPageIsZero, doubleSided);
   }
   PrintSummary(pages);
 

@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
+#include "imaging/TestImages.h"
 #include "support/PageImages.h"
 #include "support/TestCatalogue.h"
 
@@ -149,4 +150,41 @@ TEST_F(ImportCli, UnreadableImageStopsBeforeTheSummary) {
   EXPECT_TRUE(r.err.contains(QStringLiteral("broken.jpg"))) << r.err.toStdString();
   EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
   EXPECT_EQ(PageRows(), 0);
+}
+
+TEST_F(ImportCli, SortByDateUsesTheCameraDatesFoundByProcessing) {
+  const std::pair<const char *, const char *> pages[] = {{"a.jpg", "2025:03:02 10:00:00"},
+                                                         {"b.jpg", "2025:03:03 09:00:00"},
+                                                         {"c.jpg", "2025:03:01 08:00:00"}};
+  for (const auto &[name, date] : pages) {
+    WritePage(QLatin1String(name));
+    AddExif(QDir(source).filePath(QLatin1String(name)), {"Canon", "EOS", date});
+  }
+  const Result r = Import({"--sort", "date"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+  const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("000\tc.jpg\t"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("001\ta.jpg\t"))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("002\tb.jpg\t"))) << lines[2].toStdString();
+}
+
+TEST_F(ImportCli, FoldersWithQuotesBlanksAndPersianLetters) {
+  // The image processor gets the folders as arguments of their own: nothing in a
+  // folder name may split or join them.
+  const QString quotedArchive = dir.filePath(QStringLiteral("بایگانی \"اصلی\" ۲"));
+  const Result added = Run({"office", "add", "--code", "124", "--nin", "0012345687", "--person",
+                            QStringLiteral("مریم احمدی"), "--folder", quotedArchive, "--books",
+                            "10", "--name", QStringLiteral("دفترخانه دو")});
+  ASSERT_EQ(added.code, 0) << added.err.toStdString();
+  source = dir.filePath(QStringLiteral("تصاویر \"دفتر\" ۴۵"));
+  ASSERT_TRUE(QDir().mkpath(source));
+  for (const char *name : {"p1.png", "p2.jpg"})
+    WritePage(QLatin1String(name));
+  const Result r = Run({"import", "--office", "124", "--book", "45", "--type", "N", "--folder",
+                        source, "--head-confirms"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+  const QDir book(quotedArchive + QStringLiteral("/00124/0045N"));
+  EXPECT_EQ(book.entryList({"*.jpg"}, QDir::Files, QDir::Name),
+            (QStringList{"001240045N000.jpg", "001240045N001.jpg"}));
 }
