@@ -4,21 +4,13 @@
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
+#include "packages/EntryIndex.h"
 #include "packages/PackagePassword.h"
 #include "packages/PackageReading.h"
 #include "packages/TZipArchive.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-bool HasEntry(const QStringList &names, const QString &name) {
-  for (const QString &n : names)
-    if (n.compare(name, Qt::CaseInsensitive) == 0)
-      return true;
-  return false;
-}
-} // namespace
 
 TPackageEditor::TPackageEditor(const QString &folder) : m_folder(folder) {}
 
@@ -75,7 +67,7 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
     feedback.Log(InvalidPackageLine(stem, 4));
     return;
   }
-  const QStringList names = zip.EntryNames();
+  const TEntryIndex names(zip.EntryNames());
   TEditRow row;
   int code = 0;
   TBookInfoVisitor visitor;
@@ -97,8 +89,8 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
     return true;
   };
   visitor.page = [&](const TBookInfoPage &page) {
-    if (!HasEntry(names, row.notary_code + row.book_no + row.book_type + page.page_number +
-                             page.row_duplicated + QStringLiteral(".jpg"))) {
+    if (!names.Contains(row.notary_code + row.book_no + row.book_type + page.page_number +
+                        page.row_duplicated + QStringLiteral(".jpg"))) {
       code = 6;
       return false;
     }

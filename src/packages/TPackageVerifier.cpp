@@ -4,6 +4,7 @@
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
+#include "packages/EntryIndex.h"
 #include "packages/PackagePassword.h"
 #include "packages/PackageReading.h"
 #include "packages/TZipArchive.h"
@@ -19,13 +20,6 @@ int PlainInteger(const QString &text) {
   return value;
 }
 
-bool HasImageEntry(const QStringList &names, const QString &prefix) {
-  for (const QString &name : names)
-    if (name.size() >= prefix.size() + 4 && name.startsWith(prefix, Qt::CaseInsensitive) &&
-        name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
-      return true;
-  return false;
-}
 } // namespace
 
 int TVerifyResult::failedCount() const {
@@ -100,7 +94,7 @@ int TPackageVerifier::Check(const QString &folder, const QString &stem, TQC &row
   if (lines.isEmpty())
     return 4;
 
-  const QStringList names = zip.EntryNames();
+  const TEntryIndex names(zip.EntryNames());
   int code = 0;
   QString officeCode;
   int expectedPages = 0;
@@ -145,7 +139,7 @@ int TPackageVerifier::Check(const QString &folder, const QString &stem, TQC &row
   };
   visitor.page = [&](const TBookInfoPage &page) {
     ++pages;
-    if (!HasImageEntry(names, officeCode + row.book_no + row.book_type + page.page_number)) {
+    if (!names.HasJpegStartingWith(officeCode + row.book_no + row.book_type + page.page_number)) {
       code = 6;
       return false;
     }
