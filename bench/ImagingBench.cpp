@@ -5,7 +5,9 @@
 //
 //   quillon-imaging-bench [--pages N] [--keep]
 //
-// N landscape 6000 x 4000 pages and N portrait 4000 x 6000 twins (default 4).
+// N landscape 6000 x 4000 pages and N portrait 4000 x 6000 twins (default 4);
+// then, in a process of their own, a 100-megapixel PNG and a 24-megapixel TIFF
+// stored as one deflated strip, whose time per megapixel is set beside the JPEG's.
 
 #include "imaging/ByteBuffer.h"
 #include "imaging/JpegWriter.h"
@@ -14,16 +16,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
+#include <png.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <sched.h>
@@ -105,6 +111,52 @@ void WritePage(const QString &fileName, const TRgbImage &image, int seed) {
   exif->exifData()["Exif.Image.Model"] = seed % 2 ? "Canon EOS 80D" : "NIKON D750";
   exif->exifData()["Exif.Photo.DateTimeOriginal"] = "2025:10:12 09:30:00";
   exif->writeMetadata();
+}
+
+// The camera page repeated over a larger sheet, row by row.
+void PageRow(const TRgbImage &page, int y, int width, uint8_t *out) {
+  const uint8_t *in = page.row(y % page.height);
+  for (int x = 0; x < width; ++x)
+    std::memcpy(out + 3 * size_t(x), in + 3 * size_t(x % page.width), 3);
+}
+
+void WriteLargePng(const QString &fileName, const TRgbImage &page, int width, int height) {
+  FILE *file = std::fopen(QFile::encodeName(fileName).constData(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (!file || !png || !info || setjmp(png_jmpbuf(png)))
+    qFatal("cannot write %s", qPrintable(fileName));
+  png_init_io(png, file);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(size_t(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    PageRow(page, y, width, row.data());
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+void WriteOneStripTiff(const QString &fileName, const TRgbImage &page) {
+  TIFF *tif = TIFFOpen(QFile::encodeName(fileName).constData(), "w");
+  if (!tif)
+    qFatal("cannot write %s", qPrintable(fileName));
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
+  for (int y = 0; y < page.height; ++y)
+    TIFFWriteScanline(tif, const_cast<uint8_t *>(page.row(y)), uint32_t(y), 0);
+  TIFFClose(tif);
 }
 
 double Median(std::vector<double> values) {
@@ -224,6 +276,34 @@ int main(int argc, char *argv[]) {
   child.waitForFinished(-1);
   const long peakKiB = peak.startsWith("peak ") ? peak.mid(5).toLong() : 0;
 
+  // The other formats in a process of their own, so that the peak above stays
+  // the one of camera pages.
+  std::printf("generating a 100-megapixel PNG and a one-strip TIFF\n");
+  std::fflush(stdout);
+  const TRgbImage sheet = MakePage(pairs, false);
+  const QString png = dir.filePath(QStringLiteral("large.png"));
+  const QString tiff = dir.filePath(QStringLiteral("one-strip.tif"));
+  constexpr int kPngWidth = 12000, kPngHeight = 8400;
+  WriteLargePng(png, sheet, kPngWidth, kPngHeight);
+  WriteOneStripTiff(tiff, sheet);
+  QProcess other;
+  other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  other.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--process"), dir.filePath(QStringLiteral("out"))});
+  if (!other.waitForStarted())
+    qFatal("the processing process did not start");
+  std::vector<double> otherTimes;
+  for (const QString &page : {png, tiff}) {
+    other.write(page.toLocal8Bit() + '\n');
+    const QByteArray line = ReadLine(other);
+    otherTimes.push_back(line.split(' ').value(2).toDouble());
+    std::printf("  %s\n", line.constData());
+    std::fflush(stdout);
+  }
+  other.closeWriteChannel();
+  const QByteArray otherPeak = ReadLine(other);
+  other.waitForFinished(-1);
+
   const double engine = Median(engineTimes);
   const double tools = Median(toolTimes);
   std::printf("pages: %lld (%d landscape 6000x4000, %d portrait 4000x6000)\n",
@@ -233,5 +313,11 @@ int main(int argc, char *argv[]) {
   std::printf("ratio: %.2f (target at most 0.75, aim 0.55)\n", tools > 0 ? engine / tools : 0);
   std::printf("peak memory of the processing process: %.1f MiB (target at most 200)\n",
               peakKiB / 1024.0);
+  const double jpegMp = 24.0, pngMp = kPngWidth * double(kPngHeight) / 1e6;
+  const double tiffMp = sheet.width * double(sheet.height) / 1e6;
+  std::printf("time per megapixel: JPEG %.4f s, PNG (%.1f MP) %.4f s, one-strip TIFF %.4f s\n",
+              engine / jpegMp, pngMp, otherTimes[0] / pngMp, otherTimes[1] / tiffMp);
+  std::printf("peak memory of the PNG and TIFF process: %.1f MiB\n",
+              (otherPeak.startsWith("peak ") ? otherPeak.mid(5).toLong() : 0) / 1024.0);
   return 0;
 }
