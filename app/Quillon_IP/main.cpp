@@ -5,6 +5,9 @@
 #include "imaging/PageBudget.h"
 #include "imaging/TImPro.h"
 
+#include "core/DataFolder.h"
+#include "core/Keys.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -17,6 +20,9 @@
 // memory budget of "config.ini" beside the executable.
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  // The hidden text key may be overridden in keys.ini, in the data folder the
+  // application uses; the processor never creates that folder.
+  LoadKeysFrom(ChooseDataFolder(QCoreApplication::applicationDirPath(), UserDataFolder()));
   TImageProcessorArgs args;
   QString error;
   if (!ParseImageProcessorArgs(app.arguments().mid(1), args, &error)) {

@@ -11,6 +11,7 @@ int RunImport(const QStringList &args);
 int RunExport(const QStringList &args);
 int RunVerify(const QStringList &args);
 int RunEditPackages(const QStringList &args);
+int RunPaths(const QStringList &args);
 
 // Shared helpers of the subcommands.
 void PrintLine(const QString &text);

@@ -14,7 +14,7 @@ int RunBackup(const QStringList &args) {
   TdmNotary dm;
   if (!OpenCatalogue(dm))
     return 1;
-  CatalogueBackup backup(dm, APP_PATH, DB_BACKUP_PATH, TdmNotary::Access::Exclusive);
+  CatalogueBackup backup(dm, DATA_PATH, DB_BACKUP_PATH, TdmNotary::Access::Exclusive);
   backup.PruneBackups();
   const CatalogueBackup::Result result = backup.MakeBackup();
   if (!result.ok) {

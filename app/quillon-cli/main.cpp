@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "catalogue/TdmNotary.h"
+#include "core/DataFolder.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "imaging/PageBudget.h"
@@ -50,7 +51,8 @@ void Usage() {
       "         --head-confirms the pages are processed and summarised but not recorded\n"
       "  export --office CODE (--all-unexported | --book 0045N ...) --to DIR --head-confirms\n"
       "  verify DIR --office CODE [--report-pdf FILE]\n"
-      "  edit-packages DIR --code C --name NAME --person NAME --yes"));
+      "  edit-packages DIR --code C --name NAME --person NAME --yes\n"
+      "  paths"));
 }
 } // namespace
 
@@ -65,8 +67,9 @@ int main(int argc, char *argv[]) {
     app = std::make_unique<QGuiApplication>(argc, argv);
   else
     app = std::make_unique<QCoreApplication>(argc, argv);
-  InitAppPaths(QCoreApplication::applicationDirPath());
-  LoadKeysFrom(APP_PATH);
+  const QString appDir = QCoreApplication::applicationDirPath();
+  InitAppPaths(appDir, DataFolderInUse(appDir));
+  LoadKeysFrom(DATA_PATH);
   SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
 
   QStringList args = app->arguments().mid(1);
@@ -79,6 +82,7 @@ int main(int argc, char *argv[]) {
       {QStringLiteral("backup"), RunBackup}, {QStringLiteral("stats"), RunStats},
       {QStringLiteral("import"), RunImport}, {QStringLiteral("export"), RunExport},
       {QStringLiteral("verify"), RunVerify}, {QStringLiteral("edit-packages"), RunEditPackages},
+      {QStringLiteral("paths"), RunPaths},
   };
   const QString name = args.takeFirst();
   const auto it = commands.find(name);

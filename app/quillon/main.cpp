@@ -1,4 +1,5 @@
 #include "catalogue/TdmNotary.h"
+#include "core/DataFolder.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "ui/TfrmMain.h"
@@ -10,11 +11,13 @@
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   ApplyTheme(app);
-  LoadKeysFrom(QCoreApplication::applicationDirPath());
+  const QString appDir = QCoreApplication::applicationDirPath();
+  const QString dataDir = DataFolderInUse(appDir);
+  LoadKeysFrom(dataDir);
 
   TdmNotary dm;
   TfrmMain frmMain(dm);
-  if (!frmMain.CreateStep(QCoreApplication::applicationDirPath()))
+  if (!frmMain.CreateStep(appDir, dataDir))
     return 0;
   // Without a window manager "maximised" means nothing; start at the screen's size anyway.
   if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -1,9 +1,11 @@
 #include "core/KavoGlobal.h"
 
 #include "Version.h"
+#include "core/DataFolder.h"
 #include "core/QuillonError.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <cmath>
@@ -17,19 +19,40 @@ QString IMPORT_PATH;
 QString EXPORT_PATH;
 
 QString APP_PATH;
+QString DATA_PATH;
 QString HELP_FN;
 QString MAIN_DB_FN;
 QString DB_BACKUP_PATH;
 QString INI_FN;
 
-void InitAppPaths(const QString &appDir) {
-  APP_PATH = QDir(appDir).absolutePath();
-  if (!APP_PATH.endsWith(QLatin1Char('/')))
-    APP_PATH += QLatin1Char('/');
-  HELP_FN = APP_PATH + QStringLiteral("notary_user_manual.pdf");
-  MAIN_DB_FN = APP_PATH + QStringLiteral("notary_db.ldat");
-  DB_BACKUP_PATH = APP_PATH + QStringLiteral("DB_BACKUPS/");
-  INI_FN = APP_PATH + QStringLiteral("config.ini");
+namespace {
+QString WithSeparator(const QString &folder) {
+  QString path = QDir(folder).absolutePath();
+  if (!path.endsWith(QLatin1Char('/')))
+    path += QLatin1Char('/');
+  return path;
+}
+
+// The manual beside the executable wins; an installed copy keeps it with the
+// application's shared files.
+QString HelpFile(const QString &appPath) {
+  const QString name = QStringLiteral("notary_user_manual.pdf");
+  const QString beside = appPath + name;
+  if (QFileInfo::exists(beside))
+    return beside;
+  const QString installed =
+      InstalledFile(appPath, TInstallLayout::Configured().dataDir + QLatin1Char('/') + name);
+  return !installed.isEmpty() && QFileInfo::exists(installed) ? installed : beside;
+}
+} // namespace
+
+void InitAppPaths(const QString &appDir, const QString &dataDir) {
+  APP_PATH = WithSeparator(appDir);
+  DATA_PATH = dataDir.isEmpty() ? APP_PATH : WithSeparator(dataDir);
+  HELP_FN = HelpFile(APP_PATH);
+  MAIN_DB_FN = DATA_PATH + QStringLiteral("notary_db.ldat");
+  DB_BACKUP_PATH = DATA_PATH + QStringLiteral("DB_BACKUPS/");
+  INI_FN = DATA_PATH + QStringLiteral("config.ini");
 }
 
 QString GetAppVersion() {

@@ -13,15 +13,19 @@ extern QString NOTARY_PERSON;
 extern QString IMPORT_PATH;
 extern QString EXPORT_PATH;
 
-// Application paths, set once at start-up by InitAppPaths.
+// Application paths, set once at start-up by InitAppPaths. APP_PATH is the
+// executable's folder; DATA_PATH holds the catalogue, config.ini, DB_BACKUPS,
+// LastBackup.Txt and keys.ini (see ChooseDataFolder).
 extern QString APP_PATH;
+extern QString DATA_PATH;
 extern QString HELP_FN;
 extern QString MAIN_DB_FN;
 extern QString DB_BACKUP_PATH;
 extern QString INI_FN;
 
-// Sets the application paths from the folder of the executable.
-void InitAppPaths(const QString &appDir);
+// Sets the application paths from the folder of the executable and the data
+// folder in use; without a data folder the data lies beside the executable.
+void InitAppPaths(const QString &appDir, const QString &dataDir = QString());
 
 QString GetAppVersion();
 QString LeadingZeros(const QString &text, int count);

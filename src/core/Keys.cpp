@@ -70,6 +70,6 @@ void SetKeys(const TKeys &keys) {
   g_keys = keys;
 }
 
-void LoadKeysFrom(const QString &appDir) {
-  g_keys = TKeys::Load(QDir(appDir).filePath(QStringLiteral("keys.ini")));
+void LoadKeysFrom(const QString &dataDir) {
+  g_keys = TKeys::Load(QDir(dataDir).filePath(QStringLiteral("keys.ini")));
 }

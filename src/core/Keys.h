@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // The secrets of the system. Each has a built-in default; an optional
-// "keys.ini" beside the executable (section KEYS) may override any of them.
+// "keys.ini" in the data folder (section KEYS) may override any of them.
 // Packages and documents made with the defaults stay readable by every copy.
 // None of these values is ever logged or shown.
 struct TKeys {
@@ -27,5 +27,5 @@ struct TKeys {
 // executable the first time they are asked for, unless SetKeys came first.
 const TKeys &Keys();
 void SetKeys(const TKeys &keys);
-// Loads the keys from "keys.ini" in appDir and makes them the keys in force.
-void LoadKeysFrom(const QString &appDir);
+// Loads the keys from "keys.ini" in dataDir and makes them the keys in force.
+void LoadKeysFrom(const QString &dataDir);

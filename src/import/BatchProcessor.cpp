@@ -1,5 +1,6 @@
 #include "import/BatchProcessor.h"
 
+#include "core/DataFolder.h"
 #include "core/FileHelper.h"
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
@@ -83,12 +84,21 @@ QString BookTempFolder(const QString &notaryPath, const QString &notaryCode,
                          firstPage.book_duplicated.text() + QStringLiteral("_temp"));
 }
 
+QString ImageProcessorPath(const QString &appPath) {
+  const QString beside = QDir(appPath).filePath(QStringLiteral("Quillon_IP"));
+  if (QFileInfo::exists(beside))
+    return beside;
+  const QString installed = InstalledFile(appPath, TInstallLayout::Configured().privateBinDir +
+                                                       QStringLiteral("/Quillon_IP"));
+  return !installed.isEmpty() && QFileInfo::exists(installed) ? installed : beside;
+}
+
 QString ImageProcessorCommandLine(const QString &appPath, int rangeNumber,
                                   const QString &tempFolder, const QString &ninAndCode,
                                   int textPosition) {
   QString folder = QDir::cleanPath(tempFolder);
   const QChar quote = QLatin1Char('"');
-  return quote + QDir(appPath).filePath(QStringLiteral("Quillon_IP")) + quote + QLatin1Char(' ') +
+  return quote + ImageProcessorPath(appPath) + quote + QLatin1Char(' ') +
          LeadingZeros(QString::number(rangeNumber), 2) + QLatin1Char(' ') + quote + folder + quote +
          QLatin1Char(' ') + ninAndCode + QLatin1Char(' ') + QString::number(textPosition);
 }
@@ -96,9 +106,8 @@ QString ImageProcessorCommandLine(const QString &appPath, int rangeNumber,
 QStringList ImageProcessorArguments(const QString &appPath, int rangeNumber,
                                     const QString &tempFolder, const QString &ninAndCode,
                                     int textPosition, const QString &runToken) {
-  QStringList args{QDir(appPath).filePath(QStringLiteral("Quillon_IP")),
-                   LeadingZeros(QString::number(rangeNumber), 2), QDir::cleanPath(tempFolder),
-                   ninAndCode, QString::number(textPosition)};
+  QStringList args{ImageProcessorPath(appPath), LeadingZeros(QString::number(rangeNumber), 2),
+                   QDir::cleanPath(tempFolder), ninAndCode, QString::number(textPosition)};
   if (!runToken.isEmpty())
     args << runToken;
   return args;

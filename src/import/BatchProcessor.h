@@ -35,6 +35,10 @@ int32_t BatchProcessCount(int32_t reportedProcessors);
 QString BookTempFolder(const QString &notaryPath, const QString &notaryCode,
                        const TBookInfo &firstPage);
 
+// The image processor beside the executable in appPath, else the one of the
+// installed tree that holds appPath; the path beside it when neither exists.
+QString ImageProcessorPath(const QString &appPath);
+
 // The command line as one text, for showing; quotes inside a folder name cannot be told
 // from those around it, so processes are started from `ImageProcessorArguments`.
 QString ImageProcessorCommandLine(const QString &appPath, int rangeNumber,

@@ -39,6 +39,12 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent) {
   lblVersion = new QLabel;
   lblVersion->setObjectName(QStringLiteral("lblVersion"));
   lblVersion->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+  // Where this copy keeps its catalogue, settings and backups.
+  lblDataFolder = new QLabel;
+  lblDataFolder->setObjectName(QStringLiteral("lblDataFolder"));
+  lblDataFolder->setLayoutDirection(Qt::LeftToRight);
+  lblDataFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto *dataCaption = new QLabel(QStringLiteral("محل داده ها:"));
   auto *credit1 = new QLabel(QStringLiteral("طراحی و توسعه: تیم نرم افزار Quillon"));
   auto *credit2 = new QLabel(QStringLiteral("کلیه حقوق این نرم افزار محفوظ است."));
   btnOk = new QPushButton(QStringLiteral("تأیید"));
@@ -47,13 +53,17 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent) {
 
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(banner);
-  for (QLabel *l : {title, project, lblVersion, credit1, credit2}) {
+  for (QLabel *l : {title, project, lblVersion, dataCaption, lblDataFolder, credit1, credit2}) {
     l->setAlignment(Qt::AlignCenter);
     layout->addWidget(l);
   }
   layout->addWidget(btnOk, 0, Qt::AlignCenter);
-  setFixedSize(sizeHint());
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TfrmAbout::SetDataFolderText(const QString &text) {
+  lblDataFolder->setText(text);
 }
 
 void TfrmAbout::SetVersionText(const QString &text) {

@@ -53,7 +53,7 @@ TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, QWidget *parent) : QDialog(p
 
 void TfrmBackupOptions::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  CatalogueBackup backup(m_dm, APP_PATH, DB_BACKUP_PATH);
+  CatalogueBackup backup(m_dm, DATA_PATH, DB_BACKUP_PATH);
   pnlLastBackup->setText(QStringLiteral(" آخرین تاریخ تهیه پشتیبان: ") +
                          backup.GetLastBackupDate());
   pbBackup->hide();
@@ -80,7 +80,7 @@ void TfrmBackupOptions::btnDoBackupClick() {
   pbBackup->setRange(0, 100);
   pbBackup->setValue(0);
   pbBackup->show();
-  CatalogueBackup backup(m_dm, APP_PATH, DB_BACKUP_PATH);
+  CatalogueBackup backup(m_dm, DATA_PATH, DB_BACKUP_PATH);
   const CatalogueBackup::Result result = backup.MakeBackup(Now());
   if (!result.ok) {
     InfoDialog(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r") + result.error);

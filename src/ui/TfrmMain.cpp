@@ -109,8 +109,8 @@ TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(d
 
 TfrmMain::~TfrmMain() = default;
 
-bool TfrmMain::CreateStep(const QString &appDir) {
-  InitAppPaths(appDir);
+bool TfrmMain::CreateStep(const QString &appDir, const QString &dataDir) {
+  InitAppPaths(appDir, dataDir);
   QDir().mkpath(DB_BACKUP_PATH);
   AddedBooklets = 0;
   if (!m_dm.OpenDatabase(MAIN_DB_FN)) {
@@ -502,6 +502,7 @@ void TfrmMain::btnHelpClick() {
 
 void TfrmMain::btnAboutClick() {
   m_about->SetVersionText(QStringLiteral(" نسخه: ") + GetAppVersion());
+  m_about->SetDataFolderText(QDir::toNativeSeparators(DATA_PATH));
   m_about->exec();
 }
 

@@ -36,7 +36,7 @@ public:
   // Sets the application paths from appDir, makes the backup folder, opens
   // the catalogue and reads config.ini. False when the catalogue cannot be
   // opened: the operator has been told and the application must end.
-  bool CreateStep(const QString &appDir);
+  bool CreateStep(const QString &appDir, const QString &dataDir = QString());
 
   // Ends the process without the closing questions (exit code 0). Tests
   // replace it to observe the request.

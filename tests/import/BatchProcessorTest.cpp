@@ -2,6 +2,7 @@
 
 #include "FakeImageProcessor.h"
 
+#include "core/DataFolder.h"
 #include "core/FileHelper.h"
 #include "import/ImageProcessorRange.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -109,6 +111,27 @@ TEST(ImageProcessorArguments, FoldersPassUnchanged) {
       ImageProcessorArguments("/opt/quillon app/", 3, folder + "/", "001234567812345", 1, "r1"),
       (QStringList{"/opt/quillon app/Quillon_IP", "03", folder, "001234567812345", "1", "r1"}));
   EXPECT_EQ(ImageProcessorArguments("/opt", 12, folder, "001234567812345", 0).size(), 5);
+}
+
+// An installed application keeps the image processor off PATH, in the library
+// folder of the tree it lies in; a copy beside the executable always wins.
+TEST(ImageProcessorPath, BesideElseInTheInstalledTree) {
+  const TInstallLayout layout = TInstallLayout::Configured();
+  QTemporaryDir root;
+  const QString prefix = root.filePath(layout.prefix.mid(1));
+  const QString bin = prefix + "/" + layout.binDir;
+  const QString installed = prefix + "/" + layout.privateBinDir + "/Quillon_IP";
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).path()));
+
+  EXPECT_EQ(ImageProcessorPath(bin), bin + "/Quillon_IP") << "none anywhere: the one beside";
+  for (const QString &file : {installed, bin + "/Quillon_IP"}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(ImageProcessorPath(bin), file);
+  }
+  EXPECT_EQ(ImageProcessorPath(root.path()), root.filePath("Quillon_IP")) << "not installed";
 }
 
 TEST(BookTempFolder, FromFirstRecord) {

@@ -79,8 +79,11 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   frm->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
   Control<QTableView>(frm, "dbgBook")->setFocus();
-  WhenModal<TfrmAbout>([](TfrmAbout *about) {
+  const QString dataFolder = QDir::toNativeSeparators(dir.path() + QStringLiteral("/"));
+  WhenModal<TfrmAbout>([dataFolder](TfrmAbout *about) {
     EXPECT_EQ(Control<QLabel>(about, "lblVersion")->text(), QStringLiteral(" نسخه: 1.0.2.0"));
+    EXPECT_EQ(Control<QLabel>(about, "lblDataFolder")->text(), dataFolder)
+        << "a writable folder keeps the data";
     Control<QPushButton>(about, "btnOk")->click();
   });
   QTest::keyClick(Control<QTableView>(frm, "dbgBook"), Qt::Key_F10);

@@ -1,0 +1,99 @@
+#include "core/DataFolder.h"
+
+#include "InstallLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+QString CleanFolder(const QString &folder) {
+  return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+bool InGroup(gid_t gid) {
+  if (getegid() == gid)
+    return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0)
+    return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = getgroups(count, groups.data());
+  for (int i = 0; i < got; ++i)
+    if (groups[static_cast<size_t>(i)] == gid)
+      return true;
+  return false;
+}
+} // namespace
+
+TInstallLayout TInstallLayout::Configured() {
+  return {QStringLiteral(QUILLON_INSTALL_PREFIX), QStringLiteral(QUILLON_INSTALL_BINDIR),
+          QStringLiteral(QUILLON_INSTALL_PRIVATE_BINDIR), QStringLiteral(QUILLON_INSTALL_DATADIR)};
+}
+
+QString InstalledPrefixFolder(const QString &exeDir, const TInstallLayout &layout) {
+  const QString folder = CleanFolder(exeDir);
+  const QString prefix = QDir::cleanPath(layout.prefix);
+  for (const QString &dir : {layout.binDir, layout.privateBinDir}) {
+    if (dir.isEmpty() || !prefix.startsWith(QLatin1Char('/')))
+      continue;
+    const QString tail = QDir::cleanPath(prefix + QLatin1Char('/') + dir);
+    if (folder == tail)
+      return prefix;
+    // The same tree unpacked below another folder ("/tmp/root/usr/bin"). A prefix
+    // of "/" alone would make every ".../bin" look installed, so it counts only
+    // when the folder is the installed one itself.
+    if (prefix != QLatin1String("/") && folder.endsWith(tail))
+      return folder.chopped(tail.size() - prefix.size());
+  }
+  return {};
+}
+
+bool OrdinaryUserCanWrite(const QString &folder) {
+  const QByteArray path = QFile::encodeName(CleanFolder(folder));
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return false;
+  struct statvfs mount {};
+  if (::statvfs(path.constData(), &mount) == 0 && (mount.f_flag & ST_RDONLY))
+    return false;
+  if (info.st_uid == geteuid())
+    return (info.st_mode & S_IWUSR) != 0;
+  if (InGroup(info.st_gid))
+    return (info.st_mode & S_IWGRP) != 0;
+  return (info.st_mode & S_IWOTH) != 0;
+}
+
+QString ChooseDataFolder(const QString &exeDir, const QString &userDataFolder,
+                         const TInstallLayout &layout) {
+  if (InstalledPrefixFolder(exeDir, layout).isEmpty() && OrdinaryUserCanWrite(exeDir))
+    return CleanFolder(exeDir);
+  return CleanFolder(userDataFolder);
+}
+
+QString UserDataFolder() {
+  // AppDataLocation follows the application's name, which Qt takes from the
+  // executable unless told otherwise; the three executables must share one folder.
+  const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return QDir::cleanPath(location + QStringLiteral("/Quillon"));
+}
+
+QString DataFolderInUse(const QString &exeDir) {
+  const QString folder = ChooseDataFolder(exeDir, UserDataFolder());
+  QDir().mkpath(folder);
+  return folder;
+}
+
+QString InstalledFile(const QString &exeDir, const QString &relativePath,
+                      const TInstallLayout &layout) {
+  const QString prefix = InstalledPrefixFolder(exeDir, layout);
+  if (prefix.isEmpty())
+    return {};
+  return QDir::cleanPath(prefix + QLatin1Char('/') + relativePath);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+// Where an installation puts the application's files. The folders are relative
+// to the prefix; an unpacked copy of an installed tree (a package extracted under
+// some other root) has the same shape below a different prefix folder.
+struct TInstallLayout {
+  QString prefix;        // "/usr"
+  QString binDir;        // "bin": quillon, quillon-cli
+  QString privateBinDir; // "lib/quillon": the image processor
+  QString dataDir;       // "share/quillon": the user manual
+
+  // The layout this build installs into.
+  static TInstallLayout Configured();
+};
+
+// The prefix folder of the installed tree that holds exeDir (for example "/usr",
+// or "/tmp/root/usr" for an unpacked package), or empty text when exeDir is not
+// one of the layout's executable folders.
+QString InstalledPrefixFolder(const QString &exeDir, const TInstallLayout &layout);
+
+// Whether an ordinary user running as this process's user could create files in
+// folder, judged from the folder's owner, group and permission bits and from a
+// read-only mount. Root's power to write anywhere is left out on purpose: an
+// administrator starting an installed copy must not scatter data beside it.
+bool OrdinaryUserCanWrite(const QString &folder);
+
+// The folder that holds the catalogue, config.ini, DB_BACKUPS, LastBackup.Txt and
+// keys.ini. A copy that runs from a folder its user can write (a build folder, a
+// portable copy) keeps them beside the executable; an installed copy, or one in a
+// folder its user cannot write, keeps them in userDataFolder.
+QString ChooseDataFolder(const QString &exeDir, const QString &userDataFolder,
+                         const TInstallLayout &layout = TInstallLayout::Configured());
+
+// The user's data folder of the application, the same for all three executables
+// whatever each one's own name is (for example ~/.local/share/Quillon).
+QString UserDataFolder();
+
+// ChooseDataFolder for a running executable, with the folder created when missing.
+QString DataFolderInUse(const QString &exeDir);
+
+// A file of the installed tree holding exeDir, by its path relative to the prefix;
+// empty text when exeDir is not in an installed tree.
+QString InstalledFile(const QString &exeDir, const QString &relativePath,
+                      const TInstallLayout &layout = TInstallLayout::Configured());

@@ -1,0 +1,135 @@
+#include "core/DataFolder.h"
+#include "core/KavoGlobal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const TInstallLayout kUsr{"/usr", "bin", "lib/quillon", "share/quillon"};
+
+QString MakeFolder(const QTemporaryDir &root, const QString &relative) {
+  const QString path = root.filePath(relative);
+  EXPECT_TRUE(QDir().mkpath(path));
+  return QDir::cleanPath(path);
+}
+
+void Touch(const QString &file) {
+  QDir().mkpath(QFileInfo(file).path());
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+} // namespace
+
+TEST(DataFolder, InstalledTreeIsRecognisedByItsShape) {
+  const struct {
+    const char *exeDir;
+    TInstallLayout layout;
+    const char *prefix;
+  } cases[] = {
+      {"/usr/bin", kUsr, "/usr"},
+      {"/usr/lib/quillon", kUsr, "/usr"},
+      {"/tmp/root/usr/bin", kUsr, "/tmp/root/usr"},
+      {"/tmp/root/usr/bin/", kUsr, "/tmp/root/usr"},
+      {"/tmp/root/usr/lib/quillon/../../bin", kUsr, "/tmp/root/usr"},
+      {"/work/quillon/build/bin", kUsr, ""},
+      {"/usr/local/bin", kUsr, ""},
+      {"/opt/myusr/bin", kUsr, ""},
+      {"/usr/bin/tools", kUsr, ""},
+      // With "/" as prefix every ".../bin" would match, so only "/bin" itself does.
+      {"/bin", {"/", "bin", "lib/quillon", "share/quillon"}, "/"},
+      {"/work/build/bin", {"/", "bin", "lib/quillon", "share/quillon"}, ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(InstalledPrefixFolder(QString::fromUtf8(c.exeDir), c.layout),
+              QString::fromUtf8(c.prefix))
+        << c.exeDir;
+}
+
+TEST(DataFolder, WritableFolderKeepsTheDataBesideTheExecutable) {
+  QTemporaryDir root;
+  const QString exeDir = MakeFolder(root, "portable");
+  const QString user = root.filePath("home/.local/share/Quillon");
+  EXPECT_TRUE(OrdinaryUserCanWrite(exeDir));
+  EXPECT_EQ(ChooseDataFolder(exeDir, user, kUsr), exeDir);
+  EXPECT_EQ(ChooseDataFolder(exeDir + "/", user, kUsr), exeDir);
+}
+
+// Decided by the permission bits, not by trying: the tests run as root, who
+// could write the read-only folder anyway.
+TEST(DataFolder, ReadOnlyFolderGivesTheUserDataFolder) {
+  QTemporaryDir root;
+  const QString exeDir = MakeFolder(root, "readonly");
+  const QString user = root.filePath("home/.local/share/Quillon");
+  ASSERT_EQ(::chmod(QFile::encodeName(exeDir).constData(), 0555), 0);
+  EXPECT_FALSE(OrdinaryUserCanWrite(exeDir));
+  EXPECT_EQ(ChooseDataFolder(exeDir, user, kUsr), user);
+  ::chmod(QFile::encodeName(exeDir).constData(), 0755);
+}
+
+TEST(DataFolder, InstalledTreeGivesTheUserDataFolderEvenWhenWritable) {
+  QTemporaryDir root;
+  const QString bin = MakeFolder(root, "usr/bin");
+  const QString ip = MakeFolder(root, "usr/lib/quillon");
+  const QString user = root.filePath("home/.local/share/Quillon");
+  ASSERT_TRUE(OrdinaryUserCanWrite(bin));
+  EXPECT_EQ(ChooseDataFolder(bin, user, kUsr), user);
+  EXPECT_EQ(ChooseDataFolder(ip, user, kUsr), user) << "the image processor agrees";
+}
+
+TEST(DataFolder, MissingFolderIsNotWritable) {
+  QTemporaryDir root;
+  EXPECT_FALSE(OrdinaryUserCanWrite(root.filePath("gone")));
+}
+
+// Someone else's folder counts by its group and other bits; only root can hand a
+// folder to another owner, so these cases need it.
+TEST(DataFolder, OtherOwnersFolderCountsByGroupAndOtherBits) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to change a folder's owner";
+  QTemporaryDir root;
+  const QString folder = MakeFolder(root, "theirs");
+  const QByteArray path = QFile::encodeName(folder);
+  const uid_t nobody = 65534;
+  const gid_t nogroup = 65534;
+  ASSERT_EQ(::chown(path.constData(), nobody, nogroup), 0);
+  const struct {
+    mode_t mode;
+    bool writable;
+  } cases[] = {{0755, false}, {0775, false}, {0757, true}, {0700, false}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+    EXPECT_EQ(OrdinaryUserCanWrite(folder), c.writable) << std::oct << c.mode;
+  }
+}
+
+TEST(AppPaths, DataFilesFollowTheDataFolder) {
+  InitAppPaths(QStringLiteral("/usr/bin"), QStringLiteral("/home/office/.local/share/Quillon"));
+  EXPECT_EQ(APP_PATH, QStringLiteral("/usr/bin/"));
+  EXPECT_EQ(DATA_PATH, QStringLiteral("/home/office/.local/share/Quillon/"));
+  EXPECT_EQ(MAIN_DB_FN, QStringLiteral("/home/office/.local/share/Quillon/notary_db.ldat"));
+  EXPECT_EQ(DB_BACKUP_PATH, QStringLiteral("/home/office/.local/share/Quillon/DB_BACKUPS/"));
+  EXPECT_EQ(INI_FN, QStringLiteral("/home/office/.local/share/Quillon/config.ini"));
+}
+
+TEST(AppPaths, ManualBesideTheExecutableElseInTheInstalledTree) {
+  const TInstallLayout layout = TInstallLayout::Configured();
+  QTemporaryDir root;
+  const QString prefix = root.filePath(layout.prefix.mid(1));
+  const QString bin = MakeFolder(root, layout.prefix.mid(1) + "/" + layout.binDir);
+  const QString installed = prefix + "/" + layout.dataDir + "/notary_user_manual.pdf";
+
+  InitAppPaths(bin, root.filePath("data"));
+  EXPECT_EQ(HELP_FN, bin + "/notary_user_manual.pdf") << "no manual anywhere";
+  Touch(installed);
+  InitAppPaths(bin, root.filePath("data"));
+  EXPECT_EQ(HELP_FN, installed);
+  Touch(bin + "/notary_user_manual.pdf");
+  InitAppPaths(bin, root.filePath("data"));
+  EXPECT_EQ(HELP_FN, bin + "/notary_user_manual.pdf");
+}

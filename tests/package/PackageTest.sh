@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build folder, checks what it holds,
+# unpacks it into a temporary root and runs the unpacked command line tool there
+# with a temporary home: an installed copy must keep its catalogue in the user's
+# data folder, not beside the executable.
+#   PackageTest.sh BUILD_DIR PREFIX BINDIR PRIVATE_BINDIR
+set -euo pipefail
+build="$1" prefix="$2" bindir="$3" privatebindir="$4"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack"; }
+deb="$(ls "$work"/out/quillon_*.deb)"
+
+contents="$(dpkg-deb -c "$deb")"
+for file in "$prefix/$bindir/quillon" "$prefix/$bindir/quillon-cli" \
+  "$prefix/$privatebindir/Quillon_IP" \
+  "$prefix/share/applications/org.quillon.Quillon.desktop" \
+  "$prefix/share/icons/hicolor/scalable/apps/org.quillon.Quillon.svg" \
+  "$prefix/share/icons/hicolor/48x48/apps/org.quillon.Quillon.png" \
+  "$prefix/share/metainfo/org.quillon.Quillon.metainfo.xml" \
+  "$prefix/share/doc/quillon/copyright"; do
+  grep -q " \.$file\$" <<<"$contents" || fail "the package lacks $file"
+done
+if [[ -f "$build/bin/notary_user_manual.pdf" ]]; then
+  grep -q " \.$prefix/share/quillon/notary_user_manual.pdf\$" <<<"$contents" ||
+    fail "the build has the user manual, the package lacks it"
+fi
+depends="$(dpkg-deb -f "$deb" Depends)"
+grep -q 'libqt6core6' <<<"$depends" || fail "Depends lacks the Qt libraries: $depends"
+
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+fi
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+home="$work/home"
+mkdir -p "$home"
+cli="$root$prefix/$bindir/quillon-cli"
+run() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$cli" "$@"; }
+
+run office add --code 123 --nin 0012345679 --person "علی رضایی" --folder "$work/archive" \
+  --books 12 --name "دفترخانه یک" >"$work/add.out" || fail "office add"
+[[ "$(cat "$work/add.out")" == "00123" ]] || fail "office add printed $(cat "$work/add.out")"
+list="$(run office list)" || fail "office list"
+grep -q $'^00123\tدفترخانه یک\t0012345679\tعلی رضایی\t12\t' <<<"$list" ||
+  fail "office list does not show the office: $list"
+
+data="$home/.local/share/Quillon"
+[[ -f "$data/notary_db.ldat" ]] || fail "no catalogue in $data"
+[[ ! -e "$root$prefix/$bindir/notary_db.ldat" ]] || fail "catalogue written beside the executable"
+paths="$(run paths)"
+grep -qx "data: $data/" <<<"$paths" || fail "paths: $paths"
+grep -qx "image processor: $root$prefix/$privatebindir/Quillon_IP" <<<"$paths" || fail "paths: $paths"
+echo "package $(basename "$deb"): contents, unpacked office add and list in $data"
