@@ -78,7 +78,10 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   // F10 works while a grid has the focus.
   frm->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-  Control<QTableView>(frm, "dbgBook")->setFocus();
+  QTableView *bookGrid = Control<QTableView>(frm, "dbgBook");
+  bookGrid->setFocus();
+  // The shortcut acts only once the focus change has gone through the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bookGrid; }, 5000));
   const QString dataFolder = QDir::toNativeSeparators(dir.path() + QStringLiteral("/"));
   WhenModal<TfrmAbout>([dataFolder](TfrmAbout *about) {
     EXPECT_EQ(Control<QLabel>(about, "lblVersion")->text(), QStringLiteral(" نسخه: 1.0.2.0"));
