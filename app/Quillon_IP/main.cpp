@@ -17,19 +17,21 @@
 //           [<run token>]
 // Processes the pages of one range of a new book for the application, which reads the
 // result from the exchange files in the temporary folder. Each page may use the page
-// memory budget of "config.ini" beside the executable.
+// memory budget of "config.ini" in the data folder.
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  // The hidden text key may be overridden in keys.ini, in the data folder the
-  // application uses; the processor never creates that folder.
-  LoadKeysFrom(ChooseDataFolder(QCoreApplication::applicationDirPath(), UserDataFolder()));
+  // The hidden text key (keys.ini) and the page memory budget (config.ini) live in the
+  // data folder the application uses; the processor never creates that folder.
+  const QString appDir = QCoreApplication::applicationDirPath();
+  const QString dataDir = ChooseDataFolder(appDir, UserDataFolder());
+  LoadKeysFrom(dataDir);
   TImageProcessorArgs args;
   QString error;
   if (!ParseImageProcessorArgs(app.arguments().mid(1), args, &error)) {
     std::fprintf(stderr, "%s\n", qPrintable(error));
     return ipNoResult;
   }
-  InitAppPaths(QCoreApplication::applicationDirPath());
+  InitAppPaths(appDir, dataDir);
   SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
   const TImPro engine = BatchImageEngine(args.textPosition);
   return ProcessRange(args, [&engine](TBookInfo &record, const QString &source,
