@@ -4,6 +4,12 @@
 
 class TByteBuffer;
 
+// The fuzz targets build with a smaller limit, so that one input costs
+// milliseconds instead of the seconds a page of the full size takes.
+#ifndef QUILLON_MAX_PAGE_SIDE
+#define QUILLON_MAX_PAGE_SIDE 20000
+#endif
+
 // Receives a decoded image row by row, top to bottom, and lays it into the
 // page buffer: straight, or with the quarter turn clockwise that makes a
 // portrait page landscape. Turned rows wait in a small band and are written
@@ -13,7 +19,7 @@ class TByteBuffer;
 class TPageWriter {
 public:
   // Pages wider or higher than this are refused before anything is allocated.
-  static constexpr int kMaxSide = 20000;
+  static constexpr int kMaxSide = QUILLON_MAX_PAGE_SIDE;
 
   TPageWriter(TByteBuffer &page, TByteBuffer &band, bool autoRotate);
 

@@ -46,7 +46,12 @@ TEditedOffice ReadEditedOffice(const TZipArchive &zip) {
   const int index = zip.FindFirst(kEditInfoEntry);
   if (index < 0)
     return edited;
-  const QStringList lines = SplitBookInfoLines(zip.ReadEntry(index, kMaxEditInfoSize));
+  return ParseEditedOffice(zip.ReadEntry(index, kMaxEditInfoSize));
+}
+
+TEditedOffice ParseEditedOffice(const QByteArray &bytes) {
+  TEditedOffice edited;
+  const QStringList lines = SplitBookInfoLines(bytes);
   if (lines.isEmpty())
     return edited;
   const QStringList parts =

@@ -34,4 +34,6 @@ struct TEditedOffice {
 // Reads "edit_info.txt" when the package has one; only a text of exactly three
 // "$"-separated parts counts. Throws on a damaged or unreadable entry.
 TEditedOffice ReadEditedOffice(const TZipArchive &zip);
+// The same for the bytes of the entry.
+TEditedOffice ParseEditedOffice(const QByteArray &bytes);
 QString EditInfoText(const QString &code, const QString &notaryName, const QString &personName);

@@ -87,6 +87,10 @@ int TPackageVerifier::Check(const QString &folder, const QString &stem, TQC &row
   if (!zip.Open(folder + QLatin1Char('/') + stem + QStringLiteral(".zip"), TZipArchive::Mode::Read,
                 PackagePasswordOfStem(rc4, stem)))
     return 2;
+  return CheckOpened(zip, stem, row);
+}
+
+int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row) const {
   const TEditedOffice edited = ReadEditedOffice(zip);
   QStringList lines;
   if (!ReadDocumentLines(zip, stem, lines))

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+class TZipArchive;
+
 // The verdict on one package: 0 when sound, -1 for an error without a code,
 // otherwise the code of the failed check.
 struct TPackageVerdict {
@@ -34,6 +36,9 @@ public:
   // One package of folder; appends its row to rows when it is sound.
   TPackageVerdict VerifyPackage(const QString &folder, const QString &fileName,
                                 TQCList &rows) const;
+  // The checks of a package already open, stem naming its book: 0 when sound,
+  // otherwise the code of the failed check. Throws when an entry cannot be read.
+  int CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row) const;
 
 private:
   int Check(const QString &folder, const QString &stem, TQC &row) const;

@@ -27,6 +27,28 @@ bool TZipArchive::Open(const QString &fileName, Mode mode, const QByteArray &pas
   return true;
 }
 
+bool TZipArchive::OpenData(const QByteArray &data, const QByteArray &password) {
+  Discard();
+  const QByteArray &kept = m_buffers.emplace_back(data);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t *src = zip_source_buffer_create(kept.constData(), kept.size(), 0, &error);
+  if (src)
+    m_zip = zip_open_from_source(src, ZIP_RDONLY, &error);
+  zip_error_fini(&error);
+  if (!m_zip) {
+    if (src)
+      zip_source_free(src);
+    m_buffers.clear();
+    return false;
+  }
+  m_fileName.clear();
+  m_password = password;
+  if (zip_set_default_password(m_zip, m_password.constData()) != 0)
+    Fail(QStringLiteral("password"));
+  return true;
+}
+
 void TZipArchive::Close() {
   if (!m_zip)
     return;

@@ -28,6 +28,8 @@ public:
 
   // Opens fileName with the password used for reading and for every entry added.
   bool Open(const QString &fileName, Mode mode, const QByteArray &password);
+  // Opens an archive held in memory, for reading only; false when data is not one.
+  bool OpenData(const QByteArray &data, const QByteArray &password);
   bool IsOpen() const { return m_zip != nullptr; }
   const QString &fileName() const { return m_fileName; }
 

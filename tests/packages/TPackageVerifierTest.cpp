@@ -3,6 +3,7 @@
 #include "core/Keys.h"
 #include "packages/PackageReading.h"
 #include "packages/TPackageVerifier.h"
+#include "packages/TZipArchive.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -177,4 +178,36 @@ TEST(Verifier, EmptyFolderAndSingleRowKeepsItsName) {
   const TVerifyResult r = TPackageVerifier("00123").VerifyFolder(dir.path());
   ASSERT_EQ(r.rows.size(), 1);
   EXPECT_EQ(r.rows[0].notary_name, QString());
+}
+
+// A package held in memory is checked exactly as its file is; bytes that are
+// not a whole archive do not open.
+TEST(Verifier, PackageInMemoryChecksLikeItsFile) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir dir;
+  TFixtureBook book;
+  book.quality = {1, 1, 3};
+  QFile file(WritePackage(dir.path(), book));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const TPackageVerifier verifier(book.code);
+  TQCList rows;
+  ASSERT_TRUE(verifier.VerifyPackage(dir.path(), book.stem() + ".zip", rows).ok());
+
+  TZipArchive zip;
+  ASSERT_TRUE(zip.OpenData(bytes, PasswordOf(book)));
+  TQC row;
+  EXPECT_EQ(verifier.CheckOpened(zip, book.stem(), row), 0);
+  EXPECT_EQ(row.notary_code, rows[0].notary_code);
+  EXPECT_EQ(row.book_no, rows[0].book_no);
+  EXPECT_EQ(row.row_count, 3);
+  EXPECT_EQ(row.good_count, 2);
+  EXPECT_EQ(row.bad_count, 1);
+  EXPECT_EQ(row.missed_count, rows[0].missed_count);
+  EXPECT_EQ(TPackageVerifier(QStringLiteral("00999")).CheckOpened(zip, book.stem(), row), 41);
+
+  for (const QByteArray &broken : {QByteArray("not a zip archive"), bytes.left(bytes.size() / 2)}) {
+    EXPECT_FALSE(zip.OpenData(broken, PasswordOf(book)));
+    EXPECT_FALSE(zip.IsOpen());
+  }
 }

@@ -1,0 +1,14 @@
+// The book information document, as read from a book folder or a package.
+#include "FuzzSupport.h"
+
+#include "core/QuillonError.h"
+#include "packages/BookInfoReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  StartFuzzing();
+  try {
+    ReadBookInfoDocument(Bytes(data, size));
+  } catch (const QuillonError &) {
+  }
+  return 0;
+}
