@@ -78,6 +78,10 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
       paletteOffset += compression == kAlphaBitFields ? 16 : 12;
       if (paletteOffset > size)
         throw TCodecError("the BMP header is incomplete");
+    } else if (headerSize < 52) {
+      // Longer than the 40 bytes after which the masks would follow, too
+      // short to hold them itself.
+      throw TCodecError("the BMP header is incomplete");
     }
     red = TChannelMask(U32(masks));
     green = TChannelMask(U32(masks + 4));

@@ -8,6 +8,17 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef QUILLON_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 
@@ -41,6 +52,26 @@ void Free(uint8_t *p, size_t size) {
   std::free(p);
 }
 
+// The buffer is larger than what it holds, so a parser reading past the end
+// of its input would otherwise go unnoticed by the sanitizer.
+void Poison(uint8_t *p, size_t size) {
+#ifdef QUILLON_ADDRESS_SANITIZER
+  ASAN_POISON_MEMORY_REGION(p, size);
+#else
+  (void)p;
+  (void)size;
+#endif
+}
+
+void Unpoison(uint8_t *p, size_t size) {
+#ifdef QUILLON_ADDRESS_SANITIZER
+  ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+  (void)p;
+  (void)size;
+#endif
+}
+
 size_t RoundedSize(size_t size) {
   // A little headroom, so that a slightly larger next page still fits.
   size_t wanted = size + size / 16;
@@ -55,6 +86,7 @@ TByteBuffer::~TByteBuffer() {
 }
 
 uint8_t *TByteBuffer::Reserve(size_t size) {
+  Unpoison(m_data, m_capacity);
   if (size <= m_capacity)
     return m_data;
   Release();
@@ -65,6 +97,7 @@ uint8_t *TByteBuffer::Reserve(size_t size) {
 }
 
 uint8_t *TByteBuffer::Grow(size_t size, size_t keep) {
+  Unpoison(m_data, m_capacity);
   if (size <= m_capacity)
     return m_data;
   const size_t capacity = RoundedSize(size);
@@ -78,7 +111,13 @@ uint8_t *TByteBuffer::Grow(size_t size, size_t keep) {
 }
 
 void TByteBuffer::Release() {
+  Unpoison(m_data, m_capacity);
   Free(m_data, m_capacity);
   m_data = nullptr;
   m_capacity = 0;
+}
+
+void TByteBuffer::MarkUsed(size_t size) {
+  if (size < m_capacity)
+    Poison(m_data + size, m_capacity - size);
 }

@@ -18,6 +18,9 @@ public:
   // Room for at least size bytes, keeping the first `keep` bytes.
   uint8_t *Grow(size_t size, size_t keep);
   void Release();
+  // Only the first size bytes hold data: under AddressSanitizer a read of the
+  // rest is reported, until the next Reserve or Grow.
+  void MarkUsed(size_t size);
 
   uint8_t *data() const { return m_data; }
   size_t capacity() const { return m_capacity; }

@@ -30,6 +30,7 @@ size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer) {
       throw QuillonError(ImageReadError(fileName, file.errorString()));
     done += n;
   }
+  buffer.MarkUsed(size_t(size));
   return size_t(size);
 }
 

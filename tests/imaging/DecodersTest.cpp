@@ -132,6 +132,17 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
   QByteArray wideBmp = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored);
   wideBmp[18] = char(0x30); // width 30000 = 0x7530
   wideBmp[19] = char(0x75);
+  // Bit fields after a header of 44 bytes: the masks would lie beyond the file.
+  QByteArray shortMasks(58, '\0');
+  shortMasks[0] = 'B';
+  shortMasks[1] = 'M';
+  shortMasks[10] = 58; // pixel data offset
+  shortMasks[14] = 44; // header size
+  shortMasks[18] = 1;  // width
+  shortMasks[22] = 1;  // height
+  shortMasks[26] = 1;  // planes
+  shortMasks[28] = 32; // bits per pixel
+  shortMasks[30] = 3;  // BI_BITFIELDS
   struct Case {
     const char *name;
     QByteArray bytes;
@@ -147,6 +158,7 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
       {"truncated tiff", tiff.left(tiff.size() / 2), ""},
       {"bmp with run-length compression", rle, "compression"},
       {"bmp above the size limit", wideBmp, "20000"},
+      {"bmp bit fields after a short header", shortMasks, "header is incomplete"},
       {"truncated bmp", BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored).left(100),
        "ends before"},
   };
