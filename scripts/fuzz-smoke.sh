@@ -9,7 +9,7 @@ for source in "$root"/tests/fuzz/Fuzz*.cpp; do
   [[ "$target" == FuzzSupport ]] && continue
   log="$(mktemp)"
   if "$root/scripts/fuzz.sh" "$target" >"$log" 2>&1; then
-    echo "$target: $(grep -E '^(#[0-9]+|Done)' "$log" | tail -1)"
+    echo "$target: $(grep -E '^#[0-9]+' "$log" | tail -1)"
     rm -f "$log"
   else
     cat "$log" >&2
