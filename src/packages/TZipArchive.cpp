@@ -127,6 +127,11 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
   const QString name = QString::fromLatin1(st.name ? st.name : "");
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxSize))
     throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
+  // Packages use only the traditional encryption. libzip loses memory when it
+  // fails to open an entry marked for another one, so such an entry is refused here.
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+      st.encryption_method != ZIP_EM_TRAD_PKWARE)
+    throw QuillonError(QStringLiteral("%1: unsupported encryption").arg(name));
   zip_file_t *file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
   if (!file)
     Fail(name);

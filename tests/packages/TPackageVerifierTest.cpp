@@ -1,6 +1,7 @@
 #include "PackageFixtures.h"
 
 #include "core/Keys.h"
+#include "core/QuillonError.h"
 #include "packages/PackageReading.h"
 #include "packages/TPackageVerifier.h"
 #include "packages/TZipArchive.h"
@@ -210,4 +211,35 @@ TEST(Verifier, PackageInMemoryChecksLikeItsFile) {
     EXPECT_FALSE(zip.OpenData(broken, PasswordOf(book)));
     EXPECT_FALSE(zip.IsOpen());
   }
+}
+
+// An entry marked for an encryption other than the package format's is refused
+// before the zip library opens it (it loses memory on that path).
+TEST(Verifier, EntryOfAnotherEncryptionIsRefused) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir dir;
+  TFixtureBook book;
+  TEntries entries = PackageEntries(book);
+  entries.append({QStringLiteral("edit_info.txt"), ScrambleForTest("00124$a$b")});
+  const QString zipFile = dir.filePath("package.zip");
+  WriteZip(zipFile, PasswordOf(book), entries);
+  QFile file(zipFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  // The last central directory record is the edit_info.txt entry's; bit 6 of
+  // its flags asks for strong encryption.
+  const qsizetype central = bytes.lastIndexOf(QByteArray("PK\x01\x02", 4));
+  ASSERT_GT(central, 0);
+  bytes[central + 8] = char(bytes[central + 8] | 0x40);
+
+  TZipArchive zip;
+  ASSERT_TRUE(zip.OpenData(bytes, PasswordOf(book)));
+  try {
+    zip.ReadEntry(zip.IndexOf(QStringLiteral("edit_info.txt")), kMaxEditInfoSize);
+    ADD_FAILURE() << "read";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().contains(QLatin1String("unsupported encryption"))) << e.what();
+  }
+  TQC row;
+  EXPECT_THROW(TPackageVerifier(book.code).CheckOpened(zip, book.stem(), row), QuillonError);
 }
