@@ -1,5 +1,6 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
+#include "CliJson.h"
 
 #include "core/QuillonError.h"
 #include "imaging/QualityRules.h"
@@ -7,10 +8,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 
 namespace {
 const char *kUsage = "usage: quillon-cli check-image [--text-position 0|1|2] [--out DIR] "
-                     "[--hidden-text TEXT] FILE...";
+                     "[--hidden-text TEXT] [--json] FILE...";
 
 QString Number(double value) {
   return QString::number(value, 'f', 1);
@@ -74,10 +76,41 @@ void PrintResult(const QString &file, const TProcessResult &r, const TPageChecks
   const char *words[] = {"", "good", "acceptable", "unsuitable"};
   PrintLine(QStringLiteral("quality status: %1 (%2)").arg(checks.status).arg(words[checks.status]));
 }
+
+QJsonArray JsonNumbers(const auto &values) {
+  QJsonArray array;
+  for (const double v : values)
+    array.append(v);
+  return array;
+}
+
+QJsonObject ResultJson(const QString &file, const TProcessResult &r, const TPageChecks &checks) {
+  QJsonObject object;
+  object[QStringLiteral("file")] = QDir::toNativeSeparators(file);
+  object[QStringLiteral("ok")] = true;
+  object[QStringLiteral("width")] = r.WID;
+  object[QStringLiteral("height")] = r.HEI;
+  object[QStringLiteral("color_depth")] = int(r.ColorDepth);
+  object[QStringLiteral("dpi_estimation")] = r.dpiEstimation;
+  object[QStringLiteral("l_val")] = JsonNumbers(r.l_val);
+  object[QStringLiteral("b_val")] = JsonNumbers(r.b_val);
+  object[QStringLiteral("avg_lightness")] = r.avgLightness;
+  object[QStringLiteral("avg_bluriness")] = r.avgBluriness;
+  object[QStringLiteral("save_size")] = qint64(r.save_zise);
+  object[QStringLiteral("crop_done")] = r.cropDone;
+  object[QStringLiteral("original_date_time")] = QString::fromLatin1(r.OriginalDateTime);
+  object[QStringLiteral("device")] = QString::fromLatin1(r.Device);
+  object[QStringLiteral("size_ok")] = checks.sizeIsOk;
+  object[QStringLiteral("color_ok")] = checks.colorIsOk;
+  object[QStringLiteral("light_status")] = int(checks.lightStatus);
+  object[QStringLiteral("blur_status")] = int(checks.blurStatus);
+  object[QStringLiteral("quality_status")] = checks.status;
+  return object;
+}
 } // namespace
 
 int RunCheckImage(const QStringList &args) {
-  const CliArgs a = CliArgs::Parse(args, {"--text-position", "--out", "--hidden-text"}, {});
+  const CliArgs a = CliArgs::Parse(args, {"--text-position", "--out", "--hidden-text"}, {"--json"});
   QString usage = a.error;
   bool positionOk = true;
   const int textPosition =
@@ -100,6 +133,8 @@ int RunCheckImage(const QStringList &args) {
   engine.AutoCrop = engine.AutoRotate = true;
   engine.DoResize = a.has("--out");
   engine.textPosition = textPosition;
+  const bool json = a.has("--json");
+  QJsonArray images;
   int exitCode = 0;
   for (const QString &file : a.positional) {
     const QString target = engine.DoResize
@@ -111,6 +146,10 @@ int RunCheckImage(const QStringList &args) {
       PrintError(QStringLiteral("%1: the archived page would replace the source; choose another "
                                 "--out folder")
                      .arg(QDir::toNativeSeparators(file)));
+      images.append(QJsonObject{{QStringLiteral("file"), QDir::toNativeSeparators(file)},
+                                {QStringLiteral("ok"), false},
+                                {QStringLiteral("message"),
+                                 QStringLiteral("the archived page would replace the source")}});
       exitCode = 1;
       continue;
     }
@@ -119,14 +158,27 @@ int RunCheckImage(const QStringList &args) {
           engine.ProcessImage(file, target, a.value("--hidden-text").toLocal8Bit());
       TPageChecks checks;
       ApplyPageChecks(checks, r, TSizeRule::AtLeastMinWidth, engine);
+      if (json) {
+        QJsonObject image = ResultJson(file, r, checks);
+        if (engine.DoResize)
+          image[QStringLiteral("written")] = QDir::toNativeSeparators(target);
+        images.append(image);
+        continue;
+      }
       PrintResult(file, r, checks);
       if (engine.DoResize)
         PrintLine(QStringLiteral("written: %1").arg(QDir::toNativeSeparators(target)));
     } catch (const QuillonError &e) {
       PrintError(e.message());
+      images.append(QJsonObject{{QStringLiteral("file"), QDir::toNativeSeparators(file)},
+                                {QStringLiteral("ok"), false},
+                                {QStringLiteral("message"), e.message()}});
       exitCode = 1;
     }
-    PrintLine(QString());
+    if (!json)
+      PrintLine(QString());
   }
+  if (json)
+    PrintJson(QJsonObject{{QStringLiteral("images"), images}});
   return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
+#include "CliJson.h"
+#include "ImportJson.h"
 
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
@@ -15,7 +17,7 @@ namespace {
 const char kUsage[] =
     "usage: quillon-cli import --office CODE --book NUMBER --type N|F|Z|A|O|E [--duplicate] "
     "--folder DIR [--no-seal-page] [--double-sided] [--missed 2,3,...] [--text-position 0|1|2] "
-    "[--sort name|digits|date] [--leftover delete|overwrite] [--head-confirms]";
+    "[--sort name|digits|date] [--leftover delete|overwrite] [--head-confirms] [--json]";
 
 int UsageError(const QString &problem) {
   PrintError(problem);
@@ -76,11 +78,11 @@ void PrintSummary(const TPageList &pages) {
 } // namespace
 
 int RunImport(const QStringList &args) {
-  const CliArgs a =
-      CliArgs::Parse(args,
-                     {"--office", "--book", "--type", "--folder", "--missed", "--text-position",
-                      "--sort", "--leftover"},
-                     {"--duplicate", "--no-seal-page", "--double-sided", "--head-confirms"});
+  const CliArgs a = CliArgs::Parse(
+      args,
+      {"--office", "--book", "--type", "--folder", "--missed", "--text-position", "--sort",
+       "--leftover"},
+      {"--duplicate", "--no-seal-page", "--double-sided", "--head-confirms", "--json"});
   if (!a.error.isEmpty())
     return UsageError(a.error);
   for (const char *option : {"--office", "--book", "--type", "--folder"})
@@ -104,17 +106,32 @@ int RunImport(const QStringList &args) {
   if (a.has("--leftover") && leftover != "delete" && leftover != "overwrite")
     return UsageError(QStringLiteral("--leftover takes delete or overwrite"));
 
+  const bool json = a.has("--json");
+  TImportReport report;
+  report.office = code;
+  report.book_number = a.value("--book");
+  report.book_type = a.value("--type");
+  report.book_duplicated = a.has("--duplicate") ? QStringLiteral("M") : QString();
+  const auto finish = [&](int exitCode, const QString &message = QString()) {
+    if (!message.isEmpty())
+      report.message = message;
+    if (json)
+      PrintJson(report.ToJson(exitCode));
+    return exitCode;
+  };
+
   const QString refusal = TBookImport::KeyRefusal(a.value("--book"), a.value("--type"));
   if (!refusal.isEmpty()) {
     PrintError(Lines(refusal));
-    return 1;
+    return finish(1, Lines(refusal));
   }
   const TBookKey key{TBookImport::NormalizeBookNumber(a.value("--book")), a.value("--type"),
                      a.has("--duplicate") ? QStringLiteral("M") : QString()};
 
+  report.book_number = key.book_no;
   TdmNotary dm;
   if (!OpenCatalogue(dm))
-    return 1;
+    return finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
   TImportOffice office;
   QString person;
   for (const TNotaryRow &row : dm.ListNotaries())
@@ -124,7 +141,7 @@ int RunImport(const QStringList &args) {
     }
   if (office.code.isEmpty()) {
     PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
-    return 1;
+    return finish(1, QStringLiteral("office %1 is not in the catalogue").arg(code));
   }
 
   TBookImport import(dm, office);
@@ -135,7 +152,7 @@ int RunImport(const QStringList &args) {
   const QString folder = QDir::current().absoluteFilePath(a.value("--folder").trimmed());
   if (!import.ScanFolder(folder, key, firstPageIsZero, doubleSided, missedRows, prompts, scan)) {
     PrintError(Lines(prompts.messages.join(QLatin1Char('\n'))));
-    return 1;
+    return finish(1, Lines(prompts.messages.join(QLatin1Char('\n'))));
   }
   // The folder lists its files in no useful order; the dialog's operator sorts by hand.
   // The camera dates are known only once the pages are processed, so a sort by date
@@ -152,13 +169,16 @@ int RunImport(const QStringList &args) {
   QString batchError;
   if (!import.ProcessPages(pages, APP_PATH, position.toInt(), &batchError)) {
     PrintError(Lines(batchError));
-    return 1;
+    return finish(1, Lines(batchError));
   }
   if (sort == "date") {
     SortPagesByDate(pages);
     RenumberPages(pages, missedRows, firstPageIsZero, doubleSided);
   }
-  PrintSummary(pages);
+  report.processed = true;
+  report.pages = pages;
+  if (!json)
+    PrintSummary(pages);
 
   const QString recordRefusal = TBookRecorder::RecordRefusal(pages);
   if (!recordRefusal.isEmpty()) {
@@ -169,20 +189,28 @@ int RunImport(const QStringList &args) {
         PrintError(PageRowLabel(page) + QLatin1Char('\t') + page.file_name.text() +
                    QLatin1Char('\t') + reasons.join(QLatin1Char('+')));
     }
-    return 1;
+    return finish(1, Lines(recordRefusal));
   }
   if (!a.has("--head-confirms")) {
-    PrintLine(QStringLiteral("not recorded: the head of office confirms with --head-confirms"));
-    return 0;
+    const QString notRecorded =
+        QStringLiteral("not recorded: the head of office confirms with --head-confirms");
+    if (!json)
+      PrintLine(notRecorded);
+    return finish(0, notRecorded);
   }
 
-  PrintLine(HeadStatement(person, code));
+  if (!json)
+    PrintLine(HeadStatement(person, code));
   const TRecordResult result = TBookRecorder(dm, office).Record(pages, missedRows, prompts);
   if (!result.ok) {
     PrintError(Lines(result.message));
-    return 1;
+    return finish(1, Lines(result.message));
   }
-  PrintLine(Lines(result.message));
-  PrintLine(result.archiveFolder);
-  return 0;
+  report.recorded = true;
+  report.archive_folder = result.archiveFolder;
+  if (!json) {
+    PrintLine(Lines(result.message));
+    PrintLine(result.archiveFolder);
+  }
+  return finish(0, Lines(result.message));
 }

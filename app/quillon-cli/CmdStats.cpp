@@ -1,14 +1,33 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
+#include "CliJson.h"
 
 #include "catalogue/DashboardRows.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 
+#include <QJsonArray>
+
+namespace {
+QJsonObject BookJson(const TExportBookList &book) {
+  QJsonObject object;
+  object[QStringLiteral("book_no")] = book.book_no;
+  object[QStringLiteral("book_type")] = book.book_type;
+  object[QStringLiteral("book_duplicated")] = book.book_duplicated;
+  object[QStringLiteral("page_count")] = book.page_count;
+  object[QStringLiteral("miss_count")] = book.miss_count;
+  object[QStringLiteral("good_count")] = book.good_count;
+  object[QStringLiteral("notbad_count")] = book.notbad_count;
+  object[QStringLiteral("bad_count")] = book.bad_count;
+  object[QStringLiteral("exported")] = book.exported;
+  return object;
+}
+} // namespace
+
 int RunStats(const QStringList &args) {
-  const CliArgs a = CliArgs::Parse(args, {"--office"}, {});
+  const CliArgs a = CliArgs::Parse(args, {"--office"}, {"--json"});
   if (!a.error.isEmpty() || !a.has("--office") || !a.positional.isEmpty()) {
-    PrintError(a.error.isEmpty() ? QStringLiteral("usage: quillon-cli stats --office CODE")
+    PrintError(a.error.isEmpty() ? QStringLiteral("usage: quillon-cli stats --office CODE [--json]")
                                  : a.error);
     return 2;
   }
@@ -16,6 +35,13 @@ int RunStats(const QStringList &args) {
   if (!OpenCatalogue(dm))
     return 1;
   const QString code = LeadingZeros(a.value("--office"), 5);
+  if (a.has("--json")) {
+    QJsonArray rows;
+    for (const TExportBookList &book : dm.GetExportBookList(code, true))
+      rows.append(BookJson(book));
+    PrintJson(QJsonObject{{QStringLiteral("office"), code}, {QStringLiteral("rows"), rows}});
+    return 0;
+  }
   PrintLine(DashboardTitles().join(QLatin1Char('\t')));
   for (const QStringList &row : DashboardRows(dm.GetExportBookList(code, true)))
     PrintLine(row.join(QLatin1Char('\t')));

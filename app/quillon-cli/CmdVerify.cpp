@@ -1,5 +1,6 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
+#include "CliJson.h"
 
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
@@ -8,14 +9,17 @@
 #include "packages/TPackageVerifier.h"
 #include "packages/TQcReport.h"
 
+#include <QJsonArray>
+
 namespace {
 int UsageError(const QString &problem) {
   PrintError(problem);
-  PrintError(QStringLiteral("usage: quillon-cli verify DIR --office CODE [--report-pdf FILE]"));
+  PrintError(QStringLiteral(
+      "usage: quillon-cli verify DIR --office CODE [--deep] [--json] [--report-pdf FILE]"));
   return 2;
 }
 
-void PrintReport(const TQcReport &report) {
+void PrintReport(const TQcReport &report, const TVerifyResult &result) {
   PrintLine(TQcReport::ColumnCaptions().join(QLatin1Char('\t')));
   int sums[5] = {0, 0, 0, 0, 0};
   for (int i = 0; i < report.rows().size(); ++i) {
@@ -27,7 +31,11 @@ void PrintReport(const TQcReport &report) {
     sums[3] += r.notbad_count;
     sums[4] += r.bad_count;
   }
-  PrintLine(QStringLiteral("تعداد دفاتر:\t%1").arg(report.rows().size()));
+  QString books = QStringLiteral("تعداد دفاتر:\t%1").arg(report.rows().size());
+  if (result.deep)
+    books += QLatin1Char('\t') +
+             TPackageDeepCheck::SummaryLine(result.pagesChecked(), result.pagesFailed());
+  PrintLine(books);
   PrintLine(QStringLiteral("جمع:\t%1\t%2\t%3\t%4\t%5")
                 .arg(sums[0])
                 .arg(sums[1])
@@ -35,10 +43,67 @@ void PrintReport(const TQcReport &report) {
                 .arg(sums[3])
                 .arg(sums[4]));
 }
+QJsonObject RowJson(const TQC &row) {
+  QJsonObject object;
+  object[QStringLiteral("notary_code")] = row.notary_code;
+  object[QStringLiteral("notary_name")] = row.notary_name;
+  object[QStringLiteral("person_name")] = row.person_name;
+  object[QStringLiteral("nin")] = row.nin;
+  object[QStringLiteral("book_no")] = row.book_no;
+  object[QStringLiteral("book_type")] = row.book_type;
+  object[QStringLiteral("book_duplicated")] = row.book_duplicated;
+  object[QStringLiteral("row_count")] = row.row_count;
+  object[QStringLiteral("good_count")] = row.good_count;
+  object[QStringLiteral("notbad_count")] = row.notbad_count;
+  object[QStringLiteral("bad_count")] = row.bad_count;
+  object[QStringLiteral("missed_count")] = row.missed_count;
+  return object;
+}
+
+QJsonObject PackageJson(const TPackageVerdict &verdict) {
+  QJsonObject object;
+  object[QStringLiteral("file")] = verdict.file;
+  object[QStringLiteral("stem")] = verdict.stem;
+  object[QStringLiteral("code")] = verdict.code;
+  object[QStringLiteral("ok")] = verdict.ok();
+  object[QStringLiteral("message")] = verdict.line;
+  if (verdict.deepChecked) {
+    object[QStringLiteral("pages_checked")] = verdict.pagesChecked;
+    object[QStringLiteral("pages_failed")] = verdict.pagesFailed;
+    QJsonArray failures;
+    for (const TDeepFailure &failure : verdict.deepFailures)
+      failures.append(QJsonObject{{QStringLiteral("file"), failure.file},
+                                  {QStringLiteral("code"), failure.code},
+                                  {QStringLiteral("message"), failure.detail}});
+    object[QStringLiteral("failures")] = failures;
+  }
+  return object;
+}
+
+QJsonObject VerifyJson(const QString &folder, const QString &code, const TVerifyResult &result) {
+  QJsonObject object;
+  object[QStringLiteral("folder")] = folder;
+  object[QStringLiteral("office")] = code;
+  object[QStringLiteral("deep")] = result.deep;
+  QJsonArray packages;
+  for (const TPackageVerdict &verdict : result.verdicts)
+    packages.append(PackageJson(verdict));
+  object[QStringLiteral("packages")] = packages;
+  QJsonArray rows;
+  for (const TQC &row : result.rows)
+    rows.append(RowJson(row));
+  object[QStringLiteral("rows")] = rows;
+  object[QStringLiteral("failed")] = result.failedCount();
+  if (result.deep) {
+    object[QStringLiteral("pages_checked")] = result.pagesChecked();
+    object[QStringLiteral("pages_failed")] = result.pagesFailed();
+  }
+  return object;
+}
 } // namespace
 
 int RunVerify(const QStringList &args) {
-  const CliArgs a = CliArgs::Parse(args, {"--office", "--report-pdf"}, {});
+  const CliArgs a = CliArgs::Parse(args, {"--office", "--report-pdf"}, {"--deep", "--json"});
   if (!a.error.isEmpty())
     return UsageError(a.error);
   if (a.positional.size() != 1)
@@ -49,15 +114,29 @@ int RunVerify(const QStringList &args) {
   if (!IsOfficeCode(code))
     return UsageError(QStringLiteral("the office code must be five digits"));
 
+  const bool json = a.has("--json");
   TRunFeedback feedback;
-  feedback.log = PrintLine;
-  const TVerifyResult result = TPackageVerifier(code).VerifyFolder(a.positional.first(), feedback);
+  if (!json)
+    feedback.log = PrintLine;
+  TPackageVerifier verifier(code);
+  const TPackageDeepCheck deep;
+  if (a.has("--deep"))
+    verifier.SetDeepCheck(&deep);
+  const TVerifyResult result = verifier.VerifyFolder(a.positional.first(), feedback);
   if (!result.anyPackage) {
     PrintError(NoPackagesMessage());
+    if (json) {
+      QJsonObject answer = VerifyJson(a.positional.first(), code, result);
+      answer[QStringLiteral("message")] = NoPackagesMessage();
+      PrintJson(answer);
+    }
     return 1;
   }
   const TQcReport report(result.rows);
-  PrintReport(report);
+  if (json)
+    PrintJson(VerifyJson(a.positional.first(), code, result));
+  else
+    PrintReport(report, result);
   if (a.has("--report-pdf")) {
     const QString refusal = QcPrintRefusal(result.rows);
     if (!refusal.isEmpty()) {

@@ -9,29 +9,7 @@
 
 #include "imaging/JpegErrors.h"
 
-#include <jpeglib.h>
-// jpeglib.h must come first: jerror.h relies on its types.
-#include <jerror.h>
-
 namespace {
-// A damaged or truncated stream is only a warning to libjpeg, which then
-// fills the rest of the page with grey; archiving half a page loses data.
-void OnJpegMessage(j_common_ptr cinfo, int level) {
-  if (level >= 0)
-    return;
-  switch (cinfo->err->msg_code) {
-  case JWRN_JPEG_EOF:
-  case JWRN_HIT_MARKER:
-  case JWRN_EXTRANEOUS_DATA:
-  case JWRN_HUFF_BAD_CODE:
-  case JWRN_ARITH_BAD_CODE:
-  case JWRN_MUST_RESYNC:
-  case JWRN_NOT_SEQUENTIAL:
-  case JWRN_BOGUS_PROGRESSION: FailJpeg(cinfo);
-  default: cinfo->err->num_warnings++;
-  }
-}
-
 void Silent(j_common_ptr) {}
 
 // A progressive or multi-scan stream is decoded from libjpeg's coefficients of
@@ -110,7 +88,7 @@ void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
   std::vector<uint8_t> cmykRows;
   d.cinfo.err = jpeg_std_error(&errors.pub);
   errors.pub.error_exit = FailJpeg;
-  errors.pub.emit_message = OnJpegMessage;
+  errors.pub.emit_message = FailOnDamagedData;
   errors.pub.output_message = Silent;
   if (setjmp(errors.jump))
     throw TCodecError(errors.message);

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+// jpeglib.h must come first: jerror.h relies on its types.
+#include <jerror.h>
 
 // libjpeg reports a fatal error by calling error_exit, which must not return:
 // the codec jumps back to the setjmp of its caller with the library's text.
@@ -17,4 +19,23 @@ struct TJpegErrors {
   auto *errors = reinterpret_cast<TJpegErrors *>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, errors->message);
   longjmp(errors->jump, 1);
+}
+
+// A damaged or truncated stream is only a warning to libjpeg, which then
+// fills the rest of the page with grey; a reader that must see every coded
+// byte turns those warnings into errors.
+inline void FailOnDamagedData(j_common_ptr cinfo, int level) {
+  if (level >= 0)
+    return;
+  switch (cinfo->err->msg_code) {
+  case JWRN_JPEG_EOF:
+  case JWRN_HIT_MARKER:
+  case JWRN_EXTRANEOUS_DATA:
+  case JWRN_HUFF_BAD_CODE:
+  case JWRN_ARITH_BAD_CODE:
+  case JWRN_MUST_RESYNC:
+  case JWRN_NOT_SEQUENTIAL:
+  case JWRN_BOGUS_PROGRESSION: FailJpeg(cinfo);
+  default: cinfo->err->num_warnings++;
+  }
 }

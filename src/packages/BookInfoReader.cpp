@@ -67,14 +67,25 @@ QString Member(const QJsonObject &object, const char *name) {
   }
 }
 
+QString OptionalMember(const QJsonObject &object, const char *name) {
+  return object.contains(QLatin1String(name)) ? Member(object, name) : QString();
+}
+
 TBookInfoBook ReadBook(const QJsonObject &object) {
   return {Member(object, "notary_code"), Member(object, "book_number"), Member(object, "book_type"),
           Member(object, "book_duplicated"), Member(object, "page_count")};
 }
 
 TBookInfoPage ReadPage(const QJsonObject &object) {
-  return {Member(object, "page_number"), Member(object, "row_duplicated"),
-          Member(object, "quality_status")};
+  TBookInfoPage page;
+  page.page_number = Member(object, "page_number");
+  page.row_duplicated = Member(object, "row_duplicated");
+  page.quality_status = Member(object, "quality_status");
+  page.Width = OptionalMember(object, "Width");
+  page.Height = OptionalMember(object, "Height");
+  page.is_cropped = OptionalMember(object, "is_cropped");
+  page.import_date = OptionalMember(object, "import_date");
+  return page;
 }
 
 template <typename Fn, typename... Args> bool Call(const Fn &callback, const Args &...args) {

@@ -32,6 +32,11 @@ struct TBookInfoPage {
   QString page_number;
   QString row_duplicated;
   QString quality_status;
+  // Read only by the deep check; empty when the document lacks them.
+  QString Width;
+  QString Height;
+  QString is_cropped; // "true" or "false"
+  QString import_date;
 };
 
 // Each callback returns whether to go on; an empty callback goes on.

@@ -29,6 +29,20 @@ int TVerifyResult::failedCount() const {
   return failed;
 }
 
+int TVerifyResult::pagesChecked() const {
+  int pages = 0;
+  for (const TPackageVerdict &v : verdicts)
+    pages += v.pagesChecked;
+  return pages;
+}
+
+int TVerifyResult::pagesFailed() const {
+  int pages = 0;
+  for (const TPackageVerdict &v : verdicts)
+    pages += v.pagesFailed;
+  return pages;
+}
+
 TPackageVerifier::TPackageVerifier(const QString &notaryCode) : m_notaryCode(notaryCode) {}
 
 TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
@@ -36,12 +50,30 @@ TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
   TVerifyResult result;
   const QStringList files = ListPackageFiles(folder);
   result.anyPackage = !files.isEmpty();
+  result.deep = m_deep != nullptr;
   for (const QString &file : files) {
+    if (feedback.Cancelled()) {
+      result.cancelled = true;
+      break;
+    }
     feedback.Progress(file);
-    const TPackageVerdict verdict = VerifyPackage(folder, file, result.rows);
+    TPackageVerdict verdict = VerifyPackage(folder, file, result.rows);
+    if (m_deep && verdict.ok()) {
+      const bool finished = DeepCheck(folder, verdict, feedback);
+      if (!verdict.ok() || !finished)
+        result.rows.removeLast();
+      if (!finished) {
+        result.cancelled = true;
+        break;
+      }
+    }
     feedback.Log(verdict.line);
+    for (const QString &line : verdict.deepLines)
+      feedback.Log(line);
     result.verdicts << verdict;
   }
+  if (result.deep)
+    feedback.Log(TPackageDeepCheck::SummaryLine(result.pagesChecked(), result.pagesFailed()));
   // Only some packages name their office; the report shows one name for all.
   if (result.rows.size() > 1) {
     QString name;
@@ -55,9 +87,37 @@ TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
   return result;
 }
 
+bool TPackageVerifier::DeepCheck(const QString &folder, TPackageVerdict &verdict,
+                                 const TRunFeedback &feedback) const {
+  TRC4 rc4;
+  rc4.SetKey(Keys().PackageKey);
+  TDeepProgress progress;
+  progress.page = [&](int done, int total) { feedback.Pages(verdict.stem, done, total); };
+  progress.cancelled = [&] { return feedback.Cancelled(); };
+  const TDeepCheckResult deep =
+      m_deep->Check(folder + QLatin1Char('/') + verdict.stem + QStringLiteral(".zip"),
+                    PackagePasswordOfStem(rc4, verdict.stem), verdict.stem, progress);
+  if (deep.cancelled)
+    return false;
+  verdict.deepChecked = true;
+  verdict.pagesChecked = deep.pagesChecked;
+  verdict.pagesFailed = deep.pagesFailed;
+  verdict.deepFailures = deep.failures;
+  for (const TDeepFailure &failure : deep.failures)
+    verdict.deepLines << TPackageDeepCheck::FailureLine(verdict.stem, failure);
+  if (!deep.failures.isEmpty()) {
+    verdict.code = deep.failures.first().code;
+    verdict.line = verdict.deepLines.takeFirst();
+  }
+  verdict.deepLines << TPackageDeepCheck::PagesLine(verdict.stem, deep.pagesChecked,
+                                                    deep.pagesFailed);
+  return true;
+}
+
 TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QString &fileName,
                                                 TQCList &rows) const {
   TPackageVerdict verdict;
+  verdict.file = fileName;
   verdict.stem = StemOfFileName(fileName);
   TQC row;
   try {

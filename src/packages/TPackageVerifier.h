@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packages/TPackageDeepCheck.h"
 #include "packages/TQC.h"
 #include "packages/TRunFeedback.h"
 
@@ -12,9 +13,17 @@ class TZipArchive;
 // The verdict on one package: 0 when sound, -1 for an error without a code,
 // otherwise the code of the failed check.
 struct TPackageVerdict {
+  QString file; // the package's file name in its folder
   QString stem;
   int code = 0;
   QString line;
+  // A deep run: the pages read and what was found in them. Failures make
+  // the package fail; their lines follow line in the log.
+  bool deepChecked = false;
+  int pagesChecked = 0;
+  int pagesFailed = 0;
+  QVector<TDeepFailure> deepFailures;
+  QStringList deepLines;
   bool ok() const { return code == 0; }
 };
 
@@ -22,7 +31,11 @@ struct TVerifyResult {
   bool anyPackage = false; // false: the folder holds no .zip file
   QVector<TPackageVerdict> verdicts;
   TQCList rows; // QCRows: one per sound package
+  bool deep = false;
+  bool cancelled = false; // a deep run stopped; packages not reached have no verdict
   int failedCount() const;
+  int pagesChecked() const;
+  int pagesFailed() const;
 };
 
 // Checks every package of a folder against the office selected: opens it with
@@ -31,6 +44,9 @@ struct TVerifyResult {
 class TPackageVerifier {
 public:
   explicit TPackageVerifier(const QString &notaryCode);
+
+  // Every package that passes the checks above is then read page by page.
+  void SetDeepCheck(const TPackageDeepCheck *deep) { m_deep = deep; }
 
   TVerifyResult VerifyFolder(const QString &folder, const TRunFeedback &feedback = {}) const;
   // One package of folder; appends its row to rows when it is sound.
@@ -42,6 +58,10 @@ public:
 
 private:
   int Check(const QString &folder, const QString &stem, TQC &row) const;
+  // False when the run was cancelled inside the package.
+  bool DeepCheck(const QString &folder, TPackageVerdict &verdict,
+                 const TRunFeedback &feedback) const;
 
   QString m_notaryCode;
+  const TPackageDeepCheck *m_deep = nullptr;
 };

@@ -10,6 +10,8 @@ struct TRunFeedback {
   std::function<void(const QString &)> progress;
   std::function<void(const QString &)> log;
   std::function<bool()> cancelled; // asked before each item
+  // Pages of one package read by a deep check: its stem, pages done, pages in all.
+  std::function<void(const QString &, int, int)> pages;
 
   void Progress(const QString &text) const {
     if (progress)
@@ -18,6 +20,10 @@ struct TRunFeedback {
   void Log(const QString &line) const {
     if (log)
       log(line);
+  }
+  void Pages(const QString &stem, int done, int total) const {
+    if (pages)
+      pages(stem, done, total);
   }
   bool Cancelled() const { return cancelled && cancelled(); }
 };

@@ -11,6 +11,7 @@
 #include "ui/FileChooser.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -50,11 +52,22 @@ TfrmExportQC::TfrmExportQC(QWidget *parent) : QDialog(parent) {
   btnPrint = NamedButton("btnPrint", QStringLiteral("پیش نمایش چاپ"));
   BitBtn1 = NamedButton("BitBtn1", QStringLiteral("چاپ گزارش"));
   btnClose = NamedButton("btnClose", QStringLiteral("خروج"));
+  chkDeep = new QCheckBox(QStringLiteral("بررسی کامل تصاویر"));
+  chkDeep->setObjectName(QStringLiteral("chkDeep"));
+  lblProgress = NamedLabel("lblProgress");
+  pbPages = new QProgressBar;
+  pbPages->setObjectName(QStringLiteral("pbPages"));
+  btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
 
   auto *folder = new QHBoxLayout;
   folder->addWidget(new QLabel(QStringLiteral("مسیر فایلهای ارسال را مشخص کنید:")));
   folder->addWidget(edtPath, 1);
   folder->addWidget(btnSelectFolder);
+  auto *deep = new QHBoxLayout;
+  deep->addWidget(chkDeep);
+  deep->addWidget(lblProgress, 1);
+  deep->addWidget(pbPages, 1);
+  deep->addWidget(btnCancel);
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(btnPrint);
   buttons->addWidget(BitBtn1);
@@ -62,6 +75,7 @@ TfrmExportQC::TfrmExportQC(QWidget *parent) : QDialog(parent) {
   buttons->addWidget(btnClose);
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(folder);
+  layout->addLayout(deep);
   layout->addWidget(memLog, 1);
   layout->addLayout(buttons);
 
@@ -69,6 +83,28 @@ TfrmExportQC::TfrmExportQC(QWidget *parent) : QDialog(parent) {
   connect(btnPrint, &QPushButton::clicked, this, &TfrmExportQC::btnPrintClick);
   connect(BitBtn1, &QPushButton::clicked, this, &TfrmExportQC::BitBtn1Click);
   connect(btnClose, &QPushButton::clicked, this, &TfrmExportQC::reject);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { m_cancelRequested = true; });
+  SetRunning(false);
+}
+
+void TfrmExportQC::SetRunning(bool running) {
+  m_running = running;
+  for (QWidget *w : {static_cast<QWidget *>(btnSelectFolder), static_cast<QWidget *>(btnPrint),
+                     static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(btnClose),
+                     static_cast<QWidget *>(chkDeep)})
+    w->setEnabled(!running);
+  lblProgress->setVisible(running);
+  pbPages->setVisible(running);
+  btnCancel->setVisible(running);
+}
+
+void TfrmExportQC::reject() {
+  // Closing from the title bar while pages are read asks the run to stop first.
+  if (m_running) {
+    m_cancelRequested = true;
+    return;
+  }
+  QDialog::reject();
 }
 
 void TfrmExportQC::showEvent(QShowEvent *event) {
@@ -97,9 +133,33 @@ void TfrmExportQC::VerifyFolder() {
   QCRows.clear();
   TRunFeedback feedback;
   feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  QCRows = TPackageVerifier(NOTARY_CODE).VerifyFolder(SelectedFolder, feedback).rows;
-  QApplication::restoreOverrideCursor();
+  TPackageVerifier verifier(NOTARY_CODE);
+  const TPackageDeepCheck deep;
+  if (!chkDeep->isChecked()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCRows = verifier.VerifyFolder(SelectedFolder, feedback).rows;
+    QApplication::restoreOverrideCursor();
+    return;
+  }
+  verifier.SetDeepCheck(&deep);
+  feedback.pages = [this](const QString &stem, int done, int total) {
+    lblProgress->setText(QStringLiteral("فایل ") + stem + QStringLiteral(": صفحه ") +
+                         QString::number(done) + QStringLiteral(" از ") + QString::number(total));
+    pbPages->setMaximum(std::max(total, 1));
+    pbPages->setValue(done);
+    QApplication::processEvents();
+  };
+  feedback.progress = [this](const QString &) { QApplication::processEvents(); };
+  feedback.cancelled = [this] { return m_cancelRequested; };
+  m_cancelRequested = false;
+  SetRunning(true);
+  const TVerifyResult result = verifier.VerifyFolder(SelectedFolder, feedback);
+  SetRunning(false);
+  // A stopped run has not read every package: it leaves nothing to print.
+  if (result.cancelled)
+    memLog->appendPlainText(QStringLiteral("بررسی کامل تصاویر لغو شد"));
+  else
+    QCRows = result.rows;
 }
 
 void TfrmExportQC::BitBtn1Click() {

@@ -4,9 +4,12 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPrinter;
+class QProgressBar;
 class QPushButton;
 
 // "بررسی فایلهای ارسال برای تحویل به کانون": verifies a folder of packages for
@@ -26,6 +29,8 @@ public:
   // Saves the report as PDF into a folder the operator chooses; used from the preview.
   void SavePdf();
 
+  void reject() override;
+
 protected:
   void showEvent(QShowEvent *event) override;
 
@@ -36,4 +41,14 @@ private:
   QPushButton *btnPrint; // preview
   QPushButton *BitBtn1;  // print
   QPushButton *btnClose;
+  // Reads every page of every sound package too; progress per page, with cancel.
+  QCheckBox *chkDeep;
+  QLabel *lblProgress;
+  QProgressBar *pbPages;
+  QPushButton *btnCancel;
+
+  void SetRunning(bool running);
+
+  bool m_running = false;
+  bool m_cancelRequested = false;
 };

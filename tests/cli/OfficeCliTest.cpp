@@ -4,6 +4,9 @@
 #include "support/TestCatalogue.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -105,4 +108,17 @@ TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
   EXPECT_EQ(lines[1], QStringLiteral("1\t0045\tN\t3\t1\t0\t0\t0\t0"));
   EXPECT_EQ(lines[2], QStringLiteral("2\t0045\tN\t5\t0\t0\t0\t0\t1"));
   EXPECT_EQ(Run({"stats"}).code, 2);
+
+  const Result json = Run({"stats", "--office", "123", "--json"});
+  ASSERT_EQ(json.code, 0) << json.err.toStdString();
+  const QJsonObject answer = QJsonDocument::fromJson(json.out.toUtf8()).object();
+  EXPECT_EQ(answer["office"].toString(), "00123");
+  const QJsonArray rows = answer["rows"].toArray();
+  ASSERT_EQ(rows.size(), 2) << json.out.toStdString();
+  EXPECT_EQ(rows[0]["book_no"].toString(), "0045");
+  EXPECT_EQ(rows[0]["page_count"].toInt(), 3);
+  EXPECT_EQ(rows[0]["miss_count"].toInt(), 1);
+  EXPECT_FALSE(rows[0]["exported"].toBool());
+  EXPECT_EQ(rows[1]["book_duplicated"].toString(), "M");
+  EXPECT_TRUE(rows[1]["exported"].toBool());
 }

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -52,4 +55,30 @@ TEST(CheckImageCli, ReportsEveryFieldAndReasonAndFailsOnUnreadableFiles) {
   EXPECT_EQ(RunCli({"--text-position", "3", page}).exitCode, 2);
   EXPECT_EQ(RunCli({}).exitCode, 2);
   EXPECT_EQ(RunCli({"--out", dir.path(), page}).exitCode, 1) << "would replace the source";
+}
+
+TEST(CheckImageCli, JsonHoldsOneObjectPerImage) {
+  if (!QFileInfo::exists(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli")))
+    GTEST_SKIP() << "quillon-cli is not built";
+  QTemporaryDir dir;
+  const QString page = dir.filePath("page.jpg");
+  WriteFile(page, JpegBytes(FilledImage(768, 480, 128, 128, 128)));
+  const TRun run = RunCli({"--json", "--text-position", "1", page, dir.filePath("missing.png")});
+  EXPECT_EQ(run.exitCode, 1) << "exit codes do not change with --json";
+  QJsonParseError error;
+  const QJsonDocument json = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+  const QJsonArray images = json.object()["images"].toArray();
+  ASSERT_EQ(images.size(), 2);
+  const QJsonObject first = images[0].toObject();
+  EXPECT_TRUE(first["ok"].toBool());
+  EXPECT_EQ(first["width"].toInt(), 768);
+  EXPECT_EQ(first["height"].toInt(), 480);
+  EXPECT_EQ(first["color_depth"].toInt(), 1);
+  EXPECT_EQ(first["quality_status"].toInt(), 3);
+  EXPECT_EQ(first["b_val"].toArray().size(), 10);
+  EXPECT_FALSE(first["size_ok"].toBool());
+  const QJsonObject second = images[1].toObject();
+  EXPECT_FALSE(second["ok"].toBool());
+  EXPECT_TRUE(second["message"].toString().contains("missing.png"));
 }

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -187,4 +190,34 @@ TEST_F(ImportCli, FoldersWithQuotesBlanksAndPersianLetters) {
   const QDir book(quotedArchive + QStringLiteral("/00124/0045N"));
   EXPECT_EQ(book.entryList({"*.jpg"}, QDir::Files, QDir::Name),
             (QStringList{"001240045N000.jpg", "001240045N001.jpg"}));
+}
+
+TEST_F(ImportCli, JsonAnswersWithThePagesAndTheRefusal) {
+  WritePage(QStringLiteral("a.png"));
+  WritePage(QStringLiteral("b.png"), false);
+  Result r = Import({"--no-seal-page", "--head-confirms", "--json"});
+  EXPECT_EQ(r.code, 1);
+  QJsonObject answer = QJsonDocument::fromJson(r.out.toUtf8()).object();
+  ASSERT_FALSE(answer.isEmpty()) << r.out.toStdString();
+  EXPECT_FALSE(answer["ok"].toBool());
+  EXPECT_TRUE(answer["processed"].toBool());
+  EXPECT_FALSE(answer["recorded"].toBool());
+  EXPECT_EQ(answer["book_number"].toString(), "0045");
+  EXPECT_TRUE(answer["message"].toString().startsWith(
+      QStringLiteral("برخی از تصاویر دارای عمق رنگ یا اندازه مناسب نیستند!")));
+  const QJsonArray pages = answer["pages"].toArray();
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_EQ(pages[0]["row"].toString(), "001");
+  EXPECT_EQ(pages[0]["file"].toString(), "a.png");
+  EXPECT_EQ(pages[0]["width"].toInt(), 5100);
+  EXPECT_TRUE(pages[0]["blocking"].toArray().isEmpty());
+  EXPECT_EQ(pages[1]["blocking"].toArray().first().toString(), QStringLiteral("تصویر رنگی نیست"));
+
+  r = Run(
+      {"import", "--office", "123", "--book", "0000", "--type", "N", "--folder", source, "--json"});
+  EXPECT_EQ(r.code, 1);
+  answer = QJsonDocument::fromJson(r.out.toUtf8()).object();
+  EXPECT_FALSE(answer["processed"].toBool());
+  EXPECT_EQ(answer["message"].toString(),
+            QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!"));
 }

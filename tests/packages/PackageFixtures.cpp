@@ -2,6 +2,10 @@
 
 #include "core/Keys.h"
 #include "core/RC4.h"
+#include "imaging/ByteBuffer.h"
+#include "imaging/ExifBlock.h"
+#include "imaging/JpegWriter.h"
+#include "imaging/RgbImage.h"
 #include "packages/MyEncDec.h"
 #include "packages/PackagePassword.h"
 #include "packages/TPackageBuilder.h"
@@ -51,15 +55,15 @@ QStringList DocumentLines(const TFixtureBook &b) {
                                    "\"extra_f1\":null,\"extra_f2\":null")}));
   lines << QStringLiteral("&&&");
   for (int i = 0; i < b.pages.size() - b.pageLinesDropped; ++i)
-    lines << enc(
-        Obj({Num("page_id", i + 1), Str("notary_code", b.code), Str("book_number", b.book_no),
-             Str("book_type", b.book_type), Str("page_number", b.pages[i]),
-             QStringLiteral("\"book_duplicated\":") + Dup(b.book_duplicated),
-             QStringLiteral("\"row_duplicated\":null"), Str("save_path", "Canon EOS"),
-             Num("file_size_0", 1000), Num("Width", 5200), Num("Height", 3400),
-             QStringLiteral("\"is_cropped\":true,\"l_avg\":120.5"),
-             Num("quality_status", b.quality.value(i, 1)), Num("file_size_1", 900),
-             QStringLiteral("\"extra_f1\":null,\"extra_f2\":null")}));
+    lines << enc(Obj(
+        {Num("page_id", i + 1), Str("notary_code", b.code), Str("book_number", b.book_no),
+         Str("book_type", b.book_type), Str("page_number", b.pages[i]),
+         QStringLiteral("\"book_duplicated\":") + Dup(b.book_duplicated),
+         QStringLiteral("\"row_duplicated\":null"), Str("save_path", "Canon EOS"),
+         Num("file_size_0", 1000), Num("Width", b.pageWidth), Num("Height", b.pageHeight),
+         QStringLiteral("\"is_cropped\":%1,\"l_avg\":120.5").arg(b.pageCropped ? "true" : "false"),
+         Num("quality_status", b.quality.value(i, 1)), Num("file_size_1", 900),
+         Str("import_date", b.importDate), QStringLiteral("\"extra_f1\":null,\"extra_f2\":null")}));
   lines << QStringLiteral("&&&");
   for (int i = 0; i < b.missed; ++i)
     lines << enc(Obj({Str("notary_code", b.code), Str("book_type", b.book_type),
@@ -91,6 +95,44 @@ QByteArray SmallJpeg(int seed) {
   return bytes;
 }
 
+QByteArray StampedJpeg(int width, int height, const QByteArray &plainText, int seed) {
+  TRgbImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t *p = image.pixel(x, y);
+      p[0] = uint8_t(x * 5 + seed * 37);
+      p[1] = uint8_t(y * 7 + seed);
+      p[2] = uint8_t(x ^ y);
+    }
+  TRC4 rc4;
+  rc4.SetKey(Keys().HiddenTextKey);
+  TJpegSettings settings;
+  settings.app1 = TExifBlock().App1Payload(rc4.Encrypt(plainText));
+  TByteBuffer out;
+  const size_t size = EncodeJpeg(image.view(), settings, out);
+  return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(size));
+}
+
+QByteArray BatchHiddenText(const TFixtureBook &b, int i) {
+  return (b.nin + b.code + b.book_no + b.book_type + b.pages[i] + b.importDate).toLatin1();
+}
+
+QByteArray PageJpeg(const TFixtureBook &book, int i) {
+  if (!book.stampPages)
+    return SmallJpeg(i);
+  return StampedJpeg(book.pageWidth, book.pageHeight, BatchHiddenText(book, i), i);
+}
+
+TFixtureBook DeepBook(const QString &bookNo) {
+  TFixtureBook b;
+  b.book_no = bookNo;
+  b.stampPages = true;
+  b.pageWidth = 64;
+  b.pageHeight = 48;
+  b.pageCropped = false;
+  return b;
+}
+
 QString WriteBookFolder(const QString &officeFolder, const TFixtureBook &book) {
   const QString folder = officeFolder + QLatin1Char('/') + book.code + QLatin1Char('/') +
                          book.book_no + book.book_type + book.book_duplicated;
@@ -98,7 +140,7 @@ QString WriteBookFolder(const QString &officeFolder, const TFixtureBook &book) {
   for (int i = 0; i < book.pages.size(); ++i) {
     QFile f(folder + QLatin1Char('/') + book.pageFile(i));
     f.open(QIODevice::WriteOnly);
-    f.write(SmallJpeg(i));
+    f.write(PageJpeg(book, i));
   }
   QFile doc(folder + QLatin1Char('/') + book.stem() + QStringLiteral(".bookinfo"));
   doc.open(QIODevice::WriteOnly);
@@ -129,7 +171,7 @@ QString WritePackage(const QString &folder, const TFixtureBook &book) {
 TEntries PackageEntries(const TFixtureBook &book) {
   TEntries entries;
   for (int i = 0; i < book.pages.size(); ++i)
-    entries.append({book.pageFile(i), SmallJpeg(i)});
+    entries.append({book.pageFile(i), PageJpeg(book, i)});
   entries.append({book.stem() + QStringLiteral(".bookinfo"), DocumentBytes(book)});
   return entries;
 }

@@ -23,6 +23,13 @@ struct TFixtureBook {
   int pageCountOverride = -1; // page_count of the BOOK object
   QString bookCodeOverride;   // notary_code of the BOOK object
   int pageLinesDropped = 0;   // PAGE lines left out at the end
+  // Page rows and images as the deep check reads them. Stamped pages carry
+  // the identification text of their row in XPSubject and the size of the row.
+  bool stampPages = false;
+  int pageWidth = 5200;
+  int pageHeight = 3400;
+  bool pageCropped = true;
+  QString importDate = QStringLiteral("14050917");
 
   QString stem() const { return code + book_no + book_type + book_duplicated; }
   QString pageFile(int i) const {
@@ -33,6 +40,15 @@ struct TFixtureBook {
 QStringList DocumentLines(const TFixtureBook &book);
 QByteArray DocumentBytes(const TFixtureBook &book);
 QByteArray SmallJpeg(int seed);
+// A JPEG of width x height whose XPSubject holds plainText encrypted as the
+// image processor writes it.
+QByteArray StampedJpeg(int width, int height, const QByteArray &plainText, int seed = 0);
+// The batch form of the identification text of page i of book.
+QByteArray BatchHiddenText(const TFixtureBook &book, int i);
+// The image of page i: stamped when the book asks for it, else SmallJpeg(i).
+QByteArray PageJpeg(const TFixtureBook &book, int i);
+// A book of stamped 64 x 48 pages, uncropped, as the deep check wants them.
+TFixtureBook DeepBook(const QString &bookNo);
 // The content of an "edit_info.txt" entry holding text.
 QByteArray ScrambleForTest(const QString &text);
 

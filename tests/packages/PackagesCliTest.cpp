@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,4 +100,62 @@ TEST_F(PackagesCli, ExportVerifyEditVerify) {
   r = Run({"verify", out, "--office", "00123"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.contains(QStringLiteral("فایل 001230046N معتبر نیست  Code: 2")));
+}
+
+TEST_F(PackagesCli, DeepVerifyJsonOfAMixedFolder) {
+  const QString mixed = dir.filePath("mixed");
+  QDir().mkpath(mixed);
+  WritePackage(mixed, DeepBook("0001"));
+  TEntries entries = PackageEntries(DeepBook("0002"));
+  entries[1].second = PageJpeg(DeepBook("0099"), 1); // a page of another book
+  WriteZip(mixed + "/001230002N.zip", PasswordOf(DeepBook("0002")), entries);
+  QFile::rename(WritePackage(mixed, DeepBook("0003")), mixed + "/00123003N.zip");
+
+  Result r = Run({"verify", mixed, "--office", "00123", "--deep", "--json"});
+  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  QJsonParseError error;
+  const QJsonObject answer = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+  EXPECT_TRUE(answer["deep"].toBool());
+  EXPECT_EQ(answer["office"].toString(), "00123");
+  EXPECT_EQ(answer["failed"].toInt(), 2);
+  EXPECT_EQ(answer["pages_checked"].toInt(), 6);
+  EXPECT_EQ(answer["pages_failed"].toInt(), 1);
+  const QJsonArray packages = answer["packages"].toArray();
+  ASSERT_EQ(packages.size(), 3);
+  EXPECT_EQ(packages[0]["file"].toString(), "001230001N.zip");
+  EXPECT_TRUE(packages[0]["ok"].toBool());
+  EXPECT_EQ(packages[0]["code"].toInt(), 0);
+  EXPECT_EQ(packages[0]["pages_checked"].toInt(), 3);
+  EXPECT_TRUE(packages[0]["failures"].toArray().isEmpty());
+  EXPECT_EQ(packages[1]["code"].toInt(), 11);
+  EXPECT_EQ(packages[1]["pages_failed"].toInt(), 1);
+  EXPECT_EQ(packages[2]["file"].toString(), "00123003N.zip");
+  EXPECT_EQ(packages[2]["code"].toInt(), 1);
+  EXPECT_FALSE(packages[2].toObject().contains("pages_checked")) << "not read page by page";
+  const QJsonArray failures = packages[1]["failures"].toArray();
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_EQ(failures[0]["file"].toString(), "001230002N001.jpg");
+  EXPECT_EQ(failures[0]["code"].toInt(), 11);
+  EXPECT_TRUE(failures[0]["message"].toString().contains(QStringLiteral("دفتر 0099N")));
+  EXPECT_TRUE(packages[1]["message"].toString().contains("001230002N001.jpg"));
+  const QJsonArray rows = answer["rows"].toArray();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]["book_no"].toString(), "0001");
+  EXPECT_EQ(rows[0]["row_count"].toInt(), 3);
+
+  // Without --deep the pages are not read and the foreign page passes.
+  r = Run({"verify", mixed, "--office", "00123", "--json"});
+  EXPECT_EQ(r.code, 1);
+  const QJsonObject shallow = QJsonDocument::fromJson(r.out.toUtf8()).object();
+  EXPECT_FALSE(shallow["deep"].toBool());
+  EXPECT_EQ(shallow["rows"].toArray().size(), 2);
+  EXPECT_FALSE(shallow.contains("pages_checked"));
+
+  // The tables of a deep run carry the pages in the summary line.
+  r = Run({"verify", mixed, "--office", "00123", "--deep"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.contains(
+      QStringLiteral("تعداد دفاتر:\t1\tبررسی کامل تصاویر: 6 صفحه بررسی شد، 1 صفحه ناسالم")))
+      << r.out.toStdString();
 }

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -162,6 +163,41 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   const QStringList pdfs = QDir(reports).entryList({"QC_*.pdf"}, QDir::Files);
   ASSERT_EQ(pdfs.size(), 1);
   EXPECT_GT(QFileInfo(reports + "/" + pdfs[0]).size(), 1000);
+}
+
+TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  UseOffice(dir.filePath("archive"));
+  const QString packages = dir.filePath("packages");
+  QDir().mkpath(packages);
+  WritePackage(packages, DeepBook("0001"));
+  TEntries entries = PackageEntries(DeepBook("0002"));
+  entries[2].second = PageJpeg(DeepBook("0099"), 2);
+  WriteZip(packages + "/001230002N.zip", PasswordOf(DeepBook("0002")), entries);
+
+  TfrmExportQC f;
+  f.show();
+  EXPECT_EQ(Control<QCheckBox>(f, "chkDeep")->text(), QStringLiteral("بررسی کامل تصاویر"));
+  EXPECT_FALSE(Control<QCheckBox>(f, "chkDeep")->isChecked());
+  EXPECT_FALSE(Control<QPushButton>(f, "btnCancel")->isVisible());
+  Control<QCheckBox>(f, "chkDeep")->setChecked(true);
+  PromptScript::AnswerFolder(packages);
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  const QStringList lines = LogLines(Control<QPlainTextEdit>(f, "memLog"));
+  ASSERT_EQ(lines.size(), 5) << Control<QPlainTextEdit>(f, "memLog")->toPlainText().toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("فایل 001230001N با موفقیت پردازش شد "));
+  EXPECT_EQ(lines[1], QStringLiteral("فایل 001230001N: 3 صفحه بررسی شد، 0 صفحه ناسالم"));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("فایل 001230002N معتبر نیست  Code: 11 "
+                                                 "001230002N002.jpg: ")))
+      << lines[2].toStdString();
+  EXPECT_EQ(lines[3], QStringLiteral("فایل 001230002N: 3 صفحه بررسی شد، 1 صفحه ناسالم"));
+  EXPECT_EQ(lines[4], QStringLiteral("بررسی کامل تصاویر: 6 صفحه بررسی شد، 1 صفحه ناسالم"));
+  ASSERT_EQ(f.QCRows.size(), 1);
+  EXPECT_EQ(f.QCRows[0].book_no, "0001");
+  EXPECT_EQ(Control<QProgressBar>(f, "pbPages")->value(), 3);
+  EXPECT_FALSE(Control<QPushButton>(f, "btnCancel")->isVisible());
+  EXPECT_TRUE(Control<QPushButton>(f, "btnSelectFolder")->isEnabled());
 }
 
 TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {

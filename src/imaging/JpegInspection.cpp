@@ -1,0 +1,140 @@
+#include "imaging/JpegInspection.h"
+
+#include "imaging/CodecError.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "imaging/JpegErrors.h"
+
+namespace {
+constexpr uint16_t kXpSubjectTag = 0x9C9F;
+
+void Silent(j_common_ptr) {}
+
+struct TDecompressor {
+  jpeg_decompress_struct cinfo{};
+  volatile bool created = false;
+  ~TDecompressor() {
+    if (created)
+      jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+// Little- or big-endian reads inside a TIFF structure, bounds checked.
+class TTiffReader {
+public:
+  TTiffReader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+  bool Start() {
+    if (m_size < 8)
+      return false;
+    if (m_data[0] == 'I' && m_data[1] == 'I')
+      m_little = true;
+    else if (m_data[0] == 'M' && m_data[1] == 'M')
+      m_little = false;
+    else
+      return false;
+    return U16(2) == 42;
+  }
+  bool Fits(size_t offset, size_t length) const {
+    return offset <= m_size && length <= m_size - offset;
+  }
+  uint16_t U16(size_t at) const {
+    return m_little ? uint16_t(m_data[at] | m_data[at + 1] << 8)
+                    : uint16_t(m_data[at] << 8 | m_data[at + 1]);
+  }
+  uint32_t U32(size_t at) const {
+    return m_little ? uint32_t(U16(at)) | uint32_t(U16(at + 2)) << 16
+                    : uint32_t(U16(at)) << 16 | uint32_t(U16(at + 2));
+  }
+  const uint8_t *At(size_t offset) const { return m_data + offset; }
+
+private:
+  const uint8_t *m_data;
+  size_t m_size;
+  bool m_little = true;
+};
+} // namespace
+
+bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text) {
+  static const char kMark[] = "Exif\0\0";
+  if (size < 6 || std::memcmp(payload, kMark, 6) != 0)
+    return false;
+  TTiffReader tiff(payload + 6, size - 6);
+  if (!tiff.Start())
+    return false;
+  const size_t ifd = tiff.U32(4);
+  if (!tiff.Fits(ifd, 2))
+    return false;
+  const int count = tiff.U16(ifd);
+  if (!tiff.Fits(ifd + 2, size_t(count) * 12))
+    return false;
+  for (int i = 0; i < count; ++i) {
+    const size_t entry = ifd + 2 + size_t(i) * 12;
+    if (tiff.U16(entry) != kXpSubjectTag)
+      continue;
+    // XPSubject is a run of BYTEs (type 1) holding UTF-16LE text.
+    const size_t length = tiff.U32(entry + 4);
+    const uint16_t type = tiff.U16(entry + 2);
+    if (type != 1 && type != 7)
+      return false;
+    const size_t offset = length <= 4 ? entry + 8 : tiff.U32(entry + 8);
+    if (!tiff.Fits(offset, length))
+      return false;
+    const uint8_t *bytes = tiff.At(offset);
+    text.clear();
+    for (size_t k = 0; k + 1 < length; k += 2) {
+      const uint16_t unit = uint16_t(bytes[k] | bytes[k + 1] << 8);
+      if (unit == 0)
+        break;
+      // The identification text is hexadecimal; anything wider than Latin-1 is not it.
+      text.append(unit < 256 ? char(unit) : '?');
+    }
+    return true;
+  }
+  return false;
+}
+
+TJpegInspection InspectJpeg(const uint8_t *data, size_t size) {
+  // Both are made before setjmp, so a jump back never skips their clean-up.
+  TDecompressor d;
+  TJpegErrors errors;
+  d.cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = FailJpeg;
+  errors.pub.emit_message = FailOnDamagedData;
+  errors.pub.output_message = Silent;
+  if (setjmp(errors.jump))
+    throw TCodecError(errors.message);
+
+  jpeg_create_decompress(&d.cinfo);
+  d.created = true;
+  jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&d.cinfo, TRUE);
+
+  TJpegInspection result;
+  result.width = static_cast<int>(d.cinfo.image_width);
+  result.height = static_cast<int>(d.cinfo.image_height);
+  for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m && !result.hasXpSubject; m = m->next)
+    if (m->marker == JPEG_APP0 + 1)
+      result.hasXpSubject = XpSubjectOfExif(m->data, m->data_length, result.xpSubject);
+
+  // The least work that still reads every coefficient: an eighth of the size
+  // and, for colour pages, only the brightness channel brought out.
+  d.cinfo.scale_num = 1;
+  d.cinfo.scale_denom = 8;
+  d.cinfo.dct_method = JDCT_IFAST;
+  d.cinfo.do_fancy_upsampling = FALSE;
+  if (d.cinfo.jpeg_color_space == JCS_YCbCr || d.cinfo.jpeg_color_space == JCS_GRAYSCALE)
+    d.cinfo.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&d.cinfo);
+  // libjpeg owns the row, so a jump back from an error leaves nothing to free here.
+  JSAMPARRAY rows = (*d.cinfo.mem->alloc_sarray)(
+      reinterpret_cast<j_common_ptr>(&d.cinfo), JPOOL_IMAGE,
+      d.cinfo.output_width * static_cast<JDIMENSION>(d.cinfo.output_components), 1);
+  while (d.cinfo.output_scanline < d.cinfo.output_height)
+    jpeg_read_scanlines(&d.cinfo, rows, 1);
+  jpeg_finish_decompress(&d.cinfo);
+  return result;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+// What a full read of an archived page tells: its size and the text of its
+// EXIF XPSubject tag.
+struct TJpegInspection {
+  int width = 0;
+  int height = 0;
+  bool hasXpSubject = false;
+  QByteArray xpSubject; // the tag's UTF-16LE text up to its terminating zero, as Latin-1
+};
+
+// Reads every coded byte of a JPEG (decoded at one eighth of its size, which
+// still runs every coefficient through the entropy decoder) and its EXIF
+// XPSubject. Throws TCodecError for a stream that is damaged, truncated or not
+// a JPEG. Safe to call from several threads at once.
+TJpegInspection InspectJpeg(const uint8_t *data, size_t size);
+
+// The XPSubject of the first image directory of an APP1 payload ("Exif\0\0"
+// and a TIFF structure); false when the payload holds none or is malformed.
+bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text);

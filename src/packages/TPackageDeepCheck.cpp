@@ -1,0 +1,264 @@
+#include "packages/TPackageDeepCheck.h"
+
+#include "core/QuillonError.h"
+#include "imaging/CodecError.h"
+#include "imaging/JpegInspection.h"
+#include "packages/BookInfoReader.h"
+#include "packages/PackageReading.h"
+#include "packages/PageIdentity.h"
+#include "packages/TZipArchive.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+enum class TEntryKind { Page, Stray, Other };
+
+struct TTask {
+  int index = 0;
+  QString name;
+  TEntryKind kind = TEntryKind::Other;
+  int row = -1;
+};
+
+struct TRowExpectation {
+  TPageIdentity identity;
+  QString file;
+  TBookInfoPage page;
+};
+
+bool IsPageImage(const QString &name) {
+  return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+}
+
+int PositiveNumber(const QString &text) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  return ok && value > 0 ? value : 0;
+}
+
+// A cropped page keeps the size of the photograph in its row; the crop may
+// take one white column and row from beyond its edge.
+bool SizeFits(const TJpegInspection &image, const TBookInfoPage &row) {
+  const int width = PositiveNumber(row.Width);
+  const int height = PositiveNumber(row.Height);
+  if (width == 0 || height == 0)
+    return true; // a row without a size cannot be held against its image
+  if (row.is_cropped == QLatin1String("true"))
+    return image.width <= width + 1 && image.height <= height + 1;
+  return image.width == width && image.height == height;
+}
+
+void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation &row,
+               QVector<TDeepFailure> &failures) {
+  TJpegInspection image;
+  try {
+    image = InspectJpeg(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+  } catch (const TCodecError &e) {
+    failures.append(
+        {dcUndecodablePage, task.name,
+         QStringLiteral("تصویر قابل خواندن نیست: ") + QString::fromStdString(e.what())});
+    return;
+  }
+  const TIdentityJudgement identity =
+      JudgeIdentificationText(image.hasXpSubject ? image.xpSubject : QByteArray(), row.identity);
+  if (identity.match == TIdentityMatch::Unreadable)
+    failures.append({dcNoIdentification, task.name, QStringLiteral("متن شناسایی ندارد")});
+  else if (identity.match == TIdentityMatch::Elsewhere)
+    failures.append(
+        {dcForeignPage, task.name, QStringLiteral("متن شناسایی متعلق به ") + identity.named});
+  // A page replaced after its book was recorded carries the day of the
+  // replacement, and its row in the document still has the old photograph's size.
+  const bool replacedLater = identity.match == TIdentityMatch::Own &&
+                             !row.page.import_date.isEmpty() &&
+                             identity.day != row.page.import_date;
+  if (!replacedLater && !SizeFits(image, row.page))
+    failures.append({dcSizeDiffers, task.name,
+                     QStringLiteral("اندازه تصویر %1x%2 با ردیف سند (%3x%4) یکسان نیست")
+                         .arg(image.width)
+                         .arg(image.height)
+                         .arg(row.page.Width, row.page.Height)});
+}
+
+void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpectation> &rows,
+               QVector<TDeepFailure> &failures) {
+  QByteArray data;
+  try {
+    data = zip.ReadEntry(task.index, kMaxEntrySize);
+  } catch (const QuillonError &e) {
+    failures.append(
+        {dcDamagedEntry, task.name, QStringLiteral("داده فایل آسیب دیده است: ") + e.message()});
+    return;
+  }
+  if (task.kind == TEntryKind::Stray)
+    failures.append({dcImageWithoutRow, task.name, QStringLiteral("ردیفی در سند ندارد")});
+  else if (task.kind == TEntryKind::Page)
+    CheckPage(data, task, rows[task.row], failures);
+}
+
+TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, QString &name) {
+  const int index = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
+  if (index < 0)
+    throw QuillonError(QStringLiteral("no document"));
+  name = zip.EntryNames().value(index);
+  return ReadBookInfoDocument(zip.ReadEntry(index, kMaxDocumentSize));
+}
+} // namespace
+
+TPackageDeepCheck::TPackageDeepCheck(int threads)
+    : m_threads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()))) {}
+
+TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArray &password,
+                                          const QString &stem,
+                                          const TDeepProgress &progress) const {
+  TDeepCheckResult result;
+  TZipArchive zip;
+  if (!zip.Open(zipFile, TZipArchive::Mode::Read, password)) {
+    result.failures.append({dcDamagedEntry, zipFile, QStringLiteral("فایل باز نمی شود")});
+    result.pagesFailed = 1;
+    return result;
+  }
+  QString documentName = stem + QStringLiteral(".bookinfo");
+  TBookInfoDocument document;
+  try {
+    document = ReadDocument(zip, stem, documentName);
+  } catch (const QuillonError &e) {
+    result.failures.append({dcDamagedEntry, documentName, e.message()});
+    result.pagesFailed = 1;
+    return result;
+  }
+
+  TPageIdentity book{document.office.nin, document.office.code, {}, {}, {}, {}};
+  if (!document.books.isEmpty()) {
+    book.book_number = document.books.first().book_number;
+    book.book_type = document.books.first().book_type;
+    book.book_duplicated = document.books.first().book_duplicated;
+  }
+  QVector<TRowExpectation> rows;
+  QHash<QString, int> rowOfFile; // lower-case file name: entry names ignore letter case
+  for (const TBookInfoPage &page : document.pages) {
+    TRowExpectation row{book, {}, page};
+    row.identity.page_number = page.page_number;
+    row.file = book.code + book.book_number + book.book_type + page.page_number +
+               page.row_duplicated + QStringLiteral(".jpg");
+    rowOfFile.insert(row.file.toLower(), int(rows.size()));
+    rows.append(row);
+  }
+
+  std::vector<TTask> tasks;
+  QSet<int> rowsWithImage;
+  const QStringList names = zip.EntryNames();
+  for (int i = 0; i < names.size(); ++i) {
+    TTask task{i, names[i], TEntryKind::Other, -1};
+    if (IsPageImage(names[i])) {
+      task.row = rowOfFile.value(names[i].toLower(), -1);
+      task.kind = task.row < 0 ? TEntryKind::Stray : TEntryKind::Page;
+      if (task.row >= 0)
+        rowsWithImage.insert(task.row);
+    }
+    tasks.push_back(task);
+  }
+  zip.Discard();
+  const int totalPages = int(std::count_if(
+      tasks.begin(), tasks.end(), [](const TTask &t) { return t.kind != TEntryKind::Other; }));
+
+  std::vector<QVector<TDeepFailure>> outcomes(tasks.size());
+  std::atomic<size_t> next{0};
+  std::atomic<int> pagesDone{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+  int finished = 0;
+  const int workerCount = std::max(1, std::min<int>(m_threads, int(tasks.size())));
+  std::vector<std::thread> workers;
+  for (int w = 0; w < workerCount; ++w)
+    workers.emplace_back([&] {
+      // Each thread reads through a handle of its own: libzip's are not shared.
+      TZipArchive own;
+      const bool open = own.Open(zipFile, TZipArchive::Mode::Read, password);
+      for (size_t t = next++; t < tasks.size() && !stop; t = next++) {
+        const TTask &task = tasks[t];
+        try {
+          if (!open)
+            outcomes[t].append({dcDamagedEntry, task.name, QStringLiteral("فایل باز نمی شود")});
+          else
+            CheckTask(own, task, rows, outcomes[t]);
+        } catch (const std::exception &e) {
+          outcomes[t].append({task.kind == TEntryKind::Page ? dcUndecodablePage : dcDamagedEntry,
+                              task.name, QString::fromLocal8Bit(e.what())});
+        }
+        if (task.kind != TEntryKind::Other) {
+          ++pagesDone;
+          wake.notify_one();
+        }
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++finished;
+      wake.notify_one();
+    });
+
+  // Progress and the cancel question stay on the caller's thread, where a
+  // window may repaint between pages.
+  int reported = -1;
+  for (;;) {
+    bool allFinished = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      wake.wait_for(lock, std::chrono::milliseconds(100),
+                    [&] { return finished == workerCount || pagesDone != reported; });
+      allFinished = finished == workerCount;
+    }
+    const int done = pagesDone;
+    if (done != reported && progress.page)
+      progress.page(done, totalPages);
+    reported = done;
+    if (!stop && progress.cancelled && progress.cancelled())
+      stop = true;
+    if (allFinished)
+      break;
+  }
+  for (std::thread &worker : workers)
+    worker.join();
+  if (stop) {
+    result.cancelled = true;
+    return result;
+  }
+
+  for (const QVector<TDeepFailure> &outcome : outcomes)
+    result.failures += outcome;
+  for (int r = 0; r < rows.size(); ++r)
+    if (!rowsWithImage.contains(r))
+      result.failures.append(
+          {dcMissingImage, rows[r].file, QStringLiteral("تصویر این ردیف در فایل نیست")});
+  QSet<QString> failedFiles;
+  for (const TDeepFailure &failure : result.failures)
+    failedFiles.insert(failure.file.toLower());
+  result.pagesChecked = totalPages;
+  result.pagesFailed = int(failedFiles.size());
+  return result;
+}
+
+QString TPackageDeepCheck::FailureLine(const QString &stem, const TDeepFailure &failure) {
+  return InvalidPackageLine(stem, failure.code) + QLatin1Char(' ') + failure.file +
+         QStringLiteral(": ") + failure.detail;
+}
+
+QString TPackageDeepCheck::PagesLine(const QString &stem, int checked, int failed) {
+  return QStringLiteral("فایل ") + stem + QStringLiteral(": ") + QString::number(checked) +
+         QStringLiteral(" صفحه بررسی شد، ") + QString::number(failed) +
+         QStringLiteral(" صفحه ناسالم");
+}
+
+QString TPackageDeepCheck::SummaryLine(int checked, int failed) {
+  return QStringLiteral("بررسی کامل تصاویر: ") + QString::number(checked) +
+         QStringLiteral(" صفحه بررسی شد، ") + QString::number(failed) +
+         QStringLiteral(" صفحه ناسالم");
+}
