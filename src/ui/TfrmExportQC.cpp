@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 void Paint(const TQCList &rows, QPrinter *printer) {
   QPainter painter(printer);
