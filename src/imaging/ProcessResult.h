@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/RgbImage.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -21,4 +23,6 @@ struct TProcessResult {
   bool cropDone = false;
   QByteArray OriginalDateTime; // EXIF form YYYY:MM:DD HH:MM:SS, empty when absent
   QByteArray Device;           // EXIF Make + "," + Model
+  QByteArray Fingerprint;      // with MakeFingerprint (PageFingerprint.h)
+  TRgbImage Thumbnail;         // with MakeFingerprint: the cropped page, small
 };

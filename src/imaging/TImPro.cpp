@@ -10,6 +10,7 @@
 #include "imaging/ImageFile.h"
 #include "imaging/JpegWriter.h"
 #include "imaging/PageBudget.h"
+#include "imaging/PageFingerprint.h"
 #include "imaging/PageSamples.h"
 #include "imaging/PageWorkspace.h"
 #include "imaging/PageWriter.h"
@@ -108,14 +109,23 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
     MeasureLightness(page, result);
   MeasureBlur(page, textPosition, result);
 
+  if (MakeFingerprint)
+    result.Fingerprint = MakePageFingerprint(page);
   TRgbView kept = page;
-  if (AutoCrop) {
-    const TCropDecision crop = FindCrop(page);
-    result.cropDone = crop.cropDone;
-    if (crop.changed) {
-      WhitenBeyondPage(page, crop.box);
-      kept = page.window(crop.box.left, crop.box.top, crop.box.right - crop.box.left + 1,
-                         crop.box.bottom - crop.box.top + 1);
+  if (AutoCrop || MakeFingerprint) {
+    const TRgbImage reduced = ReduceTenfold(page);
+    const TCropRect content = DetectContent(reduced.view());
+    // The thumbnail is the crop's own reduction of the page, cropped.
+    if (MakeFingerprint)
+      result.Thumbnail = MakePageThumbnail(reduced.view(), content, thumbnailWidth);
+    if (AutoCrop) {
+      const TCropDecision crop = DecideCrop(content, page.width, page.height);
+      result.cropDone = crop.cropDone;
+      if (crop.changed) {
+        WhitenBeyondPage(page, crop.box);
+        kept = page.window(crop.box.left, crop.box.top, crop.box.right - crop.box.left + 1,
+                           crop.box.bottom - crop.box.top + 1);
+      }
     }
   }
 

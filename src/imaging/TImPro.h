@@ -18,6 +18,9 @@ public:
   bool AutoRotate = false;
   bool DoResize = false; // write the JPEG with its hidden text
   int textPosition = 0;  // 0 text on the left of the image, 1 on the right, 2 both
+  // Fill the result's Fingerprint and Thumbnail from the border crop's reduction.
+  bool MakeFingerprint = false;
+  int thumbnailWidth = 160;
 
   // Decodes loadFn (JPEG, PNG, BMP or TIFF, recognised from the content),
   // turns a portrait page to landscape, measures it, trims its border and,
