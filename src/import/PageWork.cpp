@@ -1,8 +1,10 @@
 #include "import/PageWork.h"
 
+#include "core/QuillonError.h"
 #include "imaging/ProcessResult.h"
 #include "imaging/QualityRules.h"
 #include "imaging/TImPro.h"
+#include "import/PageLooks.h"
 
 TImPro BatchImageEngine(int textPosition) {
   TImPro engine;
@@ -13,6 +15,7 @@ TImPro BatchImageEngine(int textPosition) {
   engine.AutoRotate = true;
   engine.DoResize = true;
   engine.textPosition = textPosition;
+  engine.MakeFingerprint = true;
   return engine;
 }
 
@@ -40,6 +43,11 @@ void CopyProcessResult(const TProcessResult &result, TBookInfo &record) {
 void ApplyPageWork(const TImPro &engine, TBookInfo &record, const QString &source,
                    const QString &target, const QByteArray &hiddenText) {
   const TProcessResult result = engine.ProcessImage(source, target, hiddenText);
+  try {
+    WritePageLooks(target, result);
+  } catch (const QuillonError &) {
+    // Only the review's repeat marks and thumbnails miss the page; it is processed.
+  }
   CopyProcessResult(result, record);
   // A check the engine's switches leave out keeps the record's value.
   TPageChecks checks;

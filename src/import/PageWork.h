@@ -9,7 +9,7 @@ class TImPro;
 struct TPageChecks;
 struct TProcessResult;
 
-// The engine as batch processing uses it: every switch set.
+// The engine as batch processing uses it: every switch set, the fingerprint made.
 TImPro BatchImageEngine(int textPosition);
 
 // Copies the measurements of a processed page into its record.
@@ -19,7 +19,7 @@ void CopyProcessResult(const TProcessResult &result, TBookInfo &record);
 void StorePageChecks(const TPageChecks &checks, TBookInfo &record);
 
 // The page work of batch processing: the page at source is processed into target and
-// record gets its measurements and verdicts. Throws QuillonError when the page cannot be
-// processed; record is then unchanged.
+// record gets its measurements and verdicts; the page's looks go beside target. Throws QuillonError
+// when the page cannot be processed; record is then unchanged.
 void ApplyPageWork(const TImPro &engine, TBookInfo &record, const QString &source,
                    const QString &target, const QByteArray &hiddenText);

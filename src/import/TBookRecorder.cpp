@@ -5,6 +5,7 @@
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "import/ImportPrompts.h"
+#include "import/PageLooks.h"
 #include "packages/BookInfoDocument.h"
 
 #include <QDate>
@@ -143,6 +144,8 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
     result.documentFile =
         WriteBookInfoDocument(m_dm, archive, code, book_no, book_type, book_duplicated);
     m_dm.Commit();
+    // Fingerprints and thumbnails served the review only.
+    RemovePageLooks(archive);
   } catch (const QuillonError &error) {
     result.documentFile.clear();
     return fail(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!\r") + error.message());

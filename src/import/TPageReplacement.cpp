@@ -6,6 +6,7 @@
 #include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
 #include "imaging/TImPro.h"
+#include "import/PageLooks.h"
 #include "import/PageWork.h"
 
 #include <QDir>
@@ -70,6 +71,13 @@ TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QStri
   const TImPro engine = BatchImageEngine(0);
   const TProcessResult result =
       engine.ProcessImage(newImage, target, HiddenText(m_office, page, QDate::currentDate()));
+  // The review compares and shows the page it now holds.
+  try {
+    WritePageLooks(target, result);
+  } catch (const QuillonError &) {
+    QFile::remove(FingerprintFileName(target));
+    QFile::remove(ThumbnailFileName(target));
+  }
 
   TBookInfo &record = pages[static_cast<size_t>(page.bi_Index)];
   // The source's camera and date describe the book's photographs, not the replacement.
