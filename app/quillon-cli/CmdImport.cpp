@@ -6,6 +6,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "import/ImportPrompts.h"
+#include "import/PageRepeats.h"
 #include "import/TBookImport.h"
 #include "import/TBookRecorder.h"
 #include "packages/PackagePassword.h"
@@ -73,6 +74,19 @@ void PrintSummary(const TPageList &pages) {
   CountPagesByQuality(pages, good, notBad, bad);
   PrintLine(QStringLiteral(" خوب ") + QString::number(good) + QStringLiteral(" قابل قبول ") +
             QString::number(notBad) + QStringLiteral(" نامناسب ") + QString::number(bad));
+}
+
+// Pairs of pages that look like one page photographed twice; recording goes on.
+void PrintRepeats(const TPageList &pages, const QString &tempFolder) {
+  TPageRepeats repeats;
+  repeats.Load(pages, tempFolder);
+  for (const TPageRepeats::TPair &pair : repeats.Pairs(pages)) {
+    const TBookInfo &a = pages[size_t(pair.first)];
+    const TBookInfo &b = pages[size_t(pair.second)];
+    PrintLine(QStringLiteral("suspected repeat\t") + PageRowLabel(a) + QLatin1Char('\t') +
+              a.file_name.text() + QLatin1Char('\t') + PageRowLabel(b) + QLatin1Char('\t') +
+              b.file_name.text());
+  }
 }
 
 } // namespace
@@ -177,8 +191,10 @@ int RunImport(const QStringList &args) {
   }
   report.processed = true;
   report.pages = pages;
-  if (!json)
+  if (!json) {
     PrintSummary(pages);
+    PrintRepeats(pages, import.TempFolder(key));
+  }
 
   const QString recordRefusal = TBookRecorder::RecordRefusal(pages);
   if (!recordRefusal.isEmpty()) {

@@ -326,6 +326,14 @@ TImportConfirmation ImportConfirmation(const QString &code, const QString &bookN
   return c;
 }
 
+QString RepeatsConfirmText(int repeats) {
+  if (repeats <= 0)
+    return {};
+  return QStringLiteral("تعداد تکرارهای احتمالی باقی‌مانده در این "
+                        "دفتر: ") +
+         QString::number(repeats);
+}
+
 QString HeadStatement(const QString &person, const QString &code) {
   return QStringLiteral("اینجانب ") + person + QStringLiteral(" به عنوان سردفتر دفتر شماره ") +
          code + QStringLiteral(" صحت اطلاعات فوق را تأیید می نمایم.");

@@ -116,8 +116,11 @@ struct TImportConfirmation {
   int good = 0;
   int notBad = 0;
   int bad = 0;
+  int repeats = 0; // pairs of pages that look like one page photographed twice
 };
 TImportConfirmation ImportConfirmation(const QString &code, const QString &bookNo,
                                        const TPageList &pages, const TMissedRows &missedRows);
+// The confirmation's line on suspected repeats; empty when there are none.
+QString RepeatsConfirmText(int repeats);
 // The head of office's statement of the confirmation.
 QString HeadStatement(const QString &person, const QString &code);
