@@ -9,8 +9,11 @@
 // then, in a process of their own, a 100-megapixel PNG and a 24-megapixel TIFF
 // stored as one deflated strip, whose time per megapixel is set beside the JPEG's.
 
+#include "imaging/BorderCrop.h"
 #include "imaging/ByteBuffer.h"
+#include "imaging/ImageFile.h"
 #include "imaging/JpegWriter.h"
+#include "imaging/PageFingerprint.h"
 #include "imaging/TImPro.h"
 
 #include <QCoreApplication>
@@ -165,12 +168,38 @@ double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// What the fingerprint and the thumbnail add to a page: both made from the
+// reduction that the crop makes anyway, the thumbnail encoded, both written.
+double LooksSeconds(const QString &file, const QString &outDir) {
+  const TRgbImage page = LoadImageFile(file);
+  const TRgbImage reduced = ReduceTenfold(page.view());
+  const TCropRect content = DetectContent(reduced.view());
+  QElapsedTimer timer;
+  timer.start();
+  const QByteArray fingerprint = MakePageFingerprint(reduced.view(), content);
+  const TRgbImage thumbnail = MakePageThumbnail(reduced.view(), content, 160);
+  TByteBuffer jpeg;
+  TJpegSettings settings;
+  settings.quality = 80;
+  const size_t size = EncodeJpeg(thumbnail.view(), settings, jpeg);
+  QFile print(QDir(outDir).filePath(QStringLiteral("looks.fingerprint")));
+  QFile small(QDir(outDir).filePath(QStringLiteral("looks.thumb")));
+  if (!print.open(QIODevice::WriteOnly) || !small.open(QIODevice::WriteOnly))
+    qFatal("cannot write the looks");
+  print.write(fingerprint);
+  small.write(reinterpret_cast<const char *>(jpeg.data()), qint64(size));
+  print.close();
+  small.close();
+  return timer.nsecsElapsed() / 1e9;
+}
+
 // The child: the pages named on its input, one after another in one process;
 // prints one line per page and, at the end of its input, the peak resident memory.
 int ProcessPages(const QString &outDir) {
   TImPro engine;
   engine.CheckColorDepth = engine.CheckLightness = engine.CheclBluriness = true;
   engine.AutoCrop = engine.AutoRotate = engine.DoResize = true;
+  engine.MakeFingerprint = true;
   char line[4096];
   while (std::fgets(line, sizeof line, stdin)) {
     const QString file = QString::fromLocal8Bit(line).trimmed();
@@ -178,9 +207,10 @@ int ProcessPages(const QString &outDir) {
     timer.start();
     const TProcessResult r = engine.ProcessImage(
         file, QDir(outDir).filePath(QFileInfo(file).fileName()), "0012345678001230045N00114040921");
-    std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f\n",
-                qPrintable(QFileInfo(file).fileName()), timer.nsecsElapsed() / 1e9, r.WID, r.HEI,
-                int(r.cropDone), static_cast<long long>(r.save_zise), r.avgBluriness);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f looks=%.5f\n",
+                qPrintable(QFileInfo(file).fileName()), seconds, r.WID, r.HEI, int(r.cropDone),
+                static_cast<long long>(r.save_zise), r.avgBluriness, LooksSeconds(file, outDir));
     std::fflush(stdout);
   }
   rusage usage{};
@@ -257,13 +287,15 @@ int main(int argc, char *argv[]) {
               {QStringLiteral("--process"), dir.filePath(QStringLiteral("out"))});
   if (!child.waitForStarted())
     qFatal("the processing process did not start");
-  std::vector<double> engineTimes, toolTimes;
+  std::vector<double> engineTimes, toolTimes, looksShares;
   const QString ppm = dir.filePath(QStringLiteral("page.ppm"));
   const QString toolOut = dir.filePath(QStringLiteral("tool.jpg"));
   for (const QString &page : pages) {
     child.write(page.toLocal8Bit() + '\n');
     const QByteArray line = ReadLine(child);
     engineTimes.push_back(line.split(' ').value(2).toDouble());
+    const QByteArray looks = line.mid(line.indexOf("looks=") + 6);
+    looksShares.push_back(engineTimes.back() > 0 ? looks.toDouble() / engineTimes.back() : 0);
     toolTimes.push_back(
         RunTimed(djpeg, {QStringLiteral("-outfile"), ppm, page}) +
         RunTimed(cjpeg, {QStringLiteral("-quality"), QStringLiteral("40"),
@@ -311,6 +343,9 @@ int main(int argc, char *argv[]) {
   std::printf("ProcessImage, all switches, median per page: %.3f s\n", engine);
   std::printf("djpeg + cjpeg -quality 40 -optimize, median per page: %.3f s\n", tools);
   std::printf("ratio: %.2f (target at most 0.75, aim 0.55)\n", tools > 0 ? engine / tools : 0);
+  std::printf("fingerprint and thumbnail, median share of a page's time: %.2f %% (target at "
+              "most 3 %%)\n",
+              100 * Median(looksShares));
   std::printf("peak memory of the processing process: %.1f MiB (target at most 200)\n",
               peakKiB / 1024.0);
   const double jpegMp = 24.0, pngMp = kPngWidth * double(kPngHeight) / 1e6;

@@ -10,6 +10,7 @@
 #include "import/BatchProcessor.h"
 #include "import/BookHelper.h"
 #include "import/ImportPrompts.h"
+#include "import/PageLooks.h"
 #include "import/TBookImport.h"
 #include "import/TBookRecorder.h"
 #include "import/TPageReplacement.h"
@@ -50,6 +51,8 @@
 #include <cmath>
 
 namespace {
+constexpr int kThumbnailHeight = 40;
+
 // The status column draws its ball centred in the cell.
 class StatusDelegate : public QStyledItemDelegate {
 public:
@@ -67,6 +70,8 @@ public:
     QRect target(QPoint(), icon.size());
     target.moveCenter(option.rect.center());
     painter->drawPixmap(target.topLeft(), icon);
+    if (!index.data(kRepeatRole).toString().isEmpty())
+      PaintRepeatMark(painter, option.rect);
   }
 };
 
@@ -163,11 +168,13 @@ void TfrmAddBook::BuildLayout() {
   folder->addWidget(btnDefPath);
   folder->addWidget(btnSelectFolder);
 
-  sgPages = new QTableWidget(1, 3);
+  sgPages = new QTableWidget(1, 4);
   sgPages->setObjectName(QStringLiteral("sgPages"));
-  sgPages->setHorizontalHeaderLabels(
-      {QStringLiteral("ردیف"), QStringLiteral("فایل"), QStringLiteral("وضعیت")});
+  sgPages->setHorizontalHeaderLabels({QStringLiteral("ردیف"), QStringLiteral("فایل"),
+                                      QStringLiteral("وضعیت"), QStringLiteral("تصویر")});
   sgPages->verticalHeader()->hide();
+  sgPages->verticalHeader()->setDefaultSectionSize(kThumbnailHeight + 4);
+  sgPages->setIconSize(QSize(kThumbnailHeight * 2, kThumbnailHeight));
   sgPages->setSelectionBehavior(QAbstractItemView::SelectRows);
   sgPages->setSelectionMode(QAbstractItemView::SingleSelection);
   sgPages->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -175,7 +182,8 @@ void TfrmAddBook::BuildLayout() {
   sgPages->setColumnWidth(0, 35);
   sgPages->setColumnWidth(1, 125);
   sgPages->setColumnWidth(2, 50);
-  sgPages->setMinimumWidth(240);
+  sgPages->setColumnWidth(3, kThumbnailHeight * 3 / 2 + 8);
+  sgPages->setMinimumWidth(320);
   sgPages->viewport()->installEventFilter(this);
 
   btnSortByDate = NamedButton("btnSortByDate", QStringLiteral("تاریخ"),
@@ -194,6 +202,10 @@ void TfrmAddBook::BuildLayout() {
   btnMissedRows = NamedButton("btnMissedRows", QStringLiteral("صفحات جا افتاده"));
   btnCheckColor = NamedButton("btnCheckColor", QStringLiteral("بررسی رنگ"),
                               QStringLiteral("بررسی مجدد عمق رنگ برای تصاویری که خطای رنگ دارند"));
+  btnJumpRepeat = NamedButton("btnJumpRepeat", QStringLiteral("رفتن به تکرار"),
+                              QStringLiteral("رفتن به صفحه ای که این تصویر احتمالاً تکرار آن است"));
+  btnDismissRepeat = NamedButton("btnDismissRepeat", QStringLiteral("تکرار نیست"),
+                                 QStringLiteral("این دو تصویر صفحات متفاوتی هستند"));
   btnSwapImage = NamedButton("btnSwapImage", QStringLiteral("جابجایی این تصویر"));
   btnRefresh = NamedButton("btnRefresh", QStringLiteral("به روز رسانی"),
                            QStringLiteral("به روز رسانی فهرست فایلهای این جلد دفتر"));
@@ -214,6 +226,10 @@ void TfrmAddBook::BuildLayout() {
   auto *pageTools = new QHBoxLayout;
   for (QPushButton *b : {btnRowIsDuplicate, btnDeletImage, btnMissedRows, btnCheckColor})
     pageTools->addWidget(b);
+  auto *repeatTools = new QHBoxLayout;
+  repeatTools->addWidget(btnJumpRepeat);
+  repeatTools->addWidget(btnDismissRepeat);
+  repeatTools->addStretch();
   lblFileCount = NamedLabel("lblFileCount");
   auto *countLine = new QHBoxLayout;
   countLine->addWidget(new QLabel(QStringLiteral("تعداد تصاویر:")));
@@ -228,6 +244,7 @@ void TfrmAddBook::BuildLayout() {
   listColumn->addWidget(sgPages, 1);
   listColumn->addLayout(countLine);
   listColumn->addLayout(pageTools);
+  listColumn->addLayout(repeatTools);
 
   ie1 = new TImageView;
   ie1->setObjectName(QStringLiteral("ie1"));
@@ -302,6 +319,8 @@ void TfrmAddBook::BuildLayout() {
   connect(btnMissedRows, &QPushButton::clicked, this, &TfrmAddBook::btnMissedRowsClick);
   connect(btnCheckColor, &QPushButton::clicked, this, &TfrmAddBook::btnCheckColorClick);
   connect(btnSwapImage, &QPushButton::clicked, this, &TfrmAddBook::btnSwapImageClick);
+  connect(btnJumpRepeat, &QPushButton::clicked, this, &TfrmAddBook::btnJumpRepeatClick);
+  connect(btnDismissRepeat, &QPushButton::clicked, this, &TfrmAddBook::btnDismissRepeatClick);
   connect(btnRefresh, &QPushButton::clicked, this, &TfrmAddBook::ShowPages);
   connect(btnHelp, &QPushButton::clicked, this,
           [] { QDesktopServices::openUrl(QUrl::fromLocalFile(HELP_FN)); });
@@ -330,6 +349,10 @@ void TfrmAddBook::FormShow() {
   ImportBookDuplicated.clear();
   PageList.clear();
   MissedRowList.clear();
+  m_repeats.Clear();
+  m_thumbnails.Clear();
+  btnJumpRepeat->setEnabled(false);
+  btnDismissRepeat->setEnabled(false);
   m_missedRows->ClearRows();
   lblNotaryCode->setText(NOTARY_CODE);
   lblNotaryName->setText(NOTARY_NAME);
@@ -427,6 +450,7 @@ void TfrmAddBook::ShowPages() {
     const QSignalBlocker blocker(sgPages);
     sgPages->clearContents();
     sgPages->setRowCount(n);
+    const std::vector<int> partners = m_repeats.Partners(PageList);
     for (int i = 0; i < n; ++i) {
       const TBookInfo &bi = PageList[i];
       sgPages->setItem(i, 0,
@@ -434,7 +458,16 @@ void TfrmAddBook::ShowPages() {
       sgPages->setItem(i, 1, new QTableWidgetItem(bi.file_name.text()));
       auto *status = new QTableWidgetItem;
       status->setData(Qt::UserRole, bi.status);
+      const int partner = partners[size_t(i)];
+      if (partner >= 0) {
+        const QString note = RepeatNote(PageRowLabel(PageList[size_t(partner)]));
+        status->setData(kRepeatRole, note);
+        status->setToolTip(note);
+      }
       sgPages->setItem(i, 2, status);
+      auto *thumbnail = new QTableWidgetItem;
+      thumbnail->setData(Qt::DecorationRole, m_thumbnails.Get(ProcessedFile(i), kThumbnailHeight));
+      sgPages->setItem(i, 3, thumbnail);
     }
   }
   SelectRow(1);
@@ -468,7 +501,13 @@ void TfrmAddBook::sgPagesClick() {
                       QLatin1Char('x') + QString::number(bi.height) + QLatin1Char(')'));
   if (!ie1->LoadFile(ProcessedFile(index)))
     ie1->Clear();
-  pnlStatus->setText(PageStatusCaption(bi));
+  // The repeat note stands beside the verdict, not instead of it.
+  const int partner = RepeatPartner(index);
+  pnlStatus->setText(partner < 0 ? PageStatusCaption(bi)
+                                 : PageStatusCaption(bi) + QStringLiteral(" - ") +
+                                       RepeatNote(PageRowLabel(PageList[size_t(partner)])));
+  btnJumpRepeat->setEnabled(partner >= 0);
+  btnDismissRepeat->setEnabled(partner >= 0);
   pnlStatus->setStyleSheet(
       QStringLiteral("background-color: %1;").arg(PageStatusColour(bi).name()));
 }
@@ -548,6 +587,8 @@ void TfrmAddBook::btnDeletImageClick() {
     InfoDialog(QStringLiteral("امکان حذف فایل تصویر وجود ندارد!"));
     return;
   }
+  QFile::remove(FingerprintFileName(ProcessedFile(index)));
+  QFile::remove(ThumbnailFileName(ProcessedFile(index)));
   PageList.erase(PageList.begin() + index);
   if (PageList.empty()) {
     const QSignalBlocker blocker(sgPages);
@@ -645,6 +686,7 @@ void TfrmAddBook::btnSwapImageClick() {
   m_swapImage->row_duplicated = bi.row_duplicated.text();
   m_swapImage->bi_Index = index;
   m_swapImage->exec();
+  LoadPageLooks();
   ShowPages();
   SelectRow(gridRow);
 }
@@ -705,6 +747,7 @@ void TfrmAddBook::SelectFolder(int tag) {
     return;
   for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
     key->setEnabled(false);
+  LoadPageLooks();
   ShowPages();
 }
 
@@ -721,8 +764,9 @@ void TfrmAddBook::btnOkClick() {
     InfoDialog(refusal);
     return;
   }
-  const TImportConfirmation summary =
+  TImportConfirmation summary =
       ImportConfirmation(NOTARY_CODE, ImportBookNumber, PageList, MissedRowList);
+  summary.repeats = static_cast<int>(m_repeats.Pairs(PageList).size());
   TfrmImportBookConfirm *confirm = m_importBookConfirm;
   confirm->ShowSummary(summary);
   confirm->exec();
@@ -748,4 +792,33 @@ void TfrmAddBook::btnOkClick() {
     return;
   ActionType = 1;
   accept();
+}
+
+void TfrmAddBook::LoadPageLooks() {
+  m_thumbnails.Clear();
+  m_repeats.Load(PageList, TempFolder());
+}
+
+int TfrmAddBook::RepeatPartner(int index) const {
+  return m_repeats.PartnerOf(PageList, index);
+}
+
+void TfrmAddBook::btnJumpRepeatClick() {
+  if (PageList.empty())
+    return;
+  const int partner = RepeatPartner(SelectedIndex());
+  if (partner >= 0)
+    SelectRow(partner + 1);
+}
+
+void TfrmAddBook::btnDismissRepeatClick() {
+  if (m_recording || PageList.empty())
+    return;
+  const int index = SelectedIndex();
+  const int partner = RepeatPartner(index);
+  if (partner < 0)
+    return;
+  m_repeats.Dismiss(PageList, index, partner);
+  ShowPages();
+  SelectRow(index + 1);
 }

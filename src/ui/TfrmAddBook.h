@@ -1,5 +1,8 @@
 #pragma once
 
+#include "import/PageRepeats.h"
+#include "ui/PageRepeatMarks.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -58,6 +61,11 @@ public:
   void btnCheckColorClick();
   void btnSwapImageClick();
   void btnOkClick();
+  // Reads the fingerprints and thumbnails of the processed pages afresh.
+  void LoadPageLooks();
+  void btnJumpRepeatClick();
+  void btnDismissRepeatClick();
+  const TPageRepeats &Repeats() const { return m_repeats; }
 
   // Leaving the dialog before the book is recorded asks first.
   void done(int result) override;
@@ -77,6 +85,7 @@ private:
   QString TempFolder() const;
   QString ProcessedFile(int index) const;
   bool RecordBook();
+  int RepeatPartner(int index) const;
 
   TdmNotary &m_dm;
   TfrmAddBookConfirm *m_addBookConfirm;
@@ -84,6 +93,8 @@ private:
   TfrmMissedRows *m_missedRows;
   TfrmSwapRows *m_swapRows;
   TfrmSwapImage *m_swapImage;
+  TPageRepeats m_repeats;
+  TThumbnailCache m_thumbnails;
   int m_dragFrom = -1;
   bool m_recording = false;
 
@@ -116,6 +127,8 @@ private:
   QPushButton *btnDeletImage;
   QPushButton *btnMissedRows;
   QPushButton *btnCheckColor;
+  QPushButton *btnJumpRepeat;    // to the page the current one seems to repeat
+  QPushButton *btnDismissRepeat; // the current page's repeat mark is wrong
   QPushButton *btnSwapImage;
   QPushButton *btnRefresh;
   QPushButton *btnHelp;

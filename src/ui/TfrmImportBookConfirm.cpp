@@ -72,6 +72,12 @@ TfrmImportBookConfirm::TfrmImportBookConfirm(QWidget *parent) : QDialog(parent) 
   lblDoubleSide->setAlignment(Qt::AlignCenter);
   lblDoubleSide->setStyleSheet(QStringLiteral("background-color: yellow; font-weight: bold;"));
 
+  lblRepeats = new QLabel;
+  lblRepeats->setObjectName(QStringLiteral("lblRepeats"));
+  lblRepeats->setAlignment(Qt::AlignCenter);
+  lblRepeats->setStyleSheet(QStringLiteral("background-color: #ffd8a8; font-weight: bold;"));
+  lblRepeats->hide();
+
   chkConfirm = new QCheckBox;
   chkConfirm->setObjectName(QStringLiteral("chkConfirm"));
   btnOk = new QPushButton(QStringLiteral("تأیید"));
@@ -87,6 +93,7 @@ TfrmImportBookConfirm::TfrmImportBookConfirm(QWidget *parent) : QDialog(parent) 
   layout->addLayout(sentence);
   layout->addLayout(grid);
   layout->addWidget(lblDoubleSide);
+  layout->addWidget(lblRepeats);
   layout->addWidget(chkConfirm);
   layout->addLayout(buttons);
   resize(560, sizeHint().height());
@@ -118,6 +125,8 @@ void TfrmImportBookConfirm::ShowSummary(const TImportConfirmation &summary) {
   lblCode->setText(summary.code);
   lblBookNo->setText(summary.bookNo);
   lblDoubleSide->setVisible(summary.doubleSide);
+  lblRepeats->setText(RepeatsConfirmText(summary.repeats));
+  lblRepeats->setVisible(summary.repeats > 0);
   lblBookType->setText(summary.bookTypeLabel);
   lblDuplicate->setText(summary.duplicateLabel);
   lblPageCount->setText(QString::number(summary.pageCount));

@@ -34,6 +34,7 @@ private:
   QLabel *lblNotBad;
   QLabel *lblBad;
   QLabel *lblDoubleSide;
+  QLabel *lblRepeats; // suspected repeats still in the book; hidden when none
   QCheckBox *chkConfirm;
   QPushButton *btnOk;
   QPushButton *btnCancel;

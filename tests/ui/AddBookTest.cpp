@@ -3,11 +3,15 @@
 #include "catalogue/BookRows.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "imaging/PageFingerprint.h"
+#include "imaging/ProcessResult.h"
 #include "import/BookHelper.h"
+#include "import/PageLooks.h"
 #include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
+#include "ui/PageRepeatMarks.h"
 #include "ui/TfrmAddBook.h"
 #include "ui/TfrmAddBookConfirm.h"
 #include "ui/TfrmImportBookConfirm.h"
@@ -32,6 +36,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <random>
 
 namespace {
 const QString kCode = QStringLiteral("00123");
@@ -407,4 +413,91 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   EXPECT_TRUE(swap->isOk);
   EXPECT_NE(QFileInfo(seal).size(), before);
   EXPECT_EQ(dm.LoadBookPages(kCode, "0045", "N", "M")[0].file_size_1, QFileInfo(seal).size());
+}
+
+namespace {
+// The look of a processed page as the image processor leaves it: writing where
+// seed puts it.
+void WriteLooks(const QString &processedPage, uint32_t seed) {
+  TRgbImage reduced(1280, 800);
+  std::fill(reduced.pixels.begin(), reduced.pixels.end(), uint8_t(225));
+  std::mt19937 rng(seed);
+  for (int k = 0; k < 60; ++k) {
+    const int x = int(rng() % 1200), y = int(rng() % 760), w = 16 + int(rng() % 64);
+    for (int yy = y; yy < y + 16; ++yy)
+      for (int xx = x; xx < x + w; ++xx)
+        std::fill_n(reduced.pixel(xx, yy), 3, uint8_t(40));
+  }
+  TProcessResult result;
+  result.Fingerprint = MakePageFingerprint(reduced.view());
+  result.Thumbnail = MakePageThumbnail(reduced.view(), {0, 0, 1279, 799}, 60);
+  WritePageLooks(processedPage, result);
+  QFile page(processedPage);
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+}
+} // namespace
+
+TEST_F(AddBookTest, RepeatsAreMarkedFollowedDismissedAndCounted) {
+  ScriptedPrompts prompts;
+  const QString temp = archive + "/00123/0045N_temp";
+  ASSERT_TRUE(QDir().mkpath(temp));
+  // b.jpg and d.jpg show one page, a.jpg and c.jpg another.
+  const std::pair<const char *, uint32_t> looks[] = {
+      {"a.jpg", 1}, {"b.jpg", 2}, {"c.jpg", 1}, {"d.jpg", 2}, {"e.jpg", 3}};
+  for (const auto &[name, seed] : looks)
+    WriteLooks(QDir(temp).filePath(QLatin1String(name)), seed);
+  PageList = {Processed("a.jpg", 1), Processed("b.jpg", 1), Processed("c.jpg", 1),
+              Processed("d.jpg", 1), Processed("e.jpg", 1)};
+  RenumberPages(PageList, MissedRowList, true, false);
+  frm->LoadPageLooks();
+  frm->ShowPages();
+  QTableWidget *grid = Control<QTableWidget>(frm, "sgPages");
+  const auto marks = [grid] {
+    QStringList texts;
+    for (int row = 0; row < grid->rowCount(); ++row)
+      texts << grid->item(row, 2)->data(kRepeatRole).toString();
+    return texts;
+  };
+  const QString note = QStringLiteral("احتمالاً تکرار ردیف ");
+  EXPECT_EQ(marks(), (QStringList{note + "002", note + "003", note + "000", note + "001", ""}));
+  EXPECT_FALSE(grid->item(4, 3)->data(Qt::DecorationRole).value<QPixmap>().isNull());
+
+  // The verdict line names the other row; the button goes there and back.
+  frm->SelectRow(2);
+  EXPECT_TRUE(Control<QLabel>(frm, "pnlStatus")
+                  ->text()
+                  .startsWith(QStringLiteral("کیفیت تصویر مناسب است")));
+  EXPECT_TRUE(Control<QLabel>(frm, "pnlStatus")->text().endsWith(note + "003"));
+  Control<QPushButton>(frm, "btnJumpRepeat")->click();
+  EXPECT_EQ(grid->currentRow(), 3);
+  Control<QPushButton>(frm, "btnJumpRepeat")->click();
+  EXPECT_EQ(grid->currentRow(), 1);
+
+  // The marks go with their pages through a drag and a sort.
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 4));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 0));
+  EXPECT_EQ(Column(grid, 1), (QStringList{"e.jpg", "a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+  EXPECT_EQ(marks(), (QStringList{"", note + "003", note + "004", note + "001", note + "002"}));
+  Control<QPushButton>(frm, "btnSortByName")->click();
+  EXPECT_EQ(marks()[4], QString());
+
+  // Dismissed, a pair is no longer marked; deleting one of a pair ends the other's mark.
+  frm->SelectRow(1);
+  Control<QPushButton>(frm, "btnDismissRepeat")->click();
+  EXPECT_EQ(marks(), (QStringList{"", note + "003", "", note + "001", ""}));
+  EXPECT_FALSE(Control<QPushButton>(frm, "btnJumpRepeat")->isEnabled());
+
+  // Recording is not blocked; the confirmation counts what is left.
+  WhenModal<TfrmImportBookConfirm>([](TfrmImportBookConfirm *d) {
+    EXPECT_FALSE(Control<QLabel>(d, "lblRepeats")->isHidden());
+    EXPECT_TRUE(Control<QLabel>(d, "lblRepeats")->text().endsWith(QStringLiteral(" 1")));
+    Control<QPushButton>(d, "btnCancel")->click();
+  });
+  Control<QPushButton>(frm, "btnOk")->click();
+
+  frm->SelectRow(4);
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  Control<QPushButton>(frm, "btnDeletImage")->click();
+  EXPECT_EQ(marks(), (QStringList{"", "", "", ""}));
+  EXPECT_FALSE(QFileInfo::exists(temp + "/d.jpg.fingerprint"));
 }
