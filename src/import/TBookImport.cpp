@@ -329,8 +329,9 @@ TImportConfirmation ImportConfirmation(const QString &code, const QString &bookN
 QString RepeatsConfirmText(int repeats) {
   if (repeats <= 0)
     return {};
-  return QStringLiteral("تعداد تکرارهای احتمالی باقی‌مانده در این "
-                        "دفتر: ") +
+  return QStringLiteral(
+             "تعداد تکرارهای احتمالی باقی‌مانده در این "
+             "دفتر: ") +
          QString::number(repeats);
 }
 
