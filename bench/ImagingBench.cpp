@@ -168,15 +168,16 @@ double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// What the fingerprint and the thumbnail add to a page: both made from the
-// reduction that the crop makes anyway, the thumbnail encoded, both written.
+// What the fingerprint and the thumbnail add to a page: the fingerprint's own
+// sparse reduction of the page, the thumbnail from the crop's reduction (made
+// anyway), the thumbnail encoded and both written.
 double LooksSeconds(const QString &file, const QString &outDir) {
   const TRgbImage page = LoadImageFile(file);
   const TRgbImage reduced = ReduceTenfold(page.view());
   const TCropRect content = DetectContent(reduced.view());
   QElapsedTimer timer;
   timer.start();
-  const QByteArray fingerprint = MakePageFingerprint(reduced.view(), content);
+  const QByteArray fingerprint = MakePageFingerprint(page.view());
   const TRgbImage thumbnail = MakePageThumbnail(reduced.view(), content, 160);
   TByteBuffer jpeg;
   TJpegSettings settings;
