@@ -1,54 +1,32 @@
 #include "core/SolarUtl.h"
 
+#include <QCalendar>
+
 namespace {
-const int kSolarDaysBefore[13] = {0, 31, 62, 93, 124, 155, 186, 216, 246, 276, 306, 336, 365};
-const int kGregorianDaysBefore[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
-
-bool IsGregorianLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int GregorianMonthLength(int year, int month) {
-  int len = kGregorianDaysBefore[month] - kGregorianDaysBefore[month - 1];
-  if (month == 2 && IsGregorianLeapYear(year))
-    ++len;
-  return len;
-}
-
-int SolarMonthLength(int year, int month) {
-  int len = kSolarDaysBefore[month] - kSolarDaysBefore[month - 1];
-  if (month == 12 && IsSolarLeapYear(year))
-    ++len;
-  return len;
+// Qt's Jalali calendar follows the civil Solar Hijri calendar of Iran for the
+// years this application meets (its 33-year cycle agrees with the observed
+// Nowruz dates); a hand-written 128-year rule drifts a day from 1403 on.
+const QCalendar &SolarCalendar() {
+  static const QCalendar calendar(QCalendar::System::Jalali);
+  return calendar;
 }
 } // namespace
 
 bool IsSolarLeapYear(int year) {
-  return ((year + 38) * 31) % 128 <= 30;
+  return SolarCalendar().isLeapYear(year);
 }
 
 bool GregorianToSolar(uint16_t &year, uint16_t &month, uint16_t &day) {
-  if (year == 0 || month < 1 || month > 12 || day < 1 || day > GregorianMonthLength(year, month))
+  const QDate date(year, month, day);
+  if (year == 0 || !date.isValid())
     return false;
-  const bool prevGregorianLeap = IsGregorianLeapYear(year - 1);
-  int dayOfYear = kGregorianDaysBefore[month - 1] + day;
-  if (month > 2 && IsGregorianLeapYear(year))
-    ++dayOfYear;
-  int solarYear = year - 622;
-  dayOfYear += (prevGregorianLeap && IsSolarLeapYear(solarYear)) ? 287 : 286;
-  const int yearLength = IsSolarLeapYear(solarYear) ? 366 : 365;
-  if (dayOfYear > yearLength) {
-    ++solarYear;
-    dayOfYear -= yearLength;
-  }
-  int solarMonth = 1;
-  while (solarMonth < 12 && dayOfYear > kSolarDaysBefore[solarMonth])
-    ++solarMonth;
-  const int solarDay = dayOfYear - kSolarDaysBefore[solarMonth - 1];
-  year = static_cast<uint16_t>(solarYear);
-  month = static_cast<uint16_t>(solarMonth);
-  day = static_cast<uint16_t>(solarDay);
-  return solarYear > 0 && solarDay >= 1 && solarDay <= SolarMonthLength(solarYear, solarMonth);
+  const QCalendar::YearMonthDay parts = SolarCalendar().partsFromDate(date);
+  if (!parts.isValid() || parts.year <= 0)
+    return false;
+  year = static_cast<uint16_t>(parts.year);
+  month = static_cast<uint16_t>(parts.month);
+  day = static_cast<uint16_t>(parts.day);
+  return true;
 }
 
 QString SolarDateText(const QDate &date, const QString &separator, bool padded) {

@@ -10,24 +10,39 @@ TEST(SolarDateText, Conversions) {
     const char *expected;
   };
   const Case cases[] = {
-      {2022, 7, 13, "", true, "14010422"},
-      {2022, 7, 13, "/", true, "1401/04/22"},
-      {2022, 3, 21, "", true, "14010101"},
-      {2022, 3, 20, "", true, "14001229"},
-      {2022, 3, 21, "/", false, "1401/1/1"},
-      // Leap rule: 1399 and 1404 are leap years, 1403 is not.
-      {2021, 3, 20, "", true, "13991230"},
-      {2025, 3, 20, "", true, "14031229"},
-      {2026, 3, 21, "", true, "14041230"},
-      {2026, 3, 22, "", true, "14050101"},
-      {2024, 2, 29, "", true, "14021210"},
-      {2024, 12, 31, "", true, "14031011"},
-      {2000, 1, 1, "", true, "13781011"},
+      {2022, 7, 13, "", true, "14010422"},   {2022, 7, 13, "/", true, "1401/04/22"},
+      {2022, 3, 21, "", true, "14010101"},   {2022, 3, 20, "", true, "14001229"},
+      {2022, 3, 21, "/", false, "1401/1/1"}, {2024, 2, 29, "", true, "14021210"},
+      {2000, 1, 1, "", true, "13781011"},    {2026, 12, 14, "/", true, "1405/09/23"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(SolarDateText(QDate(c.y, c.m, c.d), QString::fromUtf8(c.sep), c.padded).toStdString(),
               c.expected)
         << c.y << "-" << c.m << "-" << c.d;
+}
+
+// Nowruz of each civil year and the last day of the year before it, as the
+// calendar of Iran has them; the leap years here are 1399, 1403 and 1408.
+TEST(SolarDateText, FollowsTheCivilCalendarAroundNowruz) {
+  struct Case {
+    int solarYear;
+    int y, m, d; // Gregorian date of 1 Farvardin
+    int lastDayBefore;
+  };
+  const Case cases[] = {
+      {1399, 2020, 3, 20, 29}, {1400, 2021, 3, 21, 30}, {1401, 2022, 3, 21, 29},
+      {1402, 2023, 3, 21, 29}, {1403, 2024, 3, 20, 29}, {1404, 2025, 3, 21, 30},
+      {1405, 2026, 3, 21, 29}, {1406, 2027, 3, 21, 29}, {1407, 2028, 3, 20, 29},
+      {1408, 2029, 3, 20, 29}, {1409, 2030, 3, 21, 30}, {1410, 2031, 3, 21, 29},
+  };
+  for (const Case &c : cases) {
+    const QDate nowruz(c.y, c.m, c.d);
+    EXPECT_EQ(SolarDateText(nowruz, QString(), true).toStdString(),
+              std::to_string(c.solarYear) + "0101");
+    EXPECT_EQ(SolarDateText(nowruz.addDays(-1), QString(), true).toStdString(),
+              std::to_string(c.solarYear - 1) + "12" + std::to_string(c.lastDayBefore));
+    EXPECT_EQ(IsSolarLeapYear(c.solarYear - 1), c.lastDayBefore == 30) << c.solarYear - 1;
+  }
 }
 
 TEST(GregorianToSolar, InvalidInputIsRefusedAndUntouched) {
