@@ -57,13 +57,19 @@ int RunEditPackages(const QStringList &args) {
     return 1;
   }
   int done = 0;
+  TRunFeedback saveFeedback;
+  saveFeedback.log = PrintError; // only packages that could not be saved are logged
   try {
-    editor.Save(code, a.value("--name"), a.value("--person"), {}, &done);
+    editor.Save(code, a.value("--name"), a.value("--person"), saveFeedback, &done);
   } catch (const QuillonError &e) {
     PrintError(e.message());
     PrintLine(EditedCountMessage(done));
     return 1;
   }
   PrintLine(EditedCountMessage(done));
+  if (editor.failed() > 0) {
+    PrintError(NotEditedCountMessage(editor.failed()));
+    return 1;
+  }
   return 0;
 }

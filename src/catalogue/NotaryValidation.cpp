@@ -1,6 +1,7 @@
 #include "catalogue/NotaryValidation.h"
 
 #include "core/KavoGlobal.h"
+#include "core/OfficeText.h"
 
 #include <QRegularExpression>
 
@@ -32,12 +33,18 @@ QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check) {
     return QStringLiteral("کد دفترخانه را وارد کنید!");
   if (entry.notaryName.trimmed().isEmpty())
     return QStringLiteral("نام دفترخانه را وارد کنید!");
+  if (const QString refusal = OfficeTextRefusal(entry.notaryName, OfficeNameField());
+      !refusal.isEmpty())
+    return refusal;
   if (entry.nin.trimmed().isEmpty())
     return QStringLiteral("شماره ملی سردفتر را وارد کنید!");
   if (check == NotaryCheck::WithNationalId && CheckNationalID(entry.nin.trimmed()) < 0)
     return InvalidNationalIdText();
   if (entry.person.trimmed().length() < 4)
     return QStringLiteral("نام و نام خانوادگی  سردفتر را وارد کنید!");
+  if (const QString refusal = OfficeTextRefusal(entry.person, PersonNameField());
+      !refusal.isEmpty())
+    return refusal;
   if (entry.folder.trimmed().isEmpty())
     return QStringLiteral("مسیر ذخیره فایل های تصویر را وارد کنید!");
   if (entry.bookCount() == 0)

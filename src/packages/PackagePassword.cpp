@@ -22,8 +22,12 @@ QByteArray PackagePasswordOfStem(const TRC4 &rc4, const QString &stem) {
   return PackagePassword(rc4, stem.mid(9, 1), stem.mid(5, 4), stem.left(5));
 }
 
+bool IsPackageFileName(const QString &fileName) {
+  return fileName.size() > 4 && fileName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+}
+
 QString StemOfFileName(const QString &fileName) {
-  const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
   return dot < 0 ? fileName : fileName.left(dot);
 }
 

@@ -12,7 +12,10 @@ QByteArray PackagePassword(const TRC4 &rc4, const QString &bookType, const QStri
 // The same password rebuilt from a book stem of 10 or 11 characters.
 QByteArray PackagePasswordOfStem(const TRC4 &rc4, const QString &stem);
 
-// The part of a file name before its first full stop.
+// A package file is named as a stem followed by ".zip" in any letter case.
+bool IsPackageFileName(const QString &fileName);
+// The file name without its last extension ("001230045N.copy.zip" gives
+// "001230045N.copy", which is no book's stem).
 QString StemOfFileName(const QString &fileName);
 // code + book number + type + duplicate mark, as in package and document names.
 QString PackageStem(const QString &code, const QString &bookNo, const QString &bookType,

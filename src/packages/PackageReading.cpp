@@ -4,6 +4,7 @@
 #include "core/Keys.h"
 #include "packages/BookInfoReader.h"
 #include "packages/MyEncDec.h"
+#include "packages/PackagePassword.h"
 #include "packages/TZipArchive.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@ QStringList ListPackageFiles(const QString &folder) {
   ListFiles(folder, QStringLiteral(".zip"), files);
   QStringList names;
   for (const TFileInfo &f : files)
-    names << f.name;
+    if (IsPackageFileName(f.name))
+      names << f.name;
   std::sort(names.begin(), names.end());
   return names;
 }

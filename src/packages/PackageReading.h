@@ -13,7 +13,7 @@ constexpr qint64 kMaxEntrySize = 512LL * 1024 * 1024;
 
 inline const QString kEditInfoEntry = QStringLiteral("edit_info.txt");
 
-// The .zip files of a folder, by name.
+// The package files of a folder (IsPackageFileName), by name.
 QStringList ListPackageFiles(const QString &folder);
 QString NoPackagesMessage();
 

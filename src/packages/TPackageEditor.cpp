@@ -1,6 +1,7 @@
 #include "packages/TPackageEditor.h"
 
 #include "core/Keys.h"
+#include "core/OfficeText.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
@@ -9,8 +10,33 @@
 #include "packages/PackageReading.h"
 #include "packages/TZipArchive.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+// The file of folder that already bears name, in any letter case (a package
+// is found by its name in any case, so two such files would be one book
+// twice); empty when there is none.
+QString TakenName(const QString &folder, const QString &name) {
+  const QStringList found = QDir(folder).entryList({name}, QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                               QDir::System | QDir::NoDotAndDotDot);
+  return found.isEmpty() ? QString() : found.first();
+}
+
+// A name that does not end in ".zip", so that a file left by a crash is never
+// taken for a package.
+QString UnusedPartName(const QString &folder, const QString &name) {
+  for (;;) {
+    const QString candidate = folder + QStringLiteral("/.") + name + QLatin1Char('.') +
+                              QString::number(QRandomGenerator::global()->generate(), 16) +
+                              QStringLiteral(".part");
+    if (!QFileInfo::exists(candidate))
+      return candidate;
+  }
+}
+} // namespace
 
 TPackageEditor::TPackageEditor(const QString &folder) : m_folder(folder) {}
 
@@ -53,8 +79,8 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
   TRC4 rc4;
   rc4.SetKey(Keys().PackageKey);
   TZipArchive zip;
-  if (!zip.Open(m_folder + QLatin1Char('/') + stem + QStringLiteral(".zip"),
-                TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, stem))) {
+  if (!zip.Open(m_folder + QLatin1Char('/') + fileName, TZipArchive::Mode::Read,
+                PackagePasswordOfStem(rc4, stem))) {
     feedback.Log(InvalidPackageLine(stem, 2));
     return;
   }
@@ -119,7 +145,9 @@ QString TPackageEditor::SaveRefusal(const QString &newCode, const QString &newNa
       newName.trimmed().isEmpty() || newPerson.trimmed().isEmpty() || newName.size() > 50 ||
       newPerson.size() > 50)
     return QStringLiteral("لطفا! اطلاعات لازم را به صورت کامل وارد کنید!");
-  return {};
+  if (const QString refusal = OfficeTextRefusal(newName, OfficeNameField()); !refusal.isEmpty())
+    return refusal;
+  return OfficeTextRefusal(newPerson, PersonNameField());
 }
 
 int TPackageEditor::Save(const QString &newCode, const QString &newName, const QString &newPerson,
@@ -128,12 +156,16 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
     throw QuillonError(SaveRefusal(newCode, newName, newPerson));
   const QString editInfo = EditInfoText(newCode.trimmed(), newName, newPerson);
   int count = 0;
+  m_failed = 0;
   if (done)
     *done = 0;
   for (const TEditRow &row : m_rows) {
     feedback.Progress(QStringLiteral(" ویرایش فایل ") +
                       StemOfFileName(QFileInfo(row.zfn).fileName()));
-    SavePackage(row, newCode.trimmed(), editInfo);
+    if (!SavePackage(row, newCode.trimmed(), editInfo, feedback)) {
+      ++m_failed;
+      continue;
+    }
     ++count;
     if (done)
       *done = count;
@@ -141,39 +173,67 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
   return count;
 }
 
-void TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
-                                 const QString &editInfo) const {
-  const QString oldStem = StemOfFileName(QFileInfo(row.zfn).fileName());
+bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
+                                 const QString &editInfo, const TRunFeedback &feedback) const {
+  const QString oldName = QFileInfo(row.zfn).fileName();
+  const QString oldStem = StemOfFileName(oldName);
   const QString newStem = PackageStem(newCode, row.book_no, row.book_type, row.book_duplicated);
   TRC4 rc4;
   rc4.SetKey(Keys().PackageKey);
   const QByteArray text = editInfo.toLatin1();
-  TZipArchive old;
-  if (!old.Open(row.zfn, TZipArchive::Mode::Update, PackagePasswordOfStem(rc4, oldStem)))
-    throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
   if (newStem == oldStem) {
+    TZipArchive old;
+    if (!old.Open(row.zfn, TZipArchive::Mode::Update, PackagePasswordOfStem(rc4, oldStem)))
+      throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
     old.AddData(kEditInfoEntry, text);
     old.Close();
-    return;
+    return true;
   }
-  const QString newFile = m_folder + QLatin1Char('/') + newStem + QStringLiteral(".zip");
-  TZipArchive fresh;
-  if (!fresh.Open(newFile, TZipArchive::Mode::Create,
-                  PackagePassword(rc4, row.book_type, row.book_no, newCode)))
-    throw QuillonError(QStringLiteral("%1: cannot be created").arg(newFile));
-  const QStringList names = old.EntryNames();
-  for (int i = 0; i < names.size(); ++i)
-    if (names[i].compare(kEditInfoEntry, Qt::CaseInsensitive) != 0)
-      fresh.AddEntryFrom(old, i, names[i], kMaxEntrySize);
-  fresh.AddData(kEditInfoEntry, text);
-  const int document = fresh.IndexOf(oldStem + QStringLiteral(".bookinfo"));
-  if (document >= 0)
-    fresh.Rename(document, newStem + QStringLiteral(".bookinfo"));
-  fresh.Close();
+  const QString newName = newStem + QStringLiteral(".zip");
+  const QString taken = TakenName(m_folder, newName);
+  if (!taken.isEmpty()) {
+    feedback.Log(NameTakenLine(oldName, taken));
+    return false;
+  }
+  TZipArchive old;
+  if (!old.Open(row.zfn, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, oldStem)))
+    throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+  // Built beside its final name and moved there only if that name is still
+  // free: no other file of the folder is ever written over.
+  const QString partFile = UnusedPartName(m_folder, newName);
+  try {
+    TZipArchive fresh;
+    if (!fresh.Open(partFile, TZipArchive::Mode::Create,
+                    PackagePassword(rc4, row.book_type, row.book_no, newCode)))
+      throw QuillonError(QStringLiteral("%1: cannot be created").arg(partFile));
+    const QStringList names = old.EntryNames();
+    for (int i = 0; i < names.size(); ++i)
+      if (names[i].compare(kEditInfoEntry, Qt::CaseInsensitive) != 0)
+        fresh.AddEntryFrom(old, i, names[i], kMaxEntrySize);
+    fresh.AddData(kEditInfoEntry, text);
+    const int document = fresh.IndexOf(oldStem + QStringLiteral(".bookinfo"));
+    if (document >= 0)
+      fresh.Rename(document, newStem + QStringLiteral(".bookinfo"));
+    fresh.Close();
+  } catch (...) {
+    QFile::remove(partFile);
+    throw;
+  }
   old.Discard();
-  // Only now that the new package is complete may the old one go.
+  const QString newFile = m_folder + QLatin1Char('/') + newName;
+  // QFile::rename never replaces an existing file.
+  if (!TakenName(m_folder, newName).isEmpty() || !QFile::rename(partFile, newFile)) {
+    QFile::remove(partFile);
+    const QString nowTaken = TakenName(m_folder, newName);
+    if (nowTaken.isEmpty())
+      throw QuillonError(QStringLiteral("%1: cannot be created").arg(newFile));
+    feedback.Log(NameTakenLine(oldName, nowTaken));
+    return false;
+  }
+  // Only now that the new package is in place may the old one go.
   if (!QFile::remove(row.zfn))
     throw QuillonError(QStringLiteral("%1: cannot be deleted").arg(row.zfn));
+  return true;
 }
 
 QString SaveQuestion() {
@@ -184,4 +244,11 @@ QString NothingToSaveMessage() {
 }
 QString EditedCountMessage(int count) {
   return QStringLiteral("تعداد فایلهای ویرایش شده: ") + QString::number(count);
+}
+QString NotEditedCountMessage(int count) {
+  return QStringLiteral("تعداد فایلهای ویرایش نشده: ") + QString::number(count);
+}
+QString NameTakenLine(const QString &packageName, const QString &takenName) {
+  return QStringLiteral("فایل ") + packageName + QStringLiteral(" ویرایش نشد: فایل ") + takenName +
+         QStringLiteral(" از قبل در این فولدر وجود دارد و جایگزین نمی شود ");
 }

@@ -40,21 +40,31 @@ public:
   static QString SaveRefusal(const QString &newCode, const QString &newName,
                              const QString &newPerson);
   // Saves into every row's package; returns the number of packages rewritten.
-  // Throws QuillonError at the first package that cannot be rewritten;
-  // *done then holds the packages rewritten before it.
+  // A package whose new name is taken by a file of the folder is never
+  // written over: it keeps its old file, gets a log line and counts in
+  // failed(). Throws QuillonError at the first package that cannot be
+  // rewritten otherwise; *done then holds the packages rewritten before it.
   int Save(const QString &newCode, const QString &newName, const QString &newPerson,
            const TRunFeedback &feedback = {}, int *done = nullptr);
+  // Packages the last Save left as they were because of a taken name.
+  int failed() const { return m_failed; }
 
 private:
   // Adds the package's row when it is sound; otherwise logs why not.
   void ScanPackage(const QString &fileName, const TRunFeedback &feedback);
-  void SavePackage(const TEditRow &row, const QString &newCode, const QString &editInfo) const;
+  // False when the new name is taken (logged); the package is then untouched.
+  bool SavePackage(const TEditRow &row, const QString &newCode, const QString &editInfo,
+                   const TRunFeedback &feedback) const;
 
   QString m_folder;
   QVector<TEditRow> m_rows;
   bool m_canSave = false;
+  int m_failed = 0;
 };
 
 QString SaveQuestion();
 QString NothingToSaveMessage();
 QString EditedCountMessage(int count);
+QString NotEditedCountMessage(int count);
+// The log line of a package whose new name is taken.
+QString NameTakenLine(const QString &packageName, const QString &takenName);

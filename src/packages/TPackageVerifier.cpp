@@ -95,7 +95,7 @@ bool TPackageVerifier::DeepCheck(const QString &folder, TPackageVerdict &verdict
   progress.page = [&](int done, int total) { feedback.Pages(verdict.stem, done, total); };
   progress.cancelled = [&] { return feedback.Cancelled(); };
   const TDeepCheckResult deep =
-      m_deep->Check(folder + QLatin1Char('/') + verdict.stem + QStringLiteral(".zip"),
+      m_deep->Check(folder + QLatin1Char('/') + verdict.file,
                     PackagePasswordOfStem(rc4, verdict.stem), verdict.stem, progress);
   if (deep.cancelled)
     return false;
@@ -121,7 +121,7 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
   verdict.stem = StemOfFileName(fileName);
   TQC row;
   try {
-    verdict.code = Check(folder, verdict.stem, row);
+    verdict.code = Check(folder + QLatin1Char('/') + fileName, verdict.stem, row);
   } catch (const std::exception &) {
     verdict.code = -1;
   }
@@ -138,14 +138,13 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
   return verdict;
 }
 
-int TPackageVerifier::Check(const QString &folder, const QString &stem, TQC &row) const {
+int TPackageVerifier::Check(const QString &path, const QString &stem, TQC &row) const {
   if (stem.size() != 10 && stem.size() != 11)
     return 1;
   TRC4 rc4;
   rc4.SetKey(Keys().PackageKey);
   TZipArchive zip;
-  if (!zip.Open(folder + QLatin1Char('/') + stem + QStringLiteral(".zip"), TZipArchive::Mode::Read,
-                PackagePasswordOfStem(rc4, stem)))
+  if (!zip.Open(path, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, stem)))
     return 2;
   return CheckOpened(zip, stem, row);
 }

@@ -57,7 +57,8 @@ public:
   int CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row) const;
 
 private:
-  int Check(const QString &folder, const QString &stem, TQC &row) const;
+  // path: the package under its own name, whatever the letter case of ".zip".
+  int Check(const QString &path, const QString &stem, TQC &row) const;
   // False when the run was cancelled inside the package.
   bool DeepCheck(const QString &folder, TPackageVerdict &verdict,
                  const TRunFeedback &feedback) const;

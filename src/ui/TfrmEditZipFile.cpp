@@ -172,6 +172,7 @@ void TfrmEditZipFile::btnSaveClick() {
     lblProgress->setText(text);
     QApplication::processEvents();
   };
+  feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
   int done = 0;
   try {
     m_editor->Save(medtNewCode->text(), edtNewNotaryName->text(), edtNewNotaryOwner->text(),
@@ -182,7 +183,15 @@ void TfrmEditZipFile::btnSaveClick() {
     return;
   }
   lblProgress->hide();
-  InfoDialog(EditedCountMessage(done));
-  if (done > 0)
-    accept();
+  const int failed = m_editor->failed();
+  if (failed == 0) {
+    InfoDialog(EditedCountMessage(done));
+    if (done > 0)
+      accept();
+    return;
+  }
+  // The log names the packages left as they were; the rows no longer match
+  // the folder, so saving again needs a new scan.
+  btnSave->setEnabled(false);
+  InfoDialog(EditedCountMessage(done) + QStringLiteral("\r") + NotEditedCountMessage(failed));
 }

@@ -4,6 +4,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
 #include "packages/BookInfoDocument.h"
+#include "packages/TPackageEditor.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 
@@ -158,4 +159,29 @@ TEST_F(PackagesCli, DeepVerifyJsonOfAMixedFolder) {
   EXPECT_TRUE(r.out.contains(
       QStringLiteral("تعداد دفاتر:\t1\tبررسی کامل تصاویر: 6 صفحه بررسی شد، 1 صفحه ناسالم")))
       << r.out.toStdString();
+}
+
+TEST_F(PackagesCli, EditPackagesFailsWhenANewNameIsTakenOrANameHasASeparator) {
+  const QString folder = dir.filePath("received");
+  QDir().mkpath(folder);
+  TFixtureBook a;
+  TFixtureBook b;
+  b.code = "00124";
+  WritePackage(folder, a);
+  WritePackage(folder, b);
+
+  Result r = Run({"edit-packages", folder, "--code", "777", "--name", QStringLiteral("دفتر $ نو"),
+                  "--person", QStringLiteral("مریم احمدی"), "--yes"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("نویسه «$» در نام دفترخانه مجاز نیست!"));
+
+  r = Run({"edit-packages", folder, "--code", "777", "--name", QStringLiteral("دفتر نو"),
+           "--person", QStringLiteral("مریم احمدی"), "--yes"});
+  EXPECT_EQ(r.code, 1) << r.out.toStdString();
+  EXPECT_TRUE(r.err.contains(NameTakenLine("001240045N.zip", "007770045N.zip")))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(EditedCountMessage(1)));
+  EXPECT_TRUE(r.err.contains(NotEditedCountMessage(1)));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+            (QStringList{"001240045N.zip", "007770045N.zip"}));
 }

@@ -7,6 +7,7 @@
 #include "packages/TPackageVerifier.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,11 @@ QStringList Scan(TPackageEditor &editor, QString *stop = nullptr) {
   if (stop)
     *stop = message;
   return log;
+}
+
+QByteArray Bytes(const QString &file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList Files(const QString &folder) {
@@ -164,4 +170,97 @@ TEST(Editor, SaveRefusals) {
     EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person),
               r.refused ? refusal : QString())
         << r.code.toStdString() << "|" << r.name.toStdString();
+}
+
+// The new name of a package may be taken: by another package of the same run
+// or by a file of the folder that is no package of this office. Nothing is
+// written over; the package keeps its old file and counts as failed.
+TEST(Editor, SaveNeverReplacesAnExistingFile) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir dir;
+  TFixtureBook a;
+  TFixtureBook b; // the same book number and head, another office code
+  b.code = "00124";
+  TFixtureBook c;
+  c.book_no = "0046";
+  c.book_type = "Z";
+  for (const TFixtureBook &book : {a, b, c})
+    WritePackage(dir.path(), book);
+  QFile foreign(dir.filePath("007770046Z.ZIP"));
+  ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+  foreign.write("another office's file");
+  foreign.close();
+  const QByteArray bBytes = Bytes(dir.filePath("001240045N.zip"));
+  const QByteArray cBytes = Bytes(dir.filePath("001230046Z.zip"));
+
+  TPackageEditor editor(dir.path());
+  Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  ASSERT_EQ(editor.rows().size(), 3);
+  QStringList log;
+  TRunFeedback feedback;
+  feedback.log = [&log](const QString &l) { log << l; };
+  EXPECT_EQ(editor.Save("00777", "n", "p", feedback), 1);
+  EXPECT_EQ(editor.failed(), 2);
+  EXPECT_EQ(log, (QStringList{NameTakenLine("001230046Z.zip", "007770046Z.ZIP"),
+                              NameTakenLine("001240045N.zip", "007770045N.zip")}));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{"001230046Z.zip", "001240045N.zip", "007770045N.zip", "007770046Z.ZIP"}))
+      << "no part file is left behind";
+  EXPECT_EQ(Bytes(dir.filePath("001240045N.zip")), bBytes);
+  EXPECT_EQ(Bytes(dir.filePath("001230046Z.zip")), cBytes);
+  EXPECT_EQ(Bytes(dir.filePath("007770046Z.ZIP")), QByteArray("another office's file"));
+  EXPECT_EQ(UnzipNames(dir.filePath("007770045N.zip"), PasswordOfStem("007770045N")).last(),
+            "edit_info.txt");
+}
+
+// A package is a stem followed by ".zip" in any letter case, opened under its
+// own name; a copy with a second extension is not another copy of the book.
+TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
+  SetKeys(TKeys::Defaults());
+  QTemporaryDir dir;
+  TFixtureBook a;
+  TFixtureBook b;
+  b.book_no = "0046";
+  const QString aFile = WritePackage(dir.path(), a);
+  ASSERT_TRUE(QFile::copy(aFile, dir.filePath("001230045N.copy.zip")));
+  ASSERT_TRUE(QFile::copy(aFile, dir.filePath("001230045N.")));
+  ASSERT_TRUE(QFile::rename(WritePackage(dir.path(), b), dir.filePath("001230046N.ZIP")));
+
+  EXPECT_EQ(ListPackageFiles(dir.path()),
+            (QStringList{"001230045N.copy.zip", "001230045N.zip", "001230046N.ZIP"}));
+
+  TVerifyResult v = TPackageVerifier("00123").VerifyFolder(dir.path());
+  ASSERT_EQ(v.verdicts.size(), 3);
+  EXPECT_EQ(v.verdicts[0].line, QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1"));
+  EXPECT_TRUE(v.verdicts[1].ok());
+  EXPECT_TRUE(v.verdicts[2].ok()) << v.verdicts[2].line.toStdString();
+  ASSERT_EQ(v.rows.size(), 2) << "each book once";
+  EXPECT_EQ(v.rows[1].book_no, "0046");
+
+  TPackageEditor editor(dir.path());
+  const QStringList log = Scan(editor);
+  ASSERT_EQ(log.size(), 3);
+  EXPECT_EQ(log[0], QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1"));
+  ASSERT_EQ(editor.rows().size(), 2);
+  EXPECT_EQ(editor.rows()[1].zfn, dir.filePath("001230046N.ZIP"));
+  EXPECT_EQ(editor.Save("00123", "n", "p"), 2);
+  EXPECT_EQ(editor.failed(), 0);
+  EXPECT_EQ(UnzipNames(dir.filePath("001230046N.ZIP"), PasswordOf(b)).last(), "edit_info.txt");
+}
+
+TEST(Editor, NamesRefuseTheDocumentsSeparators) {
+  struct Row {
+    QString name, person, message;
+  };
+  for (const Row &r : {
+           Row{"a,b", "p", QStringLiteral("نویسه «,» در نام دفترخانه مجاز نیست!")},
+           Row{"n", "a$b", QStringLiteral("نویسه «$» در نام و نام خانوادگی سردفتر مجاز نیست!")},
+           Row{"a\tb", "p", QStringLiteral("نویسه Tab در نام دفترخانه مجاز نیست!")},
+           Row{"n", "a\r\nb",
+               QStringLiteral("نویسه خط جدید در نام و نام خانوادگی سردفتر مجاز نیست!")},
+           Row{QStringLiteral("دفتر\u200cخانه، یک"), "p", QString()},
+       })
+    EXPECT_EQ(TPackageEditor::SaveRefusal("00123", r.name, r.person), r.message)
+        << r.name.toStdString();
 }
