@@ -55,7 +55,7 @@ int Add(const QStringList &args) {
     return 1;
   const TNotaryEntry n = entry.normalised();
   if (!dm.CreateNotary(n.code, n.nin, n.person, n.folder, n.bookCount(), n.notaryName)) {
-    PrintError(QStringLiteral("دفترخانه با کد %1 قبلاً تعریف شده است!").arg(n.code));
+    PrintError(dm.lastError());
     return 1;
   }
   PrintLine(n.code);

@@ -8,6 +8,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 QJsonObject BookJson(const TExportBookList &book) {
   QJsonObject object;
@@ -34,7 +36,13 @@ int RunStats(const QStringList &args) {
   TdmNotary dm;
   if (!OpenCatalogue(dm))
     return 1;
-  const QString code = LeadingZeros(a.value("--office"), 5);
+  const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
+  const QVector<TNotaryRow> offices = dm.ListNotaries();
+  if (std::none_of(offices.begin(), offices.end(),
+                   [&](const TNotaryRow &row) { return row.code == code; })) {
+    PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
+    return 1;
+  }
   if (a.has("--json")) {
     QJsonArray rows;
     for (const TExportBookList &book : dm.GetExportBookList(code, true))

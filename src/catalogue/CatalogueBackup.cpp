@@ -2,6 +2,7 @@
 
 #include "catalogue/SqlCipher.h"
 #include "core/FileHelper.h"
+#include "core/FileWriting.h"
 #include "core/Keys.h"
 #include "core/SolarUtl.h"
 
@@ -54,12 +55,11 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
   const QString source = m_dm.fileName();
 
   m_dm.CloseDatabase();
-  QFile from(source);
   bool copied = false;
   if (QFile::exists(result.fileName))
     result.error = QStringLiteral("File exists: %1").arg(result.fileName);
-  else if (!(copied = from.copy(result.fileName)))
-    result.error = from.errorString();
+  else
+    copied = CopyToNewFile(source, result.fileName, &result.error);
   if (!m_dm.OpenDatabase(source, m_access) && result.error.isEmpty())
     result.error = m_dm.lastError();
 
@@ -69,7 +69,9 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
   if (copied && !result.error.isEmpty())
     QFile::remove(result.fileName); // a copy that cannot serve as a catalogue is no backup
   result.ok = result.error.isEmpty();
-  WriteLastBackup(moment);
+  // Only a copy that exists and was checked is a backup to tell of.
+  if (result.ok)
+    WriteLastBackup(moment);
   return result;
 }
 
@@ -95,8 +97,8 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) 
 
 void CatalogueBackup::WriteLastBackup(const QDateTime &moment) const {
   QSaveFile file(QDir(m_appPath).filePath(QStringLiteral("LastBackup.Txt")));
-  if (!file.open(QIODevice::WriteOnly))
-    return;
-  file.write((LastBackupLine(moment) + QStringLiteral("\r\n")).toUtf8());
-  file.commit();
+  const QByteArray line = (LastBackupLine(moment) + QStringLiteral("\r\n")).toUtf8();
+  if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+      WriteAll(file, line.constData(), line.size()))
+    file.commit();
 }

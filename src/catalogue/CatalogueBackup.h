@@ -7,7 +7,7 @@
 
 // Byte copies of the catalogue in the backup folder, named by the moment they
 // were made, with "LastBackup.Txt" in the application folder telling when the
-// last one was attempted.
+// last good one was made.
 class CatalogueBackup {
 public:
   struct Result {
@@ -29,7 +29,7 @@ public:
   // Deletes all but the two newest copies (by name, ignoring case).
   void PruneBackups() const;
   // Closes the catalogue, copies it without overwriting anything, reopens it
-  // and checks that the copy opens as a catalogue; records the attempt.
+  // and checks that the copy opens as a catalogue; records it when it does.
   Result MakeBackup(const QDateTime &moment = QDateTime::currentDateTime());
 
 private:

@@ -115,6 +115,16 @@ void TdmNotary::Rollback() {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+QString NotaryExistsText(const QString &code) {
+  return QStringLiteral("دفترخانه با کد %1 قبلاً تعریف شده است!").arg(code);
+}
+
+bool TdmNotary::Failed(const std::exception &e) {
+  const auto *own = dynamic_cast<const QuillonError *>(&e);
+  m_lastError = own ? own->message() : QString::fromUtf8(e.what());
+  return false;
+}
+
 bool TdmNotary::NotaryExists(const QString &code) {
   SqlStatement q(m_db, "select 1 from NOTARY where code = ?");
   q.bind(1, code);
@@ -124,24 +134,30 @@ bool TdmNotary::NotaryExists(const QString &code) {
 bool TdmNotary::CreateNotary(const QString &code, const QString &nin, const QString &person,
                              const QString &save_path, int cnt, const QString &notaryName) {
   try {
-    if (NotaryExists(code))
+    m_lastError.clear();
+    if (NotaryExists(code)) {
+      m_lastError = NotaryExistsText(code);
       return false;
+    }
     SqlStatement q(m_db, "insert into NOTARY (code, nin, person_name, book_count, save_path) "
                          "values (?, ?, ?, ?, ?)");
     q.bind(1, code).bind(2, nin).bind(3, person).bind(4, cnt).bind(
         5, PackNotaryPath(save_path, notaryName));
     q.exec();
     return true;
-  } catch (const std::exception &) {
-    return false;
+  } catch (const std::exception &e) {
+    return Failed(e);
   }
 }
 
 bool TdmNotary::UpdateNotary(const QString &code, const QString &nin, const QString &person,
                              const QString &save_path, int cnt, const QString &notaryName) {
   try {
-    if (!NotaryExists(code))
+    m_lastError.clear();
+    if (!NotaryExists(code)) {
+      m_lastError = QStringLiteral("دفترخانه با کد %1 تعریف نشده است!").arg(code);
       return false;
+    }
     SqlStatement q(m_db, "update NOTARY set nin = ?, person_name = ?, book_count = ?, "
                          "save_path = ? where code = ?");
     q.bind(1, nin)
@@ -151,19 +167,20 @@ bool TdmNotary::UpdateNotary(const QString &code, const QString &nin, const QStr
         .bind(5, code);
     q.exec();
     return true;
-  } catch (const std::exception &) {
-    return false;
+  } catch (const std::exception &e) {
+    return Failed(e);
   }
 }
 
 bool TdmNotary::RemoveNotary(const QString &code) {
+  m_lastError.clear();
   try {
     SqlStatement q(m_db, "delete from NOTARY where code = ?");
     q.bind(1, code);
     q.exec();
     return true;
-  } catch (const std::exception &) {
-    return false;
+  } catch (const std::exception &e) {
+    return Failed(e);
   }
 }
 

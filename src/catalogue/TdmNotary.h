@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -15,8 +16,8 @@ struct TBookInfo;
 struct TProcessResult;
 
 // The catalogue: one encrypted SQLCipher file, its connection and every
-// operation on it. Changing operations return false on any error; reading
-// operations throw QuillonError.
+// operation on it. Changing operations return false on any error and leave
+// its reason in lastError(); reading operations throw QuillonError.
 class TdmNotary {
 public:
   enum class Access {
@@ -109,6 +110,8 @@ public:
 
 private:
   void CreateSchema();
+  // Keeps the reason of a failed changing operation; always false.
+  bool Failed(const std::exception &e);
   bool NotaryExists(const QString &code);
 
   sqlite3 *m_db = nullptr;
@@ -116,6 +119,9 @@ private:
   QString m_fileName;
   QString m_lastError;
 };
+
+// The reason CreateNotary gives for a code that is taken.
+QString NotaryExistsText(const QString &code);
 
 // Packs the office name behind the folder, separated by "$$$", when it has one.
 QString PackNotaryPath(const QString &folder, const QString &notaryName);

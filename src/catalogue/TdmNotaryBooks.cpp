@@ -37,8 +37,10 @@ bool TdmNotary::CreateBook(const QString &code, const QString &book_no, const QS
     {
       SqlStatement q(m_db, "select 1 from BOOKLET" QUILLON_BOOK_WHERE);
       BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
-      if (q.step())
+      if (q.step()) {
+        m_lastError = QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!");
         return false;
+      }
     }
     SqlStatement book(m_db, "insert into BOOKLET (notary_code, book_number, book_type, "
                             "book_duplicated, page_count, first_page, last_page, import_date, "
@@ -58,8 +60,8 @@ bool TdmNotary::CreateBook(const QString &code, const QString &book_no, const QS
       missed.exec();
     }
     return true;
-  } catch (const std::exception &) {
-    return false;
+  } catch (const std::exception &e) {
+    return Failed(e);
   }
 }
 
@@ -75,8 +77,8 @@ bool TdmNotary::RemoveBook(const QString &code, const QString &book_no, const QS
                  book_duplicated);
     });
     return true;
-  } catch (const std::exception &) {
-    return false;
+  } catch (const std::exception &e) {
+    return Failed(e);
   }
 }
 
@@ -91,8 +93,8 @@ bool TdmNotary::UpdateExportedFlag(const QString &code, const QString &book_no,
     BindBookKey(q, 3, code, book_no, book_type, book_duplicated);
     q.exec();
     return true;
-  } catch (const std::exception &) {
-    return false;
+  } catch (const std::exception &e) {
+    return Failed(e);
   }
 }
 

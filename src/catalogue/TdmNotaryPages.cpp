@@ -49,8 +49,8 @@ bool TdmNotary::CreatePage(const QString &code, const TBookInfo &bi) {
         .bind(38, bi.page_number_dup.text());
     q.exec();
     return true;
-  } catch (const std::exception &) {
-    return false;
+  } catch (const std::exception &e) {
+    return Failed(e);
   }
 }
 
@@ -91,8 +91,8 @@ bool TdmNotary::UpdatePageInfo(const QString &code, const QString &book_no,
     q.bind(32, row_number).bind(33, row_duplicated);
     q.exec();
     return true;
-  } catch (const std::exception &) {
-    return false;
+  } catch (const std::exception &e) {
+    return Failed(e);
   }
 }
 

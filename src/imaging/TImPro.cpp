@@ -1,5 +1,6 @@
 #include "imaging/TImPro.h"
 
+#include "core/FileWriting.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
@@ -51,10 +52,11 @@ QByteArray EncryptHiddenText(const QByteArray &hiddenText) {
 void WriteWhole(const QString &fileName, const uint8_t *data, size_t size) {
   // A temporary name and a rename: a reader never sees half a page.
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw QuillonError(WriteError(fileName, file.errorString()));
-  if (file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size) ||
-      !file.commit())
+  if (!WriteAll(file, reinterpret_cast<const char *>(data), qint64(size)))
+    throw QuillonError(WriteError(fileName, file.errorString()));
+  if (!file.commit())
     throw QuillonError(WriteError(fileName, file.errorString()));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "import/ExchangeFile.h"
 
+#include "core/FileWriting.h"
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 
@@ -21,7 +22,8 @@ QString RangeFileName(const QString &folder, int rangeNumber, const QString &suf
 namespace {
 
 void Commit(QSaveFile &file, const QByteArray &data) {
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+      !WriteAll(file, data.constData(), data.size()) || !file.commit())
     throw QuillonError(
         QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
 }

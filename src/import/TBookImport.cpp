@@ -61,10 +61,14 @@ TBatchSettings TImportOffice::BatchSettings(const QString &appPath, const TBookI
   TBatchSettings settings;
   settings.appPath = appPath;
   settings.tempFolder = BookTempFolder(path, code, firstPage);
-  settings.ninAndCode = nin + code;
+  settings.ninAndCode = IdentificationPrefix();
   settings.textPosition = textPosition;
   settings.processorCount = processorCount;
   return settings;
+}
+
+QString TImportOffice::IdentificationPrefix() const {
+  return LeadingZeros(nin.trimmed(), 10) + code;
 }
 
 QString BookTypeLetter(int index) {

@@ -20,6 +20,9 @@ struct TImportOffice {
 
   // The office chosen in the office list.
   static TImportOffice Current();
+  // How the hidden text of every page begins: the national ID padded to ten
+  // digits, then the office code. Rows typed without the leading zeros exist.
+  QString IdentificationPrefix() const;
 
   // The batch of a book of this office: the image processor in appPath, the pages
   // processed into the book's temporary folder.

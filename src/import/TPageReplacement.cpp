@@ -32,7 +32,7 @@ TPageReplacement::TPageReplacement(TdmNotary *dm, TImportOffice office)
 QByteArray TPageReplacement::HiddenText(const TImportOffice &office, const TSwapPage &page,
                                         const QDate &today) {
   // Unlike the batch, the book's duplicate mark and the day of the replacement take part.
-  return (office.nin + office.code + page.book_no + page.book_type + page.book_duplicated +
+  return (office.IdentificationPrefix() + page.book_no + page.book_type + page.book_duplicated +
           page.row_number + SolarDateText(today, QString(), true))
       .toUtf8();
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
+#include "core/FileWriting.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
@@ -47,13 +48,14 @@ QStringList GetBookInfoAsJSON(TdmNotary &dm, const QString &code, const QString 
 }
 
 void SaveBookInfoDocument(const QStringList &lines, const QString &fileName) {
+  QByteArray data;
+  for (const QString &line : lines)
+    data += line.toLatin1() + "\r\n";
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw QuillonError(file.errorString());
-  for (const QString &line : lines) {
-    file.write(line.toLatin1());
-    file.write("\r\n", 2);
-  }
+  if (!WriteAll(file, data.constData(), data.size()))
+    throw QuillonError(file.errorString());
   if (!file.commit())
     throw QuillonError(file.errorString());
 }

@@ -444,7 +444,7 @@ void TfrmMain::btnDeleteNotaryClick() {
                     true) != TDialogAnswer::Yes)
     return;
   if (!m_dm.RemoveBook(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated)) {
-    InfoDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!"));
+    InfoDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + m_dm.lastError());
     return;
   }
   QDir(BookFolderPath(NOTARY_PATH, NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated))

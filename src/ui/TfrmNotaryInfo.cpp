@@ -201,6 +201,15 @@ void TfrmNotaryInfo::btnOkClick() {
     m_inExit = false;
     return;
   }
+  if (Store) {
+    const QString failure = Store(entry);
+    if (!failure.isEmpty()) {
+      m_inExit = true;
+      InfoDialog(failure);
+      m_inExit = false;
+      return;
+    }
+  }
   Action = 1;
   accept();
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 struct TNotaryEntry;
 struct TNotaryRow;
 class QLabel;
@@ -16,6 +18,10 @@ public:
 
   int Mode = 1;   // 1 create, 2 edit; set by the caller before showing
   int Action = 0; // 0 cancelled, 1 confirmed
+  // Stores the checked entry when the operator confirms; a non-empty answer is
+  // the reason it could not be stored, shown while the dialog stays open with
+  // what was typed.
+  std::function<QString(const TNotaryEntry &)> Store;
 
   // The office as entered, normalised. The code is editable only for a new office.
   TNotaryEntry Entry() const;

@@ -135,14 +135,20 @@ void TfrmNotaryList::btnAddNotaryClick() {
                             "دفترخانه جدید، از صحت کد وارده اطمینان حاصل نمایید!"));
   m_info.Mode = 1;
   m_info.SetCodeEditable(true);
+  // Stored while the dialog is open, so that a refusal (a code already taken, a
+  // failed write) leaves the operator with the data typed.
+  m_info.Store = [this](const TNotaryEntry &entry) {
+    const TNotaryEntry e = entry.normalised();
+    return m_dm.CreateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)
+               ? QString()
+               : m_dm.lastError();
+  };
   m_info.exec();
+  m_info.Store = nullptr;
   if (m_info.Action != 1)
     return;
-  const TNotaryEntry e = m_info.Entry();
-  if (m_dm.CreateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)) {
-    CloseList();
-    OpenList();
-  }
+  CloseList();
+  OpenList();
 }
 
 void TfrmNotaryList::BitBtn2Click() {
@@ -152,13 +158,18 @@ void TfrmNotaryList::BitBtn2Click() {
     return;
   m_info.ShowOffice(*row);
   m_info.SetCodeEditable(false);
+  m_info.Store = [this](const TNotaryEntry &entry) {
+    const TNotaryEntry e = entry.normalised();
+    return m_dm.UpdateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)
+               ? QString()
+               : m_dm.lastError();
+  };
   m_info.exec();
+  m_info.Store = nullptr;
   if (m_info.Action != 1)
     return;
   CloseList();
-  const TNotaryEntry e = m_info.Entry();
-  if (m_dm.UpdateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName))
-    OpenList();
+  OpenList();
 }
 
 void TfrmNotaryList::btnDeleteNotaryClick() {
@@ -170,10 +181,12 @@ void TfrmNotaryList::btnDeleteNotaryClick() {
                         QStringLiteral(" اطمینان دارید؟ "),
                     true) != TDialogAnswer::Yes)
     return;
-  if (m_dm.RemoveNotary(code)) {
-    CloseList();
-    OpenList();
+  if (!m_dm.RemoveNotary(code)) {
+    InfoDialog(m_dm.lastError());
+    return;
   }
+  CloseList();
+  OpenList();
 }
 
 void TfrmNotaryList::btnExitClick() {

@@ -1,9 +1,11 @@
 #include "catalogue/CatalogueBackup.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,6 +65,33 @@ TEST_F(BackupTest, CopyIsACatalogueAndNothingIsOverwritten) {
   QFile f(first.fileName);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
+  EXPECT_TRUE(dm.IsOpen());
+}
+
+// A copy the backup folder cannot take is no backup: "LastBackup.Txt" keeps
+// telling of the last good one, and the reason is the system's own.
+TEST_F(BackupTest, FailedCopyIsNotRecordedAndNamesItsCause) {
+  CatalogueBackup backup(dm, dir.path(), backups);
+  ASSERT_TRUE(backup.MakeBackup(moment).ok);
+  const auto lastBackup = [&] {
+    QFile f(dir.filePath(QStringLiteral("LastBackup.Txt")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray before = lastBackup();
+  ASSERT_EQ(before, QByteArray("14:05:09 1401/04/22\r\n"));
+  ASSERT_GT(QFileInfo(dm.fileName()).size(), 4096);
+
+  CatalogueBackup::Result failed;
+  {
+    const FileSizeLimit limit(4096);
+    failed = backup.MakeBackup(moment.addDays(1));
+  }
+  EXPECT_FALSE(failed.ok);
+  EXPECT_TRUE(failed.error.contains(QStringLiteral("File too large")))
+      << failed.error.toStdString();
+  EXPECT_FALSE(QFile::exists(failed.fileName)) << "no half copy is left";
+  EXPECT_EQ(lastBackup(), before);
+  EXPECT_EQ(backup.GetLastBackupDate(), QStringLiteral("14:05:09 1401/04/22"));
   EXPECT_TRUE(dm.IsOpen());
 }
 

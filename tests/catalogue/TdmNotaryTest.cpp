@@ -1,10 +1,12 @@
 #include "catalogue/TdmNotary.h"
 
+#include "catalogue/SqlCipher.h"
 #include "core/Keys.h"
 #include "support/TestCatalogue.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +75,7 @@ TEST_F(CatalogueTest, OfficeCreateUpdateRemove) {
   ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", person, "/archive/x", 10, name));
   EXPECT_FALSE(dm.CreateNotary("00123", "1111111111", "Other", "/y", 1, "Other"))
       << "duplicate code";
+  EXPECT_EQ(dm.lastError(), QStringLiteral("دفترخانه با کد 00123 قبلاً تعریف شده است!"));
   ASSERT_TRUE(dm.CreateNotary("00200", "0000000000", "Reza", "/archive/y", 5, "   "));
   EXPECT_EQ(dm.NotaryCountWithoutName(), 1);
 
@@ -99,6 +102,31 @@ TEST_F(CatalogueTest, OfficeCreateUpdateRemove) {
   rows = dm.ListNotaries();
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].code, QStringLiteral("00200"));
+}
+
+// Every changing operation keeps the engine's reason when a write is refused.
+TEST_F(CatalogueTest, RefusedWritesKeepTheEnginesReason) {
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", "Ali", "/a", 1, "One"));
+  for (const char *table : {"NOTARY", "BOOKLET"})
+    for (const char *event : {"INSERT", "UPDATE", "DELETE"})
+      ASSERT_EQ(sqlite3_exec(dm.handle(),
+                             QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN "
+                                            "SELECT RAISE(ABORT, 'refused by test'); END")
+                                 .arg(QLatin1String(table), QLatin1String(event))
+                                 .toUtf8()
+                                 .constData(),
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+  const std::function<bool()> writes[] = {
+      [&] { return dm.CreateNotary("00124", "0012345679", "Ali", "/a", 1, "Two"); },
+      [&] { return dm.UpdateNotary("00123", "0012345679", "Reza", "/a", 1, "One"); },
+      [&] { return dm.RemoveNotary("00123"); },
+      [&] { return dm.CreateBook("00123", "0045", "N", "", "14030101", 3, 1, 3, false, {}); },
+  };
+  for (const auto &write : writes) {
+    EXPECT_FALSE(write());
+    EXPECT_EQ(dm.lastError(), QStringLiteral("refused by test"));
+  }
 }
 
 TEST_F(CatalogueTest, DerivedColumnsSplitAtTheFirstSeparator) {

@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "catalogue/SqlCipher.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
 #include "support/TestCatalogue.h"
@@ -44,6 +45,7 @@ TEST_F(OfficeCli, AddAndList) {
 
   r = Run(AddArgs("00123", "0012345679"));
   EXPECT_EQ(r.code, 1) << "the code exists";
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("دفترخانه با کد 00123 قبلاً تعریف شده است!"));
 
   r = Run({"office", "list"});
   ASSERT_EQ(r.code, 0);
@@ -121,4 +123,52 @@ TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
   EXPECT_FALSE(rows[0]["exported"].toBool());
   EXPECT_EQ(rows[1]["book_duplicated"].toString(), "M");
   EXPECT_TRUE(rows[1]["exported"].toBool());
+  const Result unknown = Run({"stats", "--office", "999"});
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_EQ(unknown.err.trimmed(), QStringLiteral("office 00999 is not in the catalogue"));
+  EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
+}
+
+// "," separates the fields of a package's office line and "$" those of its
+// edited office data; neither, nor a line break or a tab, may enter a name.
+TEST_F(OfficeCli, RefusesSeparatorsAndControlCharactersInNames) {
+  struct Case {
+    const char *option;
+    QString value;
+    QString named; // the character as the message names it
+  };
+  const Case cases[] = {
+      {"--name", QStringLiteral("دفتر، یک,دو"), QStringLiteral("«,»")},
+      {"--name", QStringLiteral("دفتر $1"), QStringLiteral("«$»")},
+      {"--person", QStringLiteral("علی\nرضایی"), QStringLiteral("خط جدید")},
+      {"--person", QStringLiteral("علی\tرضایی"), QStringLiteral("Tab")},
+  };
+  for (const Case &c : cases) {
+    QStringList args = AddArgs("123", "0012345679");
+    args[args.indexOf(QLatin1String(c.option)) + 1] = c.value;
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 1) << c.option;
+    EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+  }
+  EXPECT_EQ(Run({"office", "list"}).out.trimmed().count(QLatin1Char('\n')), 0) << "nothing added";
+}
+
+// A write the catalogue refuses is reported with the engine's reason, not as
+// an office that exists already.
+TEST_F(OfficeCli, AddReportsTheCataloguesReason) {
+  ASSERT_EQ(Run({"office", "list"}).code, 0);
+  {
+    TdmNotary dm;
+    ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+    ASSERT_EQ(sqlite3_exec(dm.handle(),
+                           "CREATE TRIGGER refuse BEFORE INSERT ON NOTARY "
+                           "BEGIN SELECT RAISE(ABORT, 'office table is locked by test'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  const Result r = Run(AddArgs("123", "0012345679"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("office table is locked by test")))
+      << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("قبلاً تعریف شده"))) << r.err.toStdString();
 }

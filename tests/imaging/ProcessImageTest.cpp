@@ -1,5 +1,7 @@
 #include "TestImages.h"
 
+#include "support/FileSizeLimit.h"
+
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
@@ -41,26 +43,6 @@ protected:
 
   QTemporaryDir dir;
 };
-
-// The text of XPSubject as stored: UTF-16LE up to its terminating zero.
-QByteArray XpSubjectOf(const QString &fileName) {
-  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileName.toStdString());
-  image->readMetadata();
-  const Exiv2::ExifData &exif = image->exifData();
-  const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.XPSubject"));
-  if (it == exif.end())
-    return {};
-  std::vector<Exiv2::byte> bytes(size_t(it->size()));
-  it->copy(bytes.data(), Exiv2::littleEndian);
-  QByteArray text;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    if (bytes[i] == 0 && bytes[i + 1] == 0)
-      break;
-    EXPECT_EQ(bytes[i + 1], 0) << "hexadecimal digits only";
-    text.append(char(bytes[i]));
-  }
-  return text;
-}
 
 QByteArray Decrypted(const QByteArray &hex) {
   TRC4 rc4;
@@ -138,6 +120,25 @@ TEST_F(ProcessImage, ScanWithoutExifStillCarriesTheHiddenText) {
   EXPECT_EQ(r.Device, ",");
   EXPECT_EQ(Decrypted(XpSubjectOf(target)), "0012345678");
   EXPECT_EQ(r.save_zise, QFileInfo(target).size());
+}
+
+TEST_F(ProcessImage, PageThatCannotBeWrittenNamesTheCauseAndLeavesNoFile) {
+  TRgbImage expected;
+  const QString source = Path("scan.png");
+  WriteFile(source, PngBytes(PageImage(900, 600, 4), TPngKind::Rgb8, expected));
+  const QString target = Path("scan.jpg");
+  QString message;
+  {
+    const FileSizeLimit limit(4096);
+    try {
+      AllSwitches().ProcessImage(source, target, "0012345678");
+    } catch (const QuillonError &e) {
+      message = e.message();
+    }
+  }
+  EXPECT_TRUE(message.contains(QStringLiteral("File too large"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("scan.jpg"))) << message.toStdString();
+  EXPECT_TRUE(QDir(dir.path()).entryList({"scan.jpg*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ProcessImage, SourceExifTooLargeForOneSegmentKeepsTheEssentials) {

@@ -57,5 +57,8 @@ struct TCameraExif {
 // Adds EXIF to an existing JPEG, PNG or TIFF file.
 void AddExif(const QString &fileName, const TCameraExif &exif);
 
+// The text of a JPEG's XPSubject as stored: UTF-16LE up to its terminating zero.
+QByteArray XpSubjectOf(const QString &fileName);
+
 // Largest difference of any channel between two images of the same size.
 int MaxDifference(const TRgbImage &a, const TRgbImage &b);

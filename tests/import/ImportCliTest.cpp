@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
+#include "core/RC4.h"
 #include "imaging/TestImages.h"
 #include "support/PageImages.h"
 #include "support/TestCatalogue.h"
@@ -92,6 +93,23 @@ TEST_F(ImportCli, RecordsABookEndToEnd) {
   EXPECT_EQ(again.code, 1);
   EXPECT_TRUE(again.err.startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!\n")))
       << again.err.toStdString();
+}
+
+// An office typed without the leading zero of its head's national ID: the
+// hidden text of its pages still carries all ten digits.
+TEST_F(ImportCli, HiddenTextCarriesTheNationalIdPaddedToTenDigits) {
+  const Result added = Run({"office", "add", "--code", "124", "--nin", "012345679", "--person",
+                            QStringLiteral("علی رضایی"), "--folder", archive, "--books", "10",
+                            "--name", QStringLiteral("دفترخانه دو")});
+  ASSERT_EQ(added.code, 0) << added.err.toStdString();
+  WritePage(QStringLiteral("a.png"));
+  const Result r = Run({"import", "--office", "124", "--book", "45", "--type", "N", "--folder",
+                        source, "--no-seal-page", "--head-confirms"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QByteArray hex = XpSubjectOf(archive + QStringLiteral("/00124/0045N/001240045N001.jpg"));
+  TRC4 rc4;
+  rc4.SetKey(Keys().HiddenTextKey);
+  EXPECT_TRUE(rc4.Decrypt(hex).startsWith("0012345679001240045N001")) << rc4.Decrypt(hex).data();
 }
 
 TEST_F(ImportCli, PagesFailingColourAreListedAndNothingIsRecorded) {

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "catalogue/SqlCipher.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "support/Controls.h"
@@ -41,6 +42,11 @@ TEST(TfrmNotaryInfo, ConfirmChecksInOrder) {
       {"123", "n", "1", "abc", "/f", "1", "نام و نام خانوادگی  سردفتر را وارد کنید!"},
       {"123", "n", "1", "abcd", " ", "1", "مسیر ذخیره فایل های تصویر را وارد کنید!"},
       {"123", "n", "1", "abcd", "/f", "", "تعداد دفاتر موجود در دفتر خانه را وارد کنید!"},
+      // The package document separates its fields with "," and "$".
+      {"123", "دفتر، یک,دو", "1", "abcd", "/f", "1", "نویسه «,» در نام دفترخانه مجاز نیست!"},
+      {"123", "n", "1", "ab$cd", "/f", "1", "نویسه «$» در نام و نام خانوادگی سردفتر مجاز نیست!"},
+      {"123", "n", "1", "ab\ncd", "/f", "1",
+       "نویسه خط جدید در نام و نام خانوادگی سردفتر مجاز نیست!"},
   };
   for (const Case &c : cases) {
     Fill(f, c.code, c.name, c.nin, c.person, c.folder, c.books);
@@ -115,6 +121,43 @@ TEST_F(NotaryListTest, ReminderForOfficesWithoutNameEveryTimeTheListShows) {
     EXPECT_EQ(PromptScript::ShownPrompts().size(), round);
     list.hide();
   }
+}
+
+// A refused creation is shown over the data dialog, which keeps what was typed.
+TEST_F(NotaryListTest, CreateShowsWhyItFailedAndKeepsTheTypedData) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(
+      dm.CreateNotary("00007", "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("هفت")));
+  TfrmNotaryList list(dm, info);
+  list.show();
+  Control<QTimer>(list, "Timer1")->stop();
+
+  const auto tryCreate = [&](const char *code, QString *keptName) {
+    WhenModal<TfrmNotaryInfo>([keptName, code](TfrmNotaryInfo *f) {
+      Fill(*f, code, "دفتر نو", "0012345679", "Ali Ahmadi", "/b", "2");
+      PromptScript::AnswerInfo();
+      Control<QPushButton>(f, "btnOk")->click();
+      EXPECT_TRUE(f->isVisible()) << "the dialog stays open";
+      *keptName = Control<QLineEdit>(f, "edtNotaryName")->text();
+      Control<QPushButton>(f, "btnCancel")->click();
+    });
+    PromptScript::AnswerInfo(); // the reminder that the code cannot be changed later
+    Control<QPushButton>(list, "btnAddNotary")->click();
+  };
+  QString kept;
+  tryCreate("7", &kept);
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("دفترخانه با کد 00007 قبلاً تعریف شده است!"));
+  EXPECT_EQ(kept, QStringLiteral("دفتر نو"));
+
+  ASSERT_EQ(sqlite3_exec(dm.handle(),
+                         "CREATE TRIGGER refuse BEFORE INSERT ON NOTARY "
+                         "BEGIN SELECT RAISE(ABORT, 'office table is locked by test'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  tryCreate("8", &kept);
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("office table is locked by test"));
+  EXPECT_EQ(list.model()->rowCount(), 1);
+  list.btnExitClick();
 }
 
 TEST_F(NotaryListTest, EditKeepsTheCodeAndDeleteAsksFirst) {

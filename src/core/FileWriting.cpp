@@ -1,0 +1,49 @@
+#include "core/FileWriting.h"
+
+#include <QFile>
+
+bool WriteAll(QFileDevice &file, const char *data, qint64 size) {
+  while (size > 0) {
+    const qint64 written = file.write(data, size);
+    if (written <= 0)
+      return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool CopyToNewFile(const QString &source, const QString &target, QString *error) {
+  QFile from(source);
+  if (!from.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("%1: %2").arg(source, from.errorString());
+    return false;
+  }
+  QFile to(target);
+  if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    *error = QStringLiteral("%1: %2").arg(target, to.errorString());
+    return false;
+  }
+  constexpr qint64 kBlock = 1 << 20;
+  QByteArray block(kBlock, Qt::Uninitialized);
+  for (;;) {
+    const qint64 read = from.read(block.data(), kBlock);
+    if (read < 0) {
+      *error = QStringLiteral("%1: %2").arg(source, from.errorString());
+      break;
+    }
+    if (read == 0) {
+      if (to.flush())
+        return true;
+      *error = QStringLiteral("%1: %2").arg(target, to.errorString());
+      break;
+    }
+    if (!WriteAll(to, block.constData(), read)) {
+      *error = QStringLiteral("%1: %2").arg(target, to.errorString());
+      break;
+    }
+  }
+  to.close();
+  to.remove();
+  return false;
+}

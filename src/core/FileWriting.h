@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QFileDevice;
+
+// Writes all of size bytes to file. A short write is followed by another, so
+// that a failure (a full disk, a size limit) leaves the system's reason in
+// file.errorString(); Qt reports a short write alone as "Unknown error".
+// Open the file Unbuffered, or a buffered short write may pass unnoticed.
+bool WriteAll(QFileDevice &file, const char *data, qint64 size);
+
+// Copies source to target, a file that must not exist yet and is never
+// replaced. On failure returns false, removes what was written and leaves the
+// system's reason in *error.
+bool CopyToNewFile(const QString &source, const QString &target, QString *error);
