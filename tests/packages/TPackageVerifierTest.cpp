@@ -52,11 +52,11 @@ TEST(Verifier, EachVerdictOnOneFolder) {
       {"nine-character name",
        [](const QString &f) { QFile::rename(WritePackage(f, Book("0002")), f + "/001230002.zip"); },
        "001230002", Bad("001230002", 1)},
-      {"two dots: cut at the first",
+      {"two dots: the stem ends at the last, and such a name opens as no book",
        [](const QString &f) {
          QFile::rename(WritePackage(f, Book("0003")), f + "/0012300.03N.zip");
        },
-       "0012300", Bad("0012300", 1)},
+       "0012300.03N", Bad("0012300.03N", 3)},
       {"not a zip archive",
        [](const QString &f) {
          QFile file(f + "/001230004N.zip");
