@@ -3,6 +3,7 @@
 #include "catalogue/ScriptRepository.h"
 #include "catalogue/SqlCipher.h"
 #include "catalogue/SqlStatement.h"
+#include "catalogue/TFixity.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 
@@ -72,6 +73,7 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
 
     if (creating)
       CreateSchema();
+    TFixity::CreateTables(m_db);
     return true;
   } catch (const QuillonError &e) {
     m_lastError = e.message();

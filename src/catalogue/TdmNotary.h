@@ -2,6 +2,7 @@
 
 #include "catalogue/BookRows.h"
 #include "catalogue/NotaryRow.h"
+#include "catalogue/TransactionScope.h"
 
 #include <QString>
 #include <QVector>
@@ -96,14 +97,9 @@ public:
 
   // Runs fn inside one transaction: committed when fn returns, rolled back when it throws.
   template <typename Fn> void InTransaction(Fn &&fn) {
-    Begin();
-    try {
-      fn();
-    } catch (...) {
-      Rollback();
-      throw;
-    }
-    Commit();
+    TTransactionScope scope(*this);
+    fn();
+    scope.Commit();
   }
 
   sqlite3 *handle() const { return m_db; }

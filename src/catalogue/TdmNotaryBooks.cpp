@@ -1,4 +1,5 @@
 #include "catalogue/BookKeySql.h"
+#include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "core/SolarUtl.h"
 
@@ -75,6 +76,7 @@ bool TdmNotary::RemoveBook(const QString &code, const QString &book_no, const QS
                  book_type, book_duplicated);
       RunForBook(m_db, "delete from BOOKLET_PAGE" QUILLON_BOOK_WHERE, code, book_no, book_type,
                  book_duplicated);
+      TFixity(*this).ForgetBook({code, book_no, book_type, book_duplicated});
     });
     return true;
   } catch (const std::exception &e) {

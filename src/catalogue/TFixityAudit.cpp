@@ -1,0 +1,243 @@
+#include "catalogue/TFixityAudit.h"
+
+#include "catalogue/ArchiveLayout.h"
+#include "catalogue/TdmNotary.h"
+#include "catalogue/TransactionScope.h"
+#include "core/FileDigest.h"
+#include "core/QuillonError.h"
+#include "core/SolarUtl.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// What one book asks of the disk: the files to read and what was found without reading.
+struct TBookPlan {
+  TArchiveBook book;
+  QString folder;
+  QHash<QString, TFixityValue> stored;
+  QStringList names; // files to read, relative to the folder
+  int firstJob = 0;  // index of names[0] among all files read
+  QVector<TAuditFinding> findings;
+};
+
+QStringList FilesUnder(const QString &folder) {
+  QStringList files;
+  const QDir root(folder);
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    files << root.relativeFilePath(it.next());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TBookPlan PlanBook(TdmNotary &dm, TFixity &fixity, const QString &officeFolder,
+                   const TArchiveBook &book) {
+  TBookPlan plan;
+  plan.book = book;
+  plan.folder =
+      BookFolderPath(officeFolder, book.code, book.book_no, book.book_type, book.book_duplicated);
+  plan.stored = fixity.BookValues(book);
+  if (!QFileInfo(plan.folder).isDir()) {
+    plan.findings.append(
+        {book, TFindingKind::MissingFolder, QDir::toNativeSeparators(plan.folder)});
+    return plan;
+  }
+  QStringList expected;
+  for (const TPageRow &page :
+       dm.LoadBookPages(book.code, book.book_no, book.book_type, book.book_duplicated))
+    expected << PageFileName(book.code, book.book_no, book.book_type, page.page_number,
+                             page.row_duplicated);
+  const QString document =
+      BookInfoFileName(book.code, book.book_no, book.book_type, book.book_duplicated);
+  expected << document;
+
+  const QStringList onDisk = FilesUnder(plan.folder);
+  const QSet<QString> present(onDisk.begin(), onDisk.end());
+  QSet<QString> wanted;
+  for (const QString &name : expected) {
+    if (wanted.contains(name))
+      continue;
+    wanted.insert(name);
+    if (present.contains(name))
+      plan.names << name;
+    else
+      plan.findings.append(
+          {book, name == document ? TFindingKind::MissingDocument : TFindingKind::MissingPage,
+           name});
+  }
+  for (const QString &name : onDisk)
+    if (!wanted.contains(name))
+      plan.findings.append({book, TFindingKind::ExtraFile, name});
+  return plan;
+}
+
+QString BookText(const TArchiveBook &book) {
+  return QStringLiteral(" دفتر ") + book.book_no + QStringLiteral(" از نوع ") + book.book_type +
+         book.book_duplicated + QStringLiteral(": ");
+}
+
+} // namespace
+
+bool TAuditFinding::IsFailure() const {
+  return kind != TFindingKind::NoChecksum && kind != TFindingKind::ChecksumStored;
+}
+
+QString TAuditFinding::Text() const {
+  QString text;
+  switch (kind) {
+  case TFindingKind::MissingFolder: text = QStringLiteral("فولدر دفتر وجود ندارد: ") + file; break;
+  case TFindingKind::MissingPage:
+    text = QStringLiteral("فایل ") + file + QStringLiteral(" وجود ندارد");
+    break;
+  case TFindingKind::ChangedFile:
+    text = QStringLiteral("فایل ") + file + QStringLiteral(" پس از ثبت تغییر کرده است");
+    break;
+  case TFindingKind::ExtraFile:
+    text = QStringLiteral("فایل ") + file + QStringLiteral(" جزو فایلهای ثبت شده دفتر نیست");
+    break;
+  case TFindingKind::MissingDocument:
+    text = QStringLiteral("فایل مشخصات ") + file + QStringLiteral(" وجود ندارد");
+    break;
+  case TFindingKind::UnreadableFile:
+    text = QStringLiteral("فایل ") + file + QStringLiteral(" قابل خواندن نیست");
+    break;
+  case TFindingKind::NoChecksum:
+    text = QStringLiteral("برای فایل ") + file + QStringLiteral(" مقدار کنترلی ثبت نشده است");
+    break;
+  case TFindingKind::ChecksumStored:
+    text = QStringLiteral("مقدار کنترلی فایل ") + file + QStringLiteral(" ثبت شد");
+    break;
+  }
+  return BookText(book) + text;
+}
+
+QString TAuditFinding::KindName() const {
+  switch (kind) {
+  case TFindingKind::MissingFolder: return QStringLiteral("missing-folder");
+  case TFindingKind::MissingPage: return QStringLiteral("missing-page");
+  case TFindingKind::ChangedFile: return QStringLiteral("changed");
+  case TFindingKind::ExtraFile: return QStringLiteral("extra-file");
+  case TFindingKind::MissingDocument: return QStringLiteral("missing-document");
+  case TFindingKind::UnreadableFile: return QStringLiteral("unreadable");
+  case TFindingKind::NoChecksum: return QStringLiteral("no-checksum");
+  case TFindingKind::ChecksumStored: return QStringLiteral("checksum-stored");
+  }
+  return {};
+}
+
+int TAuditResult::FindingCount() const {
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                        [](const TAuditFinding &f) { return f.IsFinding(); }));
+}
+
+int TAuditResult::FailureCount() const {
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                        [](const TAuditFinding &f) { return f.IsFailure(); }));
+}
+
+TFixityAudit::TFixityAudit(TdmNotary &dm) : m_dm(dm) {}
+
+TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedback &feedback) {
+  TAuditResult result;
+  try {
+    TFixity fixity(m_dm);
+    std::vector<TBookPlan> plans;
+    QStringList paths;
+    for (const TNotaryRow &office : m_dm.ListNotaries()) {
+      if (!options.code.isEmpty() && office.code != options.code)
+        continue;
+      for (const TBookRow &row : m_dm.LoadBook(office.code)) {
+        const TArchiveBook book{office.code, row.book_number, row.book_type, row.book_duplicated};
+        if (!options.book.isEmpty() && book.Name().compare(options.book, Qt::CaseInsensitive) != 0)
+          continue;
+        TBookPlan plan = PlanBook(m_dm, fixity, office.save_path, book);
+        plan.firstJob = static_cast<int>(paths.size());
+        for (const QString &name : plan.names)
+          paths << QDir(plan.folder).filePath(name);
+        plans.push_back(std::move(plan));
+      }
+    }
+
+    const std::vector<TFileDigest> digests =
+        DigestFiles(paths, feedback.progress, feedback.cancelled);
+    result.cancelled = feedback.cancelled && feedback.cancelled();
+
+    const QString today = SolarDateText(QDate::currentDate(), QString(), true);
+    TTransactionScope transaction(m_dm);
+    for (TBookPlan &plan : plans) {
+      const auto begin = digests.begin() + plan.firstJob;
+      const auto end = begin + plan.names.size();
+      // A book that the cancel left part way is not judged at all.
+      if (result.cancelled && std::any_of(begin, end, [](const TFileDigest &d) { return !d.read; }))
+        continue;
+      for (int i = 0; i < plan.names.size(); ++i) {
+        const QString &name = plan.names[i];
+        const TFileDigest &digest = digests[static_cast<size_t>(plan.firstJob + i)];
+        const auto stored = plan.stored.constFind(name);
+        if (!digest.read)
+          plan.findings.append({plan.book, TFindingKind::UnreadableFile, name});
+        else if (stored != plan.stored.constEnd()) {
+          if (stored->file_size != digest.size || stored->sha256 != digest.sha256)
+            plan.findings.append({plan.book, TFindingKind::ChangedFile, name});
+        } else if (options.recordMissing && fixity.StoreMissingValue(plan.book, name, digest))
+          plan.findings.append({plan.book, TFindingKind::ChecksumStored, name});
+        else
+          plan.findings.append({plan.book, TFindingKind::NoChecksum, name});
+      }
+      int failures = 0;
+      int unchecked = 0;
+      for (const TAuditFinding &finding : plan.findings) {
+        failures += finding.IsFailure() ? 1 : 0;
+        unchecked += finding.kind == TFindingKind::NoChecksum ? 1 : 0;
+      }
+      fixity.SetLastAudit(plan.book, today, failures, unchecked);
+      ++result.books;
+      result.files += static_cast<int>(plan.names.size());
+      result.findings += plan.findings;
+    }
+    transaction.Commit();
+  } catch (const QuillonError &error) {
+    result.ok = false;
+    result.error = error.message();
+  } catch (const std::exception &error) {
+    result.ok = false;
+    result.error = QString::fromLocal8Bit(error.what());
+  }
+  return result;
+}
+
+TFixityAudit::TBookCheck TFixityAudit::CheckBook(const QString &officeFolder,
+                                                 const TArchiveBook &book) {
+  TBookCheck check;
+  TFixity fixity(m_dm);
+  TBookPlan plan = PlanBook(m_dm, fixity, officeFolder, book);
+  check.checked = !plan.stored.isEmpty();
+  if (!check.checked)
+    return check;
+  QStringList paths;
+  for (const QString &name : plan.names)
+    paths << QDir(plan.folder).filePath(name);
+  const std::vector<TFileDigest> digests = DigestFiles(paths);
+  for (int i = 0; i < plan.names.size(); ++i) {
+    const QString &name = plan.names[i];
+    const TFileDigest &digest = digests[static_cast<size_t>(i)];
+    const auto stored = plan.stored.constFind(name);
+    if (!digest.read)
+      plan.findings.append({book, TFindingKind::UnreadableFile, name});
+    else if (stored == plan.stored.constEnd())
+      plan.findings.append({book, TFindingKind::NoChecksum, name});
+    else if (stored->file_size != digest.size || stored->sha256 != digest.sha256)
+      plan.findings.append({book, TFindingKind::ChangedFile, name});
+  }
+  check.findings = plan.findings;
+  return check;
+}
