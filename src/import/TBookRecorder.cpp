@@ -1,7 +1,10 @@
 #include "import/TBookRecorder.h"
 
 #include "catalogue/ArchiveLayout.h"
+#include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
+#include "catalogue/TransactionScope.h"
+#include "core/DiskUndoList.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "import/ImportPrompts.h"
@@ -14,56 +17,52 @@
 #include <QFileInfo>
 
 #include <exception>
-#include <vector>
 
 namespace {
 
 const QString kBookFailed = QStringLiteral("خطا در ورود دفتر");
 
-// What the recording has changed on disk so far, so that a failure can put it back.
+// The renames and the document of a recording, each undone when the recording
+// does not reach its commit: the document removed, the archive folder turned
+// back into the temporary folder and every page given its old name again.
 class TDiskChanges {
 public:
   TDiskChanges(QString tempFolder, QString archiveFolder)
-      : m_temp(std::move(tempFolder)), m_archive(std::move(archiveFolder)) {}
+      : m_temp(std::move(tempFolder)), m_archive(std::move(archiveFolder)), m_folder(m_temp) {}
 
   bool RenamePage(const QString &from, const QString &to) {
     if (from == to)
       return true;
     if (!QDir(m_temp).rename(from, to))
       return false;
-    m_renamed.push_back({from, to});
+    // The pages are renamed back wherever the folder is by then.
+    m_undo.Add([this, from, to] { QDir(m_folder).rename(to, from); });
     return true;
   }
 
   bool MoveFolder() {
     if (!QDir().rename(m_temp, m_archive))
       return false;
-    m_folderMoved = true;
+    m_folder = m_archive;
+    m_undo.Add([this] {
+      if (QDir().rename(m_archive, m_temp))
+        m_folder = m_temp;
+    });
     return true;
   }
 
-  void SetDocument(const QString &fileName) { m_document = fileName; }
-
-  void Undo() {
-    if (!m_document.isEmpty())
-      QFile::remove(m_document);
-    QString folder = m_temp;
-    if (m_folderMoved && !QDir().rename(m_archive, m_temp))
-      folder = m_archive;
-    QDir dir(folder);
-    for (auto it = m_renamed.rbegin(); it != m_renamed.rend(); ++it)
-      dir.rename(it->second, it->first);
-    m_renamed.clear();
-    m_folderMoved = false;
-    m_document.clear();
+  void SetDocument(const QString &fileName) {
+    m_undo.Add([fileName] { QFile::remove(fileName); });
   }
+
+  // The recording is committed: everything stays.
+  void Keep() { m_undo.Disarm(); }
 
 private:
   QString m_temp;
   QString m_archive;
-  std::vector<std::pair<QString, QString>> m_renamed;
-  bool m_folderMoved = false;
-  QString m_document;
+  QString m_folder;     // where the pages are now
+  TDiskUndoList m_undo; // last member: undone while the names above still live
 };
 
 } // namespace
@@ -103,55 +102,68 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
   const QString temp = archive + QStringLiteral("_temp");
   const int total = static_cast<int>(pages.size());
 
-  TDiskChanges changes(temp, archive);
-  const auto fail = [&](const QString &message) {
-    m_dm.Rollback();
-    changes.Undo();
-    return tell(message);
-  };
-
-  prompts.Progress(0, total);
-  try {
-    m_dm.Begin();
+  // Whatever way the recording is left before its commit, the transaction is rolled
+  // back and then the disk put back, both before the operator is told why.
+  const auto record = [&]() -> QString {
+    TDiskChanges changes(temp, archive);
+    TTransactionScope transaction(m_dm);
     const QString importDate = SolarDateText(QDate::currentDate(), QString(), true);
     if (!m_dm.CreateBook(code, book_no, book_type, book_duplicated, importDate, total,
                          first.page_number.text().toInt(), pages.back().page_number.text().toInt(),
                          first.isDoubleSide != 0, missedRows))
-      return fail(kBookFailed);
+      return kBookFailed;
 
     const QDir tempDir(temp);
     for (int i = 0; i < total; ++i) {
       const TBookInfo &page = pages[static_cast<size_t>(i)];
       const QString processed = page.file_name.text();
       if (!QFileInfo::exists(tempDir.filePath(processed)))
-        return fail(QStringLiteral("فایل مورد نظر وجود ندارد:\r") + tempDir.filePath(processed));
+        return QStringLiteral("فایل مورد نظر وجود ندارد:\r") + tempDir.filePath(processed);
       const QString pageFile = PageFileName(code, book_no, book_type, page.page_number.text(),
                                             page.row_duplicated.text());
       // A page file left under its name would otherwise be archived instead of this page.
       if (!changes.RenamePage(processed, pageFile))
-        return fail(kBookFailed + QLatin1Char('\r') + tempDir.filePath(pageFile));
+        return kBookFailed + QLatin1Char('\r') + tempDir.filePath(pageFile);
       prompts.Progress(i + 1, total);
       if (!m_dm.CreatePage(code, page))
-        return fail(kBookFailed);
+        return kBookFailed;
     }
 
     if (!changes.MoveFolder())
-      return fail(QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!"));
+      return QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!");
     // The document is read from this transaction's rows and written before the commit,
     // so that a book is never recorded without it.
-    changes.SetDocument(
-        QDir(archive).filePath(BookInfoFileName(code, book_no, book_type, book_duplicated)));
+    const QString document = BookInfoFileName(code, book_no, book_type, book_duplicated);
+    changes.SetDocument(QDir(archive).filePath(document));
     result.documentFile =
         WriteBookInfoDocument(m_dm, archive, code, book_no, book_type, book_duplicated);
-    m_dm.Commit();
+    // The values of the files as they are archived, in the same transaction as their rows.
+    QStringList archived;
+    for (const TBookInfo &page : pages)
+      archived << PageFileName(code, book_no, book_type, page.page_number.text(),
+                               page.row_duplicated.text());
+    archived << document;
+    TFixity(m_dm).StoreBook({code, book_no, book_type, book_duplicated}, archive, archived);
+    transaction.Commit();
+    changes.Keep();
+    return {};
+  };
+
+  prompts.Progress(0, total);
+  try {
+    const QString failure = record();
+    if (!failure.isEmpty()) {
+      result.documentFile.clear();
+      return tell(failure);
+    }
     // Fingerprints and thumbnails served the review only.
     RemovePageLooks(archive);
   } catch (const QuillonError &error) {
     result.documentFile.clear();
-    return fail(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!\r") + error.message());
+    return tell(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!\r") + error.message());
   } catch (const std::exception &error) {
     result.documentFile.clear();
-    return fail(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!\r") +
+    return tell(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!\r") +
                 QString::fromLocal8Bit(error.what()));
   }
 

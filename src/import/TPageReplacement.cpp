@@ -1,7 +1,11 @@
 #include "import/TPageReplacement.h"
 
 #include "catalogue/ArchiveLayout.h"
+#include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
+#include "catalogue/TransactionScope.h"
+#include "core/DiskUndoList.h"
+#include "core/FileDigest.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
@@ -108,41 +112,46 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
     return {false, kUnsuitable};
   }
 
-  // The catalogue row and the archived file change together: the old file is kept
-  // aside until the new one is in place and the row is committed.
+  // The catalogue row, the stored value and the archived file change together: the
+  // old file is kept aside until the new one is in place and the row is committed.
+  // A failure rolls the transaction back, then the undo list puts the files back.
+  const TFileDigest digest = DigestFile(target);
   QString kept = finalName;
   kept.replace(kept.size() - 4, 4, QStringLiteral("_old.jpg"));
   QFile::remove(kept);
   const bool hadFile = QFileInfo::exists(finalName);
-  bool oldKept = false;
-  bool newPlaced = false;
-  const auto fail = [&](const QString &message) {
-    m_dm->Rollback();
-    if (newPlaced)
-      QFile::remove(finalName);
-    if (oldKept)
-      QFile::rename(kept, finalName);
-    QFile::remove(target);
-    return TSwapResult{false, message};
-  };
-  try {
-    m_dm->Begin();
+  const auto replace = [&]() -> QString {
+    TDiskUndoList undo;
+    undo.Add([target] { QFile::remove(target); });
+    TTransactionScope transaction(*m_dm);
+    if (!digest.read)
+      return kNotReplaced;
     if (!m_dm->UpdatePageInfo(m_office.code, page.book_no, page.book_type, page.book_duplicated,
                               page.row_number, page.row_duplicated, result))
-      return fail(kNotReplaced);
+      return kNotReplaced;
+    TFixity(*m_dm).StoreValue({m_office.code, page.book_no, page.book_type, page.book_duplicated},
+                              QFileInfo(finalName).fileName(), digest);
     if (hadFile) {
       if (!QFile::rename(finalName, kept))
-        return fail(kNotReplaced + QLatin1Char('\r') + finalName);
-      oldKept = true;
+        return kNotReplaced + QLatin1Char('\r') + finalName;
+      undo.Add([finalName, kept] { QFile::rename(kept, finalName); });
     }
     if (!QFile::rename(target, finalName))
-      return fail(kNotReplaced + QLatin1Char('\r') + finalName);
-    newPlaced = true;
-    m_dm->Commit();
+      return kNotReplaced + QLatin1Char('\r') + finalName;
+    undo.Add([finalName] { QFile::remove(finalName); });
+    transaction.Commit();
+    undo.Disarm();
+    return {};
+  };
+  QString failure;
+  try {
+    failure = replace();
   } catch (const std::exception &) {
-    return fail(kNotReplaced + QLatin1Char('\r') + finalName);
+    failure = kNotReplaced + QLatin1Char('\r') + finalName;
   }
-  if (oldKept)
+  if (!failure.isEmpty())
+    return {false, failure};
+  if (hadFile)
     QFile::remove(kept);
   return {true, {}};
 }

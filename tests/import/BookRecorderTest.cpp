@@ -1,6 +1,9 @@
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/SqlStatement.h"
+#include "catalogue/TFixity.h"
+#include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
+#include "core/FileDigest.h"
 #include "import/TBookRecorder.h"
 #include "packages/BookInfoDocument.h"
 
@@ -67,6 +70,7 @@ protected:
     EXPECT_EQ(Count("BOOKLET"), 0);
     EXPECT_EQ(Count("BOOKLET_MISSED_ROWS"), 0);
     EXPECT_EQ(Count("BOOKLET_PAGE"), 0);
+    EXPECT_EQ(Count("BOOKLET_FIXITY"), 0);
     QStringList names = QDir(temp).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(names, (QStringList{"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"}));
     for (const QString &name : names)
@@ -117,6 +121,30 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
   const QString again = dir.filePath(QStringLiteral("again.bookinfo"));
   SaveBookInfoDocument(GetBookInfoAsJSON(dm, kCode, "0045", "N", "M"), again);
   EXPECT_EQ(ReadFile(result.documentFile), ReadFile(again)) << "the document of the committed rows";
+
+  // Every archived file has its value, the document included.
+  const QHash<QString, TFixityValue> values = TFixity(dm).BookValues({kCode, "0045", "N", "M"});
+  const QStringList archived = folder.entryList(QDir::Files, QDir::Name);
+  ASSERT_EQ(values.size(), archived.size());
+  for (const QString &name : archived) {
+    const TFileDigest digest = DigestFile(folder.filePath(name));
+    EXPECT_EQ(values.value(name).sha256, digest.sha256) << name.toStdString();
+    EXPECT_EQ(values.value(name).file_size, digest.size) << name.toStdString();
+  }
+  EXPECT_EQ(TFixityAudit(dm).Run({kCode, {}, false}).FindingCount(), 0);
+}
+
+TEST_F(BookRecorderTest, ValuesThatCannotBeStoredUndoEverything) {
+  SqlStatement(dm.handle(), "create trigger refuse_value before insert on BOOKLET_FIXITY "
+                            "begin select raise(abort, 'refused'); end")
+      .exec();
+  const TRecordResult result = Record();
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(
+      result.message.startsWith(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!")))
+      << result.message.toStdString();
+  ExpectNothingRecorded();
+  EXPECT_FALSE(QFileInfo::exists(archive));
 }
 
 TEST_F(BookRecorderTest, FailingPageRowUndoesEverythingAndARetrySucceeds) {

@@ -1,5 +1,7 @@
 #include "catalogue/ArchiveLayout.h"
+#include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
+#include "core/FileDigest.h"
 #include "imaging/TestImages.h"
 #include "import/TPageReplacement.h"
 #include "support/PageImages.h"
@@ -146,6 +148,30 @@ TEST_F(RecordedReplacement, AcceptedImageReplacesOnlyTheMarkedRow) {
   EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
   EXPECT_EQ(ReadFile(QDir(folder).filePath("001230045N001.jpg")), "archived ");
   EXPECT_TRUE(ReadFile(QDir(folder).filePath("001230045N001M.jpg")).startsWith("\xFF\xD8"));
+}
+
+TEST_F(RecordedReplacement, AcceptedImageUpdatesTheStoredValue) {
+  const TArchiveBook book{kCode, "0045", "N", "M"};
+  dm.InTransaction([&] {
+    TFixity(dm).StoreBook(book, folder, {"001230045N001.jpg", "001230045N001M.jpg"});
+  });
+  const TFixityValue before = TFixity(dm).BookValues(book).value("001230045N001M.jpg");
+  const QString image = WritePage(dir.filePath("new.png"), 5001);
+  ASSERT_TRUE(TPageReplacement(&dm, office).Replace(Page(sfDB, "001", "M"), image, none).isOk);
+  const QHash<QString, TFixityValue> after = TFixity(dm).BookValues(book);
+  const TFileDigest digest = DigestFile(QDir(folder).filePath("001230045N001M.jpg"));
+  EXPECT_NE(after.value("001230045N001M.jpg").sha256, before.sha256);
+  EXPECT_EQ(after.value("001230045N001M.jpg").sha256, digest.sha256);
+  EXPECT_EQ(after.value("001230045N001M.jpg").file_size, digest.size);
+  EXPECT_EQ(after.value("001230045N001.jpg").sha256,
+            DigestFile(QDir(folder).filePath("001230045N001.jpg")).sha256);
+
+  // A replacement that fails keeps the value of the file that stays.
+  ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("001230045N001M_old.jpg/x")));
+  EXPECT_FALSE(TPageReplacement(&dm, office)
+                   .Replace(Page(sfDB, "001", "M"), WritePage(dir.filePath("b.png"), 5002), none)
+                   .isOk);
+  EXPECT_EQ(TFixity(dm).BookValues(book).value("001230045N001M.jpg").sha256, digest.sha256);
 }
 
 TEST_F(RecordedReplacement, GreyImageIsRefusedAndItsTemporaryFileRemoved) {
