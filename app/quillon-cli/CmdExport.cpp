@@ -3,6 +3,7 @@
 
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "packages/ExportFileCheck.h"
 #include "packages/PackagePassword.h"
 #include "packages/TPackageBuilder.h"
 
@@ -90,15 +91,14 @@ int RunExport(const QStringList &args) {
   PrintLine(ExportDeclaration(person, code));
   TRunFeedback feedback;
   feedback.log = PrintLine;
-  const TExportResult result =
-      TPackageBuilder(archiveFolder, code, target)
-          .Run(
-              books,
-              [&dm](const TExportBook &b, const QString &file) {
-                return dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated,
-                                             file);
-              },
-              feedback);
+  TPackageBuilder builder(archiveFolder, code, target);
+  builder.SetFileCheck(FixityFileCheck(dm, archiveFolder));
+  const TExportResult result = builder.Run(
+      books,
+      [&dm](const TExportBook &b, const QString &file) {
+        return dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
+      },
+      feedback);
   const QString summary = ExportSummary(result);
   if (!summary.isEmpty())
     PrintLine(summary);

@@ -98,6 +98,20 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
         feedback.Log(BookText(book) + QStringLiteral(" فاقد فایل مشخصات است "));
         continue;
       }
+      if (m_checkFiles) {
+        // A page damaged or replaced by hand after recording is never delivered.
+        const TFileCheck check = m_checkFiles(book, folder);
+        if (!check.checked) {
+          feedback.Log(BookText(book) +
+                       QStringLiteral(" مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد"));
+        } else if (!check.changed.isEmpty()) {
+          feedback.Log(BookText(book) + QStringLiteral(": فایل ") +
+                       check.changed.join(QStringLiteral("، ")) +
+                       QStringLiteral(" پس از ثبت تغییر کرده است"));
+          ++result.errorCount;
+          continue;
+        }
+      }
       packageFile = PackageFile(book);
       BuildPackage(PackageSources(folder), packageFile,
                    PackagePassword(rc4, book.book_type, book.book_no, book.code));

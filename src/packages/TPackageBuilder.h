@@ -31,8 +31,20 @@ public:
   // false means the mark could not be set.
   using MarkExported = std::function<bool(const TExportBook &, const QString &packageFile)>;
 
+  // The check of a book's files against the values stored when they were
+  // recorded. checked is false when the book has none; changed names the files
+  // that would make its package differ from what was recorded.
+  struct TFileCheck {
+    bool checked = false;
+    QStringList changed;
+  };
+  using CheckFiles = std::function<TFileCheck(const TExportBook &, const QString &bookFolder)>;
+
   TPackageBuilder(const QString &notaryPath, const QString &notaryCode,
                   const QString &targetFolder);
+
+  // Without a check every book is packed as its folder is.
+  void SetFileCheck(CheckFiles check) { m_checkFiles = std::move(check); }
 
   TExportResult Run(const QVector<TExportBook> &books, const MarkExported &markExported,
                     const TRunFeedback &feedback) const;
@@ -52,6 +64,7 @@ private:
   QString m_notaryPath;
   QString m_notaryCode;
   QString m_targetFolder;
+  CheckFiles m_checkFiles;
 };
 
 // The sentence the head of office confirms before packages are built.

@@ -3,6 +3,7 @@
 
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "packages/ExportFileCheck.h"
 #include "packages/TPackageBuilder.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
@@ -270,15 +271,14 @@ void TfrmExport::btnOkClick() {
   };
   feedback.log = [this](const QString &line) { memExport->appendPlainText(line); };
   feedback.cancelled = [this] { return stopFlag; };
-  const TExportResult result =
-      TPackageBuilder(NOTARY_PATH, NOTARY_CODE, edtPath->text())
-          .Run(
-              books,
-              [this](const TExportBook &b, const QString &file) {
-                return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated,
-                                               file);
-              },
-              feedback);
+  TPackageBuilder builder(NOTARY_PATH, NOTARY_CODE, edtPath->text());
+  builder.SetFileCheck(FixityFileCheck(m_dm, NOTARY_PATH));
+  const TExportResult result = builder.Run(
+      books,
+      [this](const TExportBook &b, const QString &file) {
+        return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
+      },
+      feedback);
   exportCount = result.exportCount;
   SetBuilding(false);
   const QString summary = ExportSummary(result);

@@ -157,3 +157,29 @@ TEST(ExportTexts, RefusalsInOrder) {
             QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!"));
   EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, true), QString());
 }
+
+TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {
+  TPackageBuilder builder(office, QStringLiteral("00123"), target);
+  QStringList checkedFolders;
+  builder.SetFileCheck([&](const TExportBook &b, const QString &folder) {
+    checkedFolders << folder;
+    TPackageBuilder::TFileCheck check;
+    check.checked = b.book_no != dup.book_no;
+    if (b.book_no == plain.book_no)
+      check.changed = QStringList{plain.pageFile(1), plain.pageFile(2)};
+    return check;
+  });
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &l) { log << l; };
+  const TExportResult r = builder.Run({Row(plain, true), Row(dup, true)}, {}, feedback);
+  EXPECT_EQ(r.exportCount, 1);
+  EXPECT_EQ(r.errorCount, 1);
+  EXPECT_EQ(checkedFolders, (QStringList{builder.BookFolder(Row(plain, true)),
+                                         builder.BookFolder(Row(dup, true))}));
+  EXPECT_EQ(log, (QStringList{QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N001.jpg، "
+                                             "001230045N002.jpg پس از ثبت تغییر کرده است"),
+                              QStringLiteral(" دفتر 0046 از نوع Z مقدار کنترلی ثبت شده ندارد و "
+                                             "فایلهای آن بررسی نشد"),
+                              QStringLiteral(" دفتر 0046 از نوع Z با موفقیت ساخته شد")}));
+  EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"001230046ZM.zip"});
+}
