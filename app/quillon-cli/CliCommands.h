@@ -12,6 +12,7 @@ int RunExport(const QStringList &args);
 int RunVerify(const QStringList &args);
 int RunEditPackages(const QStringList &args);
 int RunPaths(const QStringList &args);
+int RunAudit(const QStringList &args);
 
 // Shared helpers of the subcommands.
 void PrintLine(const QString &text);

@@ -53,7 +53,10 @@ void Usage() {
       "  export --office CODE (--all-unexported | --book 0045N ...) --to DIR --head-confirms\n"
       "  verify DIR --office CODE [--deep] [--json] [--report-pdf FILE]\n"
       "  edit-packages DIR --code C --name NAME --person NAME --yes\n"
-      "  paths"));
+      "  paths\n"
+      "  audit [--office CODE] [--book 0045N] [--record-missing] [--json]\n"
+      "         checks the archived files of the recorded books against the values stored\n"
+      "         when they were recorded; exits 1 on any finding"));
 }
 } // namespace
 
@@ -83,7 +86,7 @@ int main(int argc, char *argv[]) {
       {QStringLiteral("backup"), RunBackup}, {QStringLiteral("stats"), RunStats},
       {QStringLiteral("import"), RunImport}, {QStringLiteral("export"), RunExport},
       {QStringLiteral("verify"), RunVerify}, {QStringLiteral("edit-packages"), RunEditPackages},
-      {QStringLiteral("paths"), RunPaths},
+      {QStringLiteral("paths"), RunPaths},   {QStringLiteral("audit"), RunAudit},
   };
   const QString name = args.takeFirst();
   const auto it = commands.find(name);

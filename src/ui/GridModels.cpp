@@ -2,12 +2,27 @@
 
 #include "ui/StatusIcons.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
 
 void BookListModel::SetRows(QVector<TBookRow> rows) {
   beginResetModel();
   m_rows = std::move(rows);
   endResetModel();
+}
+
+void BookListModel::SetAuditWarnings(QSet<QString> books) {
+  m_auditWarnings = std::move(books);
+  if (!m_rows.isEmpty())
+    emit dataChanged(index(0, BookNumber), index(rowCount() - 1, BookNumber));
+}
+
+bool BookListModel::HasAuditWarning(int row) const {
+  if (row < 0 || row >= m_rows.size())
+    return false;
+  const TBookRow &book = m_rows[row];
+  return m_auditWarnings.contains(book.book_number + book.book_type + book.book_duplicated);
 }
 
 int BookListModel::rowCount(const QModelIndex &parent) const {
@@ -25,6 +40,12 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const {
     if (role == StatusIconRole)
       return row.exported ? 4 : 3;
     return {};
+  }
+  if (index.column() == BookNumber && HasAuditWarning(index.row())) {
+    if (role == Qt::DecorationRole)
+      return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    if (role == Qt::ToolTipRole)
+      return QStringLiteral("فایلهای این دفتر در آخرین بررسی سالم نبودند");
   }
   if (role != Qt::DisplayRole)
     return {};

@@ -3,6 +3,7 @@
 #include "catalogue/BookRows.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QVector>
 
@@ -14,6 +15,10 @@ public:
   using QAbstractTableModel::QAbstractTableModel;
   void SetRows(QVector<TBookRow> rows);
   const QVector<TBookRow> &Rows() const { return m_rows; }
+  // Books (by folder name) whose files failed their last audit: a warning icon
+  // beside the book number.
+  void SetAuditWarnings(QSet<QString> books);
+  bool HasAuditWarning(int row) const;
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role) const override;
@@ -21,6 +26,7 @@ public:
 
 private:
   QVector<TBookRow> m_rows;
+  QSet<QString> m_auditWarnings;
 };
 
 // The pages of one book.

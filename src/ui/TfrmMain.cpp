@@ -3,6 +3,7 @@
 
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/PageDescription.h"
+#include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "imaging/PageBudget.h"
@@ -11,6 +12,7 @@
 #include "ui/TImageView.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmAddBook.h"
+#include "ui/TfrmAudit.h"
 #include "ui/TfrmBackupOptions.h"
 #include "ui/TfrmChangeHistory.h"
 #include "ui/TfrmDashboard.h"
@@ -104,6 +106,7 @@ TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(d
   m_editZipFile = new TfrmEditZipFile(this);
   m_addBook = new TfrmAddBook(m_dm, this);
   m_swapImage = new TfrmSwapImage(m_dm, this);
+  m_audit = new TfrmAudit(m_dm, this);
   connect(ppmExport->actions().first(), &QAction::triggered, m_editZipFile, &QDialog::exec);
 }
 
@@ -300,6 +303,15 @@ void TfrmMain::BuildLayout() {
   ppmExport->setObjectName(QStringLiteral("ppmExport"));
   ppmExport->addAction(QStringLiteral("انتخاب فایل های ارسال و ویرایش اطلاعات دفترخانه"));
 
+  ppmBook = new QMenu(this);
+  ppmBook->setObjectName(QStringLiteral("ppmBook"));
+  QAction *audit = ppmBook->addAction(QStringLiteral("بررسی سلامت فایلهای دفاتر این دفترخانه"));
+  audit->setObjectName(QStringLiteral("actAudit"));
+  connect(audit, &QAction::triggered, this, &TfrmMain::AuditClick);
+  dbgBook->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(dbgBook, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &at) { ppmBook->popup(dbgBook->viewport()->mapToGlobal(at)); });
+
   connect(btnConfig, &QPushButton::clicked, this, &TfrmMain::btnConfigClick);
   connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
   connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
@@ -368,6 +380,7 @@ void TfrmMain::LoadNotaryBooks() {
     return;
   m_pageModel->SetRows({});
   m_bookModel->SetRows(m_dm.LoadBook(NOTARY_CODE));
+  ShowAuditWarnings();
   lblFolderCount->setText(QString::number(m_bookModel->rowCount()));
   if (m_bookModel->rowCount() == 0) {
     lblFileCount->setText(QStringLiteral("0"));
@@ -485,6 +498,18 @@ void TfrmMain::btnExportClick() {
   m_export->exec();
   if (m_export->exportCount > 0)
     LoadNotaryBooks();
+}
+
+void TfrmMain::ShowAuditWarnings() {
+  m_bookModel->SetAuditWarnings(TFixity(m_dm).BooksFailingLastAudit(NOTARY_CODE));
+}
+
+void TfrmMain::AuditClick() {
+  if (NOTARY_CODE.isEmpty())
+    return;
+  m_audit->SetOffice(NOTARY_CODE);
+  m_audit->exec();
+  ShowAuditWarnings();
 }
 
 void TfrmMain::btnConfigClick() {

@@ -13,6 +13,7 @@ class TfrmDashboard;
 class TfrmAddBook;
 class TfrmEditZipFile;
 class TfrmSwapImage;
+class TfrmAudit;
 class TfrmExport;
 class TfrmExportQC;
 class QTableView;
@@ -74,6 +75,8 @@ public:
   void btnSwapImageClick();
   TfrmAddBook *frmAddBook() const { return m_addBook; }
   TfrmSwapImage *frmSwapImage() const { return m_swapImage; }
+  TfrmAudit *frmAudit() const { return m_audit; }
+  void AuditClick();
   // Counts a book imported in this run and offers the automatic backup after every tenth.
   void BookImported();
 
@@ -86,6 +89,7 @@ private:
   void BuildShortcuts();
   void ShowOffice();
   void LoadNotaryBooks();
+  void ShowAuditWarnings();
   const TBookRow *CurrentBook() const;
   const TPageRow *CurrentPage() const;
 
@@ -101,6 +105,7 @@ private:
   TfrmEditZipFile *m_editZipFile;
   TfrmAddBook *m_addBook;
   TfrmSwapImage *m_swapImage;
+  TfrmAudit *m_audit;
   BookListModel *m_bookModel;
   PageListModel *m_pageModel;
   bool m_shown = false;
@@ -144,4 +149,5 @@ private:
   QLabel *sbVersion;
   QLabel *sbEmpty;
   QMenu *ppmExport;
+  QMenu *ppmBook; // the book list's menu: the audit of the office's files
 };

@@ -185,3 +185,102 @@ TEST_F(PackagesCli, EditPackagesFailsWhenANewNameIsTakenOrANameHasASeparator) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
             (QStringList{"001240045N.zip", "007770045N.zip"}));
 }
+
+namespace {
+QJsonObject AuditJson(const CliResult &r) {
+  return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+QStringList Kinds(const QJsonObject &report) {
+  QStringList kinds;
+  for (const QJsonValue &item : report.value("items").toArray())
+    kinds << item.toObject().value("kind").toString() + QLatin1Char(' ') +
+                 item.toObject().value("file").toString();
+  return kinds;
+}
+
+void Overwrite(const QString &fileName, const QByteArray &bytes) {
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+} // namespace
+
+TEST_F(PackagesCli, AuditOfABookRecordedBeforeTheValuesThenOfDamage) {
+  const QString folder = archive + "/00123/0045N";
+  Result r = Run({"audit", "--office", "123", "--json"});
+  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  QJsonObject report = AuditJson(r);
+  EXPECT_EQ(report.value("books").toInt(), 1);
+  EXPECT_EQ(Kinds(report),
+            (QStringList{"no-checksum 001230045N000.jpg", "no-checksum 001230045N001.jpg",
+                         "no-checksum 001230045N002.jpg", "no-checksum 001230045N.bookinfo"}));
+
+  r = Run({"audit", "--record-missing"});
+  EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("مقدار کنترلی فایل 001230045N002.jpg ثبت شد")))
+      << r.out.toStdString();
+  r = Run({"audit", "--book", "0045n"});
+  EXPECT_EQ(r.code, 0) << r.out.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << "no progress into a pipe: " << r.err.toStdString();
+
+  // One byte flipped, one page deleted, a stray file added, the document removed.
+  QFile page(folder + "/001230045N000.jpg");
+  ASSERT_TRUE(page.open(QIODevice::ReadWrite));
+  QByteArray bytes = page.readAll();
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+  page.seek(0);
+  page.write(bytes);
+  page.close();
+  ASSERT_TRUE(QFile::remove(folder + "/001230045N001.jpg"));
+  Overwrite(folder + "/notes.txt", "stray");
+  ASSERT_TRUE(QFile::remove(folder + "/001230045N.bookinfo"));
+  r = Run({"audit", "--office", "00123", "--json", "--record-missing"});
+  EXPECT_EQ(r.code, 1);
+  report = AuditJson(r);
+  EXPECT_EQ(report.value("failures").toInt(), 4);
+  EXPECT_EQ(Kinds(report),
+            (QStringList{"missing-page 001230045N001.jpg", "missing-document 001230045N.bookinfo",
+                         "extra-file notes.txt", "changed 001230045N000.jpg"}));
+
+  r = Run({"audit", "--office", "12x"});
+  EXPECT_EQ(r.code, 2);
+}
+
+TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
+  {
+    // A second book like the first.
+    TdmNotary dm;
+    ASSERT_TRUE(dm.OpenDatabase(dir.filePath("notary_db.ldat")));
+    ASSERT_TRUE(dm.CreateBook("00123", "0046", "N", "", "14050101", 1, 0, 0, false, {}));
+    TBookInfo bi;
+    bi.book_number.setText("0046");
+    bi.book_type.setText("N");
+    bi.page_number.setText("000");
+    bi.status = 1;
+    ASSERT_TRUE(dm.CreatePage("00123", bi));
+    const QString folder = archive + "/00123/0046N";
+    QDir().mkpath(folder);
+    Overwrite(folder + "/001230046N000.jpg", SmallJpeg(9));
+    WriteBookInfoDocument(dm, folder, "00123", "0046", "N", "");
+  }
+  // Without stored values a book is packed as before, with a line saying so.
+  Result r = Run({"export", "--office", "123", "--book", "0046N", "--to", out, "--head-confirms"});
+  EXPECT_EQ(r.code, 0) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(
+      QStringLiteral(" دفتر 0046 از نوع N مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد")))
+      << r.out.toStdString();
+  ASSERT_TRUE(QFile::remove(out + "/001230046N.zip"));
+
+  ASSERT_EQ(Run({"audit", "--record-missing"}).code, 0);
+  Overwrite(archive + "/00123/0045N/001230045N001.jpg", SmallJpeg(5));
+  r = Run(
+      {"export", "--office", "123", "--book", "0045N", "0046N", "--to", out, "--head-confirms"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.contains(
+      QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N001.jpg پس از ثبت تغییر کرده است")))
+      << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral(" دفتر 0046 از نوع N با موفقیت ساخته شد")));
+  EXPECT_FALSE(QFile::exists(out + "/001230045N.zip")) << "a damaged page is never delivered";
+  EXPECT_TRUE(QFile::exists(out + "/001230046N.zip"));
+}

@@ -10,14 +10,18 @@
 #include "ui/GridModels.h"
 #include "ui/TImageView.h"
 #include "ui/TfrmAddBook.h"
+#include "ui/TfrmAudit.h"
 #include "ui/TfrmDashboard.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNotaryList.h"
 #include "ui/TfrmSwapImage.h"
 
+#include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -168,4 +172,43 @@ TEST_F(BrowseBookTest, ReplacementAndImportOpenFromTheMainWindow) {
   Control<QPushButton>(frm, "btnAddNotary")->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return importShown; }, 5000));
   EXPECT_EQ(frm->bookModel()->rowCount(), 1);
+}
+
+TEST_F(BrowseBookTest, AuditFromTheBookListMarksTheDamagedBook) {
+  ScriptedPrompts prompts;
+  EXPECT_FALSE(frm->bookModel()->HasAuditWarning(0));
+  auto *menu = frm->findChild<QMenu *>(QStringLiteral("ppmBook"));
+  ASSERT_NE(menu, nullptr);
+  auto *audit = menu->findChild<QAction *>(QStringLiteral("actAudit"));
+  ASSERT_NE(audit, nullptr);
+  ASSERT_TRUE(menu->actions().contains(audit));
+
+  QStringList lines;
+  QString summary;
+  WhenModal<TfrmAudit>([&](TfrmAudit *dialog) {
+    auto *start = dialog->findChild<QPushButton *>(QStringLiteral("btnStart"));
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstFindings"));
+    auto *progress = dialog->findChild<QLabel *>(QStringLiteral("lblProgress"));
+    ASSERT_TRUE(start && list && progress);
+    start->click();
+    for (int i = 0; i < list->count(); ++i)
+      lines << list->item(i)->text();
+    summary = progress->text();
+    dialog->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+  });
+  audit->trigger();
+
+  const QString book = QStringLiteral(" دفتر 0045 از نوع N: ");
+  EXPECT_EQ(lines,
+            (QStringList{
+                book + QStringLiteral("فایل 001230045N003.jpg وجود ندارد"),
+                book + QStringLiteral("فایل مشخصات 001230045N.bookinfo وجود ندارد"),
+                book + QStringLiteral("برای فایل 001230045N001.jpg مقدار کنترلی ثبت نشده است"),
+                book + QStringLiteral("برای فایل 001230045N002.jpg مقدار کنترلی ثبت نشده است")}));
+  EXPECT_EQ(summary, QStringLiteral("دفاتر بررسی شده: 1، فایلها: 2، موارد یافت شده: 4"));
+  EXPECT_TRUE(frm->bookModel()->HasAuditWarning(0));
+  EXPECT_FALSE(
+      frm->bookModel()->index(0, BookListModel::BookNumber).data(Qt::DecorationRole).isNull());
+  EXPECT_TRUE(
+      frm->bookModel()->index(0, BookListModel::BookType).data(Qt::DecorationRole).isNull());
 }

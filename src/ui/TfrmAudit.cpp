@@ -1,0 +1,114 @@
+#include "ui/TfrmAudit.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *Button(const char *name, const QString &text) {
+  auto *button = new QPushButton(text);
+  button->setObjectName(QLatin1String(name));
+  return button;
+}
+} // namespace
+
+TfrmAudit::TfrmAudit(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("frmAudit"));
+  setWindowTitle(QStringLiteral("بررسی سلامت فایلهای دفاتر"));
+  setLayoutDirection(Qt::RightToLeft);
+  setModal(true);
+
+  m_progressText = new QLabel;
+  m_progressText->setObjectName(QStringLiteral("lblProgress"));
+  m_progress = new QProgressBar;
+  m_progress->setObjectName(QStringLiteral("pbAudit"));
+  m_findings = new QListWidget;
+  m_findings->setObjectName(QStringLiteral("lstFindings"));
+  m_findings->setMinimumSize(640, 300);
+  m_start = Button("btnStart", QStringLiteral("شروع بررسی"));
+  m_cancel = Button("btnCancel", QStringLiteral("انصراف"));
+  m_close = Button("btnClose", QStringLiteral("خروج"));
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(m_start);
+  buttons->addWidget(m_cancel);
+  buttons->addStretch();
+  buttons->addWidget(m_close);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(m_progressText);
+  layout->addWidget(m_progress);
+  layout->addWidget(m_findings, 1);
+  layout->addLayout(buttons);
+
+  connect(m_start, &QPushButton::clicked, this, &TfrmAudit::btnStartClick);
+  connect(m_cancel, &QPushButton::clicked, this, [this] { m_stop = true; });
+  connect(m_close, &QPushButton::clicked, this, &TfrmAudit::reject);
+}
+
+void TfrmAudit::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (m_running)
+    return;
+  m_audited = false;
+  m_result = {};
+  m_findings->clear();
+  m_progress->setRange(0, 1);
+  m_progress->setValue(0);
+  m_progressText->clear();
+  SetRunning(false);
+}
+
+void TfrmAudit::reject() {
+  // The run reads files on other threads; it ends through btnCancel, not by closing.
+  if (!m_running)
+    QDialog::reject();
+}
+
+void TfrmAudit::SetRunning(bool running) {
+  m_running = running;
+  m_start->setEnabled(!running);
+  m_close->setEnabled(!running);
+  m_cancel->setVisible(running);
+}
+
+void TfrmAudit::btnStartClick() {
+  if (m_running)
+    return;
+  m_stop = false;
+  m_findings->clear();
+  SetRunning(true);
+  TAuditOptions options;
+  options.code = m_code;
+  TAuditFeedback feedback;
+  feedback.progress = [this](int done, int total) {
+    m_progress->setRange(0, std::max(total, 1));
+    m_progress->setValue(done);
+    m_progressText->setText(QStringLiteral("بررسی فایل %1 از %2").arg(done).arg(total));
+    QApplication::processEvents();
+  };
+  feedback.cancelled = [this] { return m_stop; };
+  m_result = TFixityAudit(m_dm).Run(options, feedback);
+  m_audited = m_result.ok;
+  SetRunning(false);
+
+  const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+  const QIcon information = style()->standardIcon(QStyle::SP_MessageBoxInformation);
+  for (const TAuditFinding &finding : m_result.findings)
+    new QListWidgetItem(finding.IsFailure() ? warning : information, finding.Text(), m_findings);
+  QString summary;
+  if (!m_result.ok)
+    summary = QStringLiteral("بررسی با خطا متوقف شد: ") + m_result.error;
+  else
+    summary = QStringLiteral("دفاتر بررسی شده: %1، فایلها: %2، موارد یافت شده: %3")
+                  .arg(m_result.books)
+                  .arg(m_result.files)
+                  .arg(m_result.FindingCount());
+  if (m_result.cancelled)
+    summary += QStringLiteral(" (بررسی نیمه کاره متوقف شد)");
+  m_progressText->setText(summary);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "catalogue/TFixityAudit.h"
+
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class TdmNotary;
+
+// The audit of an office's archive: every recorded book's files read and
+// compared with the values stored when they were recorded, with progress and
+// one line per finding. Controls: btnStart, btnCancel, btnClose, pbAudit,
+// lblProgress, lstFindings.
+class TfrmAudit : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmAudit(TdmNotary &dm, QWidget *parent = nullptr);
+
+  // The office whose books the next run audits.
+  void SetOffice(const QString &code) { m_code = code; }
+  // The outcome of the last run; the main window then redraws its warnings.
+  const TAuditResult &LastResult() const { return m_result; }
+  bool Audited() const { return m_audited; }
+
+  void btnStartClick();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void reject() override;
+
+private:
+  void SetRunning(bool running);
+
+  TdmNotary &m_dm;
+  QString m_code;
+  TAuditResult m_result;
+  bool m_audited = false;
+  bool m_running = false;
+  bool m_stop = false;
+
+  QLabel *m_progressText;
+  QProgressBar *m_progress;
+  QListWidget *m_findings;
+  QPushButton *m_start;
+  QPushButton *m_cancel;
+  QPushButton *m_close;
+};
