@@ -1,5 +1,7 @@
 #include "ui/TfrmAudit.h"
 
+#include "ui/NamedWidgets.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,30 +11,21 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton *Button(const char *name, const QString &text) {
-  auto *button = new QPushButton(text);
-  button->setObjectName(QLatin1String(name));
-  return button;
-}
-} // namespace
-
 TfrmAudit::TfrmAudit(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
   setObjectName(QStringLiteral("frmAudit"));
   setWindowTitle(QStringLiteral("بررسی سلامت فایلهای دفاتر"));
   setLayoutDirection(Qt::RightToLeft);
   setModal(true);
 
-  m_progressText = new QLabel;
-  m_progressText->setObjectName(QStringLiteral("lblProgress"));
+  m_progressText = NamedLabel("lblProgress");
   m_progress = new QProgressBar;
   m_progress->setObjectName(QStringLiteral("pbAudit"));
   m_findings = new QListWidget;
   m_findings->setObjectName(QStringLiteral("lstFindings"));
   m_findings->setMinimumSize(640, 300);
-  m_start = Button("btnStart", QStringLiteral("شروع بررسی"));
-  m_cancel = Button("btnCancel", QStringLiteral("انصراف"));
-  m_close = Button("btnClose", QStringLiteral("خروج"));
+  m_start = NamedButton("btnStart", QStringLiteral("شروع بررسی"));
+  m_cancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
+  m_close = NamedButton("btnClose", QStringLiteral("خروج"));
 
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(m_start);
