@@ -51,6 +51,15 @@ int RunAudit(const QStringList &args) {
   TdmNotary dm;
   if (!OpenCatalogue(dm))
     return 1;
+  if (!options.code.isEmpty()) {
+    bool found = false;
+    for (const TNotaryRow &row : dm.ListNotaries())
+      found = found || row.code == options.code;
+    if (!found) {
+      PrintError(QStringLiteral("office %1 is not in the catalogue").arg(options.code));
+      return 1;
+    }
+  }
 
   // Progress only where somebody watches it: never into a file or a pipe.
   TAuditFeedback feedback;
@@ -65,6 +74,10 @@ int RunAudit(const QStringList &args) {
     QTextStream(stderr) << '\n';
   if (!result.ok) {
     PrintError(QStringLiteral("خطای ناشناخته:\n") + result.error);
+    return 1;
+  }
+  if (!options.book.isEmpty() && result.books == 0) {
+    PrintError(QStringLiteral("book %1 is not in the catalogue").arg(options.book));
     return 1;
   }
 

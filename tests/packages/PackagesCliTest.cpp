@@ -245,6 +245,12 @@ TEST_F(PackagesCli, AuditOfABookRecordedBeforeTheValuesThenOfDamage) {
 
   r = Run({"audit", "--office", "12x"});
   EXPECT_EQ(r.code, 2);
+  r = Run({"audit", "--office", "124"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("office 00124 is not in the catalogue"));
+  r = Run({"audit", "--book", "0099N"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("book 0099N is not in the catalogue"));
 }
 
 TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
