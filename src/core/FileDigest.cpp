@@ -62,7 +62,7 @@ std::vector<TFileDigest> DigestFiles(const QStringList &files,
                                      const std::function<bool()> &cancelled, int threads) {
   const int total = static_cast<int>(files.size());
   std::vector<TFileDigest> digests(static_cast<size_t>(total));
-  if (total == 0)
+  if (total == 0 || (cancelled && cancelled()))
     return digests;
   if (threads <= 0)
     threads = std::max(1, QThread::idealThreadCount());

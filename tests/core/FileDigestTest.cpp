@@ -78,16 +78,15 @@ TEST(FileDigest, ManyFilesOnSeveralThreadsKeepTheirOrder) {
   EXPECT_FALSE(digests[5].read);
 }
 
-TEST(FileDigest, CancelledRunStartsNoFurtherFile) {
+TEST(FileDigest, RunCancelledBeforeItsStartReadsNothing) {
   QTemporaryDir dir;
   QStringList files;
   for (int i = 0; i < 50; ++i)
     files << Write(dir, QStringLiteral("p%1").arg(i), QByteArray(1000, 'x'));
   const std::vector<TFileDigest> digests = DigestFiles(
       files, {}, [] { return true; }, 1);
-  const auto read =
-      std::count_if(digests.begin(), digests.end(), [](const TFileDigest &d) { return d.read; });
-  EXPECT_LT(read, files.size());
+  EXPECT_TRUE(
+      std::none_of(digests.begin(), digests.end(), [](const TFileDigest &d) { return d.read; }));
 }
 
 TEST(DiskUndoList, UndoesInReverseUnlessDisarmed) {
