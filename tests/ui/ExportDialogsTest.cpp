@@ -118,7 +118,10 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   EXPECT_FALSE(f.isVisible()) << "closed after a run without errors";
   EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"001230045N.zip"});
   const QStringList log = LogLines(Control<QPlainTextEdit>(f, "memExport"));
-  EXPECT_EQ(log.size(), 2);
+  // The book was recorded without stored values: packed, with a line saying it was not checked.
+  EXPECT_EQ(log.size(), 3);
+  EXPECT_TRUE(log.contains(
+      QStringLiteral(" دفتر 0045 از نوع N مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد")));
   EXPECT_EQ(f.ExportBooks.size(), 2);
 
   f.show();
