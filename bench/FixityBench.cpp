@@ -6,9 +6,9 @@
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookInfo.h"
 #include "core/FileDigest.h"
 #include "core/Keys.h"
-#include "import/BookInfo.h"
 
 #include <QBuffer>
 #include <QDir>
