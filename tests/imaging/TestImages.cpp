@@ -439,22 +439,24 @@ QByteArray WithDeclaredSize(QByteArray bytes, uint32_t width, uint32_t height) {
     }
   }
   throw std::runtime_error("no frame header");
-  // The text of XPSubject as stored: UTF-16LE up to its terminating zero.
-  QByteArray XpSubjectOf(const QString &fileName) {
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileName.toStdString());
-    image->readMetadata();
-    const Exiv2::ExifData &exif = image->exifData();
-    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.XPSubject"));
-    if (it == exif.end())
-      return {};
-    std::vector<Exiv2::byte> bytes(size_t(it->size()));
-    it->copy(bytes.data(), Exiv2::littleEndian);
-    QByteArray text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      if (bytes[i] == 0 && bytes[i + 1] == 0)
-        break;
-      EXPECT_EQ(bytes[i + 1], 0) << "hexadecimal digits only";
-      text.append(char(bytes[i]));
-    }
-    return text;
+}
+
+// The text of XPSubject as stored: UTF-16LE up to its terminating zero.
+QByteArray XpSubjectOf(const QString &fileName) {
+  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileName.toStdString());
+  image->readMetadata();
+  const Exiv2::ExifData &exif = image->exifData();
+  const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.XPSubject"));
+  if (it == exif.end())
+    return {};
+  std::vector<Exiv2::byte> bytes(size_t(it->size()));
+  it->copy(bytes.data(), Exiv2::littleEndian);
+  QByteArray text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == 0 && bytes[i + 1] == 0)
+      break;
+    EXPECT_EQ(bytes[i + 1], 0) << "hexadecimal digits only";
+    text.append(char(bytes[i]));
   }
+  return text;
+}

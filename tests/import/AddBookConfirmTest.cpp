@@ -105,7 +105,12 @@ TEST_F(AddBookConfirmTest, ProcessedRecordsReplaceThePageList) {
   EXPECT_EQ(Control<QProgressBar>(m_dialog, "pbProgress")->value(), 3);
   QFile args(QDir(m_temp).filePath("01.args"));
   ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(args.readAll().trimmed().endsWith("001234567812345 1"));
+  // The national ID and office code, the text position, then the run token of this batch.
+  const QList<QByteArray> words = args.readAll().trimmed().split(' ');
+  ASSERT_GE(words.size(), 3);
+  EXPECT_EQ(words[words.size() - 3], "001234567812345");
+  EXPECT_EQ(words[words.size() - 2], "1");
+  EXPECT_FALSE(words.last().isEmpty());
 }
 
 TEST_F(AddBookConfirmTest, FailedPagesAreShownAndTheListStays) {

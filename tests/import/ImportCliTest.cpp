@@ -239,20 +239,22 @@ TEST_F(ImportCli, JsonAnswersWithThePagesAndTheRefusal) {
   EXPECT_FALSE(answer["processed"].toBool());
   EXPECT_EQ(answer["message"].toString(),
             QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!"));
-  TEST_F(ImportCli, ListsSuspectedRepeatsBeforeRecording) {
-    // p2 is p1 photographed again; p3 is written only on its left half.
-    WritePage(QStringLiteral("p1.png"));
-    WritePage(QStringLiteral("p2.png"));
-    QImage half = StrokedPage(5100, 400);
-    QPainter painter(&half);
-    painter.fillRect(2500, 0, 2600, 400, QColor(240, 230, 210));
-    painter.end();
-    ASSERT_TRUE(half.save(QDir(source).filePath(QStringLiteral("p3.png"))));
-    const Result r = Import({});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
-    const QStringList repeats =
-        r.out.split(QLatin1Char('\n')).filter(QStringLiteral("suspected repeat"));
-    EXPECT_EQ(repeats, QStringList{QStringLiteral("suspected repeat\t000\tp1.png\t001\tp2.png")})
-        << r.out.toStdString();
-    EXPECT_EQ(PageRows(), 0);
-  }
+}
+
+TEST_F(ImportCli, ListsSuspectedRepeatsBeforeRecording) {
+  // p2 is p1 photographed again; p3 is written only on its left half.
+  WritePage(QStringLiteral("p1.png"));
+  WritePage(QStringLiteral("p2.png"));
+  QImage half = StrokedPage(5100, 400);
+  QPainter painter(&half);
+  painter.fillRect(2500, 0, 2600, 400, QColor(240, 230, 210));
+  painter.end();
+  ASSERT_TRUE(half.save(QDir(source).filePath(QStringLiteral("p3.png"))));
+  const Result r = Import({});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+  const QStringList repeats =
+      r.out.split(QLatin1Char('\n')).filter(QStringLiteral("suspected repeat"));
+  EXPECT_EQ(repeats, QStringList{QStringLiteral("suspected repeat\t000\tp1.png\t001\tp2.png")})
+      << r.out.toStdString();
+  EXPECT_EQ(PageRows(), 0);
+}
