@@ -12,6 +12,8 @@
 #include "packages/PackagePassword.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace {
 
@@ -77,16 +79,25 @@ void PrintSummary(const TPageList &pages) {
 }
 
 // Pairs of pages that look like one page photographed twice; recording goes on.
-void PrintRepeats(const TPageList &pages, const QString &tempFolder) {
+// Pairs of pages that look like one page photographed twice: printed as lines, and
+// kept for the JSON answer.
+QJsonArray ReportRepeats(const TPageList &pages, const QString &tempFolder, bool print) {
   TPageRepeats repeats;
   repeats.Load(pages, tempFolder);
+  QJsonArray pairs;
   for (const TPageRepeats::TPair &pair : repeats.Pairs(pages)) {
     const TBookInfo &a = pages[size_t(pair.first)];
     const TBookInfo &b = pages[size_t(pair.second)];
-    PrintLine(QStringLiteral("suspected repeat\t") + PageRowLabel(a) + QLatin1Char('\t') +
-              a.file_name.text() + QLatin1Char('\t') + PageRowLabel(b) + QLatin1Char('\t') +
-              b.file_name.text());
+    if (print)
+      PrintLine(QStringLiteral("suspected repeat\t") + PageRowLabel(a) + QLatin1Char('\t') +
+                a.file_name.text() + QLatin1Char('\t') + PageRowLabel(b) + QLatin1Char('\t') +
+                b.file_name.text());
+    pairs.append(QJsonObject{{QStringLiteral("row"), PageRowLabel(a)},
+                             {QStringLiteral("file"), a.file_name.text()},
+                             {QStringLiteral("repeat_row"), PageRowLabel(b)},
+                             {QStringLiteral("repeat_file"), b.file_name.text()}});
   }
+  return pairs;
 }
 
 } // namespace
@@ -191,10 +202,9 @@ int RunImport(const QStringList &args) {
   }
   report.processed = true;
   report.pages = pages;
-  if (!json) {
+  if (!json)
     PrintSummary(pages);
-    PrintRepeats(pages, import.TempFolder(key));
-  }
+  report.repeats = ReportRepeats(pages, import.TempFolder(key), !json);
 
   const QString recordRefusal = TBookRecorder::RecordRefusal(pages);
   if (!recordRefusal.isEmpty()) {

@@ -33,6 +33,7 @@ QJsonObject TImportReport::ToJson(int exitCode) const {
     for (const TBookInfo &page : pages)
       rows.append(PageJson(page));
     object[QStringLiteral("pages")] = rows;
+    object[QStringLiteral("repeats")] = repeats;
     int32_t good = 0, notBad = 0, bad = 0;
     CountPagesByQuality(pages, good, notBad, bad);
     object[QStringLiteral("good_count")] = good;

@@ -2,6 +2,7 @@
 
 #include "import/BookHelper.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -14,6 +15,7 @@ struct TImportReport {
   QString book_duplicated;
   bool processed = false; // pages went through batch processing
   TPageList pages;
+  QJsonArray repeats; // pairs of pages that look like one page photographed twice
   bool recorded = false;
   QString archive_folder;
   QString message; // the refusal or the recording message

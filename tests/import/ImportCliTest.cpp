@@ -257,4 +257,14 @@ TEST_F(ImportCli, ListsSuspectedRepeatsBeforeRecording) {
   EXPECT_EQ(repeats, QStringList{QStringLiteral("suspected repeat\t000\tp1.png\t001\tp2.png")})
       << r.out.toStdString();
   EXPECT_EQ(PageRows(), 0);
+
+  // The same pair in the JSON answer.
+  const Result json = Import({"--json", "--leftover", "delete"});
+  ASSERT_EQ(json.code, 0) << json.err.toStdString();
+  const QJsonArray pairs = QJsonDocument::fromJson(json.out.toUtf8()).object()["repeats"].toArray();
+  ASSERT_EQ(pairs.size(), 1) << json.out.toStdString();
+  EXPECT_EQ(pairs[0]["row"].toString(), "000");
+  EXPECT_EQ(pairs[0]["file"].toString(), "p1.png");
+  EXPECT_EQ(pairs[0]["repeat_row"].toString(), "001");
+  EXPECT_EQ(pairs[0]["repeat_file"].toString(), "p2.png");
 }
