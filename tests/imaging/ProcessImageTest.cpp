@@ -1,4 +1,5 @@
 #include "TestImages.h"
+#include "support/Sanitizers.h"
 
 #include "support/FileSizeLimit.h"
 
@@ -345,6 +346,8 @@ TEST_F(ProcessImage, PagesAboveTheMemoryBudgetAreRefusedBeforeDecoding) {
 }
 
 TEST_F(ProcessImage, AllocationFailureFailsThePageNotTheProcess) {
+  if (kUnderAddressSanitizer)
+    GTEST_SKIP() << "a memory limit cannot be set under AddressSanitizer";
   // Within the budget but above what the system grants: the child must report
   // the page's error and end normally.
   WriteFile(Path("large.jpg"), WithDeclaredSize(JpegBytes(PageImage(64, 48, 3), 90), 9000, 9000));

@@ -1,5 +1,6 @@
 #include "import/BatchProcessor.h"
 #include "import/ExchangeFile.h"
+#include "support/Sanitizers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -174,6 +175,8 @@ TEST(QuillonIp, WrongArgumentsEndAtOnceWithoutResult) {
 }
 
 TEST(QuillonIp, AllocationFailureIsAPageErrorNotACrash) {
+  if (kUnderAddressSanitizer)
+    GTEST_SKIP() << "a memory limit cannot be set under AddressSanitizer";
   // A JPEG declaring 9000 x 9000 pixels: within the page memory budget, but the
   // process may not have that much.
   QTemporaryDir folder;
