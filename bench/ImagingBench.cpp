@@ -202,6 +202,7 @@ int ProcessPages(const QString &outDir) {
   engine.AutoCrop = engine.AutoRotate = engine.DoResize = true;
   engine.MakeFingerprint = true;
   char line[4096];
+  QStringList files;
   while (std::fgets(line, sizeof line, stdin)) {
     const QString file = QString::fromLocal8Bit(line).trimmed();
     QElapsedTimer timer;
@@ -209,14 +210,18 @@ int ProcessPages(const QString &outDir) {
     const TProcessResult r = engine.ProcessImage(
         file, QDir(outDir).filePath(QFileInfo(file).fileName()), "0012345678001230045N00114040921");
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f looks=%.5f\n",
+    std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f\n",
                 qPrintable(QFileInfo(file).fileName()), seconds, r.WID, r.HEI, int(r.cropDone),
-                static_cast<long long>(r.save_zise), r.avgBluriness, LooksSeconds(file, outDir));
+                static_cast<long long>(r.save_zise), r.avgBluriness);
     std::fflush(stdout);
+    files << file;
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak %ld\n", usage.ru_maxrss);
+  // Timed apart only after the peak is taken: it loads each page a second time.
+  for (const QString &file : files)
+    std::printf("looks %.5f\n", LooksSeconds(file, outDir));
   return 0;
 }
 
@@ -295,8 +300,6 @@ int main(int argc, char *argv[]) {
     child.write(page.toLocal8Bit() + '\n');
     const QByteArray line = ReadLine(child);
     engineTimes.push_back(line.split(' ').value(2).toDouble());
-    const QByteArray looks = line.mid(line.indexOf("looks=") + 6);
-    looksShares.push_back(engineTimes.back() > 0 ? looks.toDouble() / engineTimes.back() : 0);
     toolTimes.push_back(
         RunTimed(djpeg, {QStringLiteral("-outfile"), ppm, page}) +
         RunTimed(cjpeg, {QStringLiteral("-quality"), QStringLiteral("40"),
@@ -306,6 +309,10 @@ int main(int argc, char *argv[]) {
   }
   child.closeWriteChannel();
   const QByteArray peak = ReadLine(child);
+  for (const double engineTime : engineTimes) {
+    const double looks = ReadLine(child).mid(6).toDouble();
+    looksShares.push_back(engineTime > 0 ? looks / engineTime : 0);
+  }
   child.waitForFinished(-1);
   const long peakKiB = peak.startsWith("peak ") ? peak.mid(5).toLong() : 0;
 
