@@ -2,9 +2,11 @@
 
 #include "Version.h"
 #include "core/DataFolder.h"
+#include "core/IniFiles.h"
 #include "core/QuillonError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -77,6 +79,10 @@ int CheckNationalID(const QString &nin) {
 }
 
 void SaveConfig(const QString &iniFileName) {
+  // QSettings reads the file before writing it back; one that must not be read
+  // holds nothing usable and is replaced.
+  if (!IniFileIsPlain(iniFileName) && !QFile::remove(iniFileName))
+    throw QuillonError(QStringLiteral("Cannot write %1").arg(iniFileName));
   QSettings ini(iniFileName, QSettings::IniFormat);
   ini.beginGroup(QStringLiteral("CONFIG"));
   ini.setValue(QStringLiteral("import_path"), IMPORT_PATH);
@@ -88,6 +94,11 @@ void SaveConfig(const QString &iniFileName) {
 }
 
 void LoadConfig(const QString &iniFileName) {
+  if (!IniFileIsPlain(iniFileName)) {
+    IMPORT_PATH.clear();
+    EXPORT_PATH.clear();
+    return;
+  }
   QSettings ini(iniFileName, QSettings::IniFormat);
   ini.beginGroup(QStringLiteral("CONFIG"));
   IMPORT_PATH = ini.value(QStringLiteral("import_path")).toString();

@@ -1,5 +1,7 @@
 #include "core/Keys.h"
 
+#include "core/IniFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +44,7 @@ TKeys TKeys::Defaults() {
 
 TKeys TKeys::Load(const QString &iniFileName) {
   TKeys k = Defaults();
-  if (!QFileInfo::exists(iniFileName))
+  if (!QFileInfo::exists(iniFileName) || !IniFileIsPlain(iniFileName))
     return k;
   QSettings ini(iniFileName, QSettings::IniFormat);
   ini.beginGroup(QStringLiteral("KEYS"));

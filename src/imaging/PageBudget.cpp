@@ -1,5 +1,6 @@
 #include "imaging/PageBudget.h"
 
+#include "core/IniFiles.h"
 #include "imaging/CodecError.h"
 
 #include <QSettings>
@@ -24,6 +25,8 @@ size_t PageMemoryBudget() {
 }
 
 size_t ReadPageMemoryBudget(const QString &iniFileName) {
+  if (!IniFileIsPlain(iniFileName))
+    return kDefaultPageBudget;
   QSettings ini(iniFileName, QSettings::IniFormat);
   bool ok = false;
   const qlonglong mib = ini.value(QStringLiteral("CONFIG/page_memory_mib")).toLongLong(&ok);
