@@ -11,9 +11,12 @@
 
 #include "imaging/BorderCrop.h"
 #include "imaging/ByteBuffer.h"
+#include "imaging/GreyLattice.h"
+#include "imaging/ImageDecoders.h"
 #include "imaging/ImageFile.h"
 #include "imaging/JpegWriter.h"
 #include "imaging/PageFingerprint.h"
+#include "imaging/PageWriter.h"
 #include "imaging/TImPro.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 uint32_t Next(uint32_t &state) {
@@ -168,30 +172,58 @@ double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// What the fingerprint and the thumbnail add to a page: the fingerprint's own
-// sparse reduction of the page, the thumbnail from the crop's reduction (made
-// anyway), the thumbnail encoded and both written.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Decodes the page as the engine does (turned when portrait), gathering the
+// fingerprint's grey reduction or not; the processor time it took.
+double DecodeSeconds(const TByteBuffer &file, size_t size, TByteBuffer &page, TByteBuffer &band,
+                     TGreyLattice *lattice) {
+  TPageWriter writer(page, band, true);
+  if (lattice)
+    writer.GatherGrey(*lattice);
+  const double start = ThreadSeconds();
+  DecodeImage(file.data(), size, writer);
+  return ThreadSeconds() - start;
+}
+
+// What the fingerprint and the thumbnail add to a page: the grey reduction
+// gathered while the page is decoded (the median difference of decoding with
+// and without it, taken in turns), the fingerprint made of it, the thumbnail
+// from the crop's reduction (made anyway), the thumbnail encoded and both written.
 double LooksSeconds(const QString &file, const QString &outDir) {
-  const TRgbImage page = LoadImageFile(file);
-  const TRgbImage reduced = ReduceTenfold(page.view());
+  TByteBuffer bytes, pageBuffer, band;
+  const size_t size = ReadWholeFile(file, bytes);
+  std::vector<double> with, without;
+  TGreyLattice lattice;
+  for (int run = 0; run < 7; ++run) {
+    without.push_back(DecodeSeconds(bytes, size, pageBuffer, band, nullptr));
+    with.push_back(DecodeSeconds(bytes, size, pageBuffer, band, &lattice));
+  }
+  const double gathering = std::max(0.0, Median(with) - Median(without));
+  TPageWriter writer(pageBuffer, band, true);
+  DecodeImage(bytes.data(), size, writer);
+  const TRgbImage reduced = ReduceTenfold(writer.page());
   const TCropRect content = DetectContent(reduced.view());
-  QElapsedTimer timer;
-  timer.start();
-  const QByteArray fingerprint = MakePageFingerprint(page.view());
+  const double start = ThreadSeconds();
+  const QByteArray fingerprint = MakePageFingerprint(lattice.Finish());
   const TRgbImage thumbnail = MakePageThumbnail(reduced.view(), content, 160);
   TByteBuffer jpeg;
   TJpegSettings settings;
   settings.quality = 80;
-  const size_t size = EncodeJpeg(thumbnail.view(), settings, jpeg);
+  const size_t jpegSize = EncodeJpeg(thumbnail.view(), settings, jpeg);
   QFile print(QDir(outDir).filePath(QStringLiteral("looks.fingerprint")));
   QFile small(QDir(outDir).filePath(QStringLiteral("looks.thumb")));
   if (!print.open(QIODevice::WriteOnly) || !small.open(QIODevice::WriteOnly))
     qFatal("cannot write the looks");
   print.write(fingerprint);
-  small.write(reinterpret_cast<const char *>(jpeg.data()), qint64(size));
+  small.write(reinterpret_cast<const char *>(jpeg.data()), qint64(jpegSize));
   print.close();
   small.close();
-  return timer.nsecsElapsed() / 1e9;
+  return gathering + ThreadSeconds() - start;
 }
 
 // The child: the pages named on its input, one after another in one process;
@@ -207,12 +239,14 @@ int ProcessPages(const QString &outDir) {
     const QString file = QString::fromLocal8Bit(line).trimmed();
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = ThreadSeconds();
     const TProcessResult r = engine.ProcessImage(
         file, QDir(outDir).filePath(QFileInfo(file).fileName()), "0012345678001230045N00114040921");
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f\n",
+    const double cpu = ThreadSeconds() - cpuStart;
+    std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f cpu=%.4f\n",
                 qPrintable(QFileInfo(file).fileName()), seconds, r.WID, r.HEI, int(r.cropDone),
-                static_cast<long long>(r.save_zise), r.avgBluriness);
+                static_cast<long long>(r.save_zise), r.avgBluriness, cpu);
     std::fflush(stdout);
     files << file;
   }
@@ -293,13 +327,14 @@ int main(int argc, char *argv[]) {
               {QStringLiteral("--process"), dir.filePath(QStringLiteral("out"))});
   if (!child.waitForStarted())
     qFatal("the processing process did not start");
-  std::vector<double> engineTimes, toolTimes, looksShares;
+  std::vector<double> engineTimes, engineCpuTimes, toolTimes, looksShares;
   const QString ppm = dir.filePath(QStringLiteral("page.ppm"));
   const QString toolOut = dir.filePath(QStringLiteral("tool.jpg"));
   for (const QString &page : pages) {
     child.write(page.toLocal8Bit() + '\n');
     const QByteArray line = ReadLine(child);
     engineTimes.push_back(line.split(' ').value(2).toDouble());
+    engineCpuTimes.push_back(line.mid(line.indexOf("cpu=") + 4).toDouble());
     toolTimes.push_back(
         RunTimed(djpeg, {QStringLiteral("-outfile"), ppm, page}) +
         RunTimed(cjpeg, {QStringLiteral("-quality"), QStringLiteral("40"),
@@ -309,9 +344,10 @@ int main(int argc, char *argv[]) {
   }
   child.closeWriteChannel();
   const QByteArray peak = ReadLine(child);
-  for (const double engineTime : engineTimes) {
+  // Both in processor time, so that the load of the machine weighs on neither.
+  for (const double engineCpu : engineCpuTimes) {
     const double looks = ReadLine(child).mid(6).toDouble();
-    looksShares.push_back(engineTime > 0 ? looks / engineTime : 0);
+    looksShares.push_back(engineCpu > 0 ? looks / engineCpu : 0);
   }
   child.waitForFinished(-1);
   const long peakKiB = peak.startsWith("peak ") ? peak.mid(5).toLong() : 0;

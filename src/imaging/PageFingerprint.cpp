@@ -39,41 +39,6 @@ bool IsFingerprint(const QByteArray &f) {
   return f.size() == kHeader + kCells && f[0] == kMagic && f[1] == kVersion;
 }
 
-// The page in grey at a tenth of its size, each pixel the mean of a 5 x 5
-// lattice of its 10 x 10 block. The crop's reduction reads single pixels and
-// so keeps or loses a thin ruled line or pen stroke by chance; a lattice two
-// pixels apart sees every line of two pixels and more, at a quarter of the
-// cost of reading the whole page.
-struct TGreyImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;
-};
-
-TGreyImage GreyTenfold(const TRgbView &page) {
-  TGreyImage grey;
-  grey.width = page.width / 10;
-  grey.height = page.height / 10;
-  grey.pixels.assign(size_t(grey.width) * size_t(grey.height), 0);
-  std::vector<uint32_t> sums(size_t(grey.width));
-  for (int by = 0; by < grey.height; ++by) {
-    std::fill(sums.begin(), sums.end(), 0);
-    for (int y = by * 10; y < by * 10 + 10; y += 2) {
-      const uint8_t *p = page.row(y);
-      for (int bx = 0; bx < grey.width; ++bx, p += 30) {
-        uint32_t sum = 0;
-        for (int k = 0; k < 30; k += 6)
-          sum += p[k] + p[k + 1] + p[k + 2];
-        sums[size_t(bx)] += sum;
-      }
-    }
-    uint8_t *out = grey.pixels.data() + size_t(by) * size_t(grey.width);
-    for (int bx = 0; bx < grey.width; ++bx)
-      out[bx] = uint8_t(sums[size_t(bx)] / 75);
-  }
-  return grey;
-}
-
 double Grey(const TGreyImage &image, int x, int y) {
   return image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
 }
@@ -221,10 +186,13 @@ TQuad FindPage(const TGreyImage &image) {
 } // namespace
 
 QByteArray MakePageFingerprint(const TRgbView &page) {
+  return MakePageFingerprint(GreyTenfold(page));
+}
+
+QByteArray MakePageFingerprint(const TGreyImage &reduced) {
   QByteArray fingerprint(kHeader + kCells, '\0');
   fingerprint[0] = kMagic;
   fingerprint[1] = kVersion;
-  const TGreyImage reduced = GreyTenfold(page);
   if (reduced.width < kFingerprintColumns || reduced.height < kFingerprintRows)
     return fingerprint;
   const TQuad quad = FindPage(reduced);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/BorderCrop.h" // TCropRect
+#include "imaging/GreyLattice.h"
 #include "imaging/RgbImage.h"
 
 #include <QByteArray>
@@ -19,6 +20,8 @@ constexpr int kFingerprintRows = 20;
 // From the whole page (after its quarter turn); the page is found against the
 // desk around it, or taken whole when there is none.
 QByteArray MakePageFingerprint(const TRgbView &page);
+// From the page's grey reduction, gathered while it was decoded.
+QByteArray MakePageFingerprint(const TGreyImage &reduced);
 
 // The mean ink difference per cell of the best of the small shifts between
 // the two grids, 0 for identical looks; a negative value when either is not a

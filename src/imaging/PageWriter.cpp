@@ -2,6 +2,7 @@
 
 #include "imaging/ByteBuffer.h"
 #include "imaging/CodecError.h"
+#include "imaging/GreyLattice.h"
 #include "imaging/PageBudget.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ void TPageWriter::Begin(int width, int height) {
   const ptrdiff_t stride = ptrdiff_t(pageWidth + 1) * 3;
   uint8_t *data = m_pageBuffer.Reserve(size_t(stride) * size_t(pageHeight + 1));
   m_page = {data, pageWidth, pageHeight, stride};
+  if (m_lattice)
+    m_lattice->Begin(pageWidth, pageHeight);
   if (m_turned)
     m_bandBuffer.Reserve(size_t(width) * 3 * kBandRows + 4); // four-byte reads of the last pixel
   m_nextRow = 0;
@@ -55,6 +58,9 @@ int TPageWriter::Acquire(int maxRows, uint8_t **rows) {
 }
 
 void TPageWriter::Release(int count) {
+  if (m_lattice && !m_turned)
+    for (int i = 0; i < count; ++i)
+      m_lattice->AddPageRow(m_nextRow + i, m_page.row(m_nextRow + i));
   m_nextRow += count;
   if (!m_turned)
     return;
@@ -70,6 +76,10 @@ void TPageWriter::FlushBand() {
   const size_t bandStride = size_t(m_loadedWidth) * 3;
   const int firstColumn = m_loadedHeight - m_bandFirst - count;
   const uint8_t *band = m_bandBuffer.data();
+  if (m_lattice)
+    for (int t = 0; t < count; ++t)
+      m_lattice->AddPageColumn(m_loadedHeight - 1 - (m_bandFirst + t), band + t * bandStride,
+                               m_loadedWidth);
   for (int x = 0; x < m_loadedWidth; ++x) {
     uint8_t *dst = m_page.pixel(firstColumn, x);
     const uint8_t *src = band + (count - 1) * bandStride + 3 * size_t(x);

@@ -3,6 +3,7 @@
 #include "imaging/RgbImage.h"
 
 class TByteBuffer;
+class TGreyLattice;
 
 // The fuzz targets build with a smaller limit, so that one input costs
 // milliseconds instead of the seconds a page of the full size takes.
@@ -28,6 +29,8 @@ public:
   void CountAlso(size_t bytes) { m_otherBytes += bytes; }
   // The page will be encoded as a JPEG, whose buffers count too.
   void ExpectEncoding() { m_encoded = true; }
+  // Feeds every row of the page, as laid out, to the lattice while it is fresh.
+  void GatherGrey(TGreyLattice &lattice) { m_lattice = &lattice; }
 
   // Declares the decoded size; throws TCodecError for an empty or oversized
   // image, or one whose page would exceed the page memory budget.
@@ -52,6 +55,7 @@ private:
   bool m_autoRotate;
   bool m_turned = false;
   bool m_encoded = false;
+  TGreyLattice *m_lattice = nullptr;
   size_t m_otherBytes = 0;
   int m_loadedWidth = 0;
   int m_loadedHeight = 0;

@@ -87,6 +87,9 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   writer.CountAlso(workspace->file.capacity());
   if (DoResize)
     writer.ExpectEncoding();
+  TGreyLattice grey;
+  if (MakeFingerprint)
+    writer.GatherGrey(grey);
   try {
     DecodeImage(bytes, size, writer);
   } catch (const TCodecError &e) {
@@ -112,7 +115,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   MeasureBlur(page, textPosition, result);
 
   if (MakeFingerprint)
-    result.Fingerprint = MakePageFingerprint(page);
+    result.Fingerprint = MakePageFingerprint(grey.Finish());
   TRgbView kept = page;
   if (AutoCrop || MakeFingerprint) {
     const TRgbImage reduced = ReduceTenfold(page);

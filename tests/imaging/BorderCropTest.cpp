@@ -2,6 +2,7 @@
 
 #include "imaging/BorderCrop.h"
 #include "imaging/ByteBuffer.h"
+#include "imaging/GreyLattice.h"
 #include "imaging/PageWriter.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,29 @@ TEST(PageWriter, RefusesEmptyAndOversizedImages) {
   EXPECT_THROW(writer.Begin(10, 20001), std::runtime_error);
   EXPECT_THROW(writer.Begin(0, 10), std::runtime_error);
   EXPECT_EQ(pageBuffer.capacity(), 0u) << "nothing allocated for a refused size";
+}
+
+TEST(PageWriter, GreyGatheredWhileDecodingIsTheGreyOfThePage) {
+  // Sizes not a multiple of the block, one taller than a band of the turn.
+  for (const auto &[width, height] : {std::pair{133, 71}, std::pair{47, 150}}) {
+    const TRgbImage source = NoiseImage(width, height, 5);
+    TByteBuffer pageBuffer, band;
+    TGreyLattice lattice;
+    TPageWriter writer(pageBuffer, band, true);
+    writer.GatherGrey(lattice);
+    writer.Begin(source.width, source.height);
+    int y = 0;
+    uint8_t *rows[32];
+    while (!writer.Complete()) {
+      const int n = writer.Acquire(9, rows);
+      for (int i = 0; i < n; ++i, ++y)
+        std::copy(source.row(y), source.row(y) + source.width * 3, rows[i]);
+      writer.Release(n);
+    }
+    const TGreyImage gathered = lattice.Finish();
+    const TGreyImage read = GreyTenfold(writer.page());
+    EXPECT_EQ(gathered.width, writer.page().width / 10) << width << "x" << height;
+    EXPECT_EQ(gathered.height, writer.page().height / 10) << width << "x" << height;
+    EXPECT_EQ(gathered.pixels, read.pixels) << width << "x" << height;
+  }
 }
