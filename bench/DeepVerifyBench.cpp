@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -107,6 +110,19 @@ long StatusKb(const char *field) {
 }
 
 // Forgets the peak resident size so far, so that the next peak is the run's own.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double ChildrenCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
+         (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
+}
+
 void ResetPeak() {
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   if (clear.open(QIODevice::WriteOnly))
@@ -174,17 +190,20 @@ int main(int argc, char **argv) {
   const TPackageDeepCheck deep;
   TPackageVerifier verifier(kCode);
   verifier.SetDeepCheck(&deep);
-  std::vector<double> ours, unzip;
+  std::vector<double> ours, oursCpu, unzip, unzipCpu;
   long peakKb = 0;
   const long startKb = StatusKb("VmRSS:");
   for (int run = 0; run < kRuns; ++run) {
     ResetPeak();
+    const double cpuStart = ProcessCpuMs();
     ours.push_back(Time([&] {
       const TVerifyResult r = verifier.VerifyFolder(packages);
       if (r.failedCount() != 0 || r.pagesChecked() != kPackages * kPages)
         out << "deep verification failed\n";
     }));
+    oursCpu.push_back(ProcessCpuMs() - cpuStart);
     peakKb = std::max(peakKb, StatusKb("VmHWM:"));
+    const double childrenStart = ChildrenCpuMs();
     unzip.push_back(Time([&] {
       for (const QString &zipFile : zips) {
         const QString stem = QFileInfo(zipFile).completeBaseName();
@@ -197,6 +216,7 @@ int main(int argc, char **argv) {
           out << "unzip -t failed\n";
       }
     }));
+    unzipCpu.push_back(ChildrenCpuMs() - childrenStart);
   }
   out << QStringLiteral("%1 packages of %2 pages %3x%4, %5 MB of JPEG; %6 threads; %7 runs, "
                         "medians:\n")
@@ -211,6 +231,12 @@ int main(int argc, char **argv) {
              .arg(Median(ours), 0, 'f', 1)
              .arg(Median(unzip), 0, 'f', 1)
              .arg(Median(ours) / Median(unzip), 0, 'f', 2);
+  // How well the threads are kept busy: 1 when every one works all the time.
+  out << QStringLiteral(
+             "processor time: verify --deep %1 ms (use of its threads %2), unzip %3 ms\n")
+             .arg(Median(oursCpu), 0, 'f', 1)
+             .arg(Median(oursCpu) / Median(ours) / deep.threads(), 0, 'f', 2)
+             .arg(Median(unzipCpu), 0, 'f', 1);
   out << QStringLiteral("resident memory: %1 MB before, peak %2 MB during the deep runs\n")
              .arg(double(startKb) / 1024, 0, 'f', 1)
              .arg(double(peakKb) / 1024, 0, 'f', 1);

@@ -1,6 +1,7 @@
 #include "packages/TZipArchive.h"
 
 #include "core/QuillonError.h"
+#include "packages/ZipEntryData.h"
 
 #include <QFile>
 #include <zip.h>
@@ -132,12 +133,14 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
       st.encryption_method != ZIP_EM_TRAD_PKWARE)
     throw QuillonError(QStringLiteral("%1: unsupported encryption").arg(name));
+  QByteArray data;
+  if (ReadAndDecode(st, maxSize, data))
+    return data;
   zip_file_t *file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
   if (!file)
     Fail(name);
   // Read one byte past the limit so that a size the header understates still
   // stops at the limit instead of filling memory.
-  QByteArray data;
   data.resize(static_cast<qsizetype>(std::min<zip_uint64_t>(st.size, maxSize)) + 1);
   qint64 total = 0;
   for (;;) {
@@ -161,6 +164,37 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
     throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
   data.truncate(total);
   return data;
+}
+
+bool TZipArchive::ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByteArray &data) const {
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_INDEX | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
+                                   ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  if ((st.valid & kNeeded) != kNeeded ||
+      (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE))
+    return false;
+  // Stored data is the size plus the encryption header; deflate adds a few
+  // bytes in a thousand to data it cannot shrink.
+  const zip_uint64_t rawLimit = zip_uint64_t(maxSize) + zip_uint64_t(maxSize) / 64 + 4096;
+  if (st.comp_size > rawLimit)
+    return false;
+  TRawZipEntry entry;
+  entry.encrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
+  entry.deflated = st.comp_method == ZIP_CM_DEFLATE;
+  entry.crc = st.crc;
+  entry.size = qint64(st.size);
+  zip_file_t *file = zip_fopen_index(m_zip, st.index, ZIP_FL_ENCRYPTED);
+  if (!file)
+    return false;
+  entry.data.resize(qsizetype(st.comp_size));
+  qint64 total = 0;
+  while (total < entry.data.size()) {
+    const zip_int64_t n = zip_fread(file, entry.data.data() + total, entry.data.size() - total);
+    if (n <= 0)
+      break;
+    total += n;
+  }
+  zip_fclose(file);
+  return total == entry.data.size() && DecodeZipEntry(entry, m_password, data);
 }
 
 void TZipArchive::AddFile(const QString &entryName, const QString &sourceFile) {

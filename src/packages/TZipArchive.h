@@ -7,6 +7,7 @@
 
 struct zip;
 struct zip_source;
+struct zip_stat;
 
 // One zip archive of the package format: entry names without folders,
 // deflate at level 1 and traditional PKWARE encryption for every entry added.
@@ -67,6 +68,9 @@ private:
   void AddSource(const QString &entryName, zip_source *src);
   void Protect(long long index, const QString &entryName);
   [[noreturn]] void Fail(const QString &what) const;
+  // The entry's stored data decrypted and inflated here rather than by libzip;
+  // false, with nothing thrown, when that did not give the entry as declared.
+  bool ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByteArray &data) const;
 
   zip *m_zip = nullptr;
   QString m_fileName;
