@@ -4,6 +4,7 @@
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "core/OsUtils.h"
 #include "packages/PackagePassword.h"
 
 #include <QJsonArray>
@@ -12,7 +13,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 const char kUsage[] =
@@ -63,7 +63,7 @@ int RunAudit(const QStringList &args) {
 
   // Progress only where somebody watches it: never into a file or a pipe.
   TAuditFeedback feedback;
-  const bool terminal = isatty(fileno(stderr)) != 0;
+  const bool terminal = OsUtils::IsTerminal(stderr);
   if (terminal)
     feedback.progress = [](int done, int total) {
       QTextStream err(stderr);

@@ -10,10 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace {
 const char kSeparator[] = "$$$";
 
@@ -40,10 +36,7 @@ void TdmNotary::CloseDatabase() {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
   }
-  if (m_lockFd >= 0) {
-    ::close(m_lockFd);
-    m_lockFd = -1;
-  }
+  m_lock.Unlock();
 }
 
 bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
@@ -66,9 +59,7 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
     // password, or no catalogue at all, fails here.
     SqlStatement(m_db, "SELECT count(*) FROM sqlite_master").exec();
 
-    m_lockFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    const int lockMode = access == Access::Exclusive ? LOCK_EX : LOCK_SH;
-    if (m_lockFd < 0 || ::flock(m_lockFd, lockMode | LOCK_NB) != 0)
+    if (!m_lock.Lock(fileName, access == Access::Exclusive))
       throw QuillonError(InUseText());
 
     if (creating)

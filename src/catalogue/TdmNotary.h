@@ -3,6 +3,7 @@
 #include "catalogue/BookRows.h"
 #include "catalogue/NotaryRow.h"
 #include "catalogue/TransactionScope.h"
+#include "core/OsUtils.h"
 
 #include <QString>
 #include <QVector>
@@ -111,7 +112,7 @@ private:
   bool NotaryExists(const QString &code);
 
   sqlite3 *m_db = nullptr;
-  int m_lockFd = -1;
+  OsUtils::TFileLock m_lock;
   QString m_fileName;
   QString m_lastError;
 };

@@ -1,14 +1,12 @@
 #include "core/DataFolder.h"
 
+#include "core/OsUtils.h"
+
 #include "InstallLayout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -17,19 +15,6 @@ QString CleanFolder(const QString &folder) {
   return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
-bool InGroup(gid_t gid) {
-  if (getegid() == gid)
-    return true;
-  const int count = getgroups(0, nullptr);
-  if (count <= 0)
-    return false;
-  std::vector<gid_t> groups(static_cast<size_t>(count));
-  const int got = getgroups(count, groups.data());
-  for (int i = 0; i < got; ++i)
-    if (groups[static_cast<size_t>(i)] == gid)
-      return true;
-  return false;
-}
 } // namespace
 
 TInstallLayout TInstallLayout::Configured() {
@@ -56,18 +41,7 @@ QString InstalledPrefixFolder(const QString &exeDir, const TInstallLayout &layou
 }
 
 bool OrdinaryUserCanWrite(const QString &folder) {
-  const QByteArray path = QFile::encodeName(CleanFolder(folder));
-  struct stat info {};
-  if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return false;
-  struct statvfs mount {};
-  if (::statvfs(path.constData(), &mount) == 0 && (mount.f_flag & ST_RDONLY))
-    return false;
-  if (info.st_uid == geteuid())
-    return (info.st_mode & S_IWUSR) != 0;
-  if (InGroup(info.st_gid))
-    return (info.st_mode & S_IWGRP) != 0;
-  return (info.st_mode & S_IWOTH) != 0;
+  return OsUtils::UserCanWriteFolder(CleanFolder(folder));
 }
 
 QString ChooseDataFolder(const QString &exeDir, const QString &userDataFolder,

@@ -4,16 +4,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 QStringList SplitCommandLine(const QString &commandLine) {
   QStringList args;
@@ -39,70 +30,12 @@ QStringList SplitCommandLine(const QString &commandLine) {
   return args;
 }
 
-bool RunProcess(const QString &commandLine, bool wait, pid_t *pid) {
+bool RunProcess(const QString &commandLine, bool wait, OsUtils::ProcessId *pid) {
   return RunProcess(SplitCommandLine(commandLine), wait, pid);
 }
 
-bool RunProcess(const QStringList &programAndArguments, bool wait, pid_t *pid) {
-  if (programAndArguments.isEmpty())
-    return false;
-  std::vector<QByteArray> storage;
-  storage.reserve(size_t(programAndArguments.size()));
-  for (const QString &p : programAndArguments)
-    storage.push_back(QFile::encodeName(p));
-  std::vector<char *> argv;
-  for (QByteArray &b : storage)
-    argv.push_back(b.data());
-  argv.push_back(nullptr);
-
-  // The child reports a failed exec through this pipe; a successful exec closes it.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0)
-    return false;
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child < 0) {
-    close(report[0]);
-    close(report[1]);
-    return false;
-  }
-  if (child == 0) {
-    // Only async-signal-safe calls from here on.
-    setpgid(0, 0);
-#ifdef __linux__
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) // the parent ended before the request took effect
-      _exit(127);
-#endif
-    execv(argv[0], argv.data());
-    const int error = errno;
-    ssize_t written;
-    do {
-      written = write(report[1], &error, sizeof error);
-    } while (written < 0 && errno == EINTR);
-    _exit(127);
-  }
-  close(report[1]);
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == ssize_t(sizeof error)) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return false;
-  }
-  if (pid)
-    *pid = child;
-  if (wait) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  return true;
+bool RunProcess(const QStringList &programAndArguments, bool wait, OsUtils::ProcessId *pid) {
+  return OsUtils::StartProcess(programAndArguments, wait, pid);
 }
 
 QString TimeStampText(const QDateTime &dateTime) {

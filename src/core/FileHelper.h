@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/OsUtils.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
-#include <sys/types.h>
 
 struct TFileInfo {
   QString name;         // file name without folder
@@ -21,12 +22,13 @@ QStringList SplitCommandLine(const QString &commandLine);
 // Starts the program of commandLine (no shell) in a new process group.
 // With wait, blocks until it ends. The started process id goes to *pid when given;
 // a caller that neither waits nor takes the id leaves the child to be reaped at exit.
-bool RunProcess(const QString &commandLine, bool wait, pid_t *pid = nullptr);
+bool RunProcess(const QString &commandLine, bool wait, OsUtils::ProcessId *pid = nullptr);
 // The same with the program and its arguments given one by one, passed on exactly
 // as they are: quotes, blanks and any other character a file name may hold.
 // The started process is ended (on Linux) when the thread that started it ends,
 // so a crashed or killed application leaves no worker behind.
-bool RunProcess(const QStringList &programAndArguments, bool wait, pid_t *pid = nullptr);
+bool RunProcess(const QStringList &programAndArguments, bool wait,
+                OsUtils::ProcessId *pid = nullptr);
 
 QString TimeStampText(const QDateTime &dateTime);
 

@@ -1,12 +1,10 @@
 #include "imaging/ByteBuffer.h"
 
+#include "core/OsUtils.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLON_ADDRESS_SANITIZER 1
@@ -20,20 +18,9 @@
 #endif
 
 namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
-
 uint8_t *Allocate(size_t size) {
-#ifdef __linux__
-  if (size >= kHugePage) {
-    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-      throw std::bad_alloc();
-    // Huge pages cut the faults of the first page and the TLB misses of the
-    // column-wise writes of the quarter turn.
-    madvise(p, size, MADV_HUGEPAGE);
-    return static_cast<uint8_t *>(p);
-  }
-#endif
+  if (size >= OsUtils::kLargeBlock)
+    return static_cast<uint8_t *>(OsUtils::AllocateLargeBlock(size));
   void *p = std::malloc(size);
   if (!p)
     throw std::bad_alloc();
@@ -43,12 +30,10 @@ uint8_t *Allocate(size_t size) {
 void Free(uint8_t *p, size_t size) {
   if (!p)
     return;
-#ifdef __linux__
-  if (size >= kHugePage) {
-    munmap(p, size);
+  if (size >= OsUtils::kLargeBlock) {
+    OsUtils::FreeLargeBlock(p, size);
     return;
   }
-#endif
   std::free(p);
 }
 
@@ -75,8 +60,8 @@ void Unpoison(uint8_t *p, size_t size) {
 size_t RoundedSize(size_t size) {
   // A little headroom, so that a slightly larger next page still fits.
   size_t wanted = size + size / 16;
-  if (wanted >= kHugePage)
-    wanted = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+  if (wanted >= OsUtils::kLargeBlock)
+    wanted = (wanted + OsUtils::kLargeBlock - 1) / OsUtils::kLargeBlock * OsUtils::kLargeBlock;
   return wanted;
 }
 } // namespace

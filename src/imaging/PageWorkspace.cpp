@@ -1,15 +1,9 @@
 #include "imaging/PageWorkspace.h"
 
+#include "core/OsUtils.h"
+
 #include <mutex>
 #include <vector>
-
-#ifdef __GLIBC__
-#include <cstdint>
-#include <cstdlib>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace {
 std::mutex g_poolMutex;
@@ -24,29 +18,10 @@ std::vector<std::unique_ptr<TPageWorkspace>> g_idle;
 // pages: the first page of a process then touches its memory in 2 MB steps
 // instead of 4 KB ones, which matters for the image processor, whose processes
 // each start with a fresh heap. Only address space is taken until it is used.
-void KeepLargeBlocksInTheHeap() {
-#ifdef __GLIBC__
-  static std::once_flag once;
-  std::call_once(once, [] {
-    constexpr size_t kAhead = size_t(160) << 20;
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    void *block = std::malloc(kAhead);
-    if (!block)
-      return;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHuge - 1);
-    std::free(block);
-    if (to > from)
-      madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-  });
-#endif
-}
 } // namespace
 
 TWorkspaceLease::TWorkspaceLease() {
-  KeepLargeBlocksInTheHeap();
+  OsUtils::KeepLargeBlocksInHeap();
   {
     const std::lock_guard lock(g_poolMutex);
     if (!g_idle.empty()) {

@@ -12,28 +12,24 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 const QString kStartFailed = QStringLiteral("امکان اجرای پردازش تصویر وجود ندارد!");
 
-QString EndDescription(int waitStatus) {
-  if (WIFEXITED(waitStatus))
-    return QStringLiteral(" (کد خروج %1)").arg(WEXITSTATUS(waitStatus));
-  if (WIFSIGNALED(waitStatus))
-    return QStringLiteral(" (سیگنال %1)").arg(WTERMSIG(waitStatus));
+QString EndDescription(const OsUtils::TProcessEnd &end) {
+  if (end.exited)
+    return QStringLiteral(" (کد خروج %1)").arg(end.exitCode);
+  if (end.signalled)
+    return QStringLiteral(" (سیگنال %1)").arg(end.signal);
   return QString();
 }
 
 QString NewRunToken() {
   static int runs = 0;
-  return QString::number(quint64(getpid()), 36) + QLatin1Char('x') +
+  return QString::number(quint64(OsUtils::CurrentProcessId()), 36) + QLatin1Char('x') +
          QString::number(QDateTime::currentMSecsSinceEpoch(), 36) + QLatin1Char('x') +
          QString::number(++runs, 36);
 }
@@ -219,8 +215,8 @@ void TBatchProcessor::Cancel() {
   StopProcesses(1000, true);
 }
 
-std::vector<pid_t> TBatchProcessor::runningProcesses() const {
-  std::vector<pid_t> pids;
+std::vector<OsUtils::ProcessId> TBatchProcessor::runningProcesses() const {
+  std::vector<OsUtils::ProcessId> pids;
   for (const TRangeRun &run : m_runs)
     if (!run.ended)
       pids.push_back(run.pid);
@@ -232,11 +228,8 @@ bool TBatchProcessor::ReapEnded() {
   for (TRangeRun &run : m_runs) {
     if (run.ended)
       continue;
-    int status = 0;
-    const pid_t result = waitpid(run.pid, &status, WNOHANG);
-    if (result == run.pid || (result < 0 && errno != EINTR)) {
+    if (OsUtils::CollectIfEnded(run.pid, run.end)) {
       run.ended = true;
-      run.waitStatus = result == run.pid ? status : 0;
       run.endWatch.reset();
       any = true;
     }
@@ -286,7 +279,7 @@ void TBatchProcessor::SettleRange(int rangeNumber, TRangeRun &run, TBatchOutcome
     if (!run.ended)
       return;
     QString reason =
-        QStringLiteral("پردازش تصویر بدون ارائه نتیجه پایان یافت") + EndDescription(run.waitStatus);
+        QStringLiteral("پردازش تصویر بدون ارائه نتیجه پایان یافت") + EndDescription(run.end);
     for (const TPageFailure &failure : ReadFailureList(errName))
       reason += QStringLiteral("؛ ") + failure.reason;
     outcome.lostRanges.push_back({rangeNumber, range, reason});
@@ -326,7 +319,7 @@ void TBatchProcessor::StopProcesses(int graceMs, bool terminateFirst) {
   if (terminateFirst)
     for (const TRangeRun &run : m_runs)
       if (!run.ended)
-        kill(-run.pid, SIGTERM);
+        OsUtils::StopProcessGroup(run.pid, false);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
   while (!runningProcesses().empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -335,9 +328,8 @@ void TBatchProcessor::StopProcesses(int graceMs, bool terminateFirst) {
   for (TRangeRun &run : m_runs) {
     if (run.ended)
       continue;
-    kill(-run.pid, SIGKILL);
-    while (waitpid(run.pid, &run.waitStatus, 0) < 0 && errno == EINTR) {
-    }
+    OsUtils::StopProcessGroup(run.pid, true);
+    OsUtils::WaitForEnd(run.pid, run.end);
     run.ended = true;
     run.endWatch.reset();
   }

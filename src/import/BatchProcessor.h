@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 #include <vector>
 
 // `TWorkBuket`: the first and last index of the pages one process handles;
@@ -114,14 +113,14 @@ public:
   // The token naming this run's exchange files (see `RangeFileName`).
   const QString &runToken() const { return m_runToken; }
   const std::vector<TWorkBuket> &ranges() const { return m_ranges; }
-  std::vector<pid_t> runningProcesses() const;
+  std::vector<OsUtils::ProcessId> runningProcesses() const;
 
 private:
   struct TRangeRun {
     TWorkBuket range;
-    pid_t pid = 0;
+    OsUtils::ProcessId pid = 0;
     bool ended = false;
-    int waitStatus = 0;
+    OsUtils::TProcessEnd end;
     bool settled = false;
     std::unique_ptr<TProcessEndWatch> endWatch;
   };

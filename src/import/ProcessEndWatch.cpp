@@ -1,14 +1,7 @@
 #include "import/ProcessEndWatch.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
-TProcessEndWatch::TProcessEndWatch(pid_t pid, std::function<void()> onEnd) {
-#ifdef SYS_pidfd_open
-  m_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-#endif
+TProcessEndWatch::TProcessEndWatch(OsUtils::ProcessId pid, std::function<void()> onEnd) {
+  m_fd = OsUtils::OpenProcessEndDescriptor(pid);
   if (m_fd < 0)
     return;
   m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
@@ -23,6 +16,5 @@ TProcessEndWatch::TProcessEndWatch(pid_t pid, std::function<void()> onEnd) {
 
 TProcessEndWatch::~TProcessEndWatch() {
   m_notifier.reset();
-  if (m_fd >= 0)
-    close(m_fd);
+  OsUtils::CloseDescriptor(m_fd);
 }

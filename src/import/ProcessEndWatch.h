@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/OsUtils.h"
+
 #include <QSocketNotifier>
 
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 
 // Tells the event loop as soon as a child process ends, through a process file
 // descriptor. The process is not reaped here; the owner still waits for it.
@@ -12,7 +13,7 @@
 // owner has to look for ended processes itself.
 class TProcessEndWatch {
 public:
-  TProcessEndWatch(pid_t pid, std::function<void()> onEnd);
+  TProcessEndWatch(OsUtils::ProcessId pid, std::function<void()> onEnd);
   ~TProcessEndWatch();
   TProcessEndWatch(const TProcessEndWatch &) = delete;
   TProcessEndWatch &operator=(const TProcessEndWatch &) = delete;

@@ -76,7 +76,7 @@ TEST(RunProcess, ArgumentListPassesEveryCharacter) {
 
 namespace {
 // A process that is gone or only waits to be reaped.
-bool Gone(pid_t pid) {
+bool Gone(OsUtils::ProcessId pid) {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
   if (!stat.open(QIODevice::ReadOnly))
     return true;
@@ -92,7 +92,7 @@ TEST(RunProcess, StartedProcessEndsWithTheProcessThatStartedIt) {
   const pid_t parent = fork();
   ASSERT_GE(parent, 0);
   if (parent == 0) {
-    pid_t worker = 0;
+    OsUtils::ProcessId worker = 0;
     if (!RunProcess(QStringList{"/bin/sleep", "30"}, false, &worker))
       _exit(1);
     if (write(channel[1], &worker, sizeof worker) != ssize_t(sizeof worker))
@@ -101,7 +101,7 @@ TEST(RunProcess, StartedProcessEndsWithTheProcessThatStartedIt) {
     _exit(0);
   }
   close(channel[1]);
-  pid_t worker = 0;
+  OsUtils::ProcessId worker = 0;
   ASSERT_EQ(read(channel[0], &worker, sizeof worker), ssize_t(sizeof worker));
   close(channel[0]);
   ASSERT_FALSE(Gone(worker));

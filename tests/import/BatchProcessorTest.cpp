@@ -242,7 +242,7 @@ TEST_F(BatchProcessorTest, CancelStopsTheProcessesAndIgnoresLateResults) {
   ASSERT_TRUE(m_batch.Start(pages, Settings(2), &message));
   ASSERT_TRUE(
       WaitFor([&] { return QFile::exists(RangeFileName(m_temp.path(), 2, ".args")); }, 5000));
-  const std::vector<pid_t> pids = m_batch.runningProcesses();
+  const std::vector<OsUtils::ProcessId> pids = m_batch.runningProcesses();
   ASSERT_EQ(pids.size(), 2u);
 
   QElapsedTimer timer;
@@ -250,8 +250,8 @@ TEST_F(BatchProcessorTest, CancelStopsTheProcessesAndIgnoresLateResults) {
   m_batch.Cancel();
   EXPECT_LT(timer.elapsed(), 3000);
   EXPECT_EQ(m_batch.state(), TBatchProcessor::State::Cancelled);
-  for (pid_t pid : pids)
-    EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " still exists";
+  for (const OsUtils::ProcessId pid : pids)
+    EXPECT_NE(kill(pid_t(pid), 0), 0) << "process " << pid << " still exists";
 
   for (int k = 1; k <= 2; ++k)
     WriteExchangeFile(RangeFileName(m_temp.path(), k, ".res", m_batch.runToken()),

@@ -1,4 +1,5 @@
-# Fails when a source file under SOURCE_DIR includes a header of a library above its own.
+# Fails when a source file under SOURCE_DIR includes a header of a library above its own,
+# or a header of the operating system outside core/OsUtils*, the one place that may.
 # The libraries from the bottom up; a folder not named here is a failure too, so that a
 # new library is placed in the order before it is used.
 set(order core imaging catalogue packages import ui)
@@ -19,6 +20,14 @@ foreach(file IN LISTS files)
   if(rank EQUAL -1)
     string(APPEND faults "  ${file}: folder ${library} has no place in the layering\n")
     continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${file} system REGEX
+       "^[ \t]*#[ \t]*include[ \t]*<(sys/|unistd\\.h|fcntl\\.h|signal\\.h|spawn\\.h|malloc\\.h|dlfcn\\.h|windows\\.h)")
+  if(system AND NOT file MATCHES "^core/OsUtils")
+    foreach(line IN LISTS system)
+      string(STRIP "${line}" line)
+      string(APPEND faults "  ${file}: ${line} (system headers belong in core/OsUtils)\n")
+    endforeach()
   endif()
   file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^/>\"]+/")
   foreach(line IN LISTS includes)

@@ -1,0 +1,240 @@
+#include "core/OsUtils.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace OsUtils {
+namespace {
+TProcessEnd EndOf(int status) {
+  TProcessEnd end;
+  if (WIFEXITED(status)) {
+    end.exited = true;
+    end.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    end.signalled = true;
+    end.signal = WTERMSIG(status);
+  }
+  return end;
+}
+
+bool InGroup(gid_t gid) {
+  if (getegid() == gid)
+    return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0)
+    return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = getgroups(count, groups.data());
+  for (int i = 0; i < got; ++i)
+    if (groups[static_cast<size_t>(i)] == gid)
+      return true;
+  return false;
+}
+} // namespace
+
+qint64 CurrentProcessId() {
+  return qint64(getpid());
+}
+
+bool StartProcess(const QStringList &programAndArguments, bool wait, ProcessId *pid) {
+  if (programAndArguments.isEmpty())
+    return false;
+  std::vector<QByteArray> storage;
+  storage.reserve(size_t(programAndArguments.size()));
+  for (const QString &p : programAndArguments)
+    storage.push_back(QFile::encodeName(p));
+  std::vector<char *> argv;
+  for (QByteArray &b : storage)
+    argv.push_back(b.data());
+  argv.push_back(nullptr);
+
+  // The child reports a failed exec through this pipe; a successful exec closes it.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return false;
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    // Only async-signal-safe calls from here on.
+    setpgid(0, 0);
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) // the parent ended before the request took effect
+      _exit(127);
+#else
+    (void)parent;
+#endif
+    execv(argv[0], argv.data());
+    const int error = errno;
+    ssize_t written;
+    do {
+      written = write(report[1], &error, sizeof error);
+    } while (written < 0 && errno == EINTR);
+    _exit(127);
+  }
+  close(report[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  TProcessEnd end;
+  if (got == ssize_t(sizeof error)) {
+    WaitForEnd(child, end);
+    return false;
+  }
+  if (pid)
+    *pid = child;
+  if (wait)
+    WaitForEnd(child, end);
+  return true;
+}
+
+bool CollectIfEnded(ProcessId pid, TProcessEnd &end) {
+  int status = 0;
+  const pid_t result = waitpid(pid_t(pid), &status, WNOHANG);
+  if (result == pid_t(pid)) {
+    end = EndOf(status);
+    return true;
+  }
+  // Not our child (any more): nothing left to wait for.
+  if (result < 0 && errno != EINTR) {
+    end = TProcessEnd{};
+    return true;
+  }
+  return false;
+}
+
+void WaitForEnd(ProcessId pid, TProcessEnd &end) {
+  int status = 0;
+  pid_t result;
+  while ((result = waitpid(pid_t(pid), &status, 0)) < 0 && errno == EINTR) {
+  }
+  end = result == pid_t(pid) ? EndOf(status) : TProcessEnd{};
+}
+
+void StopProcessGroup(ProcessId pid, bool outright) {
+  kill(-pid_t(pid), outright ? SIGKILL : SIGTERM);
+}
+
+int OpenProcessEndDescriptor(ProcessId pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+void CloseDescriptor(int fd) {
+  if (fd >= 0)
+    close(fd);
+}
+
+bool TFileLock::Lock(const QString &fileName, bool exclusive) {
+  Unlock();
+  m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (m_fd < 0)
+    return false;
+  if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    Unlock();
+    return false;
+  }
+  return true;
+}
+
+void TFileLock::Unlock() {
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+}
+
+void *AllocateLargeBlock(size_t size) {
+  void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED)
+    throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void FreeLargeBlock(void *block, size_t size) {
+  if (block)
+    munmap(block, size);
+}
+
+void KeepLargeBlocksInHeap() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Grown once, ahead, by enough for a page; only address space is taken
+    // until it is used.
+    constexpr size_t kAhead = size_t(160) << 20;
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    void *block = std::malloc(kAhead);
+    if (!block)
+      return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHuge - 1);
+    std::free(block);
+#ifdef MADV_HUGEPAGE
+    if (to > from)
+      madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+  });
+#endif
+}
+
+bool UserCanWriteFolder(const QString &folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return false;
+  struct statvfs mount {};
+  if (::statvfs(path.constData(), &mount) == 0 && (mount.f_flag & ST_RDONLY))
+    return false;
+  if (info.st_uid == geteuid())
+    return (info.st_mode & S_IWUSR) != 0;
+  if (InGroup(info.st_gid))
+    return (info.st_mode & S_IWGRP) != 0;
+  return (info.st_mode & S_IWOTH) != 0;
+}
+
+bool IsTerminal(std::FILE *stream) {
+  return isatty(fileno(stream)) != 0;
+}
+
+} // namespace OsUtils
