@@ -7,6 +7,21 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+// The image handed to the writer as a decoder would, in pieces of up to `piece` rows.
+void Feed(TPageWriter &writer, const TRgbImage &source, int piece) {
+  writer.Begin(source.width, source.height);
+  int y = 0;
+  uint8_t *rows[32];
+  while (!writer.Complete()) {
+    const int n = writer.Acquire(piece, rows);
+    for (int i = 0; i < n; ++i, ++y)
+      std::copy(source.row(y), source.row(y) + source.width * 3, rows[i]);
+    writer.Release(n);
+  }
+}
+} // namespace
+
 TEST(BorderCrop, MarginsOfFivePixelsDecide) {
   struct Case {
     const char *name;
@@ -62,15 +77,7 @@ TEST(PageWriter, QuarterTurnClockwiseOfAPortraitImage) {
   const TRgbImage source = NoiseImage(5, 70, 11);
   TByteBuffer pageBuffer, band;
   TPageWriter writer(pageBuffer, band, true);
-  writer.Begin(source.width, source.height);
-  int y = 0;
-  uint8_t *rows[32];
-  while (!writer.Complete()) {
-    const int n = writer.Acquire(7, rows);
-    for (int i = 0; i < n; ++i, ++y)
-      std::copy(source.row(y), source.row(y) + source.width * 3, rows[i]);
-    writer.Release(n);
-  }
+  Feed(writer, source, 7);
   const TRgbView page = writer.page();
   ASSERT_TRUE(writer.turned());
   ASSERT_EQ(page.width, 70);
@@ -109,15 +116,7 @@ TEST(PageWriter, GreyGatheredWhileDecodingIsTheGreyOfThePage) {
     TGreyLattice lattice;
     TPageWriter writer(pageBuffer, band, true);
     writer.GatherGrey(lattice);
-    writer.Begin(source.width, source.height);
-    int y = 0;
-    uint8_t *rows[32];
-    while (!writer.Complete()) {
-      const int n = writer.Acquire(9, rows);
-      for (int i = 0; i < n; ++i, ++y)
-        std::copy(source.row(y), source.row(y) + source.width * 3, rows[i]);
-      writer.Release(n);
-    }
+    Feed(writer, source, 9);
     const TGreyImage gathered = lattice.Finish();
     const TGreyImage read = GreyTenfold(writer.page());
     EXPECT_EQ(gathered.width, writer.page().width / 10) << width << "x" << height;
