@@ -10,7 +10,6 @@
 #include "imaging/JpegErrors.h"
 
 namespace {
-void Silent(j_common_ptr) {}
 
 // A progressive or multi-scan stream is decoded from libjpeg's coefficients of
 // the whole image, kept until the last scan.
@@ -71,25 +70,14 @@ void ReadCmyk(jpeg_decompress_struct &cinfo, TPageWriter &writer, std::vector<ui
   }
 }
 
-struct TDecompressor {
-  jpeg_decompress_struct cinfo{};
-  volatile bool created = false;
-  ~TDecompressor() {
-    if (created)
-      jpeg_destroy_decompress(&cinfo);
-  }
-};
 } // namespace
 
 void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
   // All are made before setjmp, so a jump back never skips their clean-up.
-  TDecompressor d;
+  TJpegDecompressor d;
   TJpegErrors errors;
   std::vector<uint8_t> cmykRows;
-  d.cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = FailJpeg;
-  errors.pub.emit_message = FailOnDamagedData;
-  errors.pub.output_message = Silent;
+  d.cinfo.err = StrictJpegErrors(errors);
   if (setjmp(errors.jump))
     throw TCodecError(errors.message);
 

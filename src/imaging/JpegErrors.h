@@ -39,3 +39,29 @@ inline void FailOnDamagedData(j_common_ptr cinfo, int level) {
   default: cinfo->err->num_warnings++;
   }
 }
+
+inline void SilentJpeg(j_common_ptr) {}
+
+// The error manager of a reader that must see every coded byte: fatal errors
+// and damaged data jump back, nothing is printed. The caller sets the jump
+// with setjmp(errors.jump) in its own frame.
+inline jpeg_error_mgr *StrictJpegErrors(TJpegErrors &errors) {
+  jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = FailJpeg;
+  errors.pub.emit_message = FailOnDamagedData;
+  errors.pub.output_message = SilentJpeg;
+  return &errors.pub;
+}
+
+// A decompressor destroyed with its scope once created, also after a jump back.
+struct TJpegDecompressor {
+  jpeg_decompress_struct cinfo{};
+  volatile bool created = false;
+  TJpegDecompressor() = default;
+  TJpegDecompressor(const TJpegDecompressor &) = delete;
+  TJpegDecompressor &operator=(const TJpegDecompressor &) = delete;
+  ~TJpegDecompressor() {
+    if (created)
+      jpeg_destroy_decompress(&cinfo);
+  }
+};

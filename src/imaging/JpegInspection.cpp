@@ -11,17 +11,6 @@
 namespace {
 constexpr uint16_t kXpSubjectTag = 0x9C9F;
 
-void Silent(j_common_ptr) {}
-
-struct TDecompressor {
-  jpeg_decompress_struct cinfo{};
-  volatile bool created = false;
-  ~TDecompressor() {
-    if (created)
-      jpeg_destroy_decompress(&cinfo);
-  }
-};
-
 // Little- or big-endian reads inside a TIFF structure, bounds checked.
 class TTiffReader {
 public:
@@ -98,12 +87,9 @@ bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text) {
 
 TJpegInspection InspectJpeg(const uint8_t *data, size_t size) {
   // Both are made before setjmp, so a jump back never skips their clean-up.
-  TDecompressor d;
+  TJpegDecompressor d;
   TJpegErrors errors;
-  d.cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = FailJpeg;
-  errors.pub.emit_message = FailOnDamagedData;
-  errors.pub.output_message = Silent;
+  d.cinfo.err = StrictJpegErrors(errors);
   if (setjmp(errors.jump))
     throw TCodecError(errors.message);
 
