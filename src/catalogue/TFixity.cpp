@@ -87,23 +87,24 @@ void TFixity::StoreBook(const TArchiveBook &book, const QString &folder,
 
 void TFixity::StoreValue(const TArchiveBook &book, const QString &fileName,
                          const TFileDigest &digest) {
-  if (!digest.read)
-    throw QuillonError(Unreadable(fileName));
-  SqlStatement q(m_dm.handle(),
-                 "insert or replace into BOOKLET_FIXITY (notary_code, book_number, book_type, "
-                 "book_duplicated, file_name, file_size, sha256) values (?, ?, ?, ?, ?, ?, ?)");
-  Bind(q, 1, book);
-  q.bind(5, fileName).bind(6, digest.size).bind(7, digest.sha256);
-  q.exec();
+  Insert(book, fileName, digest, true);
 }
 
 bool TFixity::StoreMissingValue(const TArchiveBook &book, const QString &fileName,
                                 const TFileDigest &digest) {
+  return Insert(book, fileName, digest, false);
+}
+
+#define QUILLON_FIXITY_INSERT                                                                      \
+  " into BOOKLET_FIXITY (notary_code, book_number, book_type, book_duplicated, file_name, "        \
+  "file_size, sha256) values (?, ?, ?, ?, ?, ?, ?)"
+
+bool TFixity::Insert(const TArchiveBook &book, const QString &fileName, const TFileDigest &digest,
+                     bool replace) {
   if (!digest.read)
     throw QuillonError(Unreadable(fileName));
-  SqlStatement q(m_dm.handle(),
-                 "insert or ignore into BOOKLET_FIXITY (notary_code, book_number, book_type, "
-                 "book_duplicated, file_name, file_size, sha256) values (?, ?, ?, ?, ?, ?, ?)");
+  SqlStatement q(m_dm.handle(), replace ? "insert or replace" QUILLON_FIXITY_INSERT
+                                        : "insert or ignore" QUILLON_FIXITY_INSERT);
   Bind(q, 1, book);
   q.bind(5, fileName).bind(6, digest.size).bind(7, digest.sha256);
   q.exec();

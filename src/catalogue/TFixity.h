@@ -63,5 +63,10 @@ public:
   QSet<QString> BooksFailingLastAudit(const QString &code);
 
 private:
+  // Stores the value; replace decides what happens to one already stored.
+  // True when a row was written.
+  bool Insert(const TArchiveBook &book, const QString &fileName, const TFileDigest &digest,
+              bool replace);
+
   TdmNotary &m_dm;
 };
