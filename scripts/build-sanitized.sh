@@ -6,13 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUILLON_SANITIZE_DIR:-$root/build-sanitize}"
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
-fi
+# shellcheck source=build-common.sh
+source "$root/scripts/build-common.sh"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
   # Warnings are the plain build's business; clang's own set would only add noise here.
