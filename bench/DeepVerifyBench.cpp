@@ -1,5 +1,6 @@
 // Deep verification of a folder of generated packages of full-size pages,
 // against Info-ZIP's `unzip -t -P` testing the same packages in the same run.
+#include "BenchSupport.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
 #include "core/Keys.h"
@@ -10,9 +11,7 @@
 #include "packages/TPackageVerifier.h"
 #include "packages/TZipArchive.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -51,11 +50,7 @@ QByteArray BasePage(int seed) {
       line[x] = qRgb(v, v - 6, v - 14);
     }
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG", 40);
-  return bytes;
+  return JpegBytes(image, 40);
 }
 
 // An EXIF APP1 segment holding only XPSubject, inserted after SOI.
@@ -85,18 +80,6 @@ QByteArray Stamped(const QByteArray &jpeg, const QByteArray &hiddenText) {
   const int length = int(payload.size()) + 2;
   segment.append(char(length >> 8)).append(char(length & 255));
   return jpeg.left(2) + segment + payload + jpeg.mid(2);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Time(const std::function<void()> &fn) {
-  QElapsedTimer t;
-  t.start();
-  fn();
-  return double(t.nsecsElapsed()) / 1e6;
 }
 
 long StatusKb(const char *field) {

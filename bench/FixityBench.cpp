@@ -2,6 +2,7 @@
 // every processor) beside `sha256sum` over the same files, and the same
 // hashing on one thread for reference. Files are hashed from the page cache in
 // every run: the first reading of the book warms it for all three.
+#include "BenchSupport.h"
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
@@ -10,9 +11,7 @@
 #include "core/FileDigest.h"
 #include "core/Keys.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -44,24 +43,9 @@ QByteArray PageJpeg(int seed) {
       line[x] = qRgb(v, v - 5 - static_cast<int>(rng.bounded(20)), v - 12);
     }
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG", 40);
-  return bytes;
+  return JpegBytes(image, 40);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Time(const std::function<void()> &fn) {
-  QElapsedTimer t;
-  t.start();
-  fn();
-  return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
 } // namespace
 
 int main(int argc, char *argv[]) {

@@ -1,5 +1,6 @@
 // Builds the package of one generated book and verifies it, beside Info-ZIP
 // packing the same files with `zip -1 -j -P` and testing them with `unzip -t -P`.
+#include "BenchSupport.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
 #include "core/Keys.h"
@@ -10,7 +11,6 @@
 #include "packages/TPackageVerifier.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -42,18 +42,6 @@ QImage Page(int seed) {
     }
   }
   return image;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Time(const std::function<void()> &fn) {
-  QElapsedTimer t;
-  t.start();
-  fn();
-  return t.nsecsElapsed() / 1e6;
 }
 
 int Run(const QString &program, const QStringList &args) {
