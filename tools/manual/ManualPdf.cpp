@@ -71,7 +71,10 @@ void MakeRightToLeft(QTextDocument &doc) {
   }
 }
 
-// Pictures are screenshots wider than the text: scale them to the text width.
+// Pictures are screenshots: all drawn at one scale, so that a small dialog does not
+// come out larger than the main window, and none wider than the text.
+constexpr qreal kPointsPerPixel = 0.5;
+
 void FitPictures(QTextDocument &doc, const QDir &images, qreal textWidth) {
   QTextCursor cursor(&doc);
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
@@ -84,13 +87,47 @@ void FitPictures(QTextDocument &doc, const QDir &images, qreal textWidth) {
       const QImage picture(images.filePath(image.name()));
       if (picture.isNull())
         continue;
-      const qreal width = qMin<qreal>(textWidth, picture.width());
+      // Printing works on a copy of the document, which keeps its resources but not
+      // the base URL that relative picture names are resolved against.
+      doc.addResource(QTextDocument::ImageResource, QUrl(image.name()), picture);
+      const qreal width = qMin<qreal>(textWidth, picture.width() * kPointsPerPixel);
       image.setWidth(width);
       image.setHeight(width * picture.height() / picture.width());
       cursor.setPosition(fragment.position());
       cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
       cursor.setCharFormat(image);
     }
+  }
+}
+
+// A picture line's alternative text is its caption: printed under the picture,
+// both centred.
+void CaptionPictures(QTextDocument &doc) {
+  QList<QPair<int, QString>> captions; // end of the picture's block, caption
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      const QString caption = format.stringProperty(QTextFormat::ImageAltText).trimmed();
+      if (format.isImageFormat() && !caption.isEmpty())
+        captions.append({block.position() + block.length() - 1, caption});
+    }
+  }
+  QTextCursor cursor(&doc);
+  for (auto it = captions.crbegin(); it != captions.crend(); ++it) {
+    cursor.setPosition(it->first);
+    QTextBlockFormat picture = cursor.blockFormat();
+    picture.setAlignment(Qt::AlignHCenter);
+    picture.setBottomMargin(2);
+    cursor.setBlockFormat(picture);
+    QTextBlockFormat captionBlock;
+    captionBlock.setAlignment(Qt::AlignHCenter);
+    captionBlock.setLayoutDirection(Qt::RightToLeft);
+    captionBlock.setBottomMargin(10);
+    QTextCharFormat captionText;
+    captionText.setFontItalic(true);
+    captionText.setFontPointSize(9.5);
+    cursor.insertBlock(captionBlock, captionText);
+    cursor.insertText(it->second);
   }
 }
 
@@ -136,6 +173,7 @@ int main(int argc, char *argv[]) {
   // Text width in the document's own units (points at 72 per inch before printing).
   const QRectF paint = writer.pageLayout().paintRect(QPageLayout::Point);
   FitPictures(doc, images, paint.width() * 0.9);
+  CaptionPictures(doc);
   doc.print(&writer);
   if (!QFileInfo::exists(pdfPath)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(pdfPath));
