@@ -75,6 +75,7 @@ void ImportBook(TfrmMain &frm, const QDir &out, const QString &photos) {
     add->medtBookNoExit();
     WhenModal<TfrmAddBookConfirm>([out](TfrmAddBookConfirm *confirm) {
       Shoot(confirm, out, QStringLiteral("add_book_confirm"));
+      Require(!PageList.empty(), QStringLiteral("the folder scan found no pages"));
       QString error;
       if (!FakeProcessing(PageList, BookTempFolder(NOTARY_PATH, NOTARY_CODE, PageList.front()),
                           &error))
@@ -94,8 +95,10 @@ void ImportBook(TfrmMain &frm, const QDir &out, const QString &photos) {
     });
     PromptScript::AnswerInfo(); // the book is recorded
     Control<QPushButton>(add, "btnOk")->click();
-    if (add->isVisible())
+    if (add->isVisible()) {
+      PromptScript::AnswerConfirm(TDialogAnswer::Yes); // leave the dialog without the book
       throw std::runtime_error("the import dialog did not record the book");
+    }
   });
   Control<QPushButton>(&frm, "btnAddNotary")->click();
 }
@@ -220,11 +223,23 @@ void ShootAll(const QDir &out, const QString &dataFolder) {
   frm.hide();
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// The offscreen platform's remarks on every window would bury the build's output.
+void QuietPlatform(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (message.startsWith(QLatin1String("This plugin does not support")) ||
+      message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+    return;
+  if (previousHandler)
+    previousHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  previousHandler = qInstallMessageHandler(QuietPlatform);
   QLocale::setDefault(QLocale::c());
   QApplication app(argc, argv);
   ApplyTheme(app);
