@@ -2,6 +2,7 @@
 #include "core/DataFolder.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
+#include "ui/QtTranslation.h"
 #include "ui/TfrmMain.h"
 #include "ui/Theme.h"
 
@@ -11,6 +12,7 @@
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   ApplyTheme(app);
+  InstallQtTranslation(app);
   const QString appDir = QCoreApplication::applicationDirPath();
   const QString dataDir = DataFolderInUse(appDir);
   LoadKeysFrom(dataDir);

@@ -9,6 +9,7 @@
 #include "packages/TQcReport.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/PrintSetup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -171,6 +171,7 @@ void TfrmExportQC::BitBtn1Click() {
     return;
   }
   QPrinter printer(QPrinter::HighResolution);
+  UseDefaultPrinter(printer);
   TQcReport::SetUpPage(printer);
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() == QDialog::Accepted)
@@ -184,14 +185,14 @@ void TfrmExportQC::btnPrintClick() {
     return;
   }
   QPrinter printer(QPrinter::HighResolution);
+  UseDefaultPrinter(printer);
   TQcReport::SetUpPage(printer);
   QPrintPreviewDialog preview(&printer, this);
   preview.setWindowState(Qt::WindowMaximized);
   const TQCList rows = QCRows;
   connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
           [rows](QPrinter *target) { Paint(rows, target); });
-  if (auto *view = preview.findChild<QPrintPreviewWidget *>())
-    view->fitToWidth();
+  ShowWholeFirstPage(preview);
   // Beyond printing, the preview keeps the report as a PDF file.
   if (auto *toolbar = preview.findChild<QToolBar *>()) {
     toolbar->addSeparator();

@@ -1,4 +1,5 @@
 #include "ui/PromptScript.h"
+#include "ui/QtTranslation.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char **argv) {
   QLocale::setDefault(QLocale::c());
   QApplication app(argc, argv);
   ApplyTheme(app);
+  InstallQtTranslation(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
