@@ -2,13 +2,15 @@
 
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
+#include "core/Typeface.h"
 
-#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -20,15 +22,14 @@ constexpr double kHeaderMm = 30;
 constexpr double kColumnHeaderMm = 11;
 constexpr double kRowMm = 7;
 constexpr double kSummaryMm = 9;
+// Office names may be 50 characters long; the box grows to this width beside
+// its label, and a longer name is set smaller and then wrapped.
+constexpr double kOfficeNameMaxMm = 120;
+constexpr double kOfficeNameTopMm = 20;
+constexpr double kOfficeLabelMm = 25;
+// The smallest text of the report, readable on paper.
+constexpr double kSmallestPoints = 8;
 const QColor kGrey(0xD9, 0xD9, 0xD9);
-
-QString ReportFamily() {
-  const QStringList installed = QFontDatabase::families();
-  for (const char *family : {"Tahoma", "Nazli", "Vazirmatn", "Noto Sans Arabic", "DejaVu Sans"})
-    if (installed.contains(QLatin1String(family)))
-      return QLatin1String(family);
-  return QString();
-}
 
 struct Geometry {
   double unit;  // device units per millimetre
@@ -51,8 +52,9 @@ struct Geometry {
   }
 };
 
-QFont Font(const QString &family, double points, bool bold) {
-  QFont font(family);
+QFont Font(double points, bool bold) {
+  QFont font;
+  font.setFamilies(SansFamilies());
   font.setPointSizeF(points);
   font.setBold(bold);
   return font;
@@ -68,6 +70,45 @@ void GridLine(QPainter &p, const Geometry &g, double top, double heightMm, bool 
   p.drawRect(band);
   for (const int i : linesLeftOf)
     p.drawLine(rects[i].topLeft(), rects[i].bottomLeft());
+}
+
+constexpr int kCellFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+QRectF CellText(const QRectF &cell, const Geometry &g) {
+  return cell.adjusted(g.unit / 2, 0, -g.unit / 2, 0);
+}
+
+// A detail line is as tall as its tallest cell: a long name wraps rather than
+// being cut at the column's edge.
+double RowHeightMm(const QFontMetricsF &metrics, const Geometry &g, const QStringList &values) {
+  const auto cells = g.cells(0, kRowMm);
+  double needed = 0;
+  for (int c = 0; c < values.size(); ++c)
+    needed = std::max(needed,
+                      metrics.boundingRect(CellText(cells[c], g), kCellFlags, values[c]).height());
+  return std::max(kRowMm, needed / g.unit + 1.5);
+}
+
+// ":نام دفترخانه" and the office name at the header's left: the box takes the
+// name's width up to its limit, and the label stands right of it.
+void DrawOfficeName(QPainter &p, QPaintDevice &device, const Geometry &g, const QString &name) {
+  const double maxWidth = kOfficeNameMaxMm * g.unit;
+  const QRectF band(0, kOfficeNameTopMm * g.unit, maxWidth, 10 * g.unit);
+  QFont font = Font(9, false);
+  double width = QFontMetricsF(font, &device).horizontalAdvance(name);
+  while (width > maxWidth && font.pointSizeF() > kSmallestPoints) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+    width = QFontMetricsF(font, &device).horizontalAdvance(name);
+  }
+  const double boxWidth = std::min(width + g.unit, maxWidth);
+  p.save();
+  p.setFont(font);
+  p.drawText(QRectF(0, band.top(), boxWidth, width > maxWidth ? band.height() : 7 * g.unit),
+             Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, name);
+  p.restore();
+  p.drawText(QRectF(boxWidth + g.unit, band.top(), kOfficeLabelMm * g.unit, 7 * g.unit),
+             Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
+             QStringLiteral(":نام دفترخانه"));
 }
 } // namespace
 
@@ -131,7 +172,6 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
   g.unit = device.logicalDpiX() / 25.4;
   g.width = device.width();
   g.height = device.height();
-  const QString family = ReportFamily();
   p.setLayoutDirection(Qt::RightToLeft);
   p.setPen(QPen(Qt::black, 0.2 * g.unit));
 
@@ -148,24 +188,20 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
     const QString officeName =
         m_rows.isEmpty() ? QString()
                          : m_rows[std::min<qsizetype>(next, m_rows.size() - 1)].notary_name;
-    p.setFont(Font(family, 14, true));
+    p.setFont(Font(14, true));
     p.drawText(QRectF(0, 0, g.width, 10 * g.unit), Qt::AlignHCenter | Qt::AlignVCenter,
                QStringLiteral("Quillon"));
-    p.setFont(Font(family, 11, true));
+    p.setFont(Font(11, true));
     p.drawText(QRectF(0, 10 * g.unit, g.width, 9 * g.unit), Qt::AlignHCenter | Qt::AlignVCenter,
                QStringLiteral("گزارش کنترل کیفیت فایل های ارسال دفاتر اسناد رسمی"));
-    p.setFont(Font(family, 9, false));
+    p.setFont(Font(9, false));
     p.drawText(QRectF(0, 2 * g.unit, 55 * g.unit, 7 * g.unit),
                Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, date);
-    p.drawText(QRectF(35 * g.unit, 20 * g.unit, 25 * g.unit, 7 * g.unit),
-               Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral(":نام دفترخانه"));
-    p.drawText(QRectF(0, 20 * g.unit, 35 * g.unit, 7 * g.unit),
-               Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, officeName);
+    DrawOfficeName(p, device, g, officeName);
 
     double top = kHeaderMm * g.unit;
     GridLine(p, g, top, kColumnHeaderMm, true);
-    p.setFont(Font(family, 7, true));
+    p.setFont(Font(kSmallestPoints, true));
     const QStringList captions = ColumnCaptions();
     auto cells = g.cells(top, kColumnHeaderMm);
     for (int c = 0; c < captions.size(); ++c)
@@ -173,14 +209,18 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
                  Qt::AlignCenter | Qt::TextWordWrap, captions[c]);
     top += kColumnHeaderMm * g.unit;
 
-    p.setFont(Font(family, 8, false));
-    while (next < m_rows.size() && top + kRowMm * g.unit <= g.height) {
-      GridLine(p, g, top, kRowMm, false);
-      cells = g.cells(top, kRowMm);
+    const QFont detailFont = Font(kSmallestPoints, false);
+    p.setFont(detailFont);
+    while (next < m_rows.size()) {
       const QStringList values = DetailCells(next);
+      const double rowMm = RowHeightMm(QFontMetricsF(detailFont, &device), g, values);
+      if (top + rowMm * g.unit > g.height)
+        break;
+      GridLine(p, g, top, rowMm, false);
+      cells = g.cells(top, rowMm);
       for (int c = 0; c < values.size(); ++c)
-        p.drawText(cells[c].adjusted(g.unit / 2, 0, -g.unit / 2, 0), Qt::AlignCenter, values[c]);
-      top += kRowMm * g.unit;
+        p.drawText(CellText(cells[c], g), kCellFlags, values[c]);
+      top += rowMm * g.unit;
       ++next;
     }
     if (next < m_rows.size() || top + kSummaryMm * g.unit > g.height)
@@ -195,7 +235,7 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
       sums[3] += r.notbad_count;
       sums[4] += r.bad_count;
     }
-    p.setFont(Font(family, 8, true));
+    p.setFont(Font(kSmallestPoints, true));
     p.drawText(g.span(top, kSummaryMm, 0, 1), Qt::AlignCenter, QStringLiteral(":تعداد دفاتر"));
     cells = g.cells(top, kSummaryMm);
     p.drawText(cells[2], Qt::AlignCenter, QString::number(m_rows.size()));

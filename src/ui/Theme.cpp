@@ -1,22 +1,22 @@
 #include "ui/Theme.h"
 
+#include "core/Typeface.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
 
 namespace {
-// Persian-capable families tried, in order, where Tahoma is not installed.
-const char *const kTahomaStandIns[] = {"Nazli", "Vazirmatn", "Noto Sans Arabic", "DejaVu Sans"};
-
+// The controls that name Tahoma get the same Persian and Latin pair as the rest.
 void SubstituteTahoma() {
-  const QStringList families = QFontDatabase::families();
-  if (families.contains(QStringLiteral("Tahoma")))
+  const QStringList installed = QFontDatabase::families();
+  if (installed.contains(QStringLiteral("Tahoma")))
     return;
   QStringList standIns;
-  for (const char *family : kTahomaStandIns)
-    if (families.contains(QLatin1String(family)))
-      standIns << QLatin1String(family);
+  for (const QString &family : SansFamilies())
+    if (installed.contains(family))
+      standIns << family;
   if (!standIns.isEmpty())
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), standIns);
 }
@@ -57,6 +57,13 @@ QGroupBox { border: 1px solid #b9a3d3; border-radius: 4px; margin-top: 8px; }
 )CSS";
 } // namespace
 
+QFont InterfaceFont() {
+  QFont font;
+  font.setFamilies(SansFamilies());
+  font.setPointSize(10);
+  return font;
+}
+
 QString DefaultThemeName() {
   return QStringLiteral("Amethyst Kamri");
 }
@@ -68,5 +75,5 @@ void ApplyTheme(QApplication &app, const QString &themeName) {
   app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   app.setPalette(AmethystPalette());
   app.setStyleSheet(QLatin1String(kAmethystStyleSheet));
-  app.setFont(QFont(QStringLiteral("Tahoma"), 9));
+  app.setFont(InterfaceFont());
 }

@@ -76,6 +76,41 @@ TEST(QcReport, RowsThatDoNotFitContinueOnMorePages) {
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b800\\b"))));
 }
 
+TEST(QcReport, NamesOfFiftyCharactersPrintWhole) {
+  const QString office = QStringLiteral("دفترخانه اسناد رسمی شهرستان کرج استان البرز ایرانی");
+  const QString head = QStringLiteral("سید محمدحسین میرهاشمی طباطبایی نائینی اصفهانی زاده");
+  ASSERT_EQ(office.size(), 50);
+  ASSERT_EQ(head.size(), 50);
+  TQC row = Row("0045", "N", 120, 2, 100, 15, 5);
+  row.notary_name = office;
+  row.person_name = head;
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));
+  TQcReport({row, row}).SavePdf(pdf);
+  EXPECT_EQ(PdfPages(pdf), 1);
+  // pdftotext gives Arabic letters in their joined presentation forms.
+  const QString text = PdfText(pdf).normalized(QString::NormalizationForm_KC);
+  EXPECT_TRUE(text.contains(office)) << text.toStdString();
+  // The head's name wraps inside its column, one line under the other.
+  for (const QString &word : head.split(QLatin1Char(' ')))
+    EXPECT_EQ(text.count(word), 2) << word.toStdString() << "\n" << text.toStdString();
+}
+
+TEST(QcReport, PersianAndLatinInOneSansPair) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));
+  TQcReport({Row("0045", "N", 120, 2, 100, 15, 5)}).SavePdf(pdf);
+  QStringList fonts =
+      RunTool(QStringLiteral("pdffonts"), {pdf}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  fonts = fonts.mid(2); // the column titles and their underline
+  for (QString &line : fonts)
+    line = line.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('+'), -1).section('-', 0, 0);
+  fonts.removeDuplicates();
+  fonts.sort();
+  EXPECT_EQ(fonts, (QStringList{QStringLiteral("NotoSans"), QStringLiteral("NotoSansArabic")}))
+      << fonts.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST(QcReport, TypeLabelsAndPrintRefusal) {
   EXPECT_EQ(TQcReport::BookTypeLabel("F"), QStringLiteral("عادی فرد"));
   EXPECT_EQ(TQcReport::BookTypeLabel("O"), QStringLiteral("اتومبیل فرد"));
