@@ -2,7 +2,8 @@
 
 namespace {
 enum Column { Code, Name, Nin, Person, Books, Folder, ColumnCount };
-}
+static_assert(Folder == NotaryListModel::FolderColumn);
+} // namespace
 
 void NotaryListModel::SetRows(const QVector<TNotaryRow> &rows) {
   beginResetModel();

@@ -14,6 +14,8 @@ public:
   void SetRows(const QVector<TNotaryRow> &rows);
   const QVector<TNotaryRow> &Rows() const { return m_rows; }
   static int ColumnWidth(int column);
+  // The column of the archive folder ("مسیر ذخیره تصاویر").
+  static constexpr int FolderColumn = 5;
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;

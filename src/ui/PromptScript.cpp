@@ -32,9 +32,9 @@ const char *KindName(PromptScript::Kind kind) {
 }
 
 // The next queued answer when it is of the expected kind.
-const Answer *Next(PromptScript::Kind kind, const QString &text) {
+const Answer *Next(PromptScript::Kind kind, const QString &text, const QString &startFolder = {}) {
   State &s = S();
-  s.shown.append({kind, text});
+  s.shown.append({kind, text, startFolder});
   if (s.queue.empty() || s.queue.front().kind != kind) {
     if (s.onUnexpected)
       s.onUnexpected(QStringLiteral("unexpected %1: %2").arg(QLatin1String(KindName(kind)), text));
@@ -93,8 +93,8 @@ void PromptScript::TakeInfo(const QString &text) {
     S().queue.pop_front();
 }
 
-QString PromptScript::TakePath(Kind kind, const QString &text) {
-  const Answer *a = Next(kind, text);
+QString PromptScript::TakePath(Kind kind, const QString &text, const QString &startFolder) {
+  const Answer *a = Next(kind, text, startFolder);
   if (!a)
     return {};
   const QString path = a->path;

@@ -16,6 +16,7 @@ public:
   struct Shown {
     Kind kind;
     QString text;
+    QString startFolder; // where a chooser would have opened
   };
 
   // Activates the seam; onUnexpected receives a description of any prompt
@@ -36,5 +37,5 @@ public:
   // Used by the prompt wrappers.
   static TDialogAnswer TakeConfirm(const QString &text);
   static void TakeInfo(const QString &text);
-  static QString TakePath(Kind kind, const QString &text);
+  static QString TakePath(Kind kind, const QString &text, const QString &startFolder = {});
 };

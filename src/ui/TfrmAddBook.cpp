@@ -16,6 +16,7 @@
 #include "import/TPageReplacement.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/PathText.h"
 #include "ui/StatusIcons.h"
 #include "ui/TImageView.h"
 #include "ui/TfrmAddBookConfirm.h"
@@ -178,6 +179,7 @@ void TfrmAddBook::BuildLayout() {
   sgPages->setSelectionBehavior(QAbstractItemView::SelectRows);
   sgPages->setSelectionMode(QAbstractItemView::SingleSelection);
   sgPages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgPages->setItemDelegateForColumn(1, new LeftToRightDelegate(sgPages));
   sgPages->setItemDelegateForColumn(2, new StatusDelegate(sgPages));
   sgPages->setColumnWidth(0, 35);
   sgPages->setColumnWidth(1, 125);

@@ -9,6 +9,7 @@
 #include "imaging/PageBudget.h"
 #include "ui/CustomDialogs.h"
 #include "ui/GridModels.h"
+#include "ui/PathText.h"
 #include "ui/TImageView.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmAddBook.h"
@@ -372,7 +373,7 @@ void TfrmMain::FirstShow() {
 void TfrmMain::ShowOffice() {
   lblNotaryCode->setText(NOTARY_CODE);
   lblNotaryName->setText(NOTARY_NAME);
-  lblFolder->setText(NOTARY_PATH);
+  lblFolder->setText(LeftToRightText(NOTARY_PATH));
 }
 
 void TfrmMain::LoadNotaryBooks() {

@@ -5,6 +5,7 @@
 #include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
 #include "ui/NotaryListModel.h"
+#include "ui/PathText.h"
 #include "ui/TfrmNotaryInfo.h"
 
 #include <QHBoxLayout>
@@ -33,6 +34,8 @@ TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, QWidget *par
   dbgNotary->setSelectionMode(QAbstractItemView::SingleSelection);
   dbgNotary->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dbgNotary->verticalHeader()->hide();
+  dbgNotary->setItemDelegateForColumn(NotaryListModel::FolderColumn,
+                                      new LeftToRightDelegate(dbgNotary));
   for (int c = 0; c < m_model->columnCount(); ++c)
     dbgNotary->setColumnWidth(c, NotaryListModel::ColumnWidth(c));
 

@@ -151,6 +151,9 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   PromptScript::AnswerFolder(source);
   PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnDefPath")->click();
+  EXPECT_EQ(PromptScript::ShownPrompts()[PromptScript::ShownPrompts().size() - 2].startFolder,
+            IMPORT_PATH)
+      << "\"...\" opens at the folder above the one chosen last";
   EXPECT_TRUE(
       ShownTexts().last().startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!")));
   EXPECT_TRUE(PageList.empty());

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -155,6 +156,10 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   const QString reports = dir.filePath("reports");
   QDir().mkpath(reports);
   WhenModal<QPrintPreviewDialog>([reports](QPrintPreviewDialog *preview) {
+    auto *view = preview->findChild<QPrintPreviewWidget *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitInView) << "the whole page";
+    EXPECT_EQ(view->currentPage(), 1);
     auto *save = preview->findChild<QAction *>("actSavePdf");
     ASSERT_NE(save, nullptr);
     PromptScript::AnswerFolder(reports);

@@ -5,6 +5,7 @@
 #include "support/Controls.h"
 #include "ui/CustomDialogs.h"
 #include "ui/NotaryListModel.h"
+#include "ui/PathText.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmBackupOptions.h"
 #include "ui/TfrmMain.h"
@@ -69,7 +70,7 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   EXPECT_FALSE(terminated);
   EXPECT_EQ(Control<QLabel>(frm, "lblNotaryCode")->text(), QStringLiteral("00123"));
   EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("دفترخانه 'مرکزی'"));
-  EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), archive);
+  EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), LeftToRightText(archive));
   EXPECT_EQ(Control<QLabel>(frm, "sbVersion")->text(), QStringLiteral("نسخه: 1.0.2.0"));
   EXPECT_EQ(NOTARY_NIN, QStringLiteral("0012345679"));
   EXPECT_EQ(NOTARY_PERSON, QStringLiteral("علی رضایی"));
