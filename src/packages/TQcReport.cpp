@@ -106,9 +106,8 @@ void DrawOfficeName(QPainter &p, QPaintDevice &device, const Geometry &g, const 
   p.drawText(QRectF(0, band.top(), boxWidth, width > maxWidth ? band.height() : 7 * g.unit),
              Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, name);
   p.restore();
-  p.drawText(QRectF(boxWidth + g.unit, band.top(), kOfficeLabelMm * g.unit, 7 * g.unit),
-             Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
-             QStringLiteral(":نام دفترخانه"));
+  p.drawText(QRectF(boxWidth + 2 * g.unit, band.top(), kOfficeLabelMm * g.unit, 7 * g.unit),
+             Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(":نام دفترخانه"));
 }
 } // namespace
 

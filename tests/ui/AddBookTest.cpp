@@ -148,11 +148,12 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   // The same book already recorded: nothing is built and no folder is made.
   ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "", "14030215", 1, 1, 1, false, {}));
   WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
+  const QString remembered = IMPORT_PATH;
   PromptScript::AnswerFolder(source);
   PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnDefPath")->click();
   EXPECT_EQ(PromptScript::ShownPrompts()[PromptScript::ShownPrompts().size() - 2].startFolder,
-            IMPORT_PATH)
+            remembered)
       << "\"...\" opens at the folder above the one chosen last";
   EXPECT_TRUE(
       ShownTexts().last().startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!")));
