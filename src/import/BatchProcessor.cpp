@@ -134,6 +134,8 @@ QString BatchFailureText(const TBatchOutcome &outcome, const TPageList &pages) {
 TBatchProcessor::TBatchProcessor() {
   m_checkTimer.setInterval(CheckIntervalMs);
   m_checkTimer.callOnTimeout([this] { CheckNow(); });
+  m_progressTimer.setInterval(ProgressIntervalMs);
+  m_progressTimer.callOnTimeout([this] { ReportProgress(false); });
   m_reapTimer.setInterval(ReapIntervalMs);
   const auto reapAndCheck = [this] {
     if (ReapEnded())
@@ -160,6 +162,8 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
   m_settings = settings;
   m_outcome = TBatchOutcome{};
   m_runs.clear();
+  m_processed = TProcessedPageCount(settings.tempFolder, pages);
+  m_reportedDone = -1;
   const int32_t reported =
       settings.processorCount > 0 ? settings.processorCount : QThread::idealThreadCount();
   m_ranges = SplitPageList(static_cast<int32_t>(pages.size()), BatchProcessCount(reported));
@@ -197,6 +201,7 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
   }
   m_state = State::Running;
   m_checkTimer.start();
+  m_progressTimer.start();
   const bool allWatched = std::all_of(
       m_runs.begin(), m_runs.end(), [](const TRangeRun &run) { return run.endWatch->watching(); });
   if (!allWatched)
@@ -209,6 +214,7 @@ void TBatchProcessor::Cancel() {
   if (m_state != State::Running && m_state != State::StartFailed)
     return;
   m_checkTimer.stop();
+  m_progressTimer.stop();
   m_reapTimer.stop();
   m_endNoticed.stop();
   m_state = State::Cancelled;
@@ -237,11 +243,15 @@ bool TBatchProcessor::ReapEnded() {
   return any;
 }
 
-int TBatchProcessor::CountProcessedPages() const {
-  const QDir folder(m_settings.tempFolder);
-  return static_cast<int>(std::count_if(m_pages.begin(), m_pages.end(), [&](const TBookInfo &p) {
-    return QFileInfo::exists(folder.filePath(p.file_name.text()));
-  }));
+void TBatchProcessor::ReportProgress(bool always) {
+  if (m_state != State::Running)
+    return;
+  const int done = m_processed.Count();
+  if (!always && done == m_reportedDone)
+    return;
+  m_reportedDone = done;
+  if (m_onProgress)
+    m_onProgress(done, m_processed.total());
 }
 
 void TBatchProcessor::CheckNow() {
@@ -249,9 +259,7 @@ void TBatchProcessor::CheckNow() {
     return;
   m_checking = true;
   ReapEnded();
-  const int done = CountProcessedPages();
-  if (m_onProgress)
-    m_onProgress(done, static_cast<int>(m_pages.size()));
+  ReportProgress(true);
   if (m_state != State::Running) {
     m_checking = false;
     return;
@@ -337,6 +345,7 @@ void TBatchProcessor::StopProcesses(int graceMs, bool terminateFirst) {
 
 void TBatchProcessor::Finish() {
   m_checkTimer.stop();
+  m_progressTimer.stop();
   m_reapTimer.stop();
   m_endNoticed.stop();
   TBatchOutcome outcome = std::move(m_outcome);

@@ -3,6 +3,7 @@
 #include "import/BookHelper.h"
 #include "import/ExchangeFile.h"
 #include "import/ProcessEndWatch.h"
+#include "import/ProcessedPageCount.h"
 
 #include <QString>
 #include <QStringList>
@@ -88,7 +89,10 @@ public:
   using ProgressHandler = std::function<void(int done, int total)>;
   using FinishedHandler = std::function<void(const TBatchOutcome &outcome)>;
 
+  // The completion check runs at least this often, also when no process end was noticed.
   static constexpr int CheckIntervalMs = 5000;
+  // How often the processed pages are counted for the progress line.
+  static constexpr int ProgressIntervalMs = 200;
   // How often ended processes are looked for where the system cannot tell at once.
   static constexpr int ReapIntervalMs = 200;
 
@@ -97,6 +101,8 @@ public:
   TBatchProcessor(const TBatchProcessor &) = delete;
   TBatchProcessor &operator=(const TBatchProcessor &) = delete;
 
+  // Called with the processed pages whenever their count changes, and on every completion
+  // check; done reaches total before the finished handler is called.
   void setProgressHandler(ProgressHandler handler) { m_onProgress = std::move(handler); }
   // Called once when every range has delivered or been lost; it may destroy this object.
   void setFinishedHandler(FinishedHandler handler) { m_onFinished = std::move(handler); }
@@ -126,7 +132,7 @@ private:
   };
 
   bool ReapEnded();
-  int CountProcessedPages() const;
+  void ReportProgress(bool always);
   void SettleRange(int rangeNumber, TRangeRun &run, TBatchOutcome &outcome);
   void StopProcesses(int graceMs, bool terminateFirst);
   void Finish();
@@ -140,7 +146,10 @@ private:
   TBatchOutcome m_outcome;
   std::vector<TPageList> m_delivered; // per range
   bool m_checking = false;
+  TProcessedPageCount m_processed;
+  int m_reportedDone = -1;
   QTimer m_checkTimer;
+  QTimer m_progressTimer;
   QTimer m_reapTimer;
   QTimer m_endNoticed; // a process ended: reap and check from the event loop
   ProgressHandler m_onProgress;

@@ -3,6 +3,7 @@
 
 #include "core/KavoGlobal.h"
 #include "import/BatchProcessor.h"
+#include "import/ProcessedPageCount.h"
 #include "import/TBookImport.h"
 #include "ui/CustomDialogs.h"
 #include "ui/TfrmCameraHint.h"
@@ -193,8 +194,7 @@ void TfrmAddBookConfirm::btnOkMultiExeClick() {
 }
 
 void TfrmAddBookConfirm::ShowProgress(int done, int total) {
-  lblCurrentProcess->setText(QString::number(done) + QStringLiteral(" از ") +
-                             QString::number(total));
+  lblCurrentProcess->setText(ProcessedPagesText(done, total));
   pbProgress->setRange(0, std::max(total, 1));
   pbProgress->setValue(done);
 }
@@ -214,9 +214,14 @@ void TfrmAddBookConfirm::Finished(const TBatchOutcome &outcome) {
 }
 
 void TfrmAddBookConfirm::done(int result) {
+  const bool stopped = isProcessing();
   if (m_batch)
     m_batch->Cancel();
   unsetCursor();
+  // The operator closed the window mid-run: say so, or the unchanged list looks like a
+  // finished run that found nothing.
+  if (stopped)
+    InfoDialog(ProcessingStoppedText());
   QDialog::done(result);
 }
 

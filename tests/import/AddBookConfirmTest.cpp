@@ -4,6 +4,7 @@
 #include "TestApplication.h"
 #include "core/KavoGlobal.h"
 #include "import/BatchProcessor.h"
+#include "import/ProcessedPageCount.h"
 #include "support/Controls.h"
 #include "ui/TfrmCameraHint.h"
 #include "ui/UiTestSupport.h"
@@ -49,6 +50,7 @@ protected:
   }
   void TearDown() override {
     unsetenv("FAKE_IP_01");
+    unsetenv("FAKE_IP_PAGES");
     PageList.clear();
   }
 
@@ -113,6 +115,36 @@ TEST_F(AddBookConfirmTest, ProcessedRecordsReplaceThePageList) {
   EXPECT_FALSE(words.last().isEmpty());
 }
 
+// The processor writes one page at a time and waits (less than the completion check's
+// interval) until the dialog shows it; the count reaches 3 before the dialog hands the list over.
+TEST_F(AddBookConfirmTest, ProgressShowsEachProcessedPage) {
+  for (const TBookInfo &page : PageList)
+    QFile::remove(QDir(m_temp).filePath(page.file_name.text()));
+  setenv("FAKE_IP_01", "onebyone", 1);
+  setenv("FAKE_IP_PAGES", "a.jpg b.png c.tif", 1);
+  ScriptedPrompts prompts;
+  m_dialog.show();
+  QTest::mouseClick(Control<QPushButton>(m_dialog, "btnOkMultiExe"), Qt::LeftButton);
+  auto *progress = Control<QLabel>(m_dialog, "lblCurrentProcess");
+  EXPECT_EQ(progress->text(), QStringLiteral("0 از 3"));
+  QStringList shown;
+  for (int done = 1; done <= 3; ++done) {
+    const QString expected = ProcessedPagesText(done, 3);
+    ASSERT_TRUE(WaitFor([&] { return progress->text() == expected; }, 10000)) << done;
+    shown << progress->text();
+    EXPECT_EQ(Control<QProgressBar>(m_dialog, "pbProgress")->value(), done);
+    QFile(QDir(m_temp).filePath(QStringLiteral("seen-") +
+                                PageList[size_t(done - 1)].file_name.text()))
+        .open(QIODevice::WriteOnly);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !m_dialog.isVisible(); }, 10000));
+  EXPECT_TRUE(m_dialog.OkClicked);
+  EXPECT_EQ(shown, (QStringList{"1 از 3", "2 از 3", "3 از 3"}));
+  QFile log(QDir(m_temp).filePath("01.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readAll(), QByteArray("acked a.jpg\nacked b.png\nacked c.tif\n"));
+}
+
 TEST_F(AddBookConfirmTest, FailedPagesAreShownAndTheListStays) {
   setenv("FAKE_IP_01", "fail1", 1);
   ScriptedPrompts prompts;
@@ -133,9 +165,12 @@ TEST_F(AddBookConfirmTest, ClosingWhileProcessingStopsTheProcesses) {
   QTest::mouseClick(Control<QPushButton>(m_dialog, "btnOkMultiExe"), Qt::LeftButton);
   ASSERT_TRUE(m_dialog.isProcessing());
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(QDir(m_temp).filePath("01.args")); }, 5000));
+  PromptScript::AnswerInfo();
   m_dialog.close();
   EXPECT_FALSE(m_dialog.isProcessing());
   EXPECT_FALSE(m_dialog.OkClicked);
+  EXPECT_EQ(ShownTexts(), QStringList{ProcessingStoppedText()});
+  EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("پردازش تصاویر متوقف شد.")));
 
   // A result that turns up afterwards is not taken.
   TPageList late = m_before;

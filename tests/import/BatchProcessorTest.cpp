@@ -272,3 +272,47 @@ TEST_F(BatchProcessorTest, ProcessThatCannotStart) {
   EXPECT_TRUE(QFile::exists(RangeFileName(m_temp.path(), 1, ".bin", m_batch.runToken())));
   EXPECT_FALSE(QFile::exists(RangeFileName(m_temp.path(), 2, ".bin", m_batch.runToken())));
 }
+
+// Every processed page is counted while the processor is still at work, well before the
+// completion check's interval: the processor waits for the count of each page before writing
+// the next one and logs whether it was seen in time.
+TEST_F(BatchProcessorTest, ProgressCountsEachPageAsItIsWritten) {
+  const QStringList names = {"a.jpg", "b.png", "c.tif"};
+  setenv("FAKE_IP_01", "onebyone", 1);
+  setenv("FAKE_IP_PAGES", names.join(' ').toUtf8().constData(), 1);
+  std::vector<int> counts;
+  m_batch.setProgressHandler([&](int done, int total) {
+    EXPECT_EQ(total, 3);
+    EXPECT_FALSE(m_outcome.has_value()) << "progress after the result";
+    if (counts.empty() || counts.back() != done)
+      counts.push_back(done);
+    for (int i = 0; i < done; ++i)
+      QFile(m_temp.filePath("seen-" + names[i])).open(QIODevice::WriteOnly);
+  });
+  ASSERT_TRUE(Run(Pages(names, false), 1));
+  unsetenv("FAKE_IP_PAGES");
+  EXPECT_TRUE(m_outcome->ok) << BatchFailureText(*m_outcome, Pages(names, false)).toStdString();
+  EXPECT_EQ(counts, (std::vector<int>{0, 1, 2, 3}));
+  QFile log(m_temp.filePath("01.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readAll(), QByteArray("acked a.jpg\nacked b.png\nacked c.tif\n"));
+}
+
+TEST(ProcessedPageCount, CountsOnlyThePagesOfTheBookOnce) {
+  QTemporaryDir folder;
+  TPageList pages(3);
+  const char *names[] = {"a.jpg", "b.png", "c.tif"};
+  for (size_t i = 0; i < pages.size(); ++i)
+    pages[i].file_name.setText(names[i]);
+  TProcessedPageCount count(folder.path(), pages);
+  EXPECT_EQ(count.Count(), 0);
+  for (const char *other : {"01.bin", "b.png.part", "left-over.jpg"})
+    QFile(folder.filePath(other)).open(QIODevice::WriteOnly);
+  QFile(folder.filePath("b.png")).open(QIODevice::WriteOnly);
+  EXPECT_EQ(count.Count(), 1);
+  QFile::remove(folder.filePath("b.png"));
+  QFile(folder.filePath("a.jpg")).open(QIODevice::WriteOnly);
+  EXPECT_EQ(count.Count(), 2);
+  EXPECT_EQ(count.total(), 3);
+  EXPECT_EQ(ProcessedPagesText(2, 3), QStringLiteral("2 از 3"));
+}
