@@ -7,6 +7,8 @@
 #include "packages/PackagePassword.h"
 #include "packages/TZipArchive.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 QStringList ListPackageFiles(const QString &folder) {
@@ -24,11 +26,34 @@ QString NoPackagesMessage() {
   return QStringLiteral("فولدر انتخاب شده حاوی فایل ارسال نیست!");
 }
 
-QString InvalidPackageLine(const QString &stem, int code) {
+QString InvalidPackageLine(const QString &stem, int code, const QString &detail) {
   QString line = QStringLiteral("فایل ") + stem + QStringLiteral(" معتبر نیست ");
   if (code > 0)
     line += QStringLiteral(" Code: ") + QString::number(code);
+  if (!detail.isEmpty())
+    line += QStringLiteral(" - ") + detail;
   return line;
+}
+
+QString VerifiedFolderLine(const QString &folder) {
+  // The path keeps its own left-to-right order inside the right-to-left line.
+  return QStringLiteral("بررسی فایلهای ارسال فولدر ") + QChar(0x2066) +
+         QDir::toNativeSeparators(QDir::cleanPath(folder)) + QChar(0x2069);
+}
+
+QString PackageOpenProblemText(TZipArchive::OpenProblem problem) {
+  switch (problem) {
+  case TZipArchive::OpenProblem::NotZip: return QStringLiteral("فایل از نوع zip نیست");
+  case TZipArchive::OpenProblem::Damaged:
+    return QStringLiteral("فایل zip ناقص یا آسیب دیده است و فهرست محتوای آن خوانده نشد");
+  case TZipArchive::OpenProblem::Unreadable: return QStringLiteral("فایل قابل خواندن نیست");
+  case TZipArchive::OpenProblem::None: break;
+  }
+  return {};
+}
+
+QString WrongPackagePasswordText() {
+  return QStringLiteral("رمز فایل با نام آن مطابقت ندارد و محتوای آن خوانده نشد");
 }
 
 QString PackageSuccessLine(const QString &stem) {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class TZipArchive;
+#include "packages/TZipArchive.h"
 
 // Sizes above these are not a document or an office data entry, whatever a
 // package declares; reading stops there instead of filling memory.
@@ -17,9 +17,15 @@ inline const QString kEditInfoEntry = QStringLiteral("edit_info.txt");
 QStringList ListPackageFiles(const QString &folder);
 QString NoPackagesMessage();
 
-// "فایل <stem> معتبر نیست " with " Code: <code>" when code is above 0.
-QString InvalidPackageLine(const QString &stem, int code);
+// "فایل <stem> معتبر نیست " with " Code: <code>" when code is above 0, then " - " and
+// the detail when there is one.
+QString InvalidPackageLine(const QString &stem, int code, const QString &detail = QString());
+// What could not be read of a package that does not open (Code 2), in words.
+QString PackageOpenProblemText(TZipArchive::OpenProblem problem);
+QString WrongPackagePasswordText();
 QString PackageSuccessLine(const QString &stem);
+// The first line of the verification log: the folder whose packages follow.
+QString VerifiedFolderLine(const QString &folder);
 
 // The lines of the first entry matching stem*.bookinfo; false when there is none.
 bool ReadDocumentLines(const TZipArchive &zip, const QString &stem, QStringList &lines);

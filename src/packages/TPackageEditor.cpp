@@ -81,7 +81,7 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
   TZipArchive zip;
   if (!zip.Open(m_folder + QLatin1Char('/') + fileName, TZipArchive::Mode::Read,
                 PackagePasswordOfStem(rc4, stem))) {
-    feedback.Log(InvalidPackageLine(stem, 2));
+    feedback.Log(InvalidPackageLine(stem, 2, PackageOpenProblemText(zip.openProblem())));
     return;
   }
   QStringList lines;

@@ -120,8 +120,9 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
   verdict.file = fileName;
   verdict.stem = StemOfFileName(fileName);
   TQC row;
+  QString openProblem;
   try {
-    verdict.code = Check(folder + QLatin1Char('/') + fileName, verdict.stem, row);
+    verdict.code = Check(folder + QLatin1Char('/') + fileName, verdict.stem, row, &openProblem);
   } catch (const std::exception &) {
     verdict.code = -1;
   }
@@ -133,20 +134,33 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
                    QStringLiteral(" متعلق به دفترخانه انتخاب شده نیست! ") +
                    QStringLiteral(" Code: 41");
   } else {
-    verdict.line = InvalidPackageLine(verdict.stem, verdict.code);
+    verdict.line = InvalidPackageLine(verdict.stem, verdict.code, openProblem);
   }
   return verdict;
 }
 
-int TPackageVerifier::Check(const QString &path, const QString &stem, TQC &row) const {
+int TPackageVerifier::Check(const QString &path, const QString &stem, TQC &row,
+                            QString *openProblem) const {
   if (stem.size() != 10 && stem.size() != 11)
     return 1;
   TRC4 rc4;
   rc4.SetKey(Keys().PackageKey);
   TZipArchive zip;
-  if (!zip.Open(path, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, stem)))
+  if (!zip.Open(path, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, stem))) {
+    *openProblem = PackageOpenProblemText(zip.openProblem());
     return 2;
-  return CheckOpened(zip, stem, row);
+  }
+  try {
+    return CheckOpened(zip, stem, row);
+  } catch (const std::exception &) {
+    // An entry that cannot be read, in a package whose password is not the one of its
+    // name: the package could not be opened, and the operator is told why.
+    if (!zip.PasswordFits()) {
+      *openProblem = WrongPackagePasswordText();
+      return 2;
+    }
+    throw;
+  }
 }
 
 int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row) const {

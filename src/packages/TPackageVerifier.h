@@ -58,7 +58,8 @@ public:
 
 private:
   // path: the package under its own name, whatever the letter case of ".zip".
-  int Check(const QString &path, const QString &stem, TQC &row) const;
+  // openProblem: for Code 2, what could not be read, in words.
+  int Check(const QString &path, const QString &stem, TQC &row, QString *openProblem) const;
   // False when the run was cancelled inside the package.
   bool DeepCheck(const QString &folder, TPackageVerdict &verdict,
                  const TRunFeedback &feedback) const;

@@ -6,6 +6,20 @@
 #include <QFile>
 #include <zip.h>
 
+namespace {
+TZipArchive::OpenProblem ProblemOf(const QString &fileName, int zipError) {
+  if (zipError != ZIP_ER_NOZIP && zipError != ZIP_ER_INCONS)
+    return TZipArchive::OpenProblem::Unreadable;
+  // A zip archive starts with a local entry header; one whose directory at the end
+  // cannot be found was cut short or damaged.
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return TZipArchive::OpenProblem::Unreadable;
+  return file.read(4) == QByteArray("PK\x03\x04", 4) ? TZipArchive::OpenProblem::Damaged
+                                                     : TZipArchive::OpenProblem::NotZip;
+}
+} // namespace
+
 TZipArchive::~TZipArchive() {
   Discard();
 }
@@ -18,9 +32,12 @@ bool TZipArchive::Open(const QString &fileName, Mode mode, const QByteArray &pas
   else if (mode == Mode::Create)
     flags = ZIP_CREATE | ZIP_TRUNCATE;
   int error = 0;
+  m_openProblem = OpenProblem::None;
   m_zip = zip_open(QFile::encodeName(fileName).constData(), flags, &error);
-  if (!m_zip)
+  if (!m_zip) {
+    m_openProblem = ProblemOf(fileName, error);
     return false;
+  }
   m_fileName = fileName;
   m_password = password;
   if (zip_set_default_password(m_zip, m_password.constData()) != 0)
@@ -67,6 +84,33 @@ void TZipArchive::Discard() {
     zip_discard(m_zip);
   m_zip = nullptr;
   m_buffers.clear();
+}
+
+bool TZipArchive::PasswordFits() const {
+  if (!m_zip)
+    return false;
+  const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+  int looked = 0;
+  for (zip_int64_t i = 0; i < count && looked < 8; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method != ZIP_EM_TRAD_PKWARE)
+      continue;
+    ++looked;
+    // Opening an entry decrypts its header and compares the check byte.
+    zip_file_t *file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(i), 0);
+    if (file) {
+      zip_fclose(file);
+      continue;
+    }
+    if (zip_error_code_zip(zip_get_error(m_zip)) == ZIP_ER_WRONGPASSWD) {
+      zip_error_clear(m_zip);
+      return false;
+    }
+    zip_error_clear(m_zip);
+  }
+  return true;
 }
 
 QStringList TZipArchive::EntryNames() const {

@@ -27,8 +27,21 @@ public:
   TZipArchive(const TZipArchive &) = delete;
   TZipArchive &operator=(const TZipArchive &) = delete;
 
+  // Why the last Open failed.
+  enum class OpenProblem {
+    None,
+    Unreadable, // missing, or the system would not let it be read
+    NotZip,     // no zip archive at all
+    Damaged,    // begins as a zip archive but its directory is missing or wrong: cut short
+  };
+
   // Opens fileName with the password used for reading and for every entry added.
   bool Open(const QString &fileName, Mode mode, const QByteArray &password);
+  OpenProblem openProblem() const { return m_openProblem; }
+  // False when the password is not the one of the archive's encrypted entries. Every
+  // entry carries a check byte of its password; looking at the first few makes a wrong
+  // password that passes by chance practically impossible, without reading any data.
+  bool PasswordFits() const;
   // Opens an archive held in memory, for reading only; false when data is not one.
   bool OpenData(const QByteArray &data, const QByteArray &password);
   bool IsOpen() const { return m_zip != nullptr; }
@@ -73,6 +86,7 @@ private:
   bool ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByteArray &data) const;
 
   zip *m_zip = nullptr;
+  OpenProblem m_openProblem = OpenProblem::None;
   QString m_fileName;
   QByteArray m_password;
   std::list<QByteArray> m_buffers; // kept alive until Close, libzip reads them then

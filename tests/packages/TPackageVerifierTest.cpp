@@ -63,12 +63,22 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          file.open(QIODevice::WriteOnly);
          file.write("not a zip archive at all");
        },
-       "001230004N", Bad("001230004N", 2)},
-      {"wrong password",
+       "001230004N", Bad("001230004N", 2) + QStringLiteral(" - فایل از نوع zip نیست")},
+      {"wrong password: opened, but its entries' check bytes refuse the password",
        [](const QString &f) {
          WriteZip(f + "/001230005N.zip", "WRONG", PackageEntries(Book("0005")));
        },
-       "001230005N", Bad("001230005N", 0)},
+       "001230005N",
+       Bad("001230005N", 2) +
+           QStringLiteral(" - رمز فایل با نام آن مطابقت ندارد و محتوای آن خوانده نشد")},
+      {"cut short: the directory at its end is lost",
+       [](const QString &f) {
+         QFile file(WritePackage(f, Book("0015")));
+         ASSERT_TRUE(file.resize(file.size() / 2));
+       },
+       "001230015N",
+       Bad("001230015N", 2) +
+           QStringLiteral(" - فایل zip ناقص یا آسیب دیده است و فهرست محتوای آن خوانده نشد")},
       {"no document",
        [](const QString &f) {
          TEntries e = PackageEntries(Book("0006"));
@@ -152,7 +162,8 @@ TEST(Verifier, EachVerdictOnOneFolder) {
     expected << c.line;
   ASSERT_EQ(logged.size(), int(cases.size()));
   for (int i = 0; i < logged.size(); ++i)
-    EXPECT_EQ(logged[i], expected[i]) << sorted[i].what;
+    EXPECT_EQ(logged[i], expected[i])
+        << sorted[i].what << ": " << logged[i].toStdString() << " | " << expected[i].toStdString();
   EXPECT_EQ(r.failedCount(), int(cases.size()) - 3);
 
   ASSERT_EQ(r.rows.size(), 3);
