@@ -8,12 +8,14 @@
 #include "packages/TPackageBuilder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
 const char kUsage[] =
     "usage: quillon-cli export --office CODE (--all-unexported | --book 0045N ...) --to DIR "
-    "--head-confirms";
+    "--head-confirms [--overwrite]\n"
+    "       a package already in DIR is replaced only with --overwrite";
 
 int UsageError(const QString &problem) {
   PrintError(problem);
@@ -23,8 +25,8 @@ int UsageError(const QString &problem) {
 } // namespace
 
 int RunExport(const QStringList &args) {
-  const CliArgs a =
-      CliArgs::Parse(args, {"--office", "--book", "--to"}, {"--all-unexported", "--head-confirms"});
+  const CliArgs a = CliArgs::Parse(args, {"--office", "--book", "--to"},
+                                   {"--all-unexported", "--head-confirms", "--overwrite"});
   if (!a.error.isEmpty())
     return UsageError(a.error);
   if (!a.has("--office") || !a.has("--to"))
@@ -88,10 +90,21 @@ int RunExport(const QStringList &args) {
     return 1;
   }
 
+  TPackageBuilder builder(archiveFolder, code, target);
+  // A package already delivered is replaced only on request; nothing is built otherwise.
+  const QStringList existing = builder.ExistingPackages(books);
+  if (!existing.isEmpty() && !a.has("--overwrite")) {
+    for (const QString &file : existing)
+      PrintError(QStringLiteral("فایل ارسال %1 از قبل در فولدر %2 وجود دارد")
+                     .arg(QFileInfo(file).fileName(), QDir::toNativeSeparators(target)));
+    PrintError(QStringLiteral("هیچ فایلی ساخته نشد؛ برای جایگزینی فایلهای موجود --overwrite را "
+                              "بدهید"));
+    return 1;
+  }
+
   PrintLine(ExportDeclaration(person, code));
   TRunFeedback feedback;
   feedback.log = PrintLine;
-  TPackageBuilder builder(archiveFolder, code, target);
   builder.SetFileCheck(FixityFileCheck(dm, archiveFolder));
   const TExportResult result = builder.Run(
       books,

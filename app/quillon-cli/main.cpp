@@ -51,6 +51,7 @@ void Usage() {
       "         of the book are refused unless --leftover says what to do with them; without\n"
       "         --head-confirms the pages are processed and summarised but not recorded\n"
       "  export --office CODE (--all-unexported | --book 0045N ...) --to DIR --head-confirms\n"
+      "         [--overwrite]   a package already in DIR is replaced only with --overwrite\n"
       "  verify DIR --office CODE [--deep] [--json] [--report-pdf FILE]\n"
       "  edit-packages DIR --code C --name NAME --person NAME --yes\n"
       "  paths\n"

@@ -14,6 +14,11 @@
 #include <algorithm>
 
 namespace {
+// A path keeps its own left-to-right order inside a right-to-left line.
+QString LeftToRight(const QString &text) {
+  return QChar(0x2066) + text + QChar(0x2069);
+}
+
 QString BookText(const TExportBook &book) {
   return QStringLiteral(" دفتر ") + book.book_no + QStringLiteral(" از نوع ") + book.book_type;
 }
@@ -44,6 +49,14 @@ QString TPackageBuilder::PackageFile(const TExportBook &book) const {
   return m_targetFolder + QLatin1Char('/') +
          PackageStem(book.code, book.book_no, book.book_type, book.book_duplicated) +
          QStringLiteral(".zip");
+}
+
+QStringList TPackageBuilder::ExistingPackages(const QVector<TExportBook> &books) const {
+  QStringList existing;
+  for (const TExportBook &book : books)
+    if (book.selected && QFileInfo::exists(PackageFile(book)))
+      existing << PackageFile(book);
+  return existing;
 }
 
 QStringList TPackageBuilder::PackageSources(const QString &bookFolder) {
@@ -113,6 +126,11 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
         }
       }
       packageFile = PackageFile(book);
+      if (m_existing == ExistingPackage::Keep && QFileInfo::exists(packageFile)) {
+        feedback.Log(BookText(book) + QStringLiteral(" ساخته نشد: فایل ارسال آن از قبل وجود دارد") +
+                     PackagePlaceText(packageFile));
+        continue;
+      }
       BuildPackage(PackageSources(folder), packageFile,
                    PackagePassword(rc4, book.book_type, book.book_no, book.code));
       if (markExported && !markExported(book, packageFile)) {
@@ -121,11 +139,13 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
         QFile::remove(packageFile);
         throw QuillonError(QStringLiteral("exported mark not set"));
       }
-      feedback.Log(BookText(book) + QStringLiteral(" با موفقیت ساخته شد"));
+      feedback.Log(BookText(book) + QStringLiteral(" با موفقیت ساخته شد") +
+                   PackagePlaceText(packageFile));
       ++result.exportCount;
     } catch (const std::exception &) {
       feedback.Log(QStringLiteral(" فایل ارسال دفتر ") + book.book_no + QStringLiteral(" از نوع ") +
-                   book.book_type + QStringLiteral(" قابل ساخت نیست "));
+                   book.book_type + QStringLiteral(" قابل ساخت نیست ") +
+                   PackagePlaceText(packageFile.isEmpty() ? PackageFile(book) : packageFile));
       ++result.errorCount;
     }
   }
@@ -147,6 +167,22 @@ QString ExportRefusal(const QString &folder, bool anySelected, bool confirmed) {
   if (!confirmed)
     return QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!");
   return {};
+}
+
+QString ExistingPackagesQuestion(const QStringList &packageFiles, const QString &folder) {
+  QStringList names;
+  for (const QString &file : packageFiles)
+    names << QFileInfo(file).fileName();
+  return QStringLiteral("فایل ارسال دفاتر زیر از قبل در فولدر ") + LeftToRight(folder) +
+         QStringLiteral(" وجود دارد:\r") + names.join(QStringLiteral("\r")) +
+         QStringLiteral("\rآیا فایلهای موجود با فایلهای جدید جایگزین شوند؟\r"
+                        "(خیر: فقط فایل دفاتر دیگر ساخته می شود؛ انصراف: هیچ فایلی ساخته نمی شود)");
+}
+
+QString PackagePlaceText(const QString &packageFile) {
+  const QFileInfo file(packageFile);
+  return QStringLiteral(" (فایل ") + file.fileName() + QStringLiteral(" در فولدر ") +
+         LeftToRight(QDir::toNativeSeparators(file.path())) + QStringLiteral(")");
 }
 
 QString ExportSummary(const TExportResult &result) {

@@ -46,6 +46,14 @@ public:
   // Without a check every book is packed as its folder is.
   void SetFileCheck(CheckFiles check) { m_checkFiles = std::move(check); }
 
+  // What becomes of a package file that is already in the target folder: replaced (the
+  // default), or left as it is and its book skipped with a line in the log.
+  enum class ExistingPackage { Replace, Keep };
+  void SetExistingPackages(ExistingPackage what) { m_existing = what; }
+  // The package files of the selected books that are already in the target folder.
+  QStringList ExistingPackages(const QVector<TExportBook> &books) const;
+  const QString &targetFolder() const { return m_targetFolder; }
+
   TExportResult Run(const QVector<TExportBook> &books, const MarkExported &markExported,
                     const TRunFeedback &feedback) const;
 
@@ -65,11 +73,17 @@ private:
   QString m_notaryCode;
   QString m_targetFolder;
   CheckFiles m_checkFiles;
+  ExistingPackage m_existing = ExistingPackage::Replace;
 };
 
 // The sentence the head of office confirms before packages are built.
 QString ExportDeclaration(const QString &person, const QString &code);
 // The refusal shown before building, empty when building may start.
 QString ExportRefusal(const QString &folder, bool anySelected, bool confirmed);
+// The question asked before packages are built over the existing files: Yes replaces them,
+// No builds only the other books.
+QString ExistingPackagesQuestion(const QStringList &packageFiles, const QString &folder);
+// Where a package goes, for the log: " (فایل <name> در فولدر <folder>)".
+QString PackagePlaceText(const QString &packageFile);
 // The closing message of a run, empty when no box is shown.
 QString ExportSummary(const TExportResult &result);

@@ -7,6 +7,7 @@
 #include "packages/TPackageBuilder.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/LogBox.h"
 #include "ui/StatusIcons.h"
 
 #include <QApplication>
@@ -90,9 +91,7 @@ TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(d
   btnOk = NamedButton("btnOk", QStringLiteral("ساخت فایل های ارسال به سازمان"));
   btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
   btnClose = NamedButton("btnClose", QStringLiteral("خروج"));
-  memExport = new QPlainTextEdit;
-  memExport->setObjectName(QStringLiteral("memExport"));
-  memExport->setReadOnly(true);
+  memExport = RightToLeftLog("memExport");
   memExport->setMaximumHeight(120);
   lblProgress = new QLabel;
   lblProgress->setObjectName(QStringLiteral("lblProgress"));
@@ -256,14 +255,26 @@ void TfrmExport::btnOkClick() {
     InfoDialog(refusal);
     return;
   }
+  QVector<TExportBook> books;
+  for (const TExportBookList &b : ExportBooks)
+    books.append({b.selected == 1, b.code, b.book_no, b.book_type, b.book_duplicated});
+  TPackageBuilder builder(NOTARY_PATH, NOTARY_CODE, edtPath->text());
+  // Packages already in the folder may have been delivered; they are replaced only when
+  // the operator says so.
+  const QStringList existing = builder.ExistingPackages(books);
+  if (!existing.isEmpty()) {
+    switch (ConfirmDialog(ExistingPackagesQuestion(existing, builder.targetFolder()), true)) {
+    case TDialogAnswer::Yes: break;
+    case TDialogAnswer::No:
+      builder.SetExistingPackages(TPackageBuilder::ExistingPackage::Keep);
+      break;
+    case TDialogAnswer::Cancel: return;
+    }
+  }
   stopFlag = false;
   SetBuilding(true);
   QApplication::processEvents();
   exportCount = 0;
-
-  QVector<TExportBook> books;
-  for (const TExportBookList &b : ExportBooks)
-    books.append({b.selected == 1, b.code, b.book_no, b.book_type, b.book_duplicated});
   TRunFeedback feedback;
   feedback.progress = [this](const QString &text) {
     lblProgress->setText(text);
@@ -271,7 +282,6 @@ void TfrmExport::btnOkClick() {
   };
   feedback.log = [this](const QString &line) { memExport->appendPlainText(line); };
   feedback.cancelled = [this] { return stopFlag; };
-  TPackageBuilder builder(NOTARY_PATH, NOTARY_CODE, edtPath->text());
   builder.SetFileCheck(FixityFileCheck(m_dm, NOTARY_PATH));
   const TExportResult result = builder.Run(
       books,

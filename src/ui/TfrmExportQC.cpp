@@ -9,6 +9,7 @@
 #include "packages/TQcReport.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/LogBox.h"
 #include "ui/PrintSetup.h"
 
 #include <QApplication>
@@ -47,9 +48,7 @@ TfrmExportQC::TfrmExportQC(QWidget *parent) : QDialog(parent) {
   edtPath->setReadOnly(true);
   edtPath->setLayoutDirection(Qt::LeftToRight);
   btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
-  memLog = new QPlainTextEdit;
-  memLog->setObjectName(QStringLiteral("memLog"));
-  memLog->setReadOnly(true);
+  memLog = RightToLeftLog("memLog");
   memLog->setMinimumSize(640, 300);
   btnPrint = NamedButton("btnPrint", QStringLiteral("پیش نمایش چاپ"));
   BitBtn1 = NamedButton("BitBtn1", QStringLiteral("چاپ گزارش"));
@@ -133,6 +132,7 @@ void TfrmExportQC::VerifyFolder() {
   }
   memLog->clear();
   QCRows.clear();
+  memLog->appendPlainText(VerifiedFolderLine(SelectedFolder));
   TRunFeedback feedback;
   feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
   TPackageVerifier verifier(NOTARY_CODE);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,8 +73,27 @@ TEST_F(PackagesCli, ExportVerifyEditVerify) {
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(
       r.err.contains(QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!")));
+  // Building it again over its package needs --overwrite; without it nothing is touched.
+  QFile package(out + "/001230045N.zip");
+  ASSERT_TRUE(package.open(QIODevice::ReadWrite));
+  package.seek(package.size());
+  package.write("marker"); // extra bytes after the archive: kept only if nothing is rebuilt
+  package.close();
+  const qint64 builtSize = package.size();
   r = Run({"export", "--office", "00123", "--book", "0045n", "--to", out, "--head-confirms"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("فایل ارسال 001230045N.zip از قبل در فولدر ") + out +
+                             QStringLiteral(" وجود دارد")))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("--overwrite"));
+  EXPECT_FALSE(r.out.contains(QStringLiteral("با موفقیت ساخته شد")));
+  EXPECT_EQ(QFileInfo(out + "/001230045N.zip").size(), builtSize);
+  r = Run({"export", "--office", "00123", "--book", "0045n", "--to", out, "--head-confirms",
+           "--overwrite"});
   EXPECT_EQ(r.code, 0) << "an exported book is built again on request";
+  EXPECT_TRUE(r.out.contains(QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد (فایل "
+                                            "001230045N.zip در فولدر ")))
+      << r.out.toStdString();
 
   const QString pdf = dir.filePath("qc.pdf");
   r = Run({"verify", out, "--office", "00123", "--report-pdf", pdf});

@@ -14,6 +14,12 @@ TExportBook Row(const TFixtureBook &b, bool selected) {
   return {selected, b.code, b.book_no, b.book_type, b.book_duplicated};
 }
 
+// The package file and its folder as the log names them, the folder kept left to right.
+QString Place(const QString &target, const QString &name) {
+  return QStringLiteral(" (فایل ") + name + QStringLiteral(" در فولدر ") + QChar(0x2066) +
+         QDir::toNativeSeparators(target) + QChar(0x2069) + QStringLiteral(")");
+}
+
 QStringList ExpectedNames(const TFixtureBook &b) {
   QStringList names;
   for (int i = 0; i < b.pages.size(); ++i)
@@ -78,9 +84,11 @@ TEST_F(Builder, OnePackagePerSelectedBookReadableByInfoZipAnd7z) {
   EXPECT_EQ(r.exportCount, 2);
   EXPECT_EQ(r.errorCount, 0);
   EXPECT_EQ(log, (QStringList{QStringLiteral(" دفتر 0047 از نوع N فاقد تصویر است "),
-                              QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد"),
+                              QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد") +
+                                  Place(target, "001230045N.zip"),
                               QStringLiteral(" دفتر 0048 از نوع N فاقد فایل مشخصات است "),
-                              QStringLiteral(" دفتر 0046 از نوع Z با موفقیت ساخته شد")}));
+                              QStringLiteral(" دفتر 0046 از نوع Z با موفقیت ساخته شد") +
+                                  Place(target, "001230046ZM.zip")}));
   EXPECT_EQ(progress.last(),
             QStringLiteral("در حال ساخت فایل دفتر شماره 0046 از نوع Z فایل 4 از 5"));
   EXPECT_EQ(marked, (QStringList{"0045 " + target + "/001230045N.zip",
@@ -120,7 +128,8 @@ TEST_F(Builder, RefusedMarkRemovesThePackageAndCountsAnError) {
   ASSERT_EQ(marked.size(), 1);
   EXPECT_FALSE(marked[0].endsWith(QStringLiteral("missing")))
       << "marked only once the file is closed";
-  EXPECT_EQ(log, QStringList{QStringLiteral(" فایل ارسال دفتر 0045 از نوع N قابل ساخت نیست ")});
+  EXPECT_EQ(log, QStringList{QStringLiteral(" فایل ارسال دفتر 0045 از نوع N قابل ساخت نیست ") +
+                             Place(target, "001230045N.zip")});
   EXPECT_TRUE(QDir(target).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(ExportSummary(r), QString());
 }
@@ -180,6 +189,42 @@ TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {
                                              "001230045N002.jpg پس از ثبت تغییر کرده است"),
                               QStringLiteral(" دفتر 0046 از نوع Z مقدار کنترلی ثبت شده ندارد و "
                                              "فایلهای آن بررسی نشد"),
-                              QStringLiteral(" دفتر 0046 از نوع Z با موفقیت ساخته شد")}));
+                              QStringLiteral(" دفتر 0046 از نوع Z با موفقیت ساخته شد") +
+                                  Place(target, "001230046ZM.zip")}));
   EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"001230046ZM.zip"});
+}
+
+// Without the operator's consent a package already in the folder is left as it is.
+TEST_F(Builder, KeptPackagesAreNamedAndTheirBooksSkipped) {
+  const QString existing = target + QStringLiteral("/001230045N.zip");
+  QFile old(existing);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("delivered earlier");
+  old.close();
+  TPackageBuilder builder(office, QStringLiteral("00123"), target);
+  const QVector<TExportBook> books{Row(plain, true), Row(dup, true), Row(noImages, false)};
+  EXPECT_EQ(builder.ExistingPackages(books), QStringList{existing});
+  EXPECT_EQ(ExistingPackagesQuestion({existing}, target),
+            QStringLiteral("فایل ارسال دفاتر زیر از قبل در فولدر ") + QChar(0x2066) + target +
+                QChar(0x2069) +
+                QStringLiteral(" وجود دارد:\r001230045N.zip\rآیا فایلهای موجود با فایلهای جدید "
+                               "جایگزین شوند؟\r(خیر: فقط فایل دفاتر دیگر ساخته می شود؛ انصراف: "
+                               "هیچ فایلی ساخته نمی شود)"));
+
+  builder.SetExistingPackages(TPackageBuilder::ExistingPackage::Keep);
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &l) { log << l; };
+  const TExportResult r = builder.Run(books, {}, feedback);
+  EXPECT_EQ(r.exportCount, 1);
+  EXPECT_EQ(r.errorCount, 0);
+  EXPECT_EQ(log.first(), QStringLiteral(" دفتر 0045 از نوع N ساخته نشد: فایل ارسال آن از قبل "
+                                        "وجود دارد") +
+                             Place(target, "001230045N.zip"));
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("delivered earlier"));
+  old.close();
+
+  builder.SetExistingPackages(TPackageBuilder::ExistingPackage::Replace);
+  EXPECT_EQ(builder.Run({Row(plain, true)}, {}, feedback).exportCount, 1);
+  EXPECT_EQ(UnzipNames(existing, PasswordOf(plain)), ExpectedNames(plain));
 }

@@ -6,6 +6,7 @@
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "packages/BookInfoDocument.h"
+#include "packages/TPackageBuilder.h"
 #include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
@@ -26,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 void UseOffice(const QString &archive) {
@@ -131,6 +133,76 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   EXPECT_EQ(f.ExportBooks[0].book_no, "0046");
 }
 
+// A package already in the folder is replaced only after the operator said so; the log
+// names the package file and its folder, in a right-to-left box with its lines on the right.
+TEST(TfrmExport, AsksBeforeBuildingOverAnExistingPackage) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  const QString archive = dir.filePath("archive");
+  const QString out = dir.filePath("out");
+  QDir().mkpath(out);
+  UseOffice(archive);
+  INI_FN = dir.filePath("config.ini");
+  TdmNotary dm;
+  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", NOTARY_PERSON, archive, 12, "n"));
+  ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14050101", 1, 0, 0, false, {}));
+  TBookInfo bi = PageRecord("0045", "N", "000");
+  bi.status = 1;
+  ASSERT_TRUE(dm.CreatePage("00123", bi));
+  const QString folder = archive + "/00123/0045N";
+  QDir().mkpath(folder);
+  QFile page(folder + "/001230045N000.jpg");
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write(SmallJpeg(1));
+  page.close();
+  WriteBookInfoDocument(dm, folder, "00123", "0045", "N", "");
+  QFile delivered(out + "/001230045N.zip");
+  ASSERT_TRUE(delivered.open(QIODevice::WriteOnly));
+  delivered.write("delivered earlier");
+  delivered.close();
+
+  TfrmExport f(dm);
+  f.show();
+  auto *log = Control<QPlainTextEdit>(f, "memExport");
+  EXPECT_EQ(log->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(log->document()->defaultTextOption().alignment(), Qt::AlignRight | Qt::AlignAbsolute);
+  PromptScript::AnswerFolder(out);
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  Control<QPushButton>(f, "Button1")->click();
+  ASSERT_EQ(f.ExportBooks.size(), 1);
+  PressCell(Control<QTableWidget>(f, "sgExport"), 0, 1);
+  Control<QCheckBox>(f, "chkConfirm")->setChecked(true);
+  const auto contents = [&] {
+    QFile file(out + "/001230045N.zip");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+
+  PromptScript::AnswerConfirm(TDialogAnswer::Cancel);
+  Control<QPushButton>(f, "btnOk")->click();
+  EXPECT_EQ(ShownTexts().last(), ExistingPackagesQuestion({out + "/001230045N.zip"}, out));
+  EXPECT_TRUE(ShownTexts().last().contains("001230045N.zip"));
+  EXPECT_TRUE(log->toPlainText().isEmpty()) << "cancel builds nothing";
+  EXPECT_EQ(contents(), QByteArray("delivered earlier"));
+
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  Control<QPushButton>(f, "btnOk")->click();
+  EXPECT_EQ(contents(), QByteArray("delivered earlier"));
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(LogLines(log).last().startsWith(
+      QStringLiteral(" دفتر 0045 از نوع N ساخته نشد: فایل ارسال آن از قبل وجود دارد (فایل "
+                     "001230045N.zip در فولدر ")));
+
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(f, "btnOk")->click();
+  EXPECT_EQ(f.exportCount, 1);
+  EXPECT_NE(contents(), QByteArray("delivered earlier"));
+  EXPECT_TRUE(LogLines(log).last().contains(out)) << LogLines(log).last().toStdString();
+  EXPECT_TRUE(LogLines(log).last().startsWith(
+      QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد (فایل 001230045N.zip در فولدر ")));
+}
+
 TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   ScriptedPrompts prompts;
   QTemporaryDir dir;
@@ -148,9 +220,14 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
 
   PromptScript::AnswerFolder(packages);
   Control<QPushButton>(f, "btnSelectFolder")->click();
+  // The folder first, its path kept left to right; then one line per package.
   EXPECT_EQ(LogLines(Control<QPlainTextEdit>(f, "memLog")),
-            (QStringList{QStringLiteral("فایل 00123 معتبر نیست  Code: 1"),
+            (QStringList{QStringLiteral("بررسی فایلهای ارسال فولدر ") + QChar(0x2066) + packages +
+                             QChar(0x2069),
+                         QStringLiteral("فایل 00123 معتبر نیست  Code: 1"),
                          QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")}));
+  EXPECT_EQ(Control<QPlainTextEdit>(f, "memLog")->document()->defaultTextOption().alignment(),
+            Qt::AlignRight | Qt::AlignAbsolute);
   ASSERT_EQ(f.QCRows.size(), 1);
 
   const QString reports = dir.filePath("reports");
@@ -192,7 +269,7 @@ TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
   Control<QCheckBox>(f, "chkDeep")->setChecked(true);
   PromptScript::AnswerFolder(packages);
   Control<QPushButton>(f, "btnSelectFolder")->click();
-  const QStringList lines = LogLines(Control<QPlainTextEdit>(f, "memLog"));
+  const QStringList lines = LogLines(Control<QPlainTextEdit>(f, "memLog")).mid(1);
   ASSERT_EQ(lines.size(), 5) << Control<QPlainTextEdit>(f, "memLog")->toPlainText().toStdString();
   EXPECT_EQ(lines[0], QStringLiteral("فایل 001230001N با موفقیت پردازش شد "));
   EXPECT_EQ(lines[1], QStringLiteral("فایل 001230001N: 3 صفحه بررسی شد، 0 صفحه ناسالم"));
