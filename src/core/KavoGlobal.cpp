@@ -106,6 +106,13 @@ void LoadConfig(const QString &iniFileName) {
   ini.endGroup();
 }
 
+QString LoadOrganisationName(const QString &iniFileName) {
+  if (!IniFileIsPlain(iniFileName))
+    return {};
+  QSettings ini(iniFileName, QSettings::IniFormat);
+  return ini.value(QStringLiteral("CONFIG/organisation_name")).toString().trimmed();
+}
+
 QString FormatByteSize(int64_t size) {
   static const char *const units[] = {"Bytes", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"};
   int e = 0;

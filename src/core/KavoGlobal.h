@@ -32,4 +32,7 @@ QString LeadingZeros(const QString &text, int count);
 int CheckNationalID(const QString &nin);
 void SaveConfig(const QString &iniFileName);
 void LoadConfig(const QString &iniFileName);
+// The organisation's name shown in the status bar: key organisation_name of group CONFIG,
+// empty when unset or when the file must not be read.
+QString LoadOrganisationName(const QString &iniFileName);
 QString FormatByteSize(int64_t size);

@@ -1,5 +1,6 @@
 #include "ui/GridModels.h"
 
+#include "import/TBookImport.h"
 #include "ui/StatusIcons.h"
 
 #include <QApplication>
@@ -49,7 +50,11 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const {
   }
   if (role != Qt::DisplayRole)
     return {};
-  return index.column() == BookNumber ? row.book_number : row.book_tp();
+  if (index.column() == BookNumber)
+    return row.book_number;
+  // The letter alone says little to an operator; its name goes beside it.
+  const QString name = BookTypeConfirmLabel(row.book_type);
+  return name.isEmpty() ? row.book_tp() : row.book_tp() + QStringLiteral(" - ") + name;
 }
 
 QVariant BookListModel::headerData(int section, Qt::Orientation orientation, int role) const {

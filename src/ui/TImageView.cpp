@@ -54,6 +54,7 @@ void TImageView::Clear() {
   m_decoded = {};
   m_label->clear();
   m_label->resize(0, 0);
+  emit zoomChanged(-1.0);
 }
 
 void TImageView::SetZoom(double percent) {
@@ -100,6 +101,7 @@ void TImageView::Render() {
                                                                      Qt::SmoothTransformation);
   m_label->setPixmap(QPixmap::fromImage(scaled));
   m_label->resize(scaled.size());
+  emit zoomChanged(m_zoom);
 }
 
 void TImageView::resizeEvent(QResizeEvent *event) {
@@ -123,4 +125,20 @@ bool TImageView::eventFilter(QObject *watched, QEvent *event) {
     return true;
   }
   return QScrollArea::eventFilter(watched, event);
+}
+
+QString ZoomText(double percent) {
+  return percent < 0 ? QString() : QString::number(std::lround(percent)) + QLatin1Char('%');
+}
+
+QLabel *ZoomLabel(const char *name, TImageView *view) {
+  auto *label = new QLabel;
+  label->setObjectName(QLatin1String(name));
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("1000%")) + 4);
+  label->setAlignment(Qt::AlignCenter);
+  label->setToolTip(QStringLiteral("بزرگنمایی تصویر"));
+  label->setText(ZoomText(view->HasImage() ? view->Zoom() : -1.0));
+  QObject::connect(view, &TImageView::zoomChanged, label,
+                   [label](double percent) { label->setText(ZoomText(percent)); });
+  return label;
 }

@@ -28,6 +28,10 @@ public:
   QSize DecodedSize() const { return m_decoded.size(); }
   QSize FullSize() const { return m_fullSize; }
 
+signals:
+  // The zoom of the picture on display; a negative value when there is none.
+  void zoomChanged(double percent);
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -44,6 +48,10 @@ private:
   bool m_fitted = false;
   QPoint m_dragStart;
 };
+
+// A label beside the zoom buttons that shows view's zoom as a whole percentage ("75%").
+QLabel *ZoomLabel(const char *name, TImageView *view);
+QString ZoomText(double percent);
 
 // Decodes an image file at the smallest scale that still covers target
 // (JPEG files are scaled while they are decoded); an empty target decodes it whole.

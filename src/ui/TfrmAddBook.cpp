@@ -15,6 +15,7 @@
 #include "import/TBookRecorder.h"
 #include "import/TPageReplacement.h"
 #include "ui/CustomDialogs.h"
+#include "ui/DocumentOpener.h"
 #include "ui/FileChooser.h"
 #include "ui/PathText.h"
 #include "ui/StatusIcons.h"
@@ -28,7 +29,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,9 +44,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -188,16 +188,20 @@ void TfrmAddBook::BuildLayout() {
   sgPages->setMinimumWidth(320);
   sgPages->viewport()->installEventFilter(this);
 
-  btnSortByDate = NamedButton("btnSortByDate", QStringLiteral("تاریخ"),
+  // Captions that say what the buttons do; the hints give the whole sentence.
+  btnSortByDate = NamedButton("btnSortByDate", QStringLiteral("مرتب: تاریخ فایل"),
                               QStringLiteral("مرتب سازی بر اساس تاریخ ایجاد فایل"));
-  btnSortByName =
-      NamedButton("btnSortByName", QStringLiteral("نام"), QStringLiteral("مرتب سازی بر اساس نام"));
-  btnSortByDigitPart = NamedButton("btnSortByDigitPart", QStringLiteral("عدد"),
+  btnSortByName = NamedButton("btnSortByName", QStringLiteral("مرتب: نام فایل"),
+                              QStringLiteral("مرتب سازی بر اساس نام"));
+  btnSortByDigitPart = NamedButton("btnSortByDigitPart", QStringLiteral("مرتب: عدد نام"),
                                    QStringLiteral("مرتب سازی بر اساس بخش عددی نام فایل"));
-  btnMoveUp = NamedButton("btnMoveUp", QStringLiteral("▲"), QStringLiteral("انتقال صفحه به بالا"));
+  btnMoveUp =
+      NamedButton("btnMoveUp", QStringLiteral("بالا"), QStringLiteral("انتقال صفحه به بالا"));
+  btnMoveUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   btnMoveDown =
-      NamedButton("btnMoveDown", QStringLiteral("▼"), QStringLiteral("انتقال صفحه به پایین"));
-  btnMoveN = NamedButton("btnMoveN", QStringLiteral("N"),
+      NamedButton("btnMoveDown", QStringLiteral("پایین"), QStringLiteral("انتقال صفحه به پایین"));
+  btnMoveDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+  btnMoveN = NamedButton("btnMoveN", QStringLiteral("انتقال چند ردیف..."),
                          QStringLiteral("صفحه جاری را به اندازه مشخص شده منتقل کن"));
   btnRowIsDuplicate = NamedButton("btnRowIsDuplicate", QStringLiteral("ردیف مکرر"));
   btnDeletImage = NamedButton("btnDeletImage", QStringLiteral("حذف این تصویر"));
@@ -221,10 +225,13 @@ void TfrmAddBook::BuildLayout() {
                       QStringLiteral("تصاویر دفتر فوق مورد تأیید است، آنها را به لیست اضافه کن"));
   btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
 
+  auto *sortTools = new QHBoxLayout;
+  for (QPushButton *b : {btnSortByDate, btnSortByName, btnSortByDigitPart, btnRefresh})
+    sortTools->addWidget(b);
   auto *listTools = new QHBoxLayout;
-  for (QPushButton *b : {btnSortByDate, btnSortByName, btnSortByDigitPart, btnMoveUp, btnMoveDown,
-                         btnMoveN, btnRefresh})
+  for (QPushButton *b : {btnMoveUp, btnMoveDown, btnMoveN})
     listTools->addWidget(b);
+  listTools->addStretch();
   auto *pageTools = new QHBoxLayout;
   for (QPushButton *b : {btnRowIsDuplicate, btnDeletImage, btnMissedRows, btnCheckColor})
     pageTools->addWidget(b);
@@ -242,6 +249,7 @@ void TfrmAddBook::BuildLayout() {
   listColumn->addLayout(folder);
   listColumn->addWidget(chkFirstPageIsZero);
   listColumn->addWidget(chkDoublePage);
+  listColumn->addLayout(sortTools);
   listColumn->addLayout(listTools);
   listColumn->addWidget(sgPages, 1);
   listColumn->addLayout(countLine);
@@ -268,8 +276,12 @@ void TfrmAddBook::BuildLayout() {
     legend->addWidget(icon);
     legend->addWidget(i == 0 ? lblGood : i == 1 ? lblNotBad : lblBad);
   }
+  lblZoom = ZoomLabel("lblZoom", ie1);
   auto *viewTools = new QHBoxLayout;
-  for (QPushButton *b : {btn6, btn2, btn3, btn4, btn5, btnSwapImage, btnHelp})
+  for (QPushButton *b : {btn6, btn2, btn3, btn4, btn5})
+    viewTools->addWidget(b);
+  viewTools->addWidget(lblZoom);
+  for (QPushButton *b : {btnSwapImage, btnHelp})
     viewTools->addWidget(b);
   viewTools->addStretch();
   pbProcess = new QProgressBar;
@@ -324,8 +336,7 @@ void TfrmAddBook::BuildLayout() {
   connect(btnJumpRepeat, &QPushButton::clicked, this, &TfrmAddBook::btnJumpRepeatClick);
   connect(btnDismissRepeat, &QPushButton::clicked, this, &TfrmAddBook::btnDismissRepeatClick);
   connect(btnRefresh, &QPushButton::clicked, this, &TfrmAddBook::ShowPages);
-  connect(btnHelp, &QPushButton::clicked, this,
-          [] { QDesktopServices::openUrl(QUrl::fromLocalFile(HELP_FN)); });
+  connect(btnHelp, &QPushButton::clicked, this, &OpenUserManual);
   connect(btn6, &QPushButton::clicked, this, [this] { ie1->SetZoom(ie1->Zoom() + 10); });
   connect(btn2, &QPushButton::clicked, this, [this] { ie1->SetZoom(ie1->Zoom() - 10); });
   connect(btn3, &QPushButton::clicked, this, [this] { ie1->SetZoom(100); });
@@ -387,8 +398,10 @@ void TfrmAddBook::FormShow() {
   sgPages->setColumnWidth(0, 35);
   sgPages->setColumnWidth(1, 125);
   sgPages->setColumnWidth(2, 50);
-  for (QLabel *legend : {lblGood, lblNotBad, lblBad})
-    legend->clear();
+  // The legend keeps its labels until a book's counts replace them.
+  lblGood->setText(QStringLiteral(" خوب "));
+  lblNotBad->setText(QStringLiteral(" قابل قبول "));
+  lblBad->setText(QStringLiteral(" نامناسب "));
   m_recording = false;
   medtBookNo->setFocus();
 }

@@ -111,6 +111,7 @@ private:
   QTableWidget *sgPages;
   TImageView *ie1;
   QLabel *lblRowInfo;
+  QLabel *lblZoom;
   QLabel *lblFileCount;
   QLabel *pnlStatus;
   QLabel *lblGood;

@@ -6,7 +6,6 @@
 #include "ui/StatusIcons.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -46,17 +45,19 @@ TfrmImportBookConfirm::TfrmImportBookConfirm(QWidget *parent) : QDialog(parent) 
   sentence->addWidget(new QLabel(QStringLiteral("میباشید.")));
   sentence->addStretch();
 
-  auto *grid = new QGridLayout;
-  grid->setColumnStretch(2, 1);
+  // Each value right after its caption: the head of office reads them as sentences.
+  auto *grid = new QVBoxLayout;
   auto addLine = [grid](const QString &caption, QLabel *value, int icon = -1) {
-    const int row = grid->rowCount();
+    auto *line = new QHBoxLayout;
     if (icon >= 0) {
       auto *picture = new QLabel;
       picture->setPixmap(StatusIcon(icon));
-      grid->addWidget(picture, row, 0);
+      line->addWidget(picture);
     }
-    grid->addWidget(new QLabel(caption), row, 1);
-    grid->addWidget(value, row, 2);
+    line->addWidget(new QLabel(caption));
+    line->addWidget(value);
+    line->addStretch(1);
+    grid->addLayout(line);
   };
   addLine(QStringLiteral("نوع دفتر:"), lblBookType);
   addLine(QStringLiteral("شماره دفتر مکرر است؟"), lblDuplicate);

@@ -8,6 +8,7 @@
 #include "core/KavoGlobal.h"
 #include "imaging/PageBudget.h"
 #include "ui/CustomDialogs.h"
+#include "ui/DocumentOpener.h"
 #include "ui/GridModels.h"
 #include "ui/PathText.h"
 #include "ui/TImageView.h"
@@ -27,7 +28,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -42,7 +42,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -123,6 +122,7 @@ bool TfrmMain::CreateStep(const QString &appDir, const QString &dataDir) {
     return false;
   }
   LoadConfig(INI_FN);
+  sbOrganisation->setText(LoadOrganisationName(INI_FN));
   SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
   return true;
 }
@@ -171,9 +171,9 @@ void TfrmMain::BuildLayout() {
       NamedButton("btnExportQC", QStringLiteral("بررسی فایلهای ارسال"),
                   QStringLiteral("فولدر حاوی فایلهای ارسال را گرفته و گزارش صحت فایلها و آمار "
                                  "تعدادی آنها را ارائه می کند"));
-  btnEditExportFile =
-      NamedButton("btnEditExportFile", QString(), QStringLiteral("ویرایش فایل ارسال"));
-  btnEditExportFile->setFixedWidth(24);
+  // Narrow, but with a caption that says what it opens.
+  btnEditExportFile = NamedButton("btnEditExportFile", QStringLiteral("ویرایش"),
+                                  QStringLiteral("ویرایش فایل ارسال"));
   btnBackup = NamedButton("btnBackup", QStringLiteral("تهیه پشتیبان"),
                           QStringLiteral("یک نسخه پشتیبان از داده های برنامه تهیه شده و در شاخه "
                                          "DB_BACKUPS در مسیر نصب ذخیره می شود"));
@@ -226,6 +226,9 @@ void TfrmMain::BuildLayout() {
   rightLayout->addWidget(pnlRowInfo);
 
   // Left-hand area: toolbar, image view, verdict line with legend.
+  ieMain = new TImageView;
+  ieMain->setObjectName(QStringLiteral("ieMain"));
+  lblZoom = ZoomLabel("lblZoom", ieMain);
   btn1 = NamedButton("btn1", QStringLiteral("+"), QStringLiteral("بزرگتر"));
   btn2 = NamedButton("btn2", QStringLiteral("-"), QStringLiteral("کوچکتر"));
   btn3 = NamedButton("btn3", QStringLiteral("%"), QStringLiteral("اندازه واقعی"));
@@ -239,13 +242,11 @@ void TfrmMain::BuildLayout() {
   auto *toolbar = new QHBoxLayout;
   for (QPushButton *b : {btn1, btn2, btn3, btn4, btn5})
     toolbar->addWidget(b);
+  toolbar->addWidget(lblZoom);
   toolbar->addWidget(btnSwapImage);
   toolbar->addStretch();
   for (QPushButton *b : {btnChangeHistory, btnHelp, btnAbout})
     toolbar->addWidget(b);
-
-  ieMain = new TImageView;
-  ieMain->setObjectName(QStringLiteral("ieMain"));
 
   pnlStatus = new QLabel;
   pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
@@ -287,7 +288,8 @@ void TfrmMain::BuildLayout() {
   mainLayout->addWidget(left, 1);
   setCentralWidget(central);
 
-  sbOrganisation = new QLabel(QStringLiteral("سازمان ثبت اسناد و املاک کشور"));
+  // Filled from config.ini by CreateStep.
+  sbOrganisation = new QLabel;
   sbOrganisation->setObjectName(QStringLiteral("sbOrganisation"));
   sbOrganisation->setFixedWidth(250);
   sbOrganisation->setLayoutDirection(Qt::RightToLeft);
@@ -514,16 +516,19 @@ void TfrmMain::AuditClick() {
 }
 
 void TfrmMain::btnConfigClick() {
-  const QString previous = NOTARY_CODE;
+  const QString previousCode = NOTARY_CODE;
+  const QString previousPath = NOTARY_PATH;
   m_notaryList->exec();
-  if (NOTARY_CODE == previous)
-    return;
+  // The office's own data may have been edited in the list, also when the same office is
+  // chosen again or none is chosen.
+  m_notaryList->RefreshChosenOffice();
   ShowOffice();
-  LoadNotaryBooks();
+  if (NOTARY_CODE != previousCode || NOTARY_PATH != previousPath)
+    LoadNotaryBooks();
 }
 
 void TfrmMain::btnHelpClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(HELP_FN));
+  OpenUserManual();
 }
 
 void TfrmMain::btnAboutClick() {

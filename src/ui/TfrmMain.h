@@ -135,6 +135,7 @@ private:
   QPushButton *btn3;
   QPushButton *btn4;
   QPushButton *btn5;
+  QLabel *lblZoom;
   QPushButton *btnSwapImage;
   QPushButton *btnChangeHistory;
   QPushButton *btnHelp;

@@ -116,15 +116,28 @@ void TfrmNotaryList::Timer1Timer() {
         "لطفاً نسبت به تکمیل اطلاعات دفترخانه(ها) اقدام نمایید.\rنام دفترخانه وارد نشده است!"));
 }
 
+namespace {
+void UseOffice(const TNotaryRow &row) {
+  NOTARY_CODE = row.code;
+  NOTARY_NAME = row.notary_name;
+  NOTARY_PATH = row.save_path;
+  NOTARY_NIN = LeadingZeros(row.nin, 10);
+  NOTARY_PERSON = row.person_name.trimmed();
+}
+} // namespace
+
+void TfrmNotaryList::RefreshChosenOffice() const {
+  if (NOTARY_CODE.isEmpty())
+    return;
+  for (const TNotaryRow &row : m_model->Rows())
+    if (row.code == NOTARY_CODE)
+      UseOffice(row);
+}
+
 void TfrmNotaryList::BitBtn1Click() {
   NOTARY_CODE.clear();
-  if (const TNotaryRow *row = CurrentRow()) {
-    NOTARY_CODE = row->code;
-    NOTARY_NAME = row->notary_name;
-    NOTARY_PATH = row->save_path;
-    NOTARY_NIN = LeadingZeros(row->nin, 10);
-    NOTARY_PERSON = row->person_name.trimmed();
-  }
+  if (const TNotaryRow *row = CurrentRow())
+    UseOffice(*row);
   if (!NOTARY_CODE.isEmpty()) {
     Timer1->stop();
     accept();

@@ -20,6 +20,9 @@ public:
   void BitBtn2Click();
   void btnDeleteNotaryClick();
   void BitBtn1Click();
+  // Takes the chosen office's data (`NOTARY_NAME`, `NOTARY_PATH`, …) from the list again,
+  // which holds what was edited while it was open.
+  void RefreshChosenOffice() const;
   void btnExitClick();
   void Timer1Timer();
 

@@ -75,6 +75,28 @@ TEST(Config, MissingKeysAreEmptyAndRoundTrip) {
   EXPECT_EQ(EXPORT_PATH, QStringLiteral("/data/out/"));
 }
 
+// The organisation's name of the status bar: kept when the paths are saved, empty when
+// unset, and not read from a file holding serialized objects.
+TEST(Config, OrganisationName) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QStringLiteral("config.ini"));
+  EXPECT_TRUE(LoadOrganisationName(ini).isEmpty());
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("[CONFIG]\norganisation_name=سازمان نمونه\nimport_path=/in/\n").toUtf8());
+  f.close();
+  EXPECT_EQ(LoadOrganisationName(ini), QStringLiteral("سازمان نمونه"));
+  EXPORT_PATH = QStringLiteral("/out/");
+  SaveConfig(ini);
+  EXPECT_EQ(LoadOrganisationName(ini), QStringLiteral("سازمان نمونه"));
+
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("[CONFIG]\norganisation_name=سازمان نمونه\nx=@Variant(\\0\\0\\0\\x2)\n")
+              .toUtf8());
+  f.close();
+  EXPECT_TRUE(LoadOrganisationName(ini).isEmpty());
+}
+
 TEST(AppPaths, DerivedFromTheExecutableFolder) {
   InitAppPaths(QStringLiteral("/opt/quillon"));
   EXPECT_EQ(APP_PATH, QStringLiteral("/opt/quillon/"));

@@ -7,10 +7,12 @@
 #include "imaging/ProcessResult.h"
 #include "import/BookHelper.h"
 #include "import/PageLooks.h"
+#include "import/TBookImport.h"
 #include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
+#include "ui/DocumentOpener.h"
 #include "ui/PageRepeatMarks.h"
 #include "ui/TfrmAddBook.h"
 #include "ui/TfrmAddBookConfirm.h"
@@ -504,4 +506,79 @@ TEST_F(AddBookTest, RepeatsAreMarkedFollowedDismissedAndCounted) {
   Control<QPushButton>(frm, "btnDeletImage")->click();
   EXPECT_EQ(marks(), (QStringList{"", "", "", ""}));
   EXPECT_FALSE(QFileInfo::exists(temp + "/d.jpg.fingerprint"));
+}
+
+// The controls say what they do; the help button opens the manual through the opener, and
+// a missing manual is told by name.
+TEST_F(AddBookTest, ControlsSayWhatTheyDoAndHelpOpensTheManual) {
+  ScriptedPrompts prompts;
+  EXPECT_EQ(Control<QLabel>(frm, "lblGood")->text(), QStringLiteral(" خوب "));
+  EXPECT_EQ(Control<QLabel>(frm, "lblNotBad")->text(), QStringLiteral(" قابل قبول "));
+  EXPECT_EQ(Control<QLabel>(frm, "lblBad")->text(), QStringLiteral(" نامناسب "));
+  for (const char *name : {"btnSortByDate", "btnSortByName", "btnSortByDigitPart", "btnMoveUp",
+                           "btnMoveDown", "btnMoveN"}) {
+    QPushButton *button = Control<QPushButton>(frm, name);
+    EXPECT_FALSE(button->toolTip().isEmpty()) << name;
+    // More than a letter or an arrow: a word of its own, or a picture.
+    EXPECT_TRUE(button->text().size() > 2 || !button->icon().isNull()) << name;
+  }
+  EXPECT_TRUE(Control<QLabel>(frm, "lblZoom")->text().isEmpty()) << "no picture, no zoom";
+
+  QStringList opened;
+  SetDocumentOpener([&opened](const QString &path) {
+    opened << path;
+    return true;
+  });
+  ASSERT_FALSE(QFile::exists(HELP_FN));
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(frm, "btnHelp")->click();
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(ShownTexts().last(), MissingManualText(HELP_FN));
+  EXPECT_TRUE(ShownTexts().last().startsWith(
+      QStringLiteral("فایل راهنما (notary_user_manual.pdf) یافت نشد:")));
+  QFile manual(HELP_FN);
+  ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+  manual.write("%PDF-1.4\n");
+  manual.close();
+  Control<QPushButton>(frm, "btnHelp")->click();
+  EXPECT_EQ(opened, QStringList{HELP_FN});
+  SetDocumentOpener({});
+}
+
+// Each value of the import confirmation stands right after its caption.
+TEST(TfrmImportBookConfirm, ValuesStandNextToTheirCaptions) {
+  TfrmImportBookConfirm d;
+  TImportConfirmation summary;
+  summary.code = kCode;
+  summary.bookNo = QStringLiteral("0045");
+  summary.bookTypeLabel = QStringLiteral("جاری-عادی");
+  summary.duplicateLabel = QStringLiteral("خیر");
+  summary.pageCount = 120;
+  summary.lastPage = QStringLiteral("119");
+  summary.good = 100;
+  summary.notBad = 15;
+  summary.bad = 5;
+  d.ShowSummary(summary);
+  d.resize(900, d.height());
+  d.show();
+  const std::pair<const char *, QString> lines[] = {
+      {"lblBookType", QStringLiteral("نوع دفتر:")},
+      {"lblPageCount", QStringLiteral("تعداد تصاویر این دفتر عبارتست از: ")},
+      {"lblMissedCount", QStringLiteral("تعداد صفحات جاافتاده (غیر قابل تصویربرداری):")},
+      {"lblGood", QStringLiteral("تعداد تصاویر با کیفیت مناسب:")},
+      {"lblBad", QStringLiteral("تعداد تصاویر با کیفیت نامناسب:")}};
+  for (const auto &[name, caption] : lines) {
+    QLabel *value = Control<QLabel>(d, name);
+    QLabel *captionLabel = nullptr;
+    for (QLabel *label : d.findChildren<QLabel *>())
+      if (label->text() == caption)
+        captionLabel = label;
+    ASSERT_NE(captionLabel, nullptr) << name;
+    // Right to left: the value ends a few pixels before its caption begins.
+    const int valueEnd = value->mapTo(&d, QPoint(value->width(), 0)).x();
+    const int captionStart = captionLabel->mapTo(&d, QPoint(0, 0)).x();
+    EXPECT_GE(captionStart - valueEnd, 0) << name;
+    EXPECT_LE(captionStart - valueEnd, 20) << name;
+    EXPECT_LE(value->width(), value->sizeHint().width() + 20) << name;
+  }
 }

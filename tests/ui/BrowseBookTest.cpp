@@ -117,8 +117,13 @@ TEST_F(BrowseBookTest, PageByPage) {
 
   Control<QPushButton>(frm, "btn3")->click();
   EXPECT_DOUBLE_EQ(Control<TImageView>(frm, "ieMain")->Zoom(), 100.0);
+  EXPECT_EQ(Control<QLabel>(frm, "lblZoom")->text(), QStringLiteral("100%"));
   Control<QPushButton>(frm, "btn1")->click();
   EXPECT_DOUBLE_EQ(Control<TImageView>(frm, "ieMain")->Zoom(), 110.0);
+  EXPECT_EQ(Control<QLabel>(frm, "lblZoom")->text(), QStringLiteral("110%"));
+  // The book type's name stands beside its letter.
+  EXPECT_EQ(frm->bookModel()->index(0, BookListModel::BookType).data().toString(),
+            QStringLiteral("N - جاری-عادی"));
   EXPECT_EQ(Control<TImageView>(frm, "ieMain")->DecodedSize(), QSize(500, 300))
       << "decoded whole once the zoom needs it";
 

@@ -4,6 +4,7 @@
 #include "core/Keys.h"
 #include "support/Controls.h"
 #include "ui/CustomDialogs.h"
+#include "ui/DocumentOpener.h"
 #include "ui/NotaryListModel.h"
 #include "ui/PathText.h"
 #include "ui/TfrmAbout.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +74,7 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("دفترخانه 'مرکزی'"));
   EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), LeftToRightText(archive));
   EXPECT_EQ(Control<QLabel>(frm, "sbVersion")->text(), QStringLiteral("نسخه: 1.0.2.0"));
+  EXPECT_TRUE(Control<QLabel>(frm, "sbOrganisation")->text().isEmpty()) << "no name in config.ini";
   EXPECT_EQ(NOTARY_NIN, QStringLiteral("0012345679"));
   EXPECT_EQ(NOTARY_PERSON, QStringLiteral("علی رضایی"));
   EXPECT_EQ(ShownTexts().first().left(10), QStringLiteral("هشدار مهم:"));
@@ -149,4 +152,72 @@ TEST_F(MainWindowTest, EveryTenthImportedBookOffersTheAutomaticBackup) {
   EXPECT_EQ(frm->AddedBooklets, 10);
   EXPECT_TRUE(frm->frmBackupOptions()->backupDone);
   EXPECT_EQ(QDir(dir.filePath("DB_BACKUPS")).entryList({"*.ldat"}, QDir::Files).size(), 1);
+}
+
+// The status bar names the organisation of config.ini; F1 and "راهنما" open the manual
+// through the opener (a missing manual is told by name); the office's own data edited in the
+// list shows when the same office is chosen again.
+TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
+  ScriptedPrompts prompts;
+  {
+    QSettings ini(dir.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("CONFIG/organisation_name"), QStringLiteral("سازمان نمونه"));
+  }
+  ASSERT_TRUE(frm->CreateStep(dir.path()));
+  EXPECT_EQ(Control<QLabel>(frm, "sbOrganisation")->text(), QStringLiteral("سازمان نمونه"));
+  EXPECT_FALSE(Control<QPushButton>(frm, "btnEditExportFile")->text().isEmpty());
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", QStringLiteral("علی رضایی"),
+                              dir.filePath(QStringLiteral("a")), 4, QStringLiteral("یک")));
+  WhenModal<TfrmNotaryList>(
+      [](TfrmNotaryList *list) { Control<QPushButton>(list, "BitBtn1")->click(); });
+  frm->show();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Control<QLabel>(frm, "lblNotaryCode")->text() == "00123"; }, 10000));
+  EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("یک"));
+
+  QStringList opened;
+  SetDocumentOpener([&opened](const QString &path) {
+    opened << path;
+    return true;
+  });
+  frm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+  QTableView *bookGrid = Control<QTableView>(frm, "dbgBook");
+  bookGrid->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bookGrid; }, 5000));
+  PromptScript::AnswerInfo();
+  QTest::keyClick(bookGrid, Qt::Key_F1);
+  EXPECT_EQ(ShownTexts().last(),
+            QStringLiteral("فایل راهنما (notary_user_manual.pdf) یافت نشد:\r") + QChar(0x2066) +
+                QDir::toNativeSeparators(HELP_FN) + QChar(0x2069));
+  EXPECT_TRUE(opened.isEmpty());
+  QFile manual(HELP_FN);
+  ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+  manual.write("%PDF-1.4\n");
+  manual.close();
+  QTest::keyClick(bookGrid, Qt::Key_F1);
+  Control<QPushButton>(frm, "btnHelp")->click();
+  EXPECT_EQ(opened, QStringList(2, HELP_FN));
+  SetDocumentOpener({});
+
+  const QString moved = dir.filePath(QStringLiteral("b"));
+  WhenModal<TfrmNotaryList>([moved](TfrmNotaryList *list) {
+    WhenModal<TfrmNotaryInfo>([moved](TfrmNotaryInfo *info) {
+      Control<QLineEdit>(info, "edtNotaryName")->setText(QStringLiteral("دفترخانه یک"));
+      PromptScript::AnswerFolder(moved);
+      Control<QPushButton>(info, "btnSelectPath")->click();
+      Control<QPushButton>(info, "btnOk")->click();
+    });
+    Control<QPushButton>(list, "BitBtn2")->click();
+    Control<QPushButton>(list, "BitBtn1")->click();
+  });
+  frm->btnConfigClick();
+  EXPECT_EQ(NOTARY_CODE, QStringLiteral("00123"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("دفترخانه یک"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), moved);
+  EXPECT_EQ(NOTARY_PATH, moved);
+
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  PromptScript::AnswerConfirm(TDialogAnswer::No);
+  EXPECT_TRUE(frm->close());
 }
