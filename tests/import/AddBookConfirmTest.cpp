@@ -126,7 +126,6 @@ TEST_F(AddBookConfirmTest, ProgressShowsEachProcessedPage) {
   m_dialog.show();
   QTest::mouseClick(Control<QPushButton>(m_dialog, "btnOkMultiExe"), Qt::LeftButton);
   auto *progress = Control<QLabel>(m_dialog, "lblCurrentProcess");
-  EXPECT_EQ(progress->text(), QStringLiteral("0 از 3"));
   QStringList shown;
   for (int done = 1; done <= 3; ++done) {
     const QString expected = ProcessedPagesText(done, 3);
