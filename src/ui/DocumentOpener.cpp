@@ -2,6 +2,7 @@
 
 #include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
+#include "ui/PathText.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -27,8 +28,7 @@ bool OpenDocument(const QString &path) {
 
 QString MissingManualText(const QString &path) {
   return QStringLiteral("فایل راهنما (") + QFileInfo(path).fileName() +
-         QStringLiteral(") یافت نشد:\r") + QChar(0x2066) + QDir::toNativeSeparators(path) +
-         QChar(0x2069);
+         QStringLiteral(") یافت نشد:\r") + LeftToRightText(QDir::toNativeSeparators(path));
 }
 
 void OpenUserManual() {

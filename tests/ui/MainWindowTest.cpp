@@ -188,8 +188,8 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
   PromptScript::AnswerInfo();
   QTest::keyClick(bookGrid, Qt::Key_F1);
   EXPECT_EQ(ShownTexts().last(),
-            QStringLiteral("فایل راهنما (notary_user_manual.pdf) یافت نشد:\r") + QChar(0x2066) +
-                QDir::toNativeSeparators(HELP_FN) + QChar(0x2069));
+            QStringLiteral("فایل راهنما (notary_user_manual.pdf) یافت نشد:\r") +
+                LeftToRightText(QDir::toNativeSeparators(HELP_FN)));
   EXPECT_TRUE(opened.isEmpty());
   QFile manual(HELP_FN);
   ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
   frm->btnConfigClick();
   EXPECT_EQ(NOTARY_CODE, QStringLiteral("00123"));
   EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("دفترخانه یک"));
-  EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), moved);
+  EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), LeftToRightText(moved));
   EXPECT_EQ(NOTARY_PATH, moved);
 
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
