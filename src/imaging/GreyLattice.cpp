@@ -7,11 +7,11 @@ constexpr int kBlock = 10;
 constexpr int kStep = 2;
 constexpr int kSamples = (kBlock / kStep) * (kBlock / kStep);
 
+// The green channel stands for the grey: it carries most of the brightness,
+// and the blue and black inks and red stamps of a register are all dark in it.
+// One byte a pixel keeps the lattice cheap enough to ride along the decoding.
 uint32_t LatticeSum(const uint8_t *p) {
-  uint32_t sum = 0;
-  for (int k = 0; k < 3 * kBlock; k += 3 * kStep)
-    sum += p[k] + p[k + 1] + p[k + 2];
-  return sum;
+  return p[1] + p[1 + 3 * kStep] + p[1 + 6 * kStep] + p[1 + 9 * kStep] + p[1 + 12 * kStep];
 }
 } // namespace
 
@@ -44,7 +44,7 @@ TGreyImage TGreyLattice::Finish() const {
   grey.height = m_height;
   grey.pixels.resize(m_sums.size());
   for (size_t i = 0; i < m_sums.size(); ++i)
-    grey.pixels[i] = uint8_t(m_sums[i] / (3 * kSamples));
+    grey.pixels[i] = uint8_t(m_sums[i] / kSamples);
   return grey;
 }
 

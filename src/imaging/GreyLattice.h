@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-// The page in grey at a tenth of its size, each pixel the mean of a 5 x 5
-// lattice of its 10 x 10 block (every second pixel of every second row).
+// The page in grey (its green channel) at a tenth of its size, each pixel the
+// mean of a 5 x 5 lattice of its 10 x 10 block (every second pixel of every
+// second row).
 // The crop's reduction reads single pixels and so keeps or loses a thin ruled
 // line or pen stroke by chance; a lattice two pixels apart sees every line of
 // two pixels and more.

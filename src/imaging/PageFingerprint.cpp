@@ -8,7 +8,7 @@
 
 namespace {
 constexpr char kMagic = 'F';
-constexpr char kVersion = 1;
+constexpr char kVersion = 2; // one of another version is not compared
 constexpr int kCells = kFingerprintColumns * kFingerprintRows;
 constexpr int kHeader = 2;
 // Ink of a cell in 1/kInkSteps of the paper's brightness; a cell darker than
