@@ -1,7 +1,7 @@
 #include "import/ImageProcessorRange.h"
 #include "import/PageWork.h"
 
-#include "core/KavoGlobal.h"
+#include "core/AppPaths.h"
 #include "imaging/PageBudget.h"
 #include "imaging/TImPro.h"
 
@@ -31,8 +31,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", qPrintable(error));
     return ipNoResult;
   }
-  InitAppPaths(appDir, dataDir);
-  SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
+  SetPageMemoryBudget(ReadPageMemoryBudget(TAppPaths::For(appDir, dataDir).INI_FN));
   const TImPro engine = BatchImageEngine(args.textPosition);
   return ProcessRange(args, [&engine](TBookInfo &record, const QString &source,
                                       const QString &target, const QByteArray &hiddenText) {

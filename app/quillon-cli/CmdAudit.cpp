@@ -27,7 +27,7 @@ QJsonObject FindingJson(const TAuditFinding &finding) {
 }
 } // namespace
 
-int RunAudit(const QStringList &args) {
+int RunAudit(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office", "--book"}, {"--record-missing", "--json"});
   if (!a.error.isEmpty() || !a.positional.isEmpty()) {
     PrintError(a.error.isEmpty() ? QStringLiteral("unexpected argument: %1").arg(a.positional[0])
@@ -49,7 +49,7 @@ int RunAudit(const QStringList &args) {
   const bool json = a.has("--json");
 
   TdmNotary dm;
-  if (!OpenCatalogue(dm))
+  if (!OpenCatalogue(ctx, dm))
     return 1;
   if (!options.code.isEmpty()) {
     bool found = false;

@@ -6,15 +6,16 @@
 
 #include <QDir>
 
-int RunBackup(const QStringList &args) {
+int RunBackup(const TCliContext &ctx, const QStringList &args) {
   if (!args.isEmpty()) {
     PrintError(QStringLiteral("usage: quillon-cli backup"));
     return 2;
   }
   TdmNotary dm;
-  if (!OpenCatalogue(dm))
+  if (!OpenCatalogue(ctx, dm))
     return 1;
-  CatalogueBackup backup(dm, DATA_PATH, DB_BACKUP_PATH, TdmNotary::Access::Exclusive);
+  CatalogueBackup backup(dm, ctx.paths.DATA_PATH, ctx.paths.DB_BACKUP_PATH,
+                         TdmNotary::Access::Exclusive);
   backup.PruneBackups();
   const CatalogueBackup::Result result = backup.MakeBackup();
   if (!result.ok) {

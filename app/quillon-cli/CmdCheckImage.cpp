@@ -109,7 +109,7 @@ QJsonObject ResultJson(const QString &file, const TProcessResult &r, const TPage
 }
 } // namespace
 
-int RunCheckImage(const QStringList &args) {
+int RunCheckImage(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--text-position", "--out", "--hidden-text"}, {"--json"});
   QString usage = a.error;
   bool positionOk = true;

@@ -15,7 +15,7 @@ int UsageError(const QString &problem) {
 }
 } // namespace
 
-int RunEditPackages(const QStringList &args) {
+int RunEditPackages(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--code", "--name", "--person"}, {"--yes"});
   if (!a.error.isEmpty())
     return UsageError(a.error);

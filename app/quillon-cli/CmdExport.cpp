@@ -24,7 +24,7 @@ int UsageError(const QString &problem) {
 }
 } // namespace
 
-int RunExport(const QStringList &args) {
+int RunExport(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office", "--book", "--to"},
                                    {"--all-unexported", "--head-confirms", "--overwrite"});
   if (!a.error.isEmpty())
@@ -48,7 +48,7 @@ int RunExport(const QStringList &args) {
       QDir::cleanPath(QDir::current().absoluteFilePath(a.value("--to").trimmed()));
 
   TdmNotary dm;
-  if (!OpenCatalogue(dm))
+  if (!OpenCatalogue(ctx, dm))
     return 1;
   QString archiveFolder;
   QString person;

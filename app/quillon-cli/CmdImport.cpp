@@ -102,7 +102,7 @@ QJsonArray ReportRepeats(const TPageList &pages, const QString &tempFolder, bool
 
 } // namespace
 
-int RunImport(const QStringList &args) {
+int RunImport(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(
       args,
       {"--office", "--book", "--type", "--folder", "--missed", "--text-position", "--sort",
@@ -155,7 +155,7 @@ int RunImport(const QStringList &args) {
 
   report.book_number = key.book_no;
   TdmNotary dm;
-  if (!OpenCatalogue(dm))
+  if (!OpenCatalogue(ctx, dm))
     return finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
   TImportOffice office;
   QString person;
@@ -192,7 +192,7 @@ int RunImport(const QStringList &args) {
 
   TPageList pages = scan.pages;
   QString batchError;
-  if (!import.ProcessPages(pages, APP_PATH, position.toInt(), &batchError)) {
+  if (!import.ProcessPages(pages, ctx.paths.APP_PATH, position.toInt(), &batchError)) {
     PrintError(Lines(batchError));
     return finish(1, Lines(batchError));
   }

@@ -6,9 +6,9 @@
 #include "core/KavoGlobal.h"
 
 namespace {
-int List() {
+int List(const TCliContext &ctx) {
   TdmNotary dm;
-  if (!OpenCatalogue(dm))
+  if (!OpenCatalogue(ctx, dm))
     return 1;
   PrintLine(QStringLiteral("code\tname\tnin\tperson\tbooks\tfolder"));
   for (const TNotaryRow &row : dm.ListNotaries())
@@ -18,7 +18,7 @@ int List() {
   return 0;
 }
 
-int Add(const QStringList &args) {
+int Add(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a =
       CliArgs::Parse(args, {"--code", "--nin", "--person", "--folder", "--books", "--name"}, {});
   QString usage = a.error;
@@ -51,7 +51,7 @@ int Add(const QStringList &args) {
     return 1;
   }
   TdmNotary dm;
-  if (!OpenCatalogue(dm))
+  if (!OpenCatalogue(ctx, dm))
     return 1;
   const TNotaryEntry n = entry.normalised();
   if (!dm.CreateNotary(n.code, n.nin, n.person, n.folder, n.bookCount(), n.notaryName)) {
@@ -63,11 +63,11 @@ int Add(const QStringList &args) {
 }
 } // namespace
 
-int RunOffice(const QStringList &args) {
+int RunOffice(const TCliContext &ctx, const QStringList &args) {
   if (args.value(0) == QLatin1String("list") && args.size() == 1)
-    return List();
+    return List(ctx);
   if (args.value(0) == QLatin1String("add"))
-    return Add(args.mid(1));
+    return Add(ctx, args.mid(1));
   PrintError(QStringLiteral("usage: quillon-cli office list | office add ..."));
   return 2;
 }

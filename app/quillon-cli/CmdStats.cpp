@@ -26,7 +26,7 @@ QJsonObject BookJson(const TExportBookList &book) {
 }
 } // namespace
 
-int RunStats(const QStringList &args) {
+int RunStats(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office"}, {"--json"});
   if (!a.error.isEmpty() || !a.has("--office") || !a.positional.isEmpty()) {
     PrintError(a.error.isEmpty() ? QStringLiteral("usage: quillon-cli stats --office CODE [--json]")
@@ -34,7 +34,7 @@ int RunStats(const QStringList &args) {
     return 2;
   }
   TdmNotary dm;
-  if (!OpenCatalogue(dm))
+  if (!OpenCatalogue(ctx, dm))
     return 1;
   const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
   const QVector<TNotaryRow> offices = dm.ListNotaries();

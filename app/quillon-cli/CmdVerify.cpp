@@ -102,7 +102,7 @@ QJsonObject VerifyJson(const QString &folder, const QString &code, const TVerify
 }
 } // namespace
 
-int RunVerify(const QStringList &args) {
+int RunVerify(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office", "--report-pdf"}, {"--deep", "--json"});
   if (!a.error.isEmpty())
     return UsageError(a.error);

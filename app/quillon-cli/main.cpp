@@ -2,7 +2,6 @@
 
 #include "catalogue/TdmNotary.h"
 #include "core/DataFolder.h"
-#include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "imaging/PageBudget.h"
 
@@ -25,8 +24,8 @@ void PrintError(const QString &text) {
   err << text << '\n';
 }
 
-bool OpenCatalogue(TdmNotary &dm) {
-  if (dm.OpenDatabase(MAIN_DB_FN, TdmNotary::Access::Exclusive))
+bool OpenCatalogue(const TCliContext &ctx, TdmNotary &dm) {
+  if (dm.OpenDatabase(ctx.paths.MAIN_DB_FN, TdmNotary::Access::Exclusive))
     return true;
   PrintError(QStringLiteral("خطای ناشناخته:\n") + dm.lastError());
   PrintError(QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
@@ -73,16 +72,19 @@ int main(int argc, char *argv[]) {
   else
     app = std::make_unique<QCoreApplication>(argc, argv);
   const QString appDir = QCoreApplication::applicationDirPath();
-  InitAppPaths(appDir, DataFolderInUse(appDir));
-  LoadKeysFrom(DATA_PATH);
-  SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
+  TCliContext context;
+  context.paths = TAppPaths::For(appDir, DataFolderInUse(appDir));
+  LoadKeysFrom(context.paths.DATA_PATH);
+  context.keys = TKeys::Load(context.paths.DATA_PATH + QStringLiteral("keys.ini"));
+  context.pageMemoryBudget = ReadPageMemoryBudget(context.paths.INI_FN);
+  SetPageMemoryBudget(context.pageMemoryBudget);
 
   QStringList args = app->arguments().mid(1);
   if (args.isEmpty()) {
     Usage();
     return 2;
   }
-  const std::map<QString, std::function<int(const QStringList &)>> commands = {
+  const std::map<QString, std::function<int(const TCliContext &, const QStringList &)>> commands = {
       {QStringLiteral("office"), RunOffice}, {QStringLiteral("check-image"), RunCheckImage},
       {QStringLiteral("backup"), RunBackup}, {QStringLiteral("stats"), RunStats},
       {QStringLiteral("import"), RunImport}, {QStringLiteral("export"), RunExport},
@@ -96,5 +98,5 @@ int main(int argc, char *argv[]) {
     Usage();
     return 2;
   }
-  return it->second(args);
+  return it->second(context, args);
 }

@@ -1,7 +1,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/DataFolder.h"
-#include "core/KavoGlobal.h"
 #include "core/Keys.h"
+#include "ui/AppContext.h"
 #include "ui/QtTranslation.h"
 #include "ui/TfrmMain.h"
 #include "ui/Theme.h"
@@ -18,8 +18,9 @@ int main(int argc, char *argv[]) {
   LoadKeysFrom(dataDir);
 
   TdmNotary dm;
-  TfrmMain frmMain(dm);
-  if (!frmMain.CreateStep(appDir, dataDir))
+  TAppContext context(dm, TAppPaths::For(appDir, dataDir));
+  TfrmMain frmMain(context);
+  if (!frmMain.CreateStep())
     return 0;
   // Without a window manager "maximised" means nothing; start at the screen's size anyway.
   if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -4,6 +4,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/FileHelper.h"
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "core/SolarUtl.h"
 #include "imaging/ExifBlock.h"
 #include "imaging/QualityRules.h"
@@ -52,8 +53,8 @@ void AddText(QString &caption, const QString &text) {
 
 } // namespace
 
-TImportOffice TImportOffice::Current() {
-  return {NOTARY_CODE, NOTARY_PATH, NOTARY_NIN};
+TImportOffice TImportOffice::Of(const TOffice &office) {
+  return {office.NOTARY_CODE, office.NOTARY_PATH, office.NOTARY_NIN};
 }
 
 TBatchSettings TImportOffice::BatchSettings(const QString &appPath, const TBookInfo &firstPage,

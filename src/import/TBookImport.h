@@ -11,15 +11,17 @@
 class TdmNotary;
 class TImportPrompts;
 
+struct TOffice;
+
 // The office a book is imported for: `NOTARY_CODE`, `NOTARY_PATH` (its archive folder)
-// and `NOTARY_NIN`, passed in so that the command line and tests need no globals.
+// and `NOTARY_NIN`.
 struct TImportOffice {
   QString code;
   QString path;
   QString nin;
 
-  // The office chosen in the office list.
-  static TImportOffice Current();
+  // The part of the chosen office that importing needs.
+  static TImportOffice Of(const TOffice &office);
   // How the hidden text of every page begins: the national ID padded to ten
   // digits, then the office code. Rows typed without the leading zeros exist.
   QString IdentificationPrefix() const;

@@ -1,6 +1,5 @@
 #include "ui/DocumentOpener.h"
 
-#include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
 #include "ui/PathText.h"
 
@@ -9,20 +8,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-namespace {
-TDocumentOpener &Opener() {
-  static TDocumentOpener opener;
-  return opener;
-}
-} // namespace
-
-void SetDocumentOpener(TDocumentOpener opener) {
-  Opener() = std::move(opener);
-}
-
-bool OpenDocument(const QString &path) {
-  if (Opener())
-    return Opener()(path);
+bool OpenWithSystem(const QString &path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
@@ -31,12 +17,12 @@ QString MissingManualText(const QString &path) {
          QStringLiteral(") یافت نشد:\r") + LeftToRightText(QDir::toNativeSeparators(path));
 }
 
-void OpenUserManual() {
-  if (!QFileInfo(HELP_FN).isFile()) {
-    InfoDialog(MissingManualText(HELP_FN));
+void OpenUserManual(const QString &helpFile, const TDocumentOpener &opener) {
+  if (!QFileInfo(helpFile).isFile()) {
+    InfoDialog(MissingManualText(helpFile));
     return;
   }
-  if (!OpenDocument(HELP_FN))
-    InfoDialog(QStringLiteral("فایل راهنما (") + QFileInfo(HELP_FN).fileName() +
+  if (!opener(helpFile))
+    InfoDialog(QStringLiteral("فایل راهنما (") + QFileInfo(helpFile).fileName() +
                QStringLiteral(") باز نشد. برنامه ای برای نمایش فایلهای PDF نصب کنید."));
 }

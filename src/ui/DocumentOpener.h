@@ -6,10 +6,9 @@
 // Opens a document with the application the system associates with it; true when it was
 // handed over. Tests put their own opener in place to see what would be opened.
 using TDocumentOpener = std::function<bool(const QString &path)>;
-void SetDocumentOpener(TDocumentOpener opener); // an empty one restores the system's
-bool OpenDocument(const QString &path);
+bool OpenWithSystem(const QString &path);
 
-// Opens the user manual `HELP_FN`; a manual that is missing or cannot be opened is told to
-// the operator by name.
-void OpenUserManual();
+// Opens the user manual helpFile (`HELP_FN`) with opener; a manual that is missing or
+// cannot be opened is told to the operator by name.
+void OpenUserManual(const QString &helpFile, const TDocumentOpener &opener);
 QString MissingManualText(const QString &path);

@@ -14,6 +14,7 @@
 #include "import/TBookImport.h"
 #include "import/TBookRecorder.h"
 #include "import/TPageReplacement.h"
+#include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/DocumentOpener.h"
 #include "ui/FileChooser.h"
@@ -104,17 +105,18 @@ private:
 };
 } // namespace
 
-TfrmAddBook::TfrmAddBook(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TfrmAddBook::TfrmAddBook(TAppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm) {
   setObjectName(QStringLiteral("frmAddBook"));
   setWindowTitle(QStringLiteral("ورود تصاویر دفتر جدید به نرم افزار"));
   setLayoutDirection(Qt::RightToLeft);
   setModal(true);
   BuildLayout();
-  m_addBookConfirm = new TfrmAddBookConfirm(this);
-  m_importBookConfirm = new TfrmImportBookConfirm(this);
+  m_addBookConfirm = new TfrmAddBookConfirm(ctx, this);
+  m_importBookConfirm = new TfrmImportBookConfirm(ctx.office, this);
   m_missedRows = new TfrmMissedRows(this);
   m_swapRows = new TfrmSwapRows(this);
-  m_swapImage = new TfrmSwapImage(dm, this);
+  m_swapImage = new TfrmSwapImage(ctx, this);
 }
 
 TfrmAddBook::~TfrmAddBook() = default;
@@ -336,7 +338,8 @@ void TfrmAddBook::BuildLayout() {
   connect(btnJumpRepeat, &QPushButton::clicked, this, &TfrmAddBook::btnJumpRepeatClick);
   connect(btnDismissRepeat, &QPushButton::clicked, this, &TfrmAddBook::btnDismissRepeatClick);
   connect(btnRefresh, &QPushButton::clicked, this, &TfrmAddBook::ShowPages);
-  connect(btnHelp, &QPushButton::clicked, this, &OpenUserManual);
+  connect(btnHelp, &QPushButton::clicked, this,
+          [this] { OpenUserManual(m_ctx.paths.HELP_FN, m_ctx.openDocument); });
   connect(btn6, &QPushButton::clicked, this, [this] { ie1->SetZoom(ie1->Zoom() + 10); });
   connect(btn2, &QPushButton::clicked, this, [this] { ie1->SetZoom(ie1->Zoom() - 10); });
   connect(btn3, &QPushButton::clicked, this, [this] { ie1->SetZoom(100); });
@@ -367,8 +370,8 @@ void TfrmAddBook::FormShow() {
   btnJumpRepeat->setEnabled(false);
   btnDismissRepeat->setEnabled(false);
   m_missedRows->ClearRows();
-  lblNotaryCode->setText(NOTARY_CODE);
-  lblNotaryName->setText(NOTARY_NAME);
+  lblNotaryCode->setText(m_ctx.office.NOTARY_CODE);
+  lblNotaryName->setText(m_ctx.office.NOTARY_NAME);
   for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
     key->setEnabled(true);
   {
@@ -438,7 +441,7 @@ void TfrmAddBook::medtBookNoExit() {
 QString TfrmAddBook::TempFolder() const {
   if (PageList.empty())
     return {};
-  return BookTempFolder(NOTARY_PATH, NOTARY_CODE, PageList.front());
+  return BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, PageList.front());
 }
 
 QString TfrmAddBook::ProcessedFile(int index) const {
@@ -510,7 +513,7 @@ void TfrmAddBook::sgPagesClick() {
   if (index < 0 || index >= static_cast<int>(PageList.size()))
     return;
   const TBookInfo &bi = PageList[index];
-  lblRowInfo->setText(NOTARY_CODE + bi.book_number.text() + bi.book_type.text() +
+  lblRowInfo->setText(m_ctx.office.NOTARY_CODE + bi.book_number.text() + bi.book_type.text() +
                       bi.page_number.text() + bi.row_duplicated.text() + QStringLiteral(" (") +
                       FormatByteSize(bi.size_1) + QStringLiteral(")(") + QString::number(bi.width) +
                       QLatin1Char('x') + QString::number(bi.height) + QLatin1Char(')'));
@@ -727,20 +730,21 @@ void TfrmAddBook::SelectFolder(int tag) {
   medtBookNoExit();
   const QString folder =
       QDir::cleanPath(ChooseFolder(this, QStringLiteral("فولدر محل تصاویر را انتخاب کنید"),
-                                   tag == 0 ? IMPORT_PATH : QString())
+                                   tag == 0 ? m_ctx.config.IMPORT_PATH : QString())
                           .trimmed());
   if (folder.isEmpty() || folder == QLatin1String("."))
     return;
-  IMPORT_PATH = QFileInfo(folder).absolutePath();
-  if (!IMPORT_PATH.endsWith(QLatin1Char('/')))
-    IMPORT_PATH += QLatin1Char('/');
-  SaveConfig(INI_FN);
+  QString &importPath = m_ctx.config.IMPORT_PATH;
+  importPath = QFileInfo(folder).absolutePath();
+  if (!importPath.endsWith(QLatin1Char('/')))
+    importPath += QLatin1Char('/');
+  SaveConfig(m_ctx.paths.INI_FN, m_ctx.config);
   edtPath->setText(folder);
 
   ImportBookNumber = medtBookNo->text();
   ImportBookDuplicated = cmbDuplicate->currentIndex() == 1 ? QStringLiteral("M") : QString();
   ImportBookType = BookTypeLetter(cmbBookType->currentIndex());
-  TBookImport import(m_dm, TImportOffice::Current());
+  TBookImport import(m_dm, TImportOffice::Of(m_ctx.office));
   DialogPrompts prompts;
   TScanResult scan;
   try {
@@ -780,7 +784,7 @@ void TfrmAddBook::btnOkClick() {
     return;
   }
   TImportConfirmation summary =
-      ImportConfirmation(NOTARY_CODE, ImportBookNumber, PageList, MissedRowList);
+      ImportConfirmation(m_ctx.office.NOTARY_CODE, ImportBookNumber, PageList, MissedRowList);
   summary.repeats = static_cast<int>(m_repeats.Pairs(PageList).size());
   TfrmImportBookConfirm *confirm = m_importBookConfirm;
   confirm->ShowSummary(summary);
@@ -795,7 +799,7 @@ void TfrmAddBook::btnOkClick() {
   m_recording = true;
   TRecordResult result;
   try {
-    TBookRecorder recorder(m_dm, TImportOffice::Current());
+    TBookRecorder recorder(m_dm, TImportOffice::Of(m_ctx.office));
     DialogPrompts prompts(pbProcess);
     result = recorder.Record(PageList, MissedRowList, prompts);
   } catch (const std::exception &) {

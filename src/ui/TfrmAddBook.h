@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class TdmNotary;
+struct TAppContext;
 class TImageView;
 class TfrmAddBookConfirm;
 class TfrmImportBookConfirm;
@@ -26,7 +27,7 @@ class TfrmSwapRows;
 class TfrmAddBook : public QDialog {
   Q_OBJECT
 public:
-  TfrmAddBook(TdmNotary &dm, QWidget *parent = nullptr);
+  explicit TfrmAddBook(TAppContext &ctx, QWidget *parent = nullptr);
   ~TfrmAddBook() override;
 
   int ActionType = 0; // 1 once the book has been recorded
@@ -87,6 +88,7 @@ private:
   bool RecordBook();
   int RepeatPartner(int index) const;
 
+  TAppContext &m_ctx;
   TdmNotary &m_dm;
   TfrmAddBookConfirm *m_addBookConfirm;
   TfrmImportBookConfirm *m_importBookConfirm;

@@ -5,6 +5,7 @@
 #include "import/BatchProcessor.h"
 #include "import/ProcessedPageCount.h"
 #include "import/TBookImport.h"
+#include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/TfrmCameraHint.h"
 
@@ -20,7 +21,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-TfrmAddBookConfirm::TfrmAddBookConfirm(QWidget *parent) : QDialog(parent) {
+TfrmAddBookConfirm::TfrmAddBookConfirm(const TAppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx) {
   setObjectName(QStringLiteral("frmAddBookConfirm"));
   setWindowTitle(QStringLiteral("تأیید تصاویر دفتر"));
   setLayoutDirection(Qt::RightToLeft);
@@ -183,7 +185,8 @@ void TfrmAddBookConfirm::btnOkMultiExeClick() {
   ShowProgress(0, static_cast<int>(PageList.size()));
 
   const TBatchSettings settings =
-      TImportOffice::Current().BatchSettings(APP_PATH, PageList.front(), textPosition, processors);
+      TImportOffice::Of(m_ctx.office)
+          .BatchSettings(m_ctx.paths.APP_PATH, PageList.front(), textPosition, processors);
   m_batch = std::make_unique<TBatchProcessor>();
   m_batch->setProgressHandler([this](int done, int total) { ShowProgress(done, total); });
   m_batch->setFinishedHandler([this](const TBatchOutcome &outcome) { Finished(outcome); });

@@ -11,6 +11,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class TBatchProcessor;
+struct TAppContext;
 struct TBatchOutcome;
 
 // "تأیید تصاویر دفتر": asks on which side of the images the text lies, then runs batch
@@ -18,7 +19,7 @@ struct TBatchOutcome;
 class TfrmAddBookConfirm : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmAddBookConfirm(QWidget *parent = nullptr);
+  explicit TfrmAddBookConfirm(const TAppContext &ctx, QWidget *parent = nullptr);
   // The book about to be processed; the warning line shows only when cameraWarning.
   void ShowBook(const QString &code, const QString &bookNo, qsizetype fileCount, bool cameraWarning,
                 const QString &warningCaption);
@@ -61,4 +62,6 @@ private:
   QLabel *lblNumThread;
   QPushButton *btnOkMultiExe;
   QPushButton *btnClose;
+
+  const TAppContext &m_ctx;
 };

@@ -1,6 +1,7 @@
 #include "ui/TfrmBackupOptions.h"
 
 #include "catalogue/CatalogueBackup.h"
+#include "core/AppPaths.h"
 #include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
 
@@ -11,7 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, const TAppPaths &paths, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_paths(paths) {
   setObjectName(QStringLiteral("frmBackupOptions"));
   setWindowTitle(QStringLiteral("تنظیمات تهیه پشتیبان"));
   setLayoutDirection(Qt::RightToLeft);
@@ -53,7 +55,7 @@ TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, QWidget *parent) : QDialog(p
 
 void TfrmBackupOptions::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  CatalogueBackup backup(m_dm, DATA_PATH, DB_BACKUP_PATH);
+  CatalogueBackup backup(m_dm, m_paths.DATA_PATH, m_paths.DB_BACKUP_PATH);
   pnlLastBackup->setText(QStringLiteral(" آخرین تاریخ تهیه پشتیبان: ") +
                          backup.GetLastBackupDate());
   pbBackup->hide();
@@ -80,7 +82,7 @@ void TfrmBackupOptions::btnDoBackupClick() {
   pbBackup->setRange(0, 100);
   pbBackup->setValue(0);
   pbBackup->show();
-  CatalogueBackup backup(m_dm, DATA_PATH, DB_BACKUP_PATH);
+  CatalogueBackup backup(m_dm, m_paths.DATA_PATH, m_paths.DB_BACKUP_PATH);
   const CatalogueBackup::Result result = backup.MakeBackup(Now());
   if (!result.ok) {
     InfoDialog(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r") + result.error);

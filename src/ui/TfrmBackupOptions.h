@@ -9,13 +9,14 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class TdmNotary;
+struct TAppPaths;
 
 // Backs the catalogue up, on request (manual mode) or by itself a second
 // after it opens (automatic mode).
 class TfrmBackupOptions : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmBackupOptions(TdmNotary &dm, QWidget *parent = nullptr);
+  TfrmBackupOptions(TdmNotary &dm, const TAppPaths &paths, QWidget *parent = nullptr);
 
   bool AutoBackup = false; // set by the opener
   bool backupDone = false; // read by the opener
@@ -31,6 +32,7 @@ protected:
 
 private:
   TdmNotary &m_dm;
+  const TAppPaths &m_paths;
 
   QLabel *pnlLastBackup;
   QProgressBar *pbBackup;

@@ -3,6 +3,7 @@
 #include "catalogue/DashboardRows.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "ui/GridModels.h"
 
 #include <QHeaderView>
@@ -14,7 +15,8 @@ namespace {
 constexpr int kExportedColumn = 8;
 }
 
-TfrmDashboard::TfrmDashboard(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TfrmDashboard::TfrmDashboard(TdmNotary &dm, const TOffice &office, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_office(office) {
   setObjectName(QStringLiteral("frmDashboard"));
   setWindowTitle(QStringLiteral("آمار کلی دفاتر و صفحات تصویر برداری شده"));
   setLayoutDirection(Qt::RightToLeft);
@@ -43,7 +45,8 @@ TfrmDashboard::TfrmDashboard(TdmNotary &dm, QWidget *parent) : QDialog(parent), 
 
 void TfrmDashboard::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  const QVector<QStringList> rows = DashboardRows(m_dm.GetExportBookList(NOTARY_CODE, true));
+  const QVector<QStringList> rows =
+      DashboardRows(m_dm.GetExportBookList(m_office.NOTARY_CODE, true));
   sgDashboard->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < rows.size(); ++r)
     for (int c = 0; c < rows[r].size(); ++c) {

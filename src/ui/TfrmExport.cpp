@@ -5,6 +5,7 @@
 #include "core/KavoGlobal.h"
 #include "packages/ExportFileCheck.h"
 #include "packages/TPackageBuilder.h"
+#include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
 #include "ui/LogBox.h"
@@ -35,7 +36,8 @@ QIcon CheckMark(bool selected) {
 
 } // namespace
 
-TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm) {
   setObjectName(QStringLiteral("frmExport"));
   setWindowTitle(QStringLiteral("ساخت فایل ارسال به سازمان"));
   setLayoutDirection(Qt::RightToLeft);
@@ -132,7 +134,8 @@ TfrmExport::TfrmExport(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(d
   connect(btnDeselectAll, &QPushButton::clicked, this, [this] { SelectAll(false); });
   sgExport->viewport()->installEventFilter(this);
   connect(btnSelectFolder, &QPushButton::clicked, this, [this] { ChooseFolderFrom(QString()); });
-  connect(btnDefPath, &QPushButton::clicked, this, [this] { ChooseFolderFrom(EXPORT_PATH); });
+  connect(btnDefPath, &QPushButton::clicked, this,
+          [this] { ChooseFolderFrom(m_ctx.config.EXPORT_PATH); });
   connect(btnOk, &QPushButton::clicked, this, &TfrmExport::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, [this] { stopFlag = true; });
   connect(btnClose, &QPushButton::clicked, this, &TfrmExport::reject);
@@ -149,7 +152,7 @@ void TfrmExport::showEvent(QShowEvent *event) {
   chkConfirm->setChecked(false);
   edtPath->clear();
   exportCount = 0;
-  lblConfirm->setText(ExportDeclaration(NOTARY_PERSON, NOTARY_CODE));
+  lblConfirm->setText(ExportDeclaration(m_ctx.office.NOTARY_PERSON, m_ctx.office.NOTARY_CODE));
 }
 
 void TfrmExport::reject() {
@@ -159,7 +162,7 @@ void TfrmExport::reject() {
 }
 
 void TfrmExport::Button1Click() {
-  ExportBooks = m_dm.GetExportBookList(NOTARY_CODE, rgExportItems->checkedId() == 0);
+  ExportBooks = m_dm.GetExportBookList(m_ctx.office.NOTARY_CODE, rgExportItems->checkedId() == 0);
   DisplayList();
 }
 
@@ -233,8 +236,8 @@ void TfrmExport::ChooseFolderFrom(const QString &startFolder) {
       ChooseFolder(this, QStringLiteral("فولدر محل تصاویر را انتخاب کنید"), startFolder).trimmed();
   if (chosen.isEmpty())
     return;
-  EXPORT_PATH = QFileInfo(QDir::cleanPath(chosen)).path() + QLatin1Char('/');
-  SaveConfig(INI_FN);
+  m_ctx.config.EXPORT_PATH = QFileInfo(QDir::cleanPath(chosen)).path() + QLatin1Char('/');
+  SaveConfig(m_ctx.paths.INI_FN, m_ctx.config);
   edtPath->setText(chosen);
 }
 
@@ -258,7 +261,7 @@ void TfrmExport::btnOkClick() {
   QVector<TExportBook> books;
   for (const TExportBookList &b : ExportBooks)
     books.append({b.selected == 1, b.code, b.book_no, b.book_type, b.book_duplicated});
-  TPackageBuilder builder(NOTARY_PATH, NOTARY_CODE, edtPath->text());
+  TPackageBuilder builder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, edtPath->text());
   // Packages already in the folder may have been delivered; they are replaced only when
   // the operator says so.
   const QStringList existing = builder.ExistingPackages(books);
@@ -282,7 +285,7 @@ void TfrmExport::btnOkClick() {
   };
   feedback.log = [this](const QString &line) { memExport->appendPlainText(line); };
   feedback.cancelled = [this] { return stopFlag; };
-  builder.SetFileCheck(FixityFileCheck(m_dm, NOTARY_PATH));
+  builder.SetFileCheck(FixityFileCheck(m_dm, m_ctx.office.NOTARY_PATH));
   const TExportResult result = builder.Run(
       books,
       [this](const TExportBook &b, const QString &file) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QButtonGroup;
+struct TAppContext;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -19,7 +20,7 @@ class TdmNotary;
 class TfrmExport : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmExport(TdmNotary &dm, QWidget *parent = nullptr);
+  explicit TfrmExport(TAppContext &ctx, QWidget *parent = nullptr);
 
   TExportList ExportBooks;
   bool stopFlag = false;
@@ -41,6 +42,7 @@ private:
   void GridPressed(const QMouseEvent &press);
   void SetBuilding(bool building);
 
+  TAppContext &m_ctx;
   TdmNotary &m_dm;
   bool m_building = false;
 

@@ -2,6 +2,7 @@
 #include "ui/NamedWidgets.h"
 
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "packages/PackageReading.h"
@@ -37,7 +38,8 @@ void Paint(const TQCList &rows, QPrinter *printer) {
 }
 } // namespace
 
-TfrmExportQC::TfrmExportQC(QWidget *parent) : QDialog(parent) {
+TfrmExportQC::TfrmExportQC(const TOffice &office, QWidget *parent)
+    : QDialog(parent), m_office(office) {
   setObjectName(QStringLiteral("frmExportQC"));
   setWindowTitle(QStringLiteral("بررسی فایلهای ارسال برای تحویل به کانون"));
   setLayoutDirection(Qt::RightToLeft);
@@ -135,7 +137,7 @@ void TfrmExportQC::VerifyFolder() {
   memLog->appendPlainText(VerifiedFolderLine(SelectedFolder));
   TRunFeedback feedback;
   feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
-  TPackageVerifier verifier(NOTARY_CODE);
+  TPackageVerifier verifier(m_office.NOTARY_CODE);
   const TPackageDeepCheck deep;
   if (!chkDeep->isChecked()) {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QCheckBox;
+struct TOffice;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -17,7 +18,8 @@ class QPushButton;
 class TfrmExportQC : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmExportQC(QWidget *parent = nullptr);
+  // office: the chosen office, whose packages are expected.
+  explicit TfrmExportQC(const TOffice &office, QWidget *parent = nullptr);
 
   QString SelectedFolder;
   TQCList QCRows;
@@ -35,6 +37,7 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  const TOffice &m_office;
   QLineEdit *edtPath;
   QPushButton *btnSelectFolder;
   QPlainTextEdit *memLog;

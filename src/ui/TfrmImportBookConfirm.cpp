@@ -1,6 +1,7 @@
 #include "ui/TfrmImportBookConfirm.h"
 
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "import/TBookImport.h"
 #include "ui/CustomDialogs.h"
 #include "ui/StatusIcons.h"
@@ -20,7 +21,8 @@ QLabel *Value(const char *name) {
 }
 } // namespace
 
-TfrmImportBookConfirm::TfrmImportBookConfirm(QWidget *parent) : QDialog(parent) {
+TfrmImportBookConfirm::TfrmImportBookConfirm(const TOffice &office, QWidget *parent)
+    : QDialog(parent), m_office(office) {
   setObjectName(QStringLiteral("frmImportBookConfirm"));
   setWindowTitle(QStringLiteral("دریافت تأیید ورود تصاویر به نرم افزار"));
   setLayoutDirection(Qt::RightToLeft);
@@ -110,7 +112,7 @@ void TfrmImportBookConfirm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   okClicked = false;
   chkConfirm->setChecked(false);
-  chkConfirm->setText(HeadStatement(NOTARY_PERSON, NOTARY_CODE));
+  chkConfirm->setText(HeadStatement(m_office.NOTARY_PERSON, m_office.NOTARY_CODE));
 }
 
 void TfrmImportBookConfirm::btnOkClick() {

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 struct TImportConfirmation;
+struct TOffice;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -12,7 +13,8 @@ class QPushButton;
 class TfrmImportBookConfirm : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmImportBookConfirm(QWidget *parent = nullptr);
+  // office: the chosen office, whose head confirms.
+  explicit TfrmImportBookConfirm(const TOffice &office, QWidget *parent = nullptr);
   void ShowSummary(const TImportConfirmation &summary);
 
   bool okClicked = false;
@@ -23,6 +25,7 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  const TOffice &m_office;
   QLabel *lblBookNo;
   QLabel *lblCode;
   QLabel *lblBookType;

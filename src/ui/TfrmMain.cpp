@@ -7,6 +7,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "imaging/PageBudget.h"
+#include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/DocumentOpener.h"
 #include "ui/GridModels.h"
@@ -88,7 +89,8 @@ QTableView *Grid(const char *name, QAbstractItemModel *model) {
 }
 } // namespace
 
-TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm) {
+TfrmMain::TfrmMain(TAppContext &ctx, QWidget *parent)
+    : QMainWindow(parent), m_ctx(ctx), m_dm(ctx.dm) {
   setObjectName(QStringLiteral("frmMain"));
   setLayoutDirection(Qt::RightToLeft);
   setWindowTitle(QStringLiteral("Quillon"));
@@ -96,34 +98,33 @@ TfrmMain::TfrmMain(TdmNotary &dm, QWidget *parent) : QMainWindow(parent), m_dm(d
   BuildLayout();
   BuildShortcuts();
   m_notaryInfo = new TfrmNotaryInfo(this);
-  m_notaryList = new TfrmNotaryList(m_dm, *m_notaryInfo, this);
+  m_notaryList = new TfrmNotaryList(m_dm, *m_notaryInfo, m_ctx.office, this);
   m_about = new TfrmAbout(this);
   m_changeHistory = new TfrmChangeHistory(this);
-  m_backupOptions = new TfrmBackupOptions(m_dm, this);
-  m_dashboard = new TfrmDashboard(m_dm, this);
-  m_export = new TfrmExport(m_dm, this);
-  m_exportQC = new TfrmExportQC(this);
+  m_backupOptions = new TfrmBackupOptions(m_dm, m_ctx.paths, this);
+  m_dashboard = new TfrmDashboard(m_dm, m_ctx.office, this);
+  m_export = new TfrmExport(m_ctx, this);
+  m_exportQC = new TfrmExportQC(m_ctx.office, this);
   m_editZipFile = new TfrmEditZipFile(this);
-  m_addBook = new TfrmAddBook(m_dm, this);
-  m_swapImage = new TfrmSwapImage(m_dm, this);
+  m_addBook = new TfrmAddBook(m_ctx, this);
+  m_swapImage = new TfrmSwapImage(m_ctx, this);
   m_audit = new TfrmAudit(m_dm, this);
   connect(ppmExport->actions().first(), &QAction::triggered, m_editZipFile, &QDialog::exec);
 }
 
 TfrmMain::~TfrmMain() = default;
 
-bool TfrmMain::CreateStep(const QString &appDir, const QString &dataDir) {
-  InitAppPaths(appDir, dataDir);
-  QDir().mkpath(DB_BACKUP_PATH);
+bool TfrmMain::CreateStep() {
+  QDir().mkpath(m_ctx.paths.DB_BACKUP_PATH);
   AddedBooklets = 0;
-  if (!m_dm.OpenDatabase(MAIN_DB_FN)) {
+  if (!m_dm.OpenDatabase(m_ctx.paths.MAIN_DB_FN)) {
     PlainMessage(QStringLiteral("خطای ناشناخته:\r") + m_dm.lastError());
     InfoDialog(QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
     return false;
   }
-  LoadConfig(INI_FN);
-  sbOrganisation->setText(LoadOrganisationName(INI_FN));
-  SetPageMemoryBudget(ReadPageMemoryBudget(INI_FN));
+  m_ctx.config = LoadConfig(m_ctx.paths.INI_FN);
+  sbOrganisation->setText(LoadOrganisationName(m_ctx.paths.INI_FN));
+  SetPageMemoryBudget(ReadPageMemoryBudget(m_ctx.paths.INI_FN));
   return true;
 }
 
@@ -362,7 +363,7 @@ void TfrmMain::showEvent(QShowEvent *event) {
 
 void TfrmMain::FirstShow() {
   m_notaryList->exec();
-  if (NOTARY_CODE.isEmpty()) {
+  if (m_ctx.office.NOTARY_CODE.isEmpty()) {
     m_terminating = true;
     Terminate();
     return;
@@ -373,16 +374,16 @@ void TfrmMain::FirstShow() {
 }
 
 void TfrmMain::ShowOffice() {
-  lblNotaryCode->setText(NOTARY_CODE);
-  lblNotaryName->setText(NOTARY_NAME);
-  lblFolder->setText(LeftToRightText(NOTARY_PATH));
+  lblNotaryCode->setText(m_ctx.office.NOTARY_CODE);
+  lblNotaryName->setText(m_ctx.office.NOTARY_NAME);
+  lblFolder->setText(LeftToRightText(m_ctx.office.NOTARY_PATH));
 }
 
 void TfrmMain::LoadNotaryBooks() {
-  if (NOTARY_CODE.isEmpty())
+  if (m_ctx.office.NOTARY_CODE.isEmpty())
     return;
   m_pageModel->SetRows({});
-  m_bookModel->SetRows(m_dm.LoadBook(NOTARY_CODE));
+  m_bookModel->SetRows(m_dm.LoadBook(m_ctx.office.NOTARY_CODE));
   ShowAuditWarnings();
   lblFolderCount->setText(QString::number(m_bookModel->rowCount()));
   if (m_bookModel->rowCount() == 0) {
@@ -418,9 +419,10 @@ void TfrmMain::LoadCurrentBook() {
     return;
   const TBookRow b = *book;
   m_pageModel->SetRows(
-      m_dm.LoadBookPages(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated));
+      m_dm.LoadBookPages(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated));
   int32_t good = 0, notbad = 0, bad = 0;
-  m_dm.GetBookStatus(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated, good, notbad, bad);
+  m_dm.GetBookStatus(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated, good,
+                     notbad, bad);
   lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
   lblNotBad->setText(QStringLiteral(" قابل قبول ") + QString::number(notbad));
   lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(bad));
@@ -439,7 +441,7 @@ void TfrmMain::LoadCurrentImage() {
   const TPageRow *page = CurrentPage();
   if (!page)
     return;
-  const QString fileName = GetCurrentImageFileName(NOTARY_PATH, *page);
+  const QString fileName = GetCurrentImageFileName(m_ctx.office.NOTARY_PATH, *page);
   // A missing file keeps the previous picture; the description still shows.
   if (!fileName.isEmpty() && QFileInfo::exists(fileName))
     ieMain->LoadFile(fileName);
@@ -459,11 +461,12 @@ void TfrmMain::btnDeleteNotaryClick() {
                             "در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"),
                     true) != TDialogAnswer::Yes)
     return;
-  if (!m_dm.RemoveBook(NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated)) {
+  if (!m_dm.RemoveBook(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated)) {
     InfoDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + m_dm.lastError());
     return;
   }
-  QDir(BookFolderPath(NOTARY_PATH, NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated))
+  QDir(BookFolderPath(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, b.book_number,
+                      b.book_type, b.book_duplicated))
       .removeRecursively();
   InfoDialog(QStringLiteral("حذف دفتر انجام شد!"));
   LoadNotaryBooks();
@@ -485,7 +488,7 @@ void TfrmMain::btnSwapImageClick() {
   const TPageRow *page = CurrentPage();
   if (!page)
     return;
-  m_swapImage->CopyCurrentImage(GetCurrentImageFileName(NOTARY_PATH, *page));
+  m_swapImage->CopyCurrentImage(GetCurrentImageFileName(m_ctx.office.NOTARY_PATH, *page));
   m_swapImage->swapFrom = sfDB;
   m_swapImage->book_no = page->book_number;
   m_swapImage->book_type = page->book_type;
@@ -504,36 +507,36 @@ void TfrmMain::btnExportClick() {
 }
 
 void TfrmMain::ShowAuditWarnings() {
-  m_bookModel->SetAuditWarnings(TFixity(m_dm).BooksFailingLastAudit(NOTARY_CODE));
+  m_bookModel->SetAuditWarnings(TFixity(m_dm).BooksFailingLastAudit(m_ctx.office.NOTARY_CODE));
 }
 
 void TfrmMain::AuditClick() {
-  if (NOTARY_CODE.isEmpty())
+  if (m_ctx.office.NOTARY_CODE.isEmpty())
     return;
-  m_audit->SetOffice(NOTARY_CODE);
+  m_audit->SetOffice(m_ctx.office.NOTARY_CODE);
   m_audit->exec();
   ShowAuditWarnings();
 }
 
 void TfrmMain::btnConfigClick() {
-  const QString previousCode = NOTARY_CODE;
-  const QString previousPath = NOTARY_PATH;
+  const QString previousCode = m_ctx.office.NOTARY_CODE;
+  const QString previousPath = m_ctx.office.NOTARY_PATH;
   m_notaryList->exec();
   // The office's own data may have been edited in the list, also when the same office is
   // chosen again or none is chosen.
   m_notaryList->RefreshChosenOffice();
   ShowOffice();
-  if (NOTARY_CODE != previousCode || NOTARY_PATH != previousPath)
+  if (m_ctx.office.NOTARY_CODE != previousCode || m_ctx.office.NOTARY_PATH != previousPath)
     LoadNotaryBooks();
 }
 
 void TfrmMain::btnHelpClick() {
-  OpenUserManual();
+  OpenUserManual(m_ctx.paths.HELP_FN, m_ctx.openDocument);
 }
 
 void TfrmMain::btnAboutClick() {
   m_about->SetVersionText(QStringLiteral(" نسخه: ") + GetAppVersion());
-  m_about->SetDataFolderText(QDir::toNativeSeparators(DATA_PATH));
+  m_about->SetDataFolderText(QDir::toNativeSeparators(m_ctx.paths.DATA_PATH));
   m_about->exec();
 }
 

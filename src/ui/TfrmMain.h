@@ -18,6 +18,7 @@ class TfrmExport;
 class TfrmExportQC;
 class QTableView;
 class TdmNotary;
+struct TAppContext;
 struct TBookRow;
 struct TPageRow;
 class TfrmAbout;
@@ -31,13 +32,13 @@ class TfrmNotaryList;
 class TfrmMain : public QMainWindow {
   Q_OBJECT
 public:
-  explicit TfrmMain(TdmNotary &dm, QWidget *parent = nullptr);
+  explicit TfrmMain(TAppContext &ctx, QWidget *parent = nullptr);
   ~TfrmMain() override;
 
-  // Sets the application paths from appDir, makes the backup folder, opens
-  // the catalogue and reads config.ini. False when the catalogue cannot be
-  // opened: the operator has been told and the application must end.
-  bool CreateStep(const QString &appDir, const QString &dataDir = QString());
+  // Makes the backup folder, opens the catalogue and reads config.ini into the
+  // context. False when the catalogue cannot be opened: the operator has been
+  // told and the application must end.
+  bool CreateStep();
 
   // Ends the process without the closing questions (exit code 0). Tests
   // replace it to observe the request.
@@ -93,6 +94,7 @@ private:
   const TBookRow *CurrentBook() const;
   const TPageRow *CurrentPage() const;
 
+  TAppContext &m_ctx;
   TdmNotary &m_dm;
   TfrmNotaryInfo *m_notaryInfo;
   TfrmNotaryList *m_notaryList;

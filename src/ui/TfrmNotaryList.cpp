@@ -3,6 +3,7 @@
 #include "catalogue/NotaryValidation.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "ui/CustomDialogs.h"
 #include "ui/NotaryListModel.h"
 #include "ui/PathText.h"
@@ -17,8 +18,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_info(info), m_model(new NotaryListModel(this)) {
+TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, TOffice &chosen,
+                               QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_info(info), m_chosen(chosen),
+      m_model(new NotaryListModel(this)) {
   setObjectName(QStringLiteral("frmNotaryList"));
   setWindowTitle(QStringLiteral("لیست دفتر خانه ها"));
   setLayoutDirection(Qt::RightToLeft);
@@ -117,28 +120,25 @@ void TfrmNotaryList::Timer1Timer() {
 }
 
 namespace {
-void UseOffice(const TNotaryRow &row) {
-  NOTARY_CODE = row.code;
-  NOTARY_NAME = row.notary_name;
-  NOTARY_PATH = row.save_path;
-  NOTARY_NIN = LeadingZeros(row.nin, 10);
-  NOTARY_PERSON = row.person_name.trimmed();
+TOffice OfficeOf(const TNotaryRow &row) {
+  return {row.code, row.notary_name, row.save_path, LeadingZeros(row.nin, 10),
+          row.person_name.trimmed()};
 }
 } // namespace
 
-void TfrmNotaryList::RefreshChosenOffice() const {
-  if (NOTARY_CODE.isEmpty())
+void TfrmNotaryList::RefreshChosenOffice() {
+  if (!m_chosen.IsChosen())
     return;
   for (const TNotaryRow &row : m_model->Rows())
-    if (row.code == NOTARY_CODE)
-      UseOffice(row);
+    if (row.code == m_chosen.NOTARY_CODE)
+      m_chosen = OfficeOf(row);
 }
 
 void TfrmNotaryList::BitBtn1Click() {
-  NOTARY_CODE.clear();
+  m_chosen = TOffice();
   if (const TNotaryRow *row = CurrentRow())
-    UseOffice(*row);
-  if (!NOTARY_CODE.isEmpty()) {
+    m_chosen = OfficeOf(*row);
+  if (m_chosen.IsChosen()) {
     Timer1->stop();
     accept();
   } else {

@@ -9,12 +9,15 @@ class QTimer;
 class TdmNotary;
 class TfrmNotaryInfo;
 struct TNotaryRow;
+struct TOffice;
 
 // The list of notary offices: create, edit, delete and choose the office to work with.
 class TfrmNotaryList : public QDialog {
   Q_OBJECT
 public:
-  TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, QWidget *parent = nullptr);
+  // chosen: the office to work with, written when one is chosen and emptied when
+  // the list closes without a choice.
+  TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, TOffice &chosen, QWidget *parent = nullptr);
 
   void btnAddNotaryClick();
   void BitBtn2Click();
@@ -22,7 +25,7 @@ public:
   void BitBtn1Click();
   // Takes the chosen office's data (`NOTARY_NAME`, `NOTARY_PATH`, …) from the list again,
   // which holds what was edited while it was open.
-  void RefreshChosenOffice() const;
+  void RefreshChosenOffice();
   void btnExitClick();
   void Timer1Timer();
 
@@ -38,6 +41,7 @@ private:
 
   TdmNotary &m_dm;
   TfrmNotaryInfo &m_info;
+  TOffice &m_chosen;
   NotaryListModel *m_model;
   bool m_open = false;
 

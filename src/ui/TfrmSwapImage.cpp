@@ -3,6 +3,7 @@
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 #include "import/BookHelper.h"
+#include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
 #include "ui/TImageView.h"
@@ -13,7 +14,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TfrmSwapImage::TfrmSwapImage(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TfrmSwapImage::TfrmSwapImage(TAppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm) {
   setObjectName(QStringLiteral("frmSwapImage"));
   setWindowTitle(QStringLiteral("جابجایی تصویر"));
   setLayoutDirection(Qt::RightToLeft);
@@ -73,7 +75,7 @@ void TfrmSwapImage::showEvent(QShowEvent *event) {
 
 void TfrmSwapImage::btnSelectImageClick() {
   const QString file = ChooseFile(
-      this, QStringLiteral("انتخاب تصویر"), IMPORT_PATH,
+      this, QStringLiteral("انتخاب تصویر"), m_ctx.config.IMPORT_PATH,
       QStringLiteral("Jpeg Files (*.jpg *.jpeg);;Png Files (*.png);;Bmp Files (*.bmp);;Tiff "
                      "Files (*.tif *.tiff)"));
   if (file.isEmpty())
@@ -101,7 +103,7 @@ void TfrmSwapImage::btnDoSwapClick() {
   TSwapResult result;
   setCursor(Qt::WaitCursor);
   try {
-    TPageReplacement replacement(&m_dm, TImportOffice::Current());
+    TPageReplacement replacement(&m_dm, TImportOffice::Of(m_ctx.office));
     result = replacement.Replace(page, m_chosenImage, PageList);
   } catch (const QuillonError &e) {
     result.isOk = false;

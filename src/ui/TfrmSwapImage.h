@@ -6,6 +6,7 @@
 
 class QPushButton;
 class TdmNotary;
+struct TAppContext;
 class TImageView;
 
 // "جابجایی تصویر": puts a newly photographed image in place of one page's image, for a
@@ -13,7 +14,7 @@ class TImageView;
 class TfrmSwapImage : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmSwapImage(TdmNotary &dm, QWidget *parent = nullptr);
+  explicit TfrmSwapImage(TAppContext &ctx, QWidget *parent = nullptr);
 
   // Set by the caller before showing.
   TSwapFrom swapFrom = sfDB;
@@ -37,6 +38,7 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  const TAppContext &m_ctx;
   TdmNotary &m_dm;
   QString m_chosenImage;
 

@@ -1,4 +1,6 @@
 #include "core/DataFolder.h"
+#include "core/AppConfig.h"
+#include "core/AppPaths.h"
 #include "core/KavoGlobal.h"
 
 #include <QDir>
@@ -109,12 +111,13 @@ TEST(DataFolder, OtherOwnersFolderCountsByGroupAndOtherBits) {
 }
 
 TEST(AppPaths, DataFilesFollowTheDataFolder) {
-  InitAppPaths(QStringLiteral("/usr/bin"), QStringLiteral("/home/office/.local/share/Quillon"));
-  EXPECT_EQ(APP_PATH, QStringLiteral("/usr/bin/"));
-  EXPECT_EQ(DATA_PATH, QStringLiteral("/home/office/.local/share/Quillon/"));
-  EXPECT_EQ(MAIN_DB_FN, QStringLiteral("/home/office/.local/share/Quillon/notary_db.ldat"));
-  EXPECT_EQ(DB_BACKUP_PATH, QStringLiteral("/home/office/.local/share/Quillon/DB_BACKUPS/"));
-  EXPECT_EQ(INI_FN, QStringLiteral("/home/office/.local/share/Quillon/config.ini"));
+  const TAppPaths paths = TAppPaths::For(QStringLiteral("/usr/bin"),
+                                         QStringLiteral("/home/office/.local/share/Quillon"));
+  EXPECT_EQ(paths.APP_PATH, QStringLiteral("/usr/bin/"));
+  EXPECT_EQ(paths.DATA_PATH, QStringLiteral("/home/office/.local/share/Quillon/"));
+  EXPECT_EQ(paths.MAIN_DB_FN, QStringLiteral("/home/office/.local/share/Quillon/notary_db.ldat"));
+  EXPECT_EQ(paths.DB_BACKUP_PATH, QStringLiteral("/home/office/.local/share/Quillon/DB_BACKUPS/"));
+  EXPECT_EQ(paths.INI_FN, QStringLiteral("/home/office/.local/share/Quillon/config.ini"));
 }
 
 TEST(AppPaths, ManualBesideTheExecutableElseInTheInstalledTree) {
@@ -124,12 +127,10 @@ TEST(AppPaths, ManualBesideTheExecutableElseInTheInstalledTree) {
   const QString bin = MakeFolder(root, layout.prefix.mid(1) + "/" + layout.binDir);
   const QString installed = prefix + "/" + layout.dataDir + "/notary_user_manual.pdf";
 
-  InitAppPaths(bin, root.filePath("data"));
-  EXPECT_EQ(HELP_FN, bin + "/notary_user_manual.pdf") << "no manual anywhere";
+  EXPECT_EQ(TAppPaths::For(bin, root.filePath("data")).HELP_FN, bin + "/notary_user_manual.pdf")
+      << "no manual anywhere";
   Touch(installed);
-  InitAppPaths(bin, root.filePath("data"));
-  EXPECT_EQ(HELP_FN, installed);
+  EXPECT_EQ(TAppPaths::For(bin, root.filePath("data")).HELP_FN, installed);
   Touch(bin + "/notary_user_manual.pdf");
-  InitAppPaths(bin, root.filePath("data"));
-  EXPECT_EQ(HELP_FN, bin + "/notary_user_manual.pdf");
+  EXPECT_EQ(TAppPaths::For(bin, root.filePath("data")).HELP_FN, bin + "/notary_user_manual.pdf");
 }

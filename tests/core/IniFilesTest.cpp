@@ -1,4 +1,6 @@
 #include "core/IniFiles.h"
+#include "core/AppConfig.h"
+#include "core/AppPaths.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 
@@ -57,17 +59,13 @@ TEST(IniFileIsPlain, SettingsFilesHoldingObjectsAreNotRead) {
   QTemporaryDir dir;
   const QString config = dir.filePath(QStringLiteral("config.ini"));
   Write(config, "[CONFIG]\nimport_path=/scans\nexport_path=" + kGreedy + "\n");
-  IMPORT_PATH = QStringLiteral("/before");
-  LoadConfig(config);
-  EXPECT_TRUE(IMPORT_PATH.isEmpty());
-  EXPECT_TRUE(EXPORT_PATH.isEmpty());
+  TConfig read = LoadConfig(config);
+  EXPECT_TRUE(read.IMPORT_PATH.isEmpty());
+  EXPECT_TRUE(read.EXPORT_PATH.isEmpty());
   // The next choice of a folder replaces the file with a readable one.
-  IMPORT_PATH = QStringLiteral("/scans");
-  SaveConfig(config);
+  SaveConfig(config, {QStringLiteral("/scans"), QString()});
   EXPECT_TRUE(IniFileIsPlain(config));
-  IMPORT_PATH.clear();
-  LoadConfig(config);
-  EXPECT_EQ(IMPORT_PATH, QStringLiteral("/scans"));
+  EXPECT_EQ(LoadConfig(config).IMPORT_PATH, QStringLiteral("/scans"));
 
   const QString keys = dir.filePath(QStringLiteral("keys.ini"));
   Write(keys, "[KEYS]\nPackageKey=other\nCatalogPassword=" + kGreedy + "\n");

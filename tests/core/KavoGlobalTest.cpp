@@ -1,4 +1,6 @@
 #include "core/KavoGlobal.h"
+#include "core/AppConfig.h"
+#include "core/AppPaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,26 +55,22 @@ TEST(FormatByteSize, Limits) {
 TEST(Config, MissingKeysAreEmptyAndRoundTrip) {
   QTemporaryDir dir;
   const QString ini = dir.filePath(QStringLiteral("config.ini"));
-  IMPORT_PATH = QStringLiteral("x");
-  LoadConfig(ini);
-  EXPECT_TRUE(IMPORT_PATH.isEmpty());
+  EXPECT_TRUE(LoadConfig(ini).IMPORT_PATH.isEmpty());
   EXPECT_FALSE(QFile::exists(ini)) << "reading must not create the file";
 
   QFile f(ini);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("[CONFIG]\nexport_path=/data/out/\n");
   f.close();
-  LoadConfig(ini);
-  EXPECT_TRUE(IMPORT_PATH.isEmpty());
-  EXPECT_EQ(EXPORT_PATH, QStringLiteral("/data/out/"));
+  TConfig config = LoadConfig(ini);
+  EXPECT_TRUE(config.IMPORT_PATH.isEmpty());
+  EXPECT_EQ(config.EXPORT_PATH, QStringLiteral("/data/out/"));
 
-  IMPORT_PATH = QStringLiteral("/تصاویر/دفتر/");
-  SaveConfig(ini);
-  IMPORT_PATH.clear();
-  EXPORT_PATH.clear();
-  LoadConfig(ini);
-  EXPECT_EQ(IMPORT_PATH, QStringLiteral("/تصاویر/دفتر/"));
-  EXPECT_EQ(EXPORT_PATH, QStringLiteral("/data/out/"));
+  config.IMPORT_PATH = QStringLiteral("/تصاویر/دفتر/");
+  SaveConfig(ini, config);
+  const TConfig read = LoadConfig(ini);
+  EXPECT_EQ(read.IMPORT_PATH, QStringLiteral("/تصاویر/دفتر/"));
+  EXPECT_EQ(read.EXPORT_PATH, QStringLiteral("/data/out/"));
 }
 
 // The organisation's name of the status bar: kept when the paths are saved, empty when
@@ -86,8 +84,7 @@ TEST(Config, OrganisationName) {
   f.write(QStringLiteral("[CONFIG]\norganisation_name=سازمان نمونه\nimport_path=/in/\n").toUtf8());
   f.close();
   EXPECT_EQ(LoadOrganisationName(ini), QStringLiteral("سازمان نمونه"));
-  EXPORT_PATH = QStringLiteral("/out/");
-  SaveConfig(ini);
+  SaveConfig(ini, {QString(), QStringLiteral("/out/")});
   EXPECT_EQ(LoadOrganisationName(ini), QStringLiteral("سازمان نمونه"));
 
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -98,11 +95,12 @@ TEST(Config, OrganisationName) {
 }
 
 TEST(AppPaths, DerivedFromTheExecutableFolder) {
-  InitAppPaths(QStringLiteral("/opt/quillon"));
-  EXPECT_EQ(APP_PATH, QStringLiteral("/opt/quillon/"));
-  EXPECT_EQ(MAIN_DB_FN, QStringLiteral("/opt/quillon/notary_db.ldat"));
-  EXPECT_EQ(DB_BACKUP_PATH, QStringLiteral("/opt/quillon/DB_BACKUPS/"));
-  EXPECT_EQ(INI_FN, QStringLiteral("/opt/quillon/config.ini"));
-  EXPECT_EQ(HELP_FN, QStringLiteral("/opt/quillon/notary_user_manual.pdf"));
+  const TAppPaths paths = TAppPaths::For(QStringLiteral("/opt/quillon"));
+  EXPECT_EQ(paths.APP_PATH, QStringLiteral("/opt/quillon/"));
+  EXPECT_EQ(paths.DATA_PATH, QStringLiteral("/opt/quillon/"));
+  EXPECT_EQ(paths.MAIN_DB_FN, QStringLiteral("/opt/quillon/notary_db.ldat"));
+  EXPECT_EQ(paths.DB_BACKUP_PATH, QStringLiteral("/opt/quillon/DB_BACKUPS/"));
+  EXPECT_EQ(paths.INI_FN, QStringLiteral("/opt/quillon/config.ini"));
+  EXPECT_EQ(paths.HELP_FN, QStringLiteral("/opt/quillon/notary_user_manual.pdf"));
   EXPECT_EQ(GetAppVersion(), QStringLiteral("1.0.2.0"));
 }

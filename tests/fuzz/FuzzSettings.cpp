@@ -2,6 +2,8 @@
 // they then do with what they read.
 #include "FuzzSupport.h"
 
+#include "core/AppConfig.h"
+#include "core/AppPaths.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "core/RC4.h"
@@ -26,13 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray bytes = Bytes(data, size);
 
   const QString config = WriteScratchFile(NextIniName("config"), bytes);
-  LoadConfig(config);
+  const TConfig loaded = LoadConfig(config);
   // The folders chosen are written back on the next choice and must survive it.
-  const QString importPath = IMPORT_PATH, exportPath = EXPORT_PATH;
   const QString saved = ScratchPath(NextIniName("saved"));
-  SaveConfig(saved);
-  LoadConfig(saved);
-  if (IMPORT_PATH != importPath || EXPORT_PATH != exportPath)
+  SaveConfig(saved, loaded);
+  const TConfig again = LoadConfig(saved);
+  if (again.IMPORT_PATH != loaded.IMPORT_PATH || again.EXPORT_PATH != loaded.EXPORT_PATH)
     std::abort();
   QFile::remove(config);
   QFile::remove(saved);

@@ -2,10 +2,12 @@
 
 #include "FakeImageProcessor.h"
 #include "TestApplication.h"
+#include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "import/BatchProcessor.h"
 #include "import/ProcessedPageCount.h"
 #include "support/Controls.h"
+#include "ui/AppContext.h"
 #include "ui/TfrmCameraHint.h"
 #include "ui/UiTestSupport.h"
 
@@ -30,10 +32,10 @@ class AddBookConfirmTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(InstallFakeImageProcessor(m_app.path()));
-    APP_PATH = m_app.path() + "/";
-    NOTARY_PATH = m_archive.path();
-    NOTARY_CODE = "12345";
-    NOTARY_NIN = "0012345678";
+    m_ctx.paths.APP_PATH = m_app.path() + "/";
+    m_ctx.office.NOTARY_PATH = m_archive.path();
+    m_ctx.office.NOTARY_CODE = "12345";
+    m_ctx.office.NOTARY_NIN = "0012345678";
     PageList.assign(3, TBookInfo{});
     const char *names[] = {"a.jpg", "b.png", "c.tif"};
     for (size_t i = 0; i < PageList.size(); ++i) {
@@ -42,7 +44,7 @@ protected:
       PageList[i].file_name.setText(names[i]);
       PageList[i].status = 1;
     }
-    m_temp = BookTempFolder(NOTARY_PATH, NOTARY_CODE, PageList[0]);
+    m_temp = BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, PageList[0]);
     QDir().mkpath(m_temp);
     for (const char *name : names)
       QFile(QDir(m_temp).filePath(name)).open(QIODevice::WriteOnly);
@@ -63,7 +65,9 @@ protected:
   QTemporaryDir m_archive;
   QString m_temp;
   TPageList m_before;
-  TfrmAddBookConfirm m_dialog;
+  TdmNotary m_dm;
+  TAppContext m_ctx{m_dm, TAppPaths()};
+  TfrmAddBookConfirm m_dialog{m_ctx};
 };
 
 } // namespace
@@ -183,7 +187,7 @@ TEST_F(AddBookConfirmTest, ClosingWhileProcessingStopsTheProcesses) {
 }
 
 TEST_F(AddBookConfirmTest, ProcessorThatCannotStart) {
-  APP_PATH = m_archive.path() + "/";
+  m_ctx.paths.APP_PATH = m_archive.path() + "/";
   ScriptedPrompts prompts;
   PromptScript::AnswerInfo();
   m_dialog.show();

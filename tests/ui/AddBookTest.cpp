@@ -11,6 +11,7 @@
 #include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
+#include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/DocumentOpener.h"
 #include "ui/PageRepeatMarks.h"
@@ -85,21 +86,17 @@ QPoint CellCentre(QTableWidget *grid, int row) {
 class AddBookTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    InitAppPaths(dir.path());
-    IMPORT_PATH.clear();
+    ctx = std::make_unique<TAppContext>(dm, TAppPaths::For(dir.path()));
     archive = dir.filePath(QStringLiteral("archive"));
     source = dir.filePath(QStringLiteral("تصاویر/دفتر ۴۵"));
     ASSERT_TRUE(QDir().mkpath(archive));
     ASSERT_TRUE(QDir().mkpath(source));
-    ASSERT_TRUE(OpenTestCatalogue(dm, MAIN_DB_FN));
+    ASSERT_TRUE(OpenTestCatalogue(dm, ctx->paths.MAIN_DB_FN));
     ASSERT_TRUE(
         dm.CreateNotary(kCode, "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
-    NOTARY_CODE = kCode;
-    NOTARY_NAME = QStringLiteral("دفترخانه یک");
-    NOTARY_PATH = archive;
-    NOTARY_NIN = QStringLiteral("0012345679");
-    NOTARY_PERSON = QStringLiteral("علی رضایی");
-    frm = std::make_unique<TfrmAddBook>(dm);
+    ctx->office = {kCode, QStringLiteral("دفترخانه یک"), archive, QStringLiteral("0012345679"),
+                   QStringLiteral("علی رضایی")};
+    frm = std::make_unique<TfrmAddBook>(*ctx);
     frm->resize(1100, 720);
     frm->show();
   }
@@ -108,13 +105,13 @@ protected:
     frm.reset();
     PageList.clear();
     MissedRowList.clear();
-    NOTARY_CODE.clear();
   }
 
   QTemporaryDir dir;
   QString archive;
   QString source;
   TdmNotary dm;
+  std::unique_ptr<TAppContext> ctx;
   std::unique_ptr<TfrmAddBook> frm;
 };
 
@@ -143,14 +140,15 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnSelectFolder")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
-  EXPECT_EQ(IMPORT_PATH, dir.path() + QLatin1Char('/'));
-  EXPECT_EQ(QSettings(INI_FN, QSettings::IniFormat).value("CONFIG/import_path").toString(),
-            IMPORT_PATH);
+  EXPECT_EQ(ctx->config.IMPORT_PATH, dir.path() + QLatin1Char('/'));
+  EXPECT_EQ(
+      QSettings(ctx->paths.INI_FN, QSettings::IniFormat).value("CONFIG/import_path").toString(),
+      ctx->config.IMPORT_PATH);
 
   // The same book already recorded: nothing is built and no folder is made.
   ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "", "14030215", 1, 1, 1, false, {}));
   WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
-  const QString remembered = IMPORT_PATH;
+  const QString remembered = ctx->config.IMPORT_PATH;
   PromptScript::AnswerFolder(source);
   PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnDefPath")->click();
@@ -299,7 +297,7 @@ TEST_F(AddBookTest, RowDialogsCheckWhatWasTyped) {
 TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   const QString processor = QStringLiteral(QUILLON_BIN_DIR "/Quillon_IP");
   ASSERT_TRUE(QFileInfo(processor).isExecutable()) << processor.toStdString();
-  APP_PATH = QStringLiteral(QUILLON_BIN_DIR "/");
+  ctx->paths.APP_PATH = QStringLiteral(QUILLON_BIN_DIR "/");
   ScriptedPrompts prompts;
   WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
   WritePage(QDir(source).filePath("IMG_0002.jpg"), true, 40);
@@ -525,29 +523,29 @@ TEST_F(AddBookTest, ControlsSayWhatTheyDoAndHelpOpensTheManual) {
   EXPECT_TRUE(Control<QLabel>(frm, "lblZoom")->text().isEmpty()) << "no picture, no zoom";
 
   QStringList opened;
-  SetDocumentOpener([&opened](const QString &path) {
+  ctx->openDocument = [&opened](const QString &path) {
     opened << path;
     return true;
-  });
-  ASSERT_FALSE(QFile::exists(HELP_FN));
+  };
+  ASSERT_FALSE(QFile::exists(ctx->paths.HELP_FN));
   PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnHelp")->click();
   EXPECT_TRUE(opened.isEmpty());
-  EXPECT_EQ(ShownTexts().last(), MissingManualText(HELP_FN));
+  EXPECT_EQ(ShownTexts().last(), MissingManualText(ctx->paths.HELP_FN));
   EXPECT_TRUE(ShownTexts().last().startsWith(
       QStringLiteral("فایل راهنما (notary_user_manual.pdf) یافت نشد:")));
-  QFile manual(HELP_FN);
+  QFile manual(ctx->paths.HELP_FN);
   ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
   manual.write("%PDF-1.4\n");
   manual.close();
   Control<QPushButton>(frm, "btnHelp")->click();
-  EXPECT_EQ(opened, QStringList{HELP_FN});
-  SetDocumentOpener({});
+  EXPECT_EQ(opened, QStringList{ctx->paths.HELP_FN});
 }
 
 // Each value of the import confirmation stands right after its caption.
 TEST(TfrmImportBookConfirm, ValuesStandNextToTheirCaptions) {
-  TfrmImportBookConfirm d;
+  const TOffice office;
+  TfrmImportBookConfirm d(office);
   TImportConfirmation summary;
   summary.code = kCode;
   summary.bookNo = QStringLiteral("0045");

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 #include "catalogue/TdmNotary.h"
+#include "core/AppPaths.h"
 #include "core/KavoGlobal.h"
 #include "support/Controls.h"
 #include "support/TestCatalogue.h"
@@ -14,15 +15,16 @@
 class BackupDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    InitAppPaths(dir.path());
-    ASSERT_TRUE(OpenTestCatalogue(dm, MAIN_DB_FN));
-    frm = std::make_unique<TfrmBackupOptions>(dm);
+    paths = TAppPaths::For(dir.path());
+    ASSERT_TRUE(OpenTestCatalogue(dm, paths.MAIN_DB_FN));
+    frm = std::make_unique<TfrmBackupOptions>(dm, paths);
   }
   int Backups() const {
     return static_cast<int>(
-        QDir(DB_BACKUP_PATH).entryList({QStringLiteral("*.ldat")}, QDir::Files).size());
+        QDir(paths.DB_BACKUP_PATH).entryList({QStringLiteral("*.ldat")}, QDir::Files).size());
   }
   QTemporaryDir dir;
+  TAppPaths paths;
   TdmNotary dm;
   std::unique_ptr<TfrmBackupOptions> frm;
 };

@@ -6,6 +6,7 @@
 #include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
+#include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/GridModels.h"
 #include "ui/TImageView.h"
@@ -53,10 +54,9 @@ void WriteJpeg(const QString &path, int width, Qt::GlobalColor color) {
 class BrowseBookTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    NOTARY_CODE.clear();
     archive = dir.filePath(QStringLiteral("archive"));
-    InitAppPaths(dir.path());
-    ASSERT_TRUE(OpenTestCatalogue(dm, MAIN_DB_FN));
+    ctx = std::make_unique<TAppContext>(dm, TAppPaths::For(dir.path()));
+    ASSERT_TRUE(OpenTestCatalogue(dm, ctx->paths.MAIN_DB_FN));
     ASSERT_TRUE(
         dm.CreateNotary("00123", "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
     ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {}));
@@ -70,9 +70,9 @@ protected:
     // Page 003 has no file.
     dm.CloseDatabase();
 
-    frm = std::make_unique<TfrmMain>(dm);
+    frm = std::make_unique<TfrmMain>(*ctx);
     frm->Terminate = [] { ADD_FAILURE() << "terminated"; };
-    ASSERT_TRUE(frm->CreateStep(dir.path()));
+    ASSERT_TRUE(frm->CreateStep());
     frm->resize(1200, 800);
     WhenModal<TfrmNotaryList>(
         [](TfrmNotaryList *list) { Control<QPushButton>(list, "BitBtn1")->click(); });
@@ -84,6 +84,7 @@ protected:
   QString archive;
   QString bookFolder;
   TdmNotary dm;
+  std::unique_ptr<TAppContext> ctx;
   std::unique_ptr<TfrmMain> frm;
 };
 

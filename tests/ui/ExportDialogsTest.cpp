@@ -10,6 +10,7 @@
 #include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
+#include "ui/AppContext.h"
 #include "ui/TfrmEditZipFile.h"
 #include "ui/TfrmExport.h"
 #include "ui/TfrmExportQC.h"
@@ -30,11 +31,13 @@
 #include <QTextDocument>
 
 namespace {
-void UseOffice(const QString &archive) {
+TOffice UseOffice(const QString &archive) {
   SetKeys(TKeys::Defaults());
-  NOTARY_CODE = QStringLiteral("00123");
-  NOTARY_PATH = archive;
-  NOTARY_PERSON = QStringLiteral("علی رضایی");
+  TOffice office;
+  office.NOTARY_CODE = QStringLiteral("00123");
+  office.NOTARY_PATH = archive;
+  office.NOTARY_PERSON = QStringLiteral("علی رضایی");
+  return office;
 }
 
 void PressCell(QTableWidget *grid, int row, int column) {
@@ -62,11 +65,11 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   const QString archive = dir.filePath("archive");
   const QString out = dir.filePath("out");
   QDir().mkpath(out);
-  UseOffice(archive);
-  INI_FN = dir.filePath("config.ini");
   TdmNotary dm;
+  TAppContext ctx(dm, TAppPaths::For(dir.path()));
+  ctx.office = UseOffice(archive);
   ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", NOTARY_PERSON, archive, 12, "n"));
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.NOTARY_PERSON, archive, 12, "n"));
   for (const char *book : {"0045", "0046"}) {
     ASSERT_TRUE(dm.CreateBook("00123", book, "N", "", "14050101", 1, 0, 0, false, {}));
     TBookInfo bi = PageRecord(book, "N", "000");
@@ -81,7 +84,7 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   page.close();
   WriteBookInfoDocument(dm, folder, "00123", "0045", "N", "");
 
-  TfrmExport f(dm);
+  TfrmExport f(ctx);
   f.show();
   EXPECT_TRUE(
       Control<QLabel>(f, "lblConfirm")
@@ -92,7 +95,7 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   PromptScript::AnswerFolder(out);
   Control<QPushButton>(f, "btnSelectFolder")->click();
   EXPECT_EQ(Control<QLineEdit>(f, "edtPath")->text(), out);
-  EXPECT_EQ(EXPORT_PATH, dir.path() + "/");
+  EXPECT_EQ(ctx.config.EXPORT_PATH, dir.path() + "/");
   PromptScript::AnswerInfo();
   Control<QPushButton>(f, "btnOk")->click();
 
@@ -141,11 +144,11 @@ TEST(TfrmExport, AsksBeforeBuildingOverAnExistingPackage) {
   const QString archive = dir.filePath("archive");
   const QString out = dir.filePath("out");
   QDir().mkpath(out);
-  UseOffice(archive);
-  INI_FN = dir.filePath("config.ini");
   TdmNotary dm;
+  TAppContext ctx(dm, TAppPaths::For(dir.path()));
+  ctx.office = UseOffice(archive);
   ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", NOTARY_PERSON, archive, 12, "n"));
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.NOTARY_PERSON, archive, 12, "n"));
   ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14050101", 1, 0, 0, false, {}));
   TBookInfo bi = PageRecord("0045", "N", "000");
   bi.status = 1;
@@ -162,7 +165,7 @@ TEST(TfrmExport, AsksBeforeBuildingOverAnExistingPackage) {
   delivered.write("delivered earlier");
   delivered.close();
 
-  TfrmExport f(dm);
+  TfrmExport f(ctx);
   f.show();
   auto *log = Control<QPlainTextEdit>(f, "memExport");
   EXPECT_EQ(log->layoutDirection(), Qt::RightToLeft);
@@ -206,13 +209,13 @@ TEST(TfrmExport, AsksBeforeBuildingOverAnExistingPackage) {
 TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   ScriptedPrompts prompts;
   QTemporaryDir dir;
-  UseOffice(dir.filePath("archive"));
+  const TOffice office = UseOffice(dir.filePath("archive"));
   const QString packages = dir.filePath("packages");
   QDir().mkpath(packages);
   WritePackage(packages, TFixtureBook());
   QFile::copy(packages + "/001230045N.zip", packages + "/00123.zip");
 
-  TfrmExportQC f;
+  TfrmExportQC f(office);
   f.show();
   PromptScript::AnswerInfo();
   Control<QPushButton>(f, "btnPrint")->click();
@@ -253,7 +256,7 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
 TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
   ScriptedPrompts prompts;
   QTemporaryDir dir;
-  UseOffice(dir.filePath("archive"));
+  const TOffice office = UseOffice(dir.filePath("archive"));
   const QString packages = dir.filePath("packages");
   QDir().mkpath(packages);
   WritePackage(packages, DeepBook("0001"));
@@ -261,7 +264,7 @@ TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
   entries[2].second = PageJpeg(DeepBook("0099"), 2);
   WriteZip(packages + "/001230002N.zip", PasswordOf(DeepBook("0002")), entries);
 
-  TfrmExportQC f;
+  TfrmExportQC f(office);
   f.show();
   EXPECT_EQ(Control<QCheckBox>(f, "chkDeep")->text(), QStringLiteral("بررسی کامل تصاویر"));
   EXPECT_FALSE(Control<QCheckBox>(f, "chkDeep")->isChecked());

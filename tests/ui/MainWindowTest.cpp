@@ -3,6 +3,7 @@
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "support/Controls.h"
+#include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/DocumentOpener.h"
 #include "ui/NotaryListModel.h"
@@ -27,19 +28,20 @@ class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     SetKeys(TKeys::Defaults());
-    NOTARY_CODE.clear();
-    frm = std::make_unique<TfrmMain>(dm);
+    ctx = std::make_unique<TAppContext>(dm, TAppPaths::For(dir.path()));
+    frm = std::make_unique<TfrmMain>(*ctx);
     frm->Terminate = [this] { terminated = true; };
   }
   QTemporaryDir dir;
   TdmNotary dm;
+  std::unique_ptr<TAppContext> ctx;
   std::unique_ptr<TfrmMain> frm;
   bool terminated = false;
 };
 
 TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   ScriptedPrompts prompts;
-  ASSERT_TRUE(frm->CreateStep(dir.path()));
+  ASSERT_TRUE(frm->CreateStep());
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("notary_db.ldat"))));
   EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("DB_BACKUPS"))).exists());
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("config.ini"))));
@@ -75,8 +77,8 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), LeftToRightText(archive));
   EXPECT_EQ(Control<QLabel>(frm, "sbVersion")->text(), QStringLiteral("نسخه: 1.0.2.0"));
   EXPECT_TRUE(Control<QLabel>(frm, "sbOrganisation")->text().isEmpty()) << "no name in config.ini";
-  EXPECT_EQ(NOTARY_NIN, QStringLiteral("0012345679"));
-  EXPECT_EQ(NOTARY_PERSON, QStringLiteral("علی رضایی"));
+  EXPECT_EQ(ctx->office.NOTARY_NIN, QStringLiteral("0012345679"));
+  EXPECT_EQ(ctx->office.NOTARY_PERSON, QStringLiteral("علی رضایی"));
   EXPECT_EQ(ShownTexts().first().left(10), QStringLiteral("هشدار مهم:"));
 
   // F10 works while a grid has the focus.
@@ -112,7 +114,7 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
 
 TEST_F(MainWindowTest, LeavingTheFirstListWithoutChoiceEndsSilently) {
   ScriptedPrompts prompts;
-  ASSERT_TRUE(frm->CreateStep(dir.path()));
+  ASSERT_TRUE(frm->CreateStep());
   WhenModal<TfrmNotaryList>(
       [](TfrmNotaryList *list) { Control<QPushButton>(list, "btnExit")->click(); });
   frm->show();
@@ -129,7 +131,7 @@ TEST_F(MainWindowTest, CatalogueThatCannotBeOpenedEndsWithTwoMessages) {
   junk.close();
   PromptScript::AnswerInfo();
   PromptScript::AnswerInfo();
-  EXPECT_FALSE(frm->CreateStep(dir.path()));
+  EXPECT_FALSE(frm->CreateStep());
   ASSERT_EQ(ShownTexts().size(), 2);
   EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("خطای ناشناخته:\r")));
   EXPECT_GT(ShownTexts()[0].size(), QStringLiteral("خطای ناشناخته:\r").size());
@@ -138,7 +140,7 @@ TEST_F(MainWindowTest, CatalogueThatCannotBeOpenedEndsWithTwoMessages) {
 
 TEST_F(MainWindowTest, EveryTenthImportedBookOffersTheAutomaticBackup) {
   ScriptedPrompts prompts;
-  ASSERT_TRUE(frm->CreateStep(dir.path()));
+  ASSERT_TRUE(frm->CreateStep());
   int backupsShown = 0;
   for (int book = 1; book <= 10; ++book) {
     if (book == 10)
@@ -163,7 +165,7 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
     QSettings ini(dir.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("CONFIG/organisation_name"), QStringLiteral("سازمان نمونه"));
   }
-  ASSERT_TRUE(frm->CreateStep(dir.path()));
+  ASSERT_TRUE(frm->CreateStep());
   EXPECT_EQ(Control<QLabel>(frm, "sbOrganisation")->text(), QStringLiteral("سازمان نمونه"));
   EXPECT_FALSE(Control<QPushButton>(frm, "btnEditExportFile")->text().isEmpty());
   ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", QStringLiteral("علی رضایی"),
@@ -176,10 +178,10 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
   EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("یک"));
 
   QStringList opened;
-  SetDocumentOpener([&opened](const QString &path) {
+  ctx->openDocument = [&opened](const QString &path) {
     opened << path;
     return true;
-  });
+  };
   frm->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
   QTableView *bookGrid = Control<QTableView>(frm, "dbgBook");
@@ -189,16 +191,15 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
   QTest::keyClick(bookGrid, Qt::Key_F1);
   EXPECT_EQ(ShownTexts().last(),
             QStringLiteral("فایل راهنما (notary_user_manual.pdf) یافت نشد:\r") +
-                LeftToRightText(QDir::toNativeSeparators(HELP_FN)));
+                LeftToRightText(QDir::toNativeSeparators(ctx->paths.HELP_FN)));
   EXPECT_TRUE(opened.isEmpty());
-  QFile manual(HELP_FN);
+  QFile manual(ctx->paths.HELP_FN);
   ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
   manual.write("%PDF-1.4\n");
   manual.close();
   QTest::keyClick(bookGrid, Qt::Key_F1);
   Control<QPushButton>(frm, "btnHelp")->click();
-  EXPECT_EQ(opened, QStringList(2, HELP_FN));
-  SetDocumentOpener({});
+  EXPECT_EQ(opened, QStringList(2, ctx->paths.HELP_FN));
 
   const QString moved = dir.filePath(QStringLiteral("b"));
   WhenModal<TfrmNotaryList>([moved](TfrmNotaryList *list) {
@@ -212,10 +213,10 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
     Control<QPushButton>(list, "BitBtn1")->click();
   });
   frm->btnConfigClick();
-  EXPECT_EQ(NOTARY_CODE, QStringLiteral("00123"));
+  EXPECT_EQ(ctx->office.NOTARY_CODE, QStringLiteral("00123"));
   EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("دفترخانه یک"));
   EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), LeftToRightText(moved));
-  EXPECT_EQ(NOTARY_PATH, moved);
+  EXPECT_EQ(ctx->office.NOTARY_PATH, moved);
 
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   PromptScript::AnswerConfirm(TDialogAnswer::No);

@@ -2,6 +2,7 @@
 #include "catalogue/SqlCipher.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "support/Controls.h"
 #include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
@@ -88,23 +89,21 @@ TEST(TfrmNotaryInfo, LeavingFields) {
 
 class NotaryListTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    NOTARY_CODE.clear();
-  }
+  void SetUp() override { ASSERT_TRUE(OpenTestCatalogue(dm, dir)); }
   QTemporaryDir dir;
   TdmNotary dm;
   TfrmNotaryInfo info;
+  TOffice chosen;
 };
 
 TEST_F(NotaryListTest, EmptyCatalogueAsksToChoose) {
   ScriptedPrompts prompts;
-  TfrmNotaryList list(dm, info);
+  TfrmNotaryList list(dm, info, chosen);
   list.show();
   EXPECT_EQ(list.model()->rowCount(), 0);
   PromptScript::AnswerInfo();
   list.BitBtn1Click();
-  EXPECT_TRUE(NOTARY_CODE.isEmpty());
+  EXPECT_TRUE(chosen.NOTARY_CODE.isEmpty());
   EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral(
                               "برای ادامه کار باید کد دفتر خانه مورد نظر خود را انتخاب کنید!")});
   list.btnExitClick();
@@ -113,7 +112,7 @@ TEST_F(NotaryListTest, EmptyCatalogueAsksToChoose) {
 TEST_F(NotaryListTest, ReminderForOfficesWithoutNameEveryTimeTheListShows) {
   ScriptedPrompts prompts;
   ASSERT_TRUE(dm.CreateNotary("00001", "0000000000", "Reza", "/a", 3, ""));
-  TfrmNotaryList list(dm, info);
+  TfrmNotaryList list(dm, info, chosen);
   for (int round = 1; round <= 2; ++round) {
     PromptScript::AnswerInfo();
     list.show();
@@ -128,7 +127,7 @@ TEST_F(NotaryListTest, CreateShowsWhyItFailedAndKeepsTheTypedData) {
   ScriptedPrompts prompts;
   ASSERT_TRUE(
       dm.CreateNotary("00007", "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("هفت")));
-  TfrmNotaryList list(dm, info);
+  TfrmNotaryList list(dm, info, chosen);
   list.show();
   Control<QTimer>(list, "Timer1")->stop();
 
@@ -164,7 +163,7 @@ TEST_F(NotaryListTest, EditKeepsTheCodeAndDeleteAsksFirst) {
   ScriptedPrompts prompts;
   ASSERT_TRUE(
       dm.CreateNotary("00007", "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("هفت")));
-  TfrmNotaryList list(dm, info);
+  TfrmNotaryList list(dm, info, chosen);
   list.show();
   Control<QTimer>(list, "Timer1")->stop();
   ASSERT_EQ(list.model()->rowCount(), 1);

@@ -2,6 +2,7 @@
 
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "support/Controls.h"
 #include "support/TestCatalogue.h"
 #include "ui/FileChooser.h"
@@ -94,7 +95,8 @@ TEST(PersianLook, ChoosersOpenAtTheRememberedFolderOrHome) {
   PromptScript::AnswerFolder(QString());
   Control<QPushButton>(info, "btnSelectPath")->click();
   EXPECT_EQ(LastStartFolder(), QDir::homePath());
-  TfrmExportQC qc;
+  const TOffice office;
+  TfrmExportQC qc(office);
   PromptScript::AnswerFolder(QString());
   Control<QPushButton>(qc, "btnSelectFolder")->click();
   EXPECT_EQ(LastStartFolder(), QDir::homePath());
@@ -122,7 +124,8 @@ TEST(PersianLook, OfficeListShowsTheFolderLeftToRightAndKeepsIt) {
   ASSERT_TRUE(dm.CreateNotary("00001", "0012345679", "Reza", folder, 3, "n"));
   ScriptedPrompts prompts;
   TfrmNotaryInfo info;
-  TfrmNotaryList list(dm, info);
+  TOffice chosen;
+  TfrmNotaryList list(dm, info, chosen);
   list.show();
   auto *grid = Control<QTableView>(list, "dbgNotary");
   const QModelIndex cell = grid->model()->index(0, NotaryListModel::FolderColumn);

@@ -12,6 +12,7 @@
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "import/BatchProcessor.h"
+#include "ui/AppContext.h"
 #include "ui/PromptScript.h"
 #include "ui/TfrmAddBook.h"
 #include "ui/TfrmAddBookConfirm.h"
@@ -69,15 +70,16 @@ void ChooseOffice(TfrmMain &frm, const QDir &out, const TSampleOffice &office) {
 
 // A new book through the import dialog: the folder scan and the recording are the
 // dialog's own; only the image processor's work is stood in for.
-void ImportBook(TfrmMain &frm, const QDir &out, const QString &photos) {
-  WhenModal<TfrmAddBook>([out, photos](TfrmAddBook *add) {
+void ImportBook(TfrmMain &frm, const TOffice &chosen, const QDir &out, const QString &photos) {
+  WhenModal<TfrmAddBook>([&chosen, out, photos](TfrmAddBook *add) {
     Control<QLineEdit>(add, "medtBookNo")->setText(QStringLiteral("45"));
     add->medtBookNoExit();
-    WhenModal<TfrmAddBookConfirm>([out](TfrmAddBookConfirm *confirm) {
+    WhenModal<TfrmAddBookConfirm>([&chosen, out](TfrmAddBookConfirm *confirm) {
       Shoot(confirm, out, QStringLiteral("add_book_confirm"));
       Require(!PageList.empty(), QStringLiteral("the folder scan found no pages"));
       QString error;
-      if (!FakeProcessing(PageList, BookTempFolder(NOTARY_PATH, NOTARY_CODE, PageList.front()),
+      if (!FakeProcessing(PageList,
+                          BookTempFolder(chosen.NOTARY_PATH, chosen.NOTARY_CODE, PageList.front()),
                           &error))
         Fail(error);
       confirm->OkClicked = true;
@@ -190,9 +192,10 @@ void ShootMainWindow(TfrmMain &frm, const QDir &out) {
 void ShootAll(const QDir &out, const QString &dataFolder) {
   SetKeys(TKeys::Defaults());
   TdmNotary dm;
-  TfrmMain frm(dm);
+  TAppContext context(dm, TAppPaths::For(dataFolder, dataFolder));
+  TfrmMain frm(context);
   frm.Terminate = [] { Fail(QStringLiteral("the office list was left without a choice")); };
-  Require(frm.CreateStep(dataFolder, dataFolder), QStringLiteral("cannot open the catalogue"));
+  Require(frm.CreateStep(), QStringLiteral("cannot open the catalogue"));
 
   TSampleOffice office;
   office.archive = QDir(dataFolder).filePath(QStringLiteral("archive"));
@@ -211,7 +214,7 @@ void ShootAll(const QDir &out, const QString &dataFolder) {
 
   frm.resize(1280, 800);
   ChooseOffice(frm, out, office);
-  ImportBook(frm, out, book45);
+  ImportBook(frm, context.office, out, book45);
   ExportOlderBook(frm, out, packages);
   VerifyPackages(frm, out, packages);
   EditPackages(frm, out, packages);
