@@ -31,8 +31,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", qPrintable(error));
     return ipNoResult;
   }
-  SetPageMemoryBudget(ReadPageMemoryBudget(TAppPaths::For(appDir, dataDir).INI_FN));
-  const TImPro engine = BatchImageEngine(args.textPosition);
+  TImPro engine = BatchImageEngine(args.textPosition);
+  engine.pageMemoryBudget = ReadPageMemoryBudget(TAppPaths::For(appDir, dataDir).INI_FN);
   return ProcessRange(args, [&engine](TBookInfo &record, const QString &source,
                                       const QString &target, const QByteArray &hiddenText) {
     ApplyPageWork(engine, record, source, target, hiddenText);

@@ -133,6 +133,7 @@ int RunCheckImage(const TCliContext &ctx, const QStringList &args) {
   engine.AutoCrop = engine.AutoRotate = true;
   engine.DoResize = a.has("--out");
   engine.textPosition = textPosition;
+  engine.pageMemoryBudget = ctx.pageMemoryBudget;
   const bool json = a.has("--json");
   QJsonArray images;
   int exitCode = 0;

@@ -77,7 +77,6 @@ int main(int argc, char *argv[]) {
   LoadKeysFrom(context.paths.DATA_PATH);
   context.keys = TKeys::Load(context.paths.DATA_PATH + QStringLiteral("keys.ini"));
   context.pageMemoryBudget = ReadPageMemoryBudget(context.paths.INI_FN);
-  SetPageMemoryBudget(context.pageMemoryBudget);
 
   QStringList args = app->arguments().mid(1);
   if (args.isEmpty()) {

@@ -34,10 +34,11 @@ size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer) {
   return size_t(size);
 }
 
-TRgbImage LoadImageFile(const QString &fileName) {
+TRgbImage LoadImageFile(const QString &fileName, size_t memoryBudget) {
   TByteBuffer bytes, pageBuffer, band;
   const size_t size = ReadWholeFile(fileName, bytes);
   TPageWriter writer(pageBuffer, band, false);
+  writer.LimitMemory(memoryBudget);
   try {
     DecodeImage(bytes.data(), size, writer);
   } catch (const TCodecError &e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/PageBudget.h"
 #include "imaging/RgbImage.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer);
 // Decodes a JPEG, PNG, TIFF or BMP file as stored (never turned), for callers
 // that look at every pixel, such as the colour re-check of a written page.
 // Throws QuillonError naming the file and the reason.
-TRgbImage LoadImageFile(const QString &fileName);
+TRgbImage LoadImageFile(const QString &fileName, size_t memoryBudget = kDefaultPageBudget);
 
 // The message of a failed read: the file and the reason.
 QString ImageReadError(const QString &fileName, const QString &reason);

@@ -5,24 +5,13 @@
 
 #include <QSettings>
 
-#include <atomic>
 #include <string>
 
 namespace {
-std::atomic<size_t> g_budget{kDefaultPageBudget};
-
 std::string MiB(size_t bytes) {
   return std::to_string((bytes + (size_t(1) << 20) - 1) >> 20) + " MiB";
 }
 } // namespace
-
-void SetPageMemoryBudget(size_t bytes) {
-  g_budget = bytes;
-}
-
-size_t PageMemoryBudget() {
-  return g_budget;
-}
 
 size_t ReadPageMemoryBudget(const QString &iniFileName) {
   if (!IniFileIsPlain(iniFileName))
@@ -47,8 +36,7 @@ size_t PageBufferBytes(int width, int height, bool encoded) {
   return bytes;
 }
 
-void CheckPageBudget(int width, int height, size_t needed) {
-  const size_t budget = PageMemoryBudget();
+void CheckPageBudget(int width, int height, size_t needed, size_t budget) {
   if (needed > budget)
     throw TCodecError("its " + std::to_string(width) + " x " + std::to_string(height) +
                       " pixels need about " + MiB(needed) + ", above the memory budget of " +

@@ -9,9 +9,6 @@
 // huge picture, or one image processor per core, cannot exhaust the machine.
 constexpr size_t kDefaultPageBudget = size_t(1) << 30;
 
-void SetPageMemoryBudget(size_t bytes);
-size_t PageMemoryBudget();
-
 // The budget in "config.ini" ([CONFIG] page_memory_mib); the default when the
 // file or the key is missing or not a positive number.
 size_t ReadPageMemoryBudget(const QString &iniFileName);
@@ -26,4 +23,4 @@ size_t PageBufferBytes(int width, int height, bool encoded);
 constexpr size_t kPageFixedBytes = size_t(24) << 20;
 
 // Throws TCodecError naming the size and the budget when `needed` is above it.
-void CheckPageBudget(int width, int height, size_t needed);
+void CheckPageBudget(int width, int height, size_t needed, size_t budget);

@@ -25,7 +25,8 @@ void TPageWriter::Begin(int width, int height) {
                       std::to_string(height) + " is above the limit of " +
                       std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels");
   CheckPageBudget(width, height,
-                  PageBufferBytes(width, height, m_encoded) + m_otherBytes + kPageFixedBytes);
+                  PageBufferBytes(width, height, m_encoded) + m_otherBytes + kPageFixedBytes,
+                  m_budget);
   m_loadedWidth = width;
   m_loadedHeight = height;
   m_turned = m_autoRotate && height > width;

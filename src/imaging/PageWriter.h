@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/PageBudget.h"
+
 #include "imaging/RgbImage.h"
 
 class TByteBuffer;
@@ -27,6 +29,8 @@ public:
   // Memory the page takes beside the writer's own buffers (the source file,
   // a decoder's working copy); counted against the page memory budget.
   void CountAlso(size_t bytes) { m_otherBytes += bytes; }
+  // The memory the page may take in all; kDefaultPageBudget unless set.
+  void LimitMemory(size_t budget) { m_budget = budget; }
   // The page will be encoded as a JPEG, whose buffers count too.
   void ExpectEncoding() { m_encoded = true; }
   // Feeds every row of the page, as laid out, to the lattice while it is fresh.
@@ -57,6 +61,7 @@ private:
   bool m_encoded = false;
   TGreyLattice *m_lattice = nullptr;
   size_t m_otherBytes = 0;
+  size_t m_budget = kDefaultPageBudget;
   int m_loadedWidth = 0;
   int m_loadedHeight = 0;
   int m_nextRow = 0;    // next loaded row to be acquired

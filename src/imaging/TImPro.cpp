@@ -69,7 +69,7 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
   } catch (const std::bad_alloc &) {
     throw QuillonError(ImageReadError(
         loadFn, QStringLiteral("there is not enough memory for the page (memory budget %1 MiB)")
-                    .arg(PageMemoryBudget() >> 20)));
+                    .arg(pageMemoryBudget >> 20)));
   }
 }
 
@@ -84,6 +84,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   const size_t size = ReadWholeFile(loadFn, workspace->file);
   const uint8_t *bytes = workspace->file.data();
   TPageWriter writer(workspace->page, workspace->band, AutoRotate);
+  writer.LimitMemory(pageMemoryBudget);
   writer.CountAlso(workspace->file.capacity());
   if (DoResize)
     writer.ExpectEncoding();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/PageBudget.h"
 #include "imaging/ProcessResult.h"
 #include "imaging/RgbImage.h"
 
@@ -21,6 +22,9 @@ public:
   // Fill the result's Fingerprint and Thumbnail from the border crop's reduction.
   bool MakeFingerprint = false;
   int thumbnailWidth = 160;
+  // A page whose estimated memory is above this is refused before it is decoded
+  // (PageBudget.h); an allocation failure fails the call.
+  size_t pageMemoryBudget = kDefaultPageBudget;
 
   // Decodes loadFn (JPEG, PNG, BMP or TIFF, recognised from the content),
   // turns a portrait page to landscape, measures it, trims its border and,
@@ -31,9 +35,6 @@ public:
   // file behind and an existing one unchanged.
   TProcessResult ProcessImage(const QString &loadFn, const QString &saveFN,
                               const QByteArray &hiddenText) const;
-
-  // A page whose estimated memory is above the page memory budget (PageBudget.h)
-  // is refused before it is decoded; an allocation failure fails the call.
 
   // The three measures of a sample (see SampleMeasures.h).
   static double GetLighthness(const TRgbView &bmp);

@@ -72,7 +72,8 @@ TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QStri
   const QString target = MemoryTarget(page, pages);
   if (target.isEmpty())
     return {false, kNotReplaced};
-  const TImPro engine = BatchImageEngine(0);
+  TImPro engine = BatchImageEngine(0);
+  engine.pageMemoryBudget = m_pageMemoryBudget;
   const TProcessResult result =
       engine.ProcessImage(newImage, target, HiddenText(m_office, page, QDate::currentDate()));
   // The review compares and shows the page it now holds.
@@ -104,7 +105,8 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
   const QString finalName = ArchivedFile(page);
   QString target = finalName;
   target.replace(target.size() - 4, 4, QStringLiteral("_temp.jpg"));
-  const TImPro engine = BatchImageEngine(0);
+  TImPro engine = BatchImageEngine(0);
+  engine.pageMemoryBudget = m_pageMemoryBudget;
   const TProcessResult result =
       engine.ProcessImage(newImage, target, HiddenText(m_office, page, QDate::currentDate()));
   if (result.ColorDepth != cdColor || result.WID < MinPageWidth) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/PageBudget.h"
 #include "import/BookHelper.h"
 #include "import/TBookImport.h"
 
@@ -54,10 +55,14 @@ public:
   // the archived file and the page's catalogue row together or neither.
   TSwapResult Replace(const TSwapPage &page, const QString &newImage, TPageList &pages);
 
+  // The memory one page may take while it is processed (config.ini's page_memory_mib).
+  void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }
+
 private:
   TSwapResult ReplaceInMemory(const TSwapPage &page, const QString &newImage, TPageList &pages);
   TSwapResult ReplaceInBook(const TSwapPage &page, const QString &newImage);
 
   TdmNotary *m_dm;
   TImportOffice m_office;
+  size_t m_pageMemoryBudget = kDefaultPageBudget;
 };

@@ -3,6 +3,7 @@
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "core/Office.h"
+#include "imaging/PageBudget.h"
 #include "ui/DocumentOpener.h"
 
 #include <utility>
@@ -20,6 +21,8 @@ struct TAppContext {
   TAppPaths paths;
   TConfig config;
   TOffice office;
+  // The memory one page may take while it is processed (config.ini's page_memory_mib).
+  size_t pageMemoryBudget = kDefaultPageBudget;
   // How documents such as the manual are opened; tests put their own in place.
   TDocumentOpener openDocument = OpenWithSystem;
 };

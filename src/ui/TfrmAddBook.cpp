@@ -639,7 +639,7 @@ void TfrmAddBook::btnCheckColorClick() {
     if (bi.colorIsOk)
       continue;
     try {
-      const TRgbImage page = LoadImageFile(ProcessedFile(i));
+      const TRgbImage page = LoadImageFile(ProcessedFile(i), m_ctx.pageMemoryBudget);
       bool isColored = false;
       int maxColor = 0;
       TImPro::GetColorDepth(page.view(), isColored, maxColor);

@@ -124,7 +124,7 @@ bool TfrmMain::CreateStep() {
   }
   m_ctx.config = LoadConfig(m_ctx.paths.INI_FN);
   sbOrganisation->setText(LoadOrganisationName(m_ctx.paths.INI_FN));
-  SetPageMemoryBudget(ReadPageMemoryBudget(m_ctx.paths.INI_FN));
+  m_ctx.pageMemoryBudget = ReadPageMemoryBudget(m_ctx.paths.INI_FN);
   return true;
 }
 

@@ -104,6 +104,7 @@ void TfrmSwapImage::btnDoSwapClick() {
   setCursor(Qt::WaitCursor);
   try {
     TPageReplacement replacement(&m_dm, TImportOffice::Of(m_ctx.office));
+    replacement.LimitPageMemory(m_ctx.pageMemoryBudget);
     result = replacement.Replace(page, m_chosenImage, PageList);
   } catch (const QuillonError &e) {
     result.isOk = false;

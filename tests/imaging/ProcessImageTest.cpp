@@ -298,16 +298,6 @@ TEST_F(ProcessImage, CmykJpegIsMeasuredLikeItsRgbTwin) {
 }
 
 namespace {
-// Sets the page memory budget for one test.
-class BudgetScope {
-public:
-  explicit BudgetScope(size_t bytes) : m_before(PageMemoryBudget()) { SetPageMemoryBudget(bytes); }
-  ~BudgetScope() { SetPageMemoryBudget(m_before); }
-
-private:
-  size_t m_before;
-};
-
 QString FailureOf(const TImPro &engine, const QString &source, const QString &target) {
   try {
     engine.ProcessImage(source, target, "x");
@@ -331,15 +321,16 @@ TEST_F(ProcessImage, PagesAboveTheMemoryBudgetAreRefusedBeforeDecoding) {
 
   // A progressive JPEG keeps the coefficients of the whole picture, a 4:4:4 one
   // twice as many as usual: it is refused where its baseline twin is not.
-  const BudgetScope budget(size_t(80) << 20);
+  TImPro limited = AllSwitches();
+  limited.pageMemoryBudget = size_t(80) << 20;
   const TRgbImage small = PageImage(64, 48, 3);
   WriteFile(Path("progressive.jpg"),
             WithDeclaredSize(JpegBytes(small, TJpegLayout{true, true}), 2400, 2400));
   WriteFile(Path("baseline.jpg"),
             WithDeclaredSize(JpegBytes(small, TJpegLayout{false, true}), 2400, 2400));
-  const QString progressive = FailureOf(AllSwitches(), Path("progressive.jpg"), Path("p.jpg"));
+  const QString progressive = FailureOf(limited, Path("progressive.jpg"), Path("p.jpg"));
   EXPECT_TRUE(progressive.contains("memory budget of 80 MiB")) << progressive.toStdString();
-  const QString baseline = FailureOf(AllSwitches(), Path("baseline.jpg"), Path("b.jpg"));
+  const QString baseline = FailureOf(limited, Path("baseline.jpg"), Path("b.jpg"));
   EXPECT_FALSE(baseline.isEmpty()) << "its data ends early";
   EXPECT_FALSE(baseline.contains("memory budget")) << baseline.toStdString();
   EXPECT_FALSE(QFileInfo::exists(Path("huge.jpg")));
