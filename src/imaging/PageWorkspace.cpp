@@ -2,13 +2,6 @@
 
 #include "core/OsUtils.h"
 
-#include <mutex>
-#include <vector>
-
-namespace {
-std::mutex g_poolMutex;
-std::vector<std::unique_ptr<TPageWorkspace>> g_idle;
-
 // libjpeg's optimised Huffman pass allocates the coefficients of the whole page
 // (about 72 MB) with malloc for every page. glibc would map that block afresh
 // each time and unmap it after, and the first touch of fresh memory costs as
@@ -18,30 +11,26 @@ std::vector<std::unique_ptr<TPageWorkspace>> g_idle;
 // pages: the first page of a process then touches its memory in 2 MB steps
 // instead of 4 KB ones, which matters for the image processor, whose processes
 // each start with a fresh heap. Only address space is taken until it is used.
-} // namespace
-
-TWorkspaceLease::TWorkspaceLease() {
+std::unique_ptr<TPageWorkspace> TWorkspacePool::Take() {
   OsUtils::KeepLargeBlocksInHeap();
   {
-    const std::lock_guard lock(g_poolMutex);
-    if (!g_idle.empty()) {
-      m_workspace = std::move(g_idle.back());
-      g_idle.pop_back();
+    const std::lock_guard lock(m_mutex);
+    if (!m_idle.empty()) {
+      std::unique_ptr<TPageWorkspace> workspace = std::move(m_idle.back());
+      m_idle.pop_back();
+      return workspace;
     }
   }
-  if (!m_workspace)
-    m_workspace = std::make_unique<TPageWorkspace>();
+  return std::make_unique<TPageWorkspace>();
 }
+
+void TWorkspacePool::Give(std::unique_ptr<TPageWorkspace> workspace) {
+  const std::lock_guard lock(m_mutex);
+  m_idle.push_back(std::move(workspace));
+}
+
+TWorkspaceLease::TWorkspaceLease(TWorkspacePool &pool) : m_pool(pool), m_workspace(pool.Take()) {}
 
 TWorkspaceLease::~TWorkspaceLease() {
-  const std::lock_guard lock(g_poolMutex);
-  g_idle.push_back(std::move(m_workspace));
-}
-
-void ReleaseIdleWorkspaces() {
-  std::vector<std::unique_ptr<TPageWorkspace>> idle;
-  {
-    const std::lock_guard lock(g_poolMutex);
-    idle.swap(g_idle);
-  }
+  m_pool.Give(std::move(m_workspace));
 }

@@ -3,6 +3,8 @@
 #include "imaging/ByteBuffer.h"
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // The large buffers of one page at a time. Pages of one process reuse them
 // instead of mapping fresh memory for every page.
@@ -13,11 +15,24 @@ struct TPageWorkspace {
   TByteBuffer jpeg; // the encoded result
 };
 
-// Lends an idle workspace of the process, or a new one, for one page; it goes
-// back to the pool afterwards. Concurrent pages get separate workspaces.
+// The idle workspaces of one engine, shared by the pages it processes, also
+// concurrent ones.
+class TWorkspacePool {
+public:
+  // An idle workspace, or a new one.
+  std::unique_ptr<TPageWorkspace> Take();
+  void Give(std::unique_ptr<TPageWorkspace> workspace);
+
+private:
+  std::mutex m_mutex;
+  std::vector<std::unique_ptr<TPageWorkspace>> m_idle;
+};
+
+// Lends a workspace of pool for one page; it goes back to the pool afterwards.
+// Concurrent pages get separate workspaces.
 class TWorkspaceLease {
 public:
-  TWorkspaceLease();
+  explicit TWorkspaceLease(TWorkspacePool &pool);
   ~TWorkspaceLease();
   TWorkspaceLease(const TWorkspaceLease &) = delete;
   TWorkspaceLease &operator=(const TWorkspaceLease &) = delete;
@@ -25,8 +40,6 @@ public:
   TPageWorkspace &operator*() const { return *m_workspace; }
 
 private:
+  TWorkspacePool &m_pool;
   std::unique_ptr<TPageWorkspace> m_workspace;
 };
-
-// Frees the idle workspaces, for a process that is done with pages for a while.
-void ReleaseIdleWorkspaces();

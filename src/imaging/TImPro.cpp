@@ -61,6 +61,8 @@ void WriteWhole(const QString &fileName, const uint8_t *data, size_t size) {
 }
 } // namespace
 
+TImPro::TImPro() : m_workspaces(std::make_shared<TWorkspacePool>()) {}
+
 TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN,
                                     const QByteArray &hiddenText) const {
   // Whatever the estimate missed, running out of memory fails this page only.
@@ -78,7 +80,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   if (textPosition < 0 || textPosition > 2)
     throw QuillonError(
         QStringLiteral("The text position must be 0, 1 or 2, not %1").arg(textPosition));
-  TWorkspaceLease workspace;
+  TWorkspaceLease workspace(*m_workspaces);
   TProcessResult result;
 
   const size_t size = ReadWholeFile(loadFn, workspace->file);

@@ -7,11 +7,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class TWorkspacePool;
+
 // The image quality engine: measures a page image and converts it into the
-// archived JPEG. It holds only switches; every image of a call belongs to
-// that call, so one instance may serve several threads at once.
+// archived JPEG. It holds switches and the idle page buffers its calls reuse
+// (shared by its copies); every image of a call belongs to that call, so one
+// instance may serve several threads at once.
 class TImPro {
 public:
+  TImPro();
+
   bool CheckColorDepth = false;
   bool CheckLightness = false;
   bool CheclBluriness = false; // read by the verdicts; blur samples are always taken
@@ -42,6 +49,8 @@ public:
   static void GetColorDepth(const TRgbView &bmp, bool &isColored, int &maxColor);
 
 private:
+  std::shared_ptr<TWorkspacePool> m_workspaces;
+
   TProcessResult Process(const QString &loadFn, const QString &saveFN,
                          const QByteArray &hiddenText) const;
 };

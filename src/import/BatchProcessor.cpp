@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
@@ -27,11 +28,11 @@ QString EndDescription(const OsUtils::TProcessEnd &end) {
   return QString();
 }
 
+// Two runs of one process in the same millisecond still differ by the random part.
 QString NewRunToken() {
-  static int runs = 0;
   return QString::number(quint64(OsUtils::CurrentProcessId()), 36) + QLatin1Char('x') +
          QString::number(QDateTime::currentMSecsSinceEpoch(), 36) + QLatin1Char('x') +
-         QString::number(++runs, 36);
+         QString::number(QRandomGenerator::system()->generate(), 36);
 }
 
 // "kk.bin" and "kk-<token>.bin" with their results and failure lists; the processed
