@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-TPageList PageList;
-TMissedRows MissedRowList;
-
 bool AllPagesSizeAndColorOk(const TPageList &pages) {
   return std::all_of(pages.begin(), pages.end(),
                      [](const TBookInfo &page) { return page.sizeIsOk && page.colorIsOk; });

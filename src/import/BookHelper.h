@@ -7,14 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-// `PageList`: the records of the book being imported, in page order.
+// The records of a book being imported, in page order (an import session's `PageList`).
 using TPageList = std::vector<TBookInfo>;
 // `TMissedRows`: row numbers without an image, in the order typed, duplicates allowed.
 using TMissedRows = std::vector<int32_t>;
-
-// The book being imported; only the import subsystem writes them, on the GUI thread.
-extern TPageList PageList;
-extern TMissedRows MissedRowList;
 
 bool AllPagesSizeAndColorOk(const TPageList &pages);
 void CountPagesByQuality(const TPageList &pages, int32_t &good, int32_t &acceptable,

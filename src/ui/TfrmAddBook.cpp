@@ -112,11 +112,11 @@ TfrmAddBook::TfrmAddBook(TAppContext &ctx, QWidget *parent)
   setLayoutDirection(Qt::RightToLeft);
   setModal(true);
   BuildLayout();
-  m_addBookConfirm = new TfrmAddBookConfirm(ctx, this);
+  m_addBookConfirm = new TfrmAddBookConfirm(ctx, m_session, this);
   m_importBookConfirm = new TfrmImportBookConfirm(ctx.office, this);
-  m_missedRows = new TfrmMissedRows(this);
+  m_missedRows = new TfrmMissedRows(m_session, this);
   m_swapRows = new TfrmSwapRows(this);
-  m_swapImage = new TfrmSwapImage(ctx, this);
+  m_swapImage = new TfrmSwapImage(ctx, this, &m_session);
 }
 
 TfrmAddBook::~TfrmAddBook() = default;
@@ -320,7 +320,7 @@ void TfrmAddBook::BuildLayout() {
     return [this, sort] {
       if (m_recording)
         return;
-      sort(PageList);
+      sort(m_session.PageList);
       RenumberAndShow();
     };
   };
@@ -363,8 +363,7 @@ void TfrmAddBook::FormShow() {
   ImportBookNumber.clear();
   ImportBookType.clear();
   ImportBookDuplicated.clear();
-  PageList.clear();
-  MissedRowList.clear();
+  m_session.Clear();
   m_repeats.Clear();
   m_thumbnails.Clear();
   btnJumpRepeat->setEnabled(false);
@@ -439,13 +438,14 @@ void TfrmAddBook::medtBookNoExit() {
 }
 
 QString TfrmAddBook::TempFolder() const {
-  if (PageList.empty())
+  if (m_session.PageList.empty())
     return {};
-  return BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, PageList.front());
+  return BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE,
+                        m_session.PageList.front());
 }
 
 QString TfrmAddBook::ProcessedFile(int index) const {
-  return TempFolder() + QLatin1Char('/') + PageList[index].file_name.text();
+  return TempFolder() + QLatin1Char('/') + m_session.PageList[index].file_name.text();
 }
 
 int TfrmAddBook::SelectedGridRow() const {
@@ -459,7 +459,7 @@ int TfrmAddBook::SelectedIndex() const {
 }
 
 void TfrmAddBook::ShowPages() {
-  const int n = static_cast<int>(PageList.size());
+  const int n = static_cast<int>(m_session.PageList.size());
   if (n == 0)
     return;
   const bool doublePage = chkDoublePage->isChecked();
@@ -468,9 +468,9 @@ void TfrmAddBook::ShowPages() {
     const QSignalBlocker blocker(sgPages);
     sgPages->clearContents();
     sgPages->setRowCount(n);
-    const std::vector<int> partners = m_repeats.Partners(PageList);
+    const std::vector<int> partners = m_repeats.Partners(m_session.PageList);
     for (int i = 0; i < n; ++i) {
-      const TBookInfo &bi = PageList[i];
+      const TBookInfo &bi = m_session.PageList[i];
       sgPages->setItem(i, 0,
                        new QTableWidgetItem(doublePage ? PageRowLabel(bi) : bi.page_number.text()));
       sgPages->setItem(i, 1, new QTableWidgetItem(bi.file_name.text()));
@@ -478,7 +478,7 @@ void TfrmAddBook::ShowPages() {
       status->setData(Qt::UserRole, bi.status);
       const int partner = partners[size_t(i)];
       if (partner >= 0) {
-        const QString note = RepeatNote(PageRowLabel(PageList[size_t(partner)]));
+        const QString note = RepeatNote(PageRowLabel(m_session.PageList[size_t(partner)]));
         status->setData(kRepeatRole, note);
         status->setToolTip(note);
       }
@@ -490,7 +490,7 @@ void TfrmAddBook::ShowPages() {
   }
   SelectRow(1);
   int32_t good = 0, acceptable = 0, unsuitable = 0;
-  CountPagesByQuality(PageList, good, acceptable, unsuitable);
+  CountPagesByQuality(m_session.PageList, good, acceptable, unsuitable);
   lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
   lblNotBad->setText(QStringLiteral(" قابل قبول ") + QString::number(acceptable));
   lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(unsuitable));
@@ -510,9 +510,9 @@ void TfrmAddBook::SelectRow(int gridRow) {
 
 void TfrmAddBook::sgPagesClick() {
   const int index = sgPages->currentRow();
-  if (index < 0 || index >= static_cast<int>(PageList.size()))
+  if (index < 0 || index >= static_cast<int>(m_session.PageList.size()))
     return;
-  const TBookInfo &bi = PageList[index];
+  const TBookInfo &bi = m_session.PageList[index];
   lblRowInfo->setText(m_ctx.office.NOTARY_CODE + bi.book_number.text() + bi.book_type.text() +
                       bi.page_number.text() + bi.row_duplicated.text() + QStringLiteral(" (") +
                       FormatByteSize(bi.size_1) + QStringLiteral(")(") + QString::number(bi.width) +
@@ -521,9 +521,10 @@ void TfrmAddBook::sgPagesClick() {
     ie1->Clear();
   // The repeat note stands beside the verdict, not instead of it.
   const int partner = RepeatPartner(index);
-  pnlStatus->setText(partner < 0 ? PageStatusCaption(bi)
-                                 : PageStatusCaption(bi) + QStringLiteral(" - ") +
-                                       RepeatNote(PageRowLabel(PageList[size_t(partner)])));
+  pnlStatus->setText(partner < 0
+                         ? PageStatusCaption(bi)
+                         : PageStatusCaption(bi) + QStringLiteral(" - ") +
+                               RepeatNote(PageRowLabel(m_session.PageList[size_t(partner)])));
   btnJumpRepeat->setEnabled(partner >= 0);
   btnDismissRepeat->setEnabled(partner >= 0);
   pnlStatus->setStyleSheet(
@@ -531,7 +532,7 @@ void TfrmAddBook::sgPagesClick() {
 }
 
 void TfrmAddBook::RenumberAndShow(int selectRow) {
-  RenumberPages(PageList, MissedRowList, chkFirstPageIsZero->isChecked(),
+  RenumberPages(m_session.PageList, m_session.MissedRowList, chkFirstPageIsZero->isChecked(),
                 chkDoublePage->isChecked());
   ShowPages();
   if (selectRow != 1)
@@ -540,44 +541,45 @@ void TfrmAddBook::RenumberAndShow(int selectRow) {
 
 void TfrmAddBook::btnMoveUpClick() {
   const int r = SelectedGridRow();
-  if (m_recording || PageList.size() < 2 || r <= 1)
+  if (m_recording || m_session.PageList.size() < 2 || r <= 1)
     return;
-  SwapPages(PageList, r - 1, r - 2);
+  SwapPages(m_session.PageList, r - 1, r - 2);
   RenumberAndShow(r - 1);
 }
 
 void TfrmAddBook::btnMoveDownClick() {
   const int r = SelectedGridRow();
-  if (m_recording || PageList.size() < 2 || r < 1 || r >= static_cast<int>(PageList.size()))
+  if (m_recording || m_session.PageList.size() < 2 || r < 1 ||
+      r >= static_cast<int>(m_session.PageList.size()))
     return;
-  SwapPages(PageList, r - 1, r);
+  SwapPages(m_session.PageList, r - 1, r);
   RenumberAndShow(r + 1);
 }
 
 void TfrmAddBook::btnMoveNClick() {
-  if (m_recording || PageList.size() < 2)
+  if (m_recording || m_session.PageList.size() < 2)
     return;
   const int index = SelectedIndex();
   m_swapRows->exec();
   if (!m_swapRows->OkClicked)
     return;
-  const int moved =
-      MovePageBy(PageList, index, m_swapRows->rowCount(), m_swapRows->moveTypeIndex() == 0);
+  const int moved = MovePageBy(m_session.PageList, index, m_swapRows->rowCount(),
+                               m_swapRows->moveTypeIndex() == 0);
   RenumberAndShow(moved + 1);
 }
 
 void TfrmAddBook::sgPagesDragDrop(int from, int to) {
-  const int n = static_cast<int>(PageList.size());
+  const int n = static_cast<int>(m_session.PageList.size());
   if (m_recording || n < 2 || from < 1 || to < 1 || from > n || to > n)
     return;
-  MovePage(PageList, from - 1, to - 1);
+  MovePage(m_session.PageList, from - 1, to - 1);
   RenumberAndShow(to);
 }
 
 void TfrmAddBook::btnRowIsDuplicateClick() {
-  if (m_recording || PageList.empty())
+  if (m_recording || m_session.PageList.empty())
     return;
-  TBookInfo &bi = PageList[SelectedIndex()];
+  TBookInfo &bi = m_session.PageList[SelectedIndex()];
   if (bi.row_duplicated.isEmpty()) {
     if (ConfirmDialog(QStringLiteral("آیا ردیف انتخاب شده مکرر است؟\rدر صورت تأیید، شماره ردیف "
                                      "این تصویر با ردیف قبل از آن یکسان خواهد بود!"),
@@ -595,7 +597,7 @@ void TfrmAddBook::btnRowIsDuplicateClick() {
 }
 
 void TfrmAddBook::btnDeletImageClick() {
-  if (m_recording || PageList.empty())
+  if (m_recording || m_session.PageList.empty())
     return;
   const int index = SelectedIndex();
   if (ConfirmDialog(QStringLiteral("آیا از حذف تصویر انتخاب شده اطمینان دارید؟"), true) !=
@@ -607,8 +609,8 @@ void TfrmAddBook::btnDeletImageClick() {
   }
   QFile::remove(FingerprintFileName(ProcessedFile(index)));
   QFile::remove(ThumbnailFileName(ProcessedFile(index)));
-  PageList.erase(PageList.begin() + index);
-  if (PageList.empty()) {
+  m_session.PageList.erase(m_session.PageList.begin() + index);
+  if (m_session.PageList.empty()) {
     const QSignalBlocker blocker(sgPages);
     sgPages->clearContents();
     sgPages->setRowCount(1);
@@ -631,11 +633,11 @@ void TfrmAddBook::btnMissedRowsClick() {
 }
 
 void TfrmAddBook::btnCheckColorClick() {
-  if (m_recording || PageList.empty())
+  if (m_recording || m_session.PageList.empty())
     return;
   int changed = 0;
-  for (int i = 0; i < static_cast<int>(PageList.size()); ++i) {
-    TBookInfo &bi = PageList[i];
+  for (int i = 0; i < static_cast<int>(m_session.PageList.size()); ++i) {
+    TBookInfo &bi = m_session.PageList[i];
     if (bi.colorIsOk)
       continue;
     try {
@@ -661,7 +663,7 @@ void TfrmAddBook::btnCheckColorClick() {
 }
 
 void TfrmAddBook::NumberingBoxClicked(QCheckBox *box, bool &remembered) {
-  if (PageList.empty()) {
+  if (m_session.PageList.empty()) {
     remembered = box->isChecked();
     return;
   }
@@ -672,12 +674,12 @@ void TfrmAddBook::NumberingBoxClicked(QCheckBox *box, bool &remembered) {
     return;
   }
   remembered = box->isChecked();
-  RenumberPages(PageList, MissedRowList, chkFirstPageIsZero->isChecked(),
+  RenumberPages(m_session.PageList, m_session.MissedRowList, chkFirstPageIsZero->isChecked(),
                 chkDoublePage->isChecked());
   if (box == chkDoublePage) {
     btnRowIsDuplicate->setEnabled(!box->isChecked());
     if (box->isChecked())
-      for (TBookInfo &bi : PageList)
+      for (TBookInfo &bi : m_session.PageList)
         bi.row_duplicated.setText(QString());
   }
   ShowPages();
@@ -685,16 +687,16 @@ void TfrmAddBook::NumberingBoxClicked(QCheckBox *box, bool &remembered) {
 
 void TfrmAddBook::cmbDuplicateChange(int index) {
   ImportBookDuplicated = index == 1 ? QStringLiteral("M") : QString();
-  for (TBookInfo &bi : PageList)
+  for (TBookInfo &bi : m_session.PageList)
     bi.book_duplicated.setText(ImportBookDuplicated);
 }
 
 void TfrmAddBook::btnSwapImageClick() {
-  if (m_recording || PageList.empty())
+  if (m_recording || m_session.PageList.empty())
     return;
   const int index = SelectedIndex();
   const int gridRow = index + 1;
-  const TBookInfo &bi = PageList[index];
+  const TBookInfo &bi = m_session.PageList[index];
   m_swapImage->CopyCurrentImage(ProcessedFile(index));
   m_swapImage->swapFrom = TSwapFrom::sfMemory;
   m_swapImage->book_no = bi.book_number.text();
@@ -750,16 +752,16 @@ void TfrmAddBook::SelectFolder(int tag) {
   try {
     if (!import.ScanFolder(folder, {ImportBookNumber, ImportBookType, ImportBookDuplicated},
                            chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(),
-                           MissedRowList, prompts, scan))
+                           m_session.MissedRowList, prompts, scan))
       return;
   } catch (const QuillonError &e) {
     InfoDialog(e.message());
     return;
   }
-  PageList = std::move(scan.pages);
+  m_session.PageList = std::move(scan.pages);
 
   m_addBookConfirm->ShowBook(lblNotaryCode->text(), medtBookNo->text(),
-                             static_cast<qsizetype>(PageList.size()), scan.cameraWarning,
+                             static_cast<qsizetype>(m_session.PageList.size()), scan.cameraWarning,
                              scan.warningCaption);
   m_addBookConfirm->exec();
   if (!m_addBookConfirm->OkClicked)
@@ -773,19 +775,19 @@ void TfrmAddBook::SelectFolder(int tag) {
 void TfrmAddBook::btnOkClick() {
   if (m_recording)
     return;
-  const int n = static_cast<int>(PageList.size());
+  const int n = static_cast<int>(m_session.PageList.size());
   if (n == 0 || sgPages->rowCount() != n) {
     InfoDialog(QStringLiteral("فایلی برای ورود به نرم افزار وجود ندارد!"));
     return;
   }
-  const QString refusal = TBookRecorder::RecordRefusal(PageList);
+  const QString refusal = TBookRecorder::RecordRefusal(m_session.PageList);
   if (!refusal.isEmpty()) {
     InfoDialog(refusal);
     return;
   }
-  TImportConfirmation summary =
-      ImportConfirmation(m_ctx.office.NOTARY_CODE, ImportBookNumber, PageList, MissedRowList);
-  summary.repeats = static_cast<int>(m_repeats.Pairs(PageList).size());
+  TImportConfirmation summary = ImportConfirmation(m_ctx.office.NOTARY_CODE, ImportBookNumber,
+                                                   m_session.PageList, m_session.MissedRowList);
+  summary.repeats = static_cast<int>(m_repeats.Pairs(m_session.PageList).size());
   TfrmImportBookConfirm *confirm = m_importBookConfirm;
   confirm->ShowSummary(summary);
   confirm->exec();
@@ -801,7 +803,7 @@ void TfrmAddBook::btnOkClick() {
   try {
     TBookRecorder recorder(m_dm, TImportOffice::Of(m_ctx.office));
     DialogPrompts prompts(pbProcess);
-    result = recorder.Record(PageList, MissedRowList, prompts);
+    result = recorder.Record(m_session.PageList, m_session.MissedRowList, prompts);
   } catch (const std::exception &) {
     result.ok = false;
     InfoDialog(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!"));
@@ -815,15 +817,15 @@ void TfrmAddBook::btnOkClick() {
 
 void TfrmAddBook::LoadPageLooks() {
   m_thumbnails.Clear();
-  m_repeats.Load(PageList, TempFolder());
+  m_repeats.Load(m_session.PageList, TempFolder());
 }
 
 int TfrmAddBook::RepeatPartner(int index) const {
-  return m_repeats.PartnerOf(PageList, index);
+  return m_repeats.PartnerOf(m_session.PageList, index);
 }
 
 void TfrmAddBook::btnJumpRepeatClick() {
-  if (PageList.empty())
+  if (m_session.PageList.empty())
     return;
   const int partner = RepeatPartner(SelectedIndex());
   if (partner >= 0)
@@ -831,13 +833,13 @@ void TfrmAddBook::btnJumpRepeatClick() {
 }
 
 void TfrmAddBook::btnDismissRepeatClick() {
-  if (m_recording || PageList.empty())
+  if (m_recording || m_session.PageList.empty())
     return;
   const int index = SelectedIndex();
   const int partner = RepeatPartner(index);
   if (partner < 0)
     return;
-  m_repeats.Dismiss(PageList, index, partner);
+  m_repeats.Dismiss(m_session.PageList, index, partner);
   ShowPages();
   SelectRow(index + 1);
 }

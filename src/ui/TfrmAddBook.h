@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ImportSession.h"
 #include "import/PageRepeats.h"
 #include "ui/PageRepeatMarks.h"
 
@@ -22,8 +23,8 @@ class TfrmSwapImage;
 class TfrmSwapRows;
 
 // "ورود تصاویر دفتر جدید به نرم افزار": one new book of the chosen office, from the
-// folder of its page images to the recorded book. Works on `PageList` and
-// `MissedRowList`; the main window reads `ActionType` after the dialog closes.
+// folder of its page images to the recorded book. Owns the import's session and lends it
+// to the dialogs it opens; the main window reads `ActionType` after the dialog closes.
 class TfrmAddBook : public QDialog {
   Q_OBJECT
 public:
@@ -45,6 +46,7 @@ public:
   TfrmMissedRows *frmMissedRows() const { return m_missedRows; }
   TfrmSwapRows *frmSwapRows() const { return m_swapRows; }
   TfrmSwapImage *frmSwapImage() const { return m_swapImage; }
+  TImportSession &session() { return m_session; }
 
   void medtBookNoExit();
   void SelectFolder(int tag);
@@ -90,6 +92,7 @@ private:
 
   TAppContext &m_ctx;
   TdmNotary &m_dm;
+  TImportSession m_session;
   TfrmAddBookConfirm *m_addBookConfirm;
   TfrmImportBookConfirm *m_importBookConfirm;
   TfrmMissedRows *m_missedRows;

@@ -3,6 +3,7 @@
 
 #include "core/KavoGlobal.h"
 #include "import/BatchProcessor.h"
+#include "import/ImportSession.h"
 #include "import/ProcessedPageCount.h"
 #include "import/TBookImport.h"
 #include "ui/AppContext.h"
@@ -21,8 +22,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-TfrmAddBookConfirm::TfrmAddBookConfirm(const TAppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx) {
+TfrmAddBookConfirm::TfrmAddBookConfirm(const TAppContext &ctx, TImportSession &session,
+                                       QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_session(session) {
   setObjectName(QStringLiteral("frmAddBookConfirm"));
   setWindowTitle(QStringLiteral("تأیید تصاویر دفتر"));
   setLayoutDirection(Qt::RightToLeft);
@@ -173,7 +175,7 @@ bool TfrmAddBookConfirm::isProcessing() const {
 }
 
 void TfrmAddBookConfirm::btnOkMultiExeClick() {
-  if (PageList.empty())
+  if (m_session.PageList.empty())
     return;
   const int processors = BatchProcessCount(QThread::idealThreadCount());
   lblNumThread->setText(QStringLiteral("تعداد پردازشگر: ") + QString::number(processors));
@@ -182,17 +184,18 @@ void TfrmAddBookConfirm::btnOkMultiExeClick() {
   lblProgress->setVisible(true);
   lblCurrentProcess->setVisible(true);
   pbProgress->setVisible(true);
-  ShowProgress(0, static_cast<int>(PageList.size()));
+  ShowProgress(0, static_cast<int>(m_session.PageList.size()));
 
   const TBatchSettings settings =
       TImportOffice::Of(m_ctx.office)
-          .BatchSettings(m_ctx.paths.APP_PATH, PageList.front(), textPosition, processors);
+          .BatchSettings(m_ctx.paths.APP_PATH, m_session.PageList.front(), textPosition,
+                         processors);
   m_batch = std::make_unique<TBatchProcessor>();
   m_batch->setProgressHandler([this](int done, int total) { ShowProgress(done, total); });
   m_batch->setFinishedHandler([this](const TBatchOutcome &outcome) { Finished(outcome); });
   QString message;
   // A failed start keeps the running look until the dialog is closed.
-  if (!m_batch->Start(PageList, settings, &message))
+  if (!m_batch->Start(m_session.PageList, settings, &message))
     InfoDialog(message);
 }
 
@@ -205,14 +208,14 @@ void TfrmAddBookConfirm::ShowProgress(int done, int total) {
 void TfrmAddBookConfirm::Finished(const TBatchOutcome &outcome) {
   unsetCursor();
   if (outcome.ok) {
-    PageList = outcome.pages;
+    m_session.PageList = outcome.pages;
     OkClicked = true;
     accept();
     return;
   }
   InfoDialog(QStringLiteral("پردازش برخی از تصاویر انجام نشد و فهرست تصاویر تغییر نکرد. پس از "
                             "اصلاح تصاویر، فولدر دفتر را دوباره انتخاب کنید.\r") +
-             BatchFailureText(outcome, PageList));
+             BatchFailureText(outcome, m_session.PageList));
   reject();
 }
 

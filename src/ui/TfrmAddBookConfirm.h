@@ -12,14 +12,16 @@ class QProgressBar;
 class QPushButton;
 class TBatchProcessor;
 struct TAppContext;
+struct TImportSession;
 struct TBatchOutcome;
 
 // "تأیید تصاویر دفتر": asks on which side of the images the text lies, then runs batch
-// processing of `PageList` and, when every page came back, replaces the list.
+// processing of the session's `PageList` and, when every page came back, replaces the list.
 class TfrmAddBookConfirm : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmAddBookConfirm(const TAppContext &ctx, QWidget *parent = nullptr);
+  explicit TfrmAddBookConfirm(const TAppContext &ctx, TImportSession &session,
+                              QWidget *parent = nullptr);
   // The book about to be processed; the warning line shows only when cameraWarning.
   void ShowBook(const QString &code, const QString &bookNo, qsizetype fileCount, bool cameraWarning,
                 const QString &warningCaption);
@@ -64,4 +66,5 @@ private:
   QPushButton *btnClose;
 
   const TAppContext &m_ctx;
+  TImportSession &m_session;
 };

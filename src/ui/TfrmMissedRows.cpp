@@ -1,6 +1,6 @@
 #include "ui/TfrmMissedRows.h"
 
-#include "import/BookHelper.h"
+#include "import/ImportSession.h"
 #include "ui/CustomDialogs.h"
 
 #include <QHBoxLayout>
@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmMissedRows::TfrmMissedRows(QWidget *parent) : QDialog(parent) {
+TfrmMissedRows::TfrmMissedRows(TImportSession &session, QWidget *parent)
+    : QDialog(parent), m_session(session) {
   setObjectName(QStringLiteral("frmMissedRows"));
   setWindowTitle(QStringLiteral("شماره صفحات جا افتاده"));
   setLayoutDirection(Qt::RightToLeft);
@@ -52,7 +53,7 @@ void TfrmMissedRows::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   okClicked = false;
   QStringList lines;
-  for (int32_t row : MissedRowList)
+  for (int32_t row : m_session.MissedRowList)
     lines << QString::number(row);
   memMissed->setPlainText(lines.join(QLatin1Char('\n')));
 }
@@ -64,18 +65,18 @@ void TfrmMissedRows::btnOkClick() {
                                      "ندارد؟"),
                       true) != TDialogAnswer::Yes)
       return;
-    MissedRowList.clear();
+    m_session.MissedRowList.clear();
     okClicked = true;
     accept();
     return;
   }
-  MissedRowList.clear();
+  m_session.MissedRowList.clear();
   for (const QString &line : text.split(QLatin1Char('\n'))) {
     const int row = line.trimmed().toInt(); // not a number: 0
     if (row > 0)
-      MissedRowList.push_back(row);
+      m_session.MissedRowList.push_back(row);
   }
-  if (MissedRowList.empty()) {
+  if (m_session.MissedRowList.empty()) {
     InfoDialog(QStringLiteral("شماره ردیف های جا افتاده را وارد کنید!"));
     return;
   }

@@ -4,13 +4,14 @@
 
 class QPlainTextEdit;
 class QPushButton;
+struct TImportSession;
 
 // "شماره صفحات جا افتاده": the row numbers of the book that have no image, one per
-// line. Confirming replaces `MissedRowList`; cancelling leaves it as it was.
+// line. Confirming replaces the session's `MissedRowList`; cancelling leaves it as it was.
 class TfrmMissedRows : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmMissedRows(QWidget *parent = nullptr);
+  explicit TfrmMissedRows(TImportSession &session, QWidget *parent = nullptr);
   void ClearRows();
 
   bool okClicked = false;
@@ -21,6 +22,7 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  TImportSession &m_session;
   QPlainTextEdit *memMissed;
   QPushButton *btnOk;
   QPushButton *btnCancel;

@@ -2,7 +2,7 @@
 
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
-#include "import/BookHelper.h"
+#include "import/ImportSession.h"
 #include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
@@ -14,8 +14,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TfrmSwapImage::TfrmSwapImage(TAppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm) {
+TfrmSwapImage::TfrmSwapImage(TAppContext &ctx, QWidget *parent, TImportSession *session)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm), m_session(session) {
   setObjectName(QStringLiteral("frmSwapImage"));
   setWindowTitle(QStringLiteral("جابجایی تصویر"));
   setLayoutDirection(Qt::RightToLeft);
@@ -105,7 +105,9 @@ void TfrmSwapImage::btnDoSwapClick() {
   try {
     TPageReplacement replacement(&m_dm, TImportOffice::Of(m_ctx.office));
     replacement.LimitPageMemory(m_ctx.pageMemoryBudget);
-    result = replacement.Replace(page, m_chosenImage, PageList);
+    // Without a session an sfMemory page is not found and the replacement is refused.
+    TPageList none;
+    result = replacement.Replace(page, m_chosenImage, m_session ? m_session->PageList : none);
   } catch (const QuillonError &e) {
     result.isOk = false;
     result.message = e.message();

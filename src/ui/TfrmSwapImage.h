@@ -8,13 +8,17 @@ class QPushButton;
 class TdmNotary;
 struct TAppContext;
 class TImageView;
+struct TImportSession;
 
 // "جابجایی تصویر": puts a newly photographed image in place of one page's image, for a
 // recorded book (`sfDB`) or for the book being imported (`sfMemory`).
 class TfrmSwapImage : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmSwapImage(TAppContext &ctx, QWidget *parent = nullptr);
+  // session: the import whose records `sfMemory` replaces; the main window's dialog works
+  // on recorded pages only and has none.
+  explicit TfrmSwapImage(TAppContext &ctx, QWidget *parent = nullptr,
+                         TImportSession *session = nullptr);
 
   // Set by the caller before showing.
   TSwapFrom swapFrom = sfDB;
@@ -23,7 +27,7 @@ public:
   QString book_duplicated;
   QString row_number;
   QString row_duplicated;
-  int bi_Index = -1; // sfMemory only: the record's index in `PageList`
+  int bi_Index = -1; // sfMemory only: the record's index in the session's `PageList`
   // Set when the replacement was accepted.
   bool isOk = false;
 
@@ -40,6 +44,7 @@ protected:
 private:
   const TAppContext &m_ctx;
   TdmNotary &m_dm;
+  TImportSession *m_session;
   QString m_chosenImage;
 
   TImageView *ieOld;

@@ -5,6 +5,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "import/BatchProcessor.h"
+#include "import/ImportSession.h"
 #include "import/ProcessedPageCount.h"
 #include "support/Controls.h"
 #include "ui/AppContext.h"
@@ -36,29 +37,30 @@ protected:
     m_ctx.office.NOTARY_PATH = m_archive.path();
     m_ctx.office.NOTARY_CODE = "12345";
     m_ctx.office.NOTARY_NIN = "0012345678";
-    PageList.assign(3, TBookInfo{});
+    m_session.PageList.assign(3, TBookInfo{});
     const char *names[] = {"a.jpg", "b.png", "c.tif"};
-    for (size_t i = 0; i < PageList.size(); ++i) {
-      PageList[i].book_number.setText("0012");
-      PageList[i].book_type.setText("N");
-      PageList[i].file_name.setText(names[i]);
-      PageList[i].status = 1;
+    for (size_t i = 0; i < m_session.PageList.size(); ++i) {
+      m_session.PageList[i].book_number.setText("0012");
+      m_session.PageList[i].book_type.setText("N");
+      m_session.PageList[i].file_name.setText(names[i]);
+      m_session.PageList[i].status = 1;
     }
-    m_temp = BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, PageList[0]);
+    m_temp =
+        BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, m_session.PageList[0]);
     QDir().mkpath(m_temp);
     for (const char *name : names)
       QFile(QDir(m_temp).filePath(name)).open(QIODevice::WriteOnly);
-    m_before = PageList;
+    m_before = m_session.PageList;
   }
   void TearDown() override {
     unsetenv("FAKE_IP_01");
     unsetenv("FAKE_IP_PAGES");
-    PageList.clear();
   }
 
   bool PageListUnchanged() const {
-    return PageList.size() == m_before.size() &&
-           std::memcmp(PageList.data(), m_before.data(), PageList.size() * sizeof(TBookInfo)) == 0;
+    return m_session.PageList.size() == m_before.size() &&
+           std::memcmp(m_session.PageList.data(), m_before.data(),
+                       m_session.PageList.size() * sizeof(TBookInfo)) == 0;
   }
 
   QTemporaryDir m_app;
@@ -67,7 +69,8 @@ protected:
   TPageList m_before;
   TdmNotary m_dm;
   TAppContext m_ctx{m_dm, TAppPaths()};
-  TfrmAddBookConfirm m_dialog{m_ctx};
+  TImportSession m_session;
+  TfrmAddBookConfirm m_dialog{m_ctx, m_session};
 };
 
 } // namespace
@@ -105,8 +108,8 @@ TEST_F(AddBookConfirmTest, ProcessedRecordsReplaceThePageList) {
 
   EXPECT_TRUE(m_dialog.OkClicked);
   EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
-  ASSERT_EQ(PageList.size(), 3u);
-  EXPECT_EQ(PageList[0].status, 2);
+  ASSERT_EQ(m_session.PageList.size(), 3u);
+  EXPECT_EQ(m_session.PageList[0].status, 2);
   EXPECT_EQ(Control<QLabel>(m_dialog, "lblCurrentProcess")->text(), QStringLiteral("3 از 3"));
   EXPECT_EQ(Control<QProgressBar>(m_dialog, "pbProgress")->value(), 3);
   QFile args(QDir(m_temp).filePath("01.args"));
@@ -122,7 +125,7 @@ TEST_F(AddBookConfirmTest, ProcessedRecordsReplaceThePageList) {
 // The processor writes one page at a time and waits (less than the completion check's
 // interval) until the dialog shows it; the count reaches 3 before the dialog hands the list over.
 TEST_F(AddBookConfirmTest, ProgressShowsEachProcessedPage) {
-  for (const TBookInfo &page : PageList)
+  for (const TBookInfo &page : m_session.PageList)
     QFile::remove(QDir(m_temp).filePath(page.file_name.text()));
   setenv("FAKE_IP_01", "onebyone", 1);
   setenv("FAKE_IP_PAGES", "a.jpg b.png c.tif", 1);
@@ -137,7 +140,7 @@ TEST_F(AddBookConfirmTest, ProgressShowsEachProcessedPage) {
     shown << progress->text();
     EXPECT_EQ(Control<QProgressBar>(m_dialog, "pbProgress")->value(), done);
     QFile(QDir(m_temp).filePath(QStringLiteral("seen-") +
-                                PageList[size_t(done - 1)].file_name.text()))
+                                m_session.PageList[size_t(done - 1)].file_name.text()))
         .open(QIODevice::WriteOnly);
   }
   ASSERT_TRUE(WaitFor([&] { return !m_dialog.isVisible(); }, 10000));

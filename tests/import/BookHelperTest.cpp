@@ -168,7 +168,7 @@ TEST(MovePageBy, StopsAtTheEnds) {
   EXPECT_EQ(Names(pages), (std::vector<QString>{"2", "1", "4", "0", "3"}));
 }
 
-TEST(PageList, EmptyListOperations) {
+TEST(PageListHelpers, EmptyListOperations) {
   TPageList pages;
   EXPECT_TRUE(AllPagesSizeAndColorOk(pages));
   int32_t good = 9, acceptable = 9, unsuitable = 9;
@@ -181,7 +181,7 @@ TEST(PageList, EmptyListOperations) {
   EXPECT_TRUE(pages.empty());
 }
 
-TEST(PageList, Counts) {
+TEST(PageListHelpers, Counts) {
   TPageList pages(6);
   const int32_t statuses[] = {1, 2, 3, 3, 0, 4};
   for (size_t i = 0; i < pages.size(); ++i) {

@@ -103,8 +103,6 @@ protected:
   void TearDown() override {
     frm->hide();
     frm.reset();
-    PageList.clear();
-    MissedRowList.clear();
   }
 
   QTemporaryDir dir;
@@ -157,7 +155,7 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
       << "\"...\" opens at the folder above the one chosen last";
   EXPECT_TRUE(
       ShownTexts().last().startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!")));
-  EXPECT_TRUE(PageList.empty());
+  EXPECT_TRUE(frm->session().PageList.empty());
   EXPECT_TRUE(Control<QLineEdit>(frm, "medtBookNo")->isEnabled());
   EXPECT_FALSE(QFileInfo::exists(archive + "/00123/0045N_temp"));
 
@@ -170,9 +168,9 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
 
 TEST_F(AddBookTest, ReviewGridFollowsSortsMovesMarksAndMissedRows) {
   ScriptedPrompts prompts;
-  PageList = {Processed("a.jpg", 1), Processed("IMG_10.jpg", 2), Processed("B.jpg", 3),
-              Processed("IMG_2.jpg", 1)};
-  RenumberPages(PageList, MissedRowList, true, false);
+  frm->session().PageList = {Processed("a.jpg", 1), Processed("IMG_10.jpg", 2),
+                             Processed("B.jpg", 3), Processed("IMG_2.jpg", 1)};
+  RenumberPages(frm->session().PageList, frm->session().MissedRowList, true, false);
   frm->ShowPages();
   QTableWidget *grid = Control<QTableWidget>(frm, "sgPages");
   EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "002", "003"}));
@@ -221,7 +219,7 @@ TEST_F(AddBookTest, ReviewGridFollowsSortsMovesMarksAndMissedRows) {
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   Control<QPushButton>(frm, "btnRowIsDuplicate")->click();
   EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001", "004", "004"}));
-  EXPECT_EQ(PageList[3].row_duplicated.text(), QStringLiteral("M"));
+  EXPECT_EQ(frm->session().PageList[3].row_duplicated.text(), QStringLiteral("M"));
 
   // No to the numbering question puts the box back; Yes numbers two rows per image
   // and clears the repeat marks.
@@ -234,21 +232,21 @@ TEST_F(AddBookTest, ReviewGridFollowsSortsMovesMarksAndMissedRows) {
   EXPECT_TRUE(Control<QCheckBox>(frm, "chkDoublePage")->isChecked());
   EXPECT_EQ(Column(grid, 0), (QStringList{"000", "001-002", "004-005", "006-007"}));
   EXPECT_FALSE(Control<QPushButton>(frm, "btnRowIsDuplicate")->isEnabled());
-  EXPECT_TRUE(PageList[3].row_duplicated.isEmpty());
+  EXPECT_TRUE(frm->session().PageList[3].row_duplicated.isEmpty());
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("ایا مایل به تغییر ترتیب ردیف ها هستید؟"));
 }
 
 TEST_F(AddBookTest, RowDialogsCheckWhatWasTyped) {
   ScriptedPrompts prompts;
   TfrmMissedRows *missed = frm->frmMissedRows();
-  MissedRowList = {7};
+  frm->session().MissedRowList = {7};
   missed->show();
   EXPECT_EQ(Control<QPlainTextEdit>(missed, "memMissed")->toPlainText(), QStringLiteral("7"));
   Control<QPlainTextEdit>(missed, "memMissed")
       ->setPlainText(QStringLiteral("12\n\nabc\n0\n-3\n 12 "));
   missed->btnOkClick();
   EXPECT_TRUE(missed->okClicked);
-  EXPECT_EQ(MissedRowList, (TMissedRows{12, 12}));
+  EXPECT_EQ(frm->session().MissedRowList, (TMissedRows{12, 12}));
 
   missed->show();
   Control<QPlainTextEdit>(missed, "memMissed")->setPlainText(QStringLiteral("abc"));
@@ -256,7 +254,7 @@ TEST_F(AddBookTest, RowDialogsCheckWhatWasTyped) {
   missed->btnOkClick();
   EXPECT_FALSE(missed->okClicked);
   EXPECT_TRUE(missed->isVisible());
-  EXPECT_TRUE(MissedRowList.empty());
+  EXPECT_TRUE(frm->session().MissedRowList.empty());
   Control<QPlainTextEdit>(missed, "memMissed")->clear();
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   missed->btnOkClick();
@@ -327,7 +325,7 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
             (QStringList{"000", "001", "002", "003"}));
   const QString temp = archive + "/00123/0045NM_temp";
   EXPECT_TRUE(QFileInfo::exists(temp + "/IMG_0002.jpg"));
-  EXPECT_EQ(PageList[2].colorIsOk, 0);
+  EXPECT_EQ(frm->session().PageList[2].colorIsOk, 0);
 
   // Grey pages block the recording; the colour re-check finds nothing to change.
   PromptScript::AnswerInfo();
@@ -359,8 +357,8 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
       ShownTexts().contains(QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!")));
   EXPECT_TRUE(frm->frmSwapImage()->isOk);
   EXPECT_EQ(Control<QTableWidget>(frm, "sgPages")->currentRow(), 2);
-  EXPECT_EQ(PageList[2].colorIsOk, 1);
-  EXPECT_EQ(PageList[2].file_name.text(), QStringLiteral("IMG_0003.jpg"));
+  EXPECT_EQ(frm->session().PageList[2].colorIsOk, 1);
+  EXPECT_EQ(frm->session().PageList[2].file_name.text(), QStringLiteral("IMG_0003.jpg"));
 
   // The fourth is dropped: its processed file goes, the source stays.
   frm->SelectRow(4);
@@ -450,9 +448,9 @@ TEST_F(AddBookTest, RepeatsAreMarkedFollowedDismissedAndCounted) {
       {"a.jpg", 1}, {"b.jpg", 2}, {"c.jpg", 1}, {"d.jpg", 2}, {"e.jpg", 3}};
   for (const auto &[name, seed] : looks)
     WriteLooks(QDir(temp).filePath(QLatin1String(name)), seed);
-  PageList = {Processed("a.jpg", 1), Processed("b.jpg", 1), Processed("c.jpg", 1),
-              Processed("d.jpg", 1), Processed("e.jpg", 1)};
-  RenumberPages(PageList, MissedRowList, true, false);
+  frm->session().PageList = {Processed("a.jpg", 1), Processed("b.jpg", 1), Processed("c.jpg", 1),
+                             Processed("d.jpg", 1), Processed("e.jpg", 1)};
+  RenumberPages(frm->session().PageList, frm->session().MissedRowList, true, false);
   frm->LoadPageLooks();
   frm->ShowPages();
   QTableWidget *grid = Control<QTableWidget>(frm, "sgPages");

@@ -74,13 +74,13 @@ void ImportBook(TfrmMain &frm, const TOffice &chosen, const QDir &out, const QSt
   WhenModal<TfrmAddBook>([&chosen, out, photos](TfrmAddBook *add) {
     Control<QLineEdit>(add, "medtBookNo")->setText(QStringLiteral("45"));
     add->medtBookNoExit();
-    WhenModal<TfrmAddBookConfirm>([&chosen, out](TfrmAddBookConfirm *confirm) {
+    WhenModal<TfrmAddBookConfirm>([&chosen, out, add](TfrmAddBookConfirm *confirm) {
       Shoot(confirm, out, QStringLiteral("add_book_confirm"));
-      Require(!PageList.empty(), QStringLiteral("the folder scan found no pages"));
+      TPageList &pages = add->session().PageList;
+      Require(!pages.empty(), QStringLiteral("the folder scan found no pages"));
       QString error;
-      if (!FakeProcessing(PageList,
-                          BookTempFolder(chosen.NOTARY_PATH, chosen.NOTARY_CODE, PageList.front()),
-                          &error))
+      if (!FakeProcessing(
+              pages, BookTempFolder(chosen.NOTARY_PATH, chosen.NOTARY_CODE, pages.front()), &error))
         Fail(error);
       confirm->OkClicked = true;
       confirm->accept();
