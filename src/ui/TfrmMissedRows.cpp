@@ -70,16 +70,19 @@ void TfrmMissedRows::btnOkClick() {
     accept();
     return;
   }
-  m_session.MissedRowList.clear();
+  // The book keeps its rows until the typed ones are taken: a refusal followed by
+  // Cancel must leave the numbering shown in the import grid true.
+  TMissedRows typed;
   for (const QString &line : text.split(QLatin1Char('\n'))) {
     const int row = line.trimmed().toInt(); // not a number: 0
     if (row > 0)
-      m_session.MissedRowList.push_back(row);
+      typed.push_back(row);
   }
-  if (m_session.MissedRowList.empty()) {
+  if (typed.empty()) {
     InfoDialog(QStringLiteral("شماره ردیف های جا افتاده را وارد کنید!"));
     return;
   }
+  m_session.MissedRowList = std::move(typed);
   okClicked = true;
   accept();
 }

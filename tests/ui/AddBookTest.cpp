@@ -6,6 +6,7 @@
 #include "imaging/PageFingerprint.h"
 #include "imaging/ProcessResult.h"
 #include "import/BookHelper.h"
+#include "import/ImportSession.h"
 #include "import/PageLooks.h"
 #include "import/TBookImport.h"
 #include "support/Controls.h"
@@ -577,4 +578,28 @@ TEST(TfrmImportBookConfirm, ValuesStandNextToTheirCaptions) {
     EXPECT_LE(captionStart - valueEnd, 20) << name;
     EXPECT_LE(value->width(), value->sizeHint().width() + 20) << name;
   }
+}
+
+// Typed lines that hold no row are refused, and the rows the book had stay with it: the
+// import grid numbered by them is still true when the operator then cancels.
+TEST(TfrmMissedRows, ARefusalKeepsTheBooksRows) {
+  ScriptedPrompts prompts;
+  TImportSession session;
+  session.MissedRowList = {2, 3};
+  TfrmMissedRows d(session);
+  d.show();
+  EXPECT_EQ(Control<QPlainTextEdit>(d, "memMissed")->toPlainText(), QStringLiteral("2\n3"));
+  Control<QPlainTextEdit>(d, "memMissed")->setPlainText(QStringLiteral("x\n0\n-4"));
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(d, "btnOk")->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("شماره ردیف های جا افتاده را وارد کنید!"));
+  Control<QPushButton>(d, "btnCancel")->click();
+  EXPECT_FALSE(d.okClicked);
+  EXPECT_EQ(session.MissedRowList, (TMissedRows{2, 3}));
+
+  d.show();
+  Control<QPlainTextEdit>(d, "memMissed")->setPlainText(QStringLiteral("7\nx\n9"));
+  Control<QPushButton>(d, "btnOk")->click();
+  EXPECT_TRUE(d.okClicked);
+  EXPECT_EQ(session.MissedRowList, (TMissedRows{7, 9}));
 }
