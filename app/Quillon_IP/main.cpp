@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
   // data folder the application uses; the processor never creates that folder.
   const QString appDir = QCoreApplication::applicationDirPath();
   const QString dataDir = ChooseDataFolder(appDir, UserDataFolder());
-  LoadKeysFrom(dataDir);
+  const TKeys keys = TKeys::LoadFrom(dataDir);
   TImageProcessorArgs args;
   QString error;
   if (!ParseImageProcessorArgs(app.arguments().mid(1), args, &error)) {
@@ -33,8 +33,8 @@ int main(int argc, char **argv) {
   }
   TImPro engine = BatchImageEngine(args.textPosition);
   engine.pageMemoryBudget = ReadPageMemoryBudget(TAppPaths::For(appDir, dataDir).INI_FN);
-  return ProcessRange(args, [&engine](TBookInfo &record, const QString &source,
-                                      const QString &target, const QByteArray &hiddenText) {
-    ApplyPageWork(engine, record, source, target, hiddenText);
+  return ProcessRange(args, [&engine, &keys](TBookInfo &record, const QString &source,
+                                             const QString &target, const QByteArray &hiddenText) {
+    ApplyPageWork(engine, record, source, target, hiddenText, keys);
   });
 }

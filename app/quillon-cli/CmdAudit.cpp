@@ -48,7 +48,7 @@ int RunAudit(const TCliContext &ctx, const QStringList &args) {
   options.recordMissing = a.has("--record-missing");
   const bool json = a.has("--json");
 
-  TdmNotary dm;
+  TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
   if (!options.code.isEmpty()) {

@@ -11,7 +11,7 @@ int RunBackup(const TCliContext &ctx, const QStringList &args) {
     PrintError(QStringLiteral("usage: quillon-cli backup"));
     return 2;
   }
-  TdmNotary dm;
+  TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
   CatalogueBackup backup(dm, ctx.paths.DATA_PATH, ctx.paths.DB_BACKUP_PATH,

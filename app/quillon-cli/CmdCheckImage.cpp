@@ -156,7 +156,7 @@ int RunCheckImage(const TCliContext &ctx, const QStringList &args) {
     }
     try {
       const TProcessResult r =
-          engine.ProcessImage(file, target, a.value("--hidden-text").toLocal8Bit());
+          engine.ProcessImage(file, target, a.value("--hidden-text").toLocal8Bit(), ctx.keys);
       TPageChecks checks;
       ApplyPageChecks(checks, r, TSizeRule::AtLeastMinWidth, engine);
       if (json) {

@@ -32,7 +32,7 @@ int RunEditPackages(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
 
-  TPackageEditor editor(a.positional.first());
+  TPackageEditor editor(a.positional.first(), ctx.keys);
   const QStringList files = editor.ListPackages();
   if (files.isEmpty()) {
     PrintError(NoPackagesMessage());

@@ -47,7 +47,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   const QString target =
       QDir::cleanPath(QDir::current().absoluteFilePath(a.value("--to").trimmed()));
 
-  TdmNotary dm;
+  TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
   QString archiveFolder;
@@ -90,7 +90,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
 
-  TPackageBuilder builder(archiveFolder, code, target);
+  TPackageBuilder builder(archiveFolder, code, target, ctx.keys);
   // A package already delivered is replaced only on request; nothing is built otherwise.
   const QStringList existing = builder.ExistingPackages(books);
   if (!existing.isEmpty() && !a.has("--overwrite")) {

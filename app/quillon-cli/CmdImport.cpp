@@ -154,7 +154,7 @@ int RunImport(const TCliContext &ctx, const QStringList &args) {
                      a.has("--duplicate") ? QStringLiteral("M") : QString()};
 
   report.book_number = key.book_no;
-  TdmNotary dm;
+  TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
   TImportOffice office;

@@ -7,7 +7,7 @@
 
 namespace {
 int List(const TCliContext &ctx) {
-  TdmNotary dm;
+  TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
   PrintLine(QStringLiteral("code\tname\tnin\tperson\tbooks\tfolder"));
@@ -50,7 +50,7 @@ int Add(const TCliContext &ctx, const QStringList &args) {
     PrintError(refusal);
     return 1;
   }
-  TdmNotary dm;
+  TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
   const TNotaryEntry n = entry.normalised();

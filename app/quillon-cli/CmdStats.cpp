@@ -33,7 +33,7 @@ int RunStats(const TCliContext &ctx, const QStringList &args) {
                                  : a.error);
     return 2;
   }
-  TdmNotary dm;
+  TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
   const QString code = LeadingZeros(a.value("--office").trimmed(), 5);

@@ -118,8 +118,8 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
   TRunFeedback feedback;
   if (!json)
     feedback.log = PrintLine;
-  TPackageVerifier verifier(code);
-  const TPackageDeepCheck deep;
+  TPackageVerifier verifier(code, ctx.keys);
+  const TPackageDeepCheck deep(ctx.keys);
   if (a.has("--deep"))
     verifier.SetDeepCheck(&deep);
   const TVerifyResult result = verifier.VerifyFolder(a.positional.first(), feedback);

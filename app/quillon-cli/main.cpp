@@ -74,8 +74,7 @@ int main(int argc, char *argv[]) {
   const QString appDir = QCoreApplication::applicationDirPath();
   TCliContext context;
   context.paths = TAppPaths::For(appDir, DataFolderInUse(appDir));
-  LoadKeysFrom(context.paths.DATA_PATH);
-  context.keys = TKeys::Load(context.paths.DATA_PATH + QStringLiteral("keys.ini"));
+  context.keys = TKeys::LoadFrom(context.paths.DATA_PATH);
   context.pageMemoryBudget = ReadPageMemoryBudget(context.paths.INI_FN);
 
   QStringList args = app->arguments().mid(1);

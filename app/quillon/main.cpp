@@ -15,9 +15,8 @@ int main(int argc, char *argv[]) {
   InstallQtTranslation(app);
   const QString appDir = QCoreApplication::applicationDirPath();
   const QString dataDir = DataFolderInUse(appDir);
-  LoadKeysFrom(dataDir);
 
-  TdmNotary dm;
+  TdmNotary dm(TKeys::LoadFrom(dataDir));
   TAppContext context(dm, TAppPaths::For(appDir, dataDir));
   TfrmMain frmMain(context);
   if (!frmMain.CreateStep())

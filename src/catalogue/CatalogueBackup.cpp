@@ -3,7 +3,6 @@
 #include "catalogue/SqlCipher.h"
 #include "core/FileHelper.h"
 #include "core/FileWriting.h"
-#include "core/Keys.h"
 #include "core/SolarUtl.h"
 
 #include <QDir>
@@ -79,7 +78,7 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) 
   sqlite3 *db = nullptr;
   const QByteArray path = QFile::encodeName(copy);
   bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-  const QByteArray &password = Keys().CatalogPassword;
+  const QByteArray &password = m_dm.keys().CatalogPassword;
   ok = ok && sqlite3_key(db, password.constData(), static_cast<int>(password.size())) == SQLITE_OK;
   sqlite3_stmt *stmt = nullptr;
   ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK;

@@ -4,7 +4,6 @@
 #include "catalogue/SqlCipher.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TFixity.h"
-#include "core/Keys.h"
 #include "core/QuillonError.h"
 
 #include <QFile>
@@ -25,7 +24,7 @@ QString PackNotaryPath(const QString &folder, const QString &notaryName) {
   return folder + QLatin1String(kSeparator) + notaryName;
 }
 
-TdmNotary::TdmNotary() = default;
+TdmNotary::TdmNotary(const TKeys &keys) : m_keys(keys) {}
 
 TdmNotary::~TdmNotary() {
   CloseDatabase();
@@ -52,7 +51,7 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
                                  : QStringLiteral("unable to open database file");
       throw QuillonError(error);
     }
-    const QByteArray &password = Keys().CatalogPassword;
+    const QByteArray &password = m_keys.CatalogPassword;
     if (sqlite3_key(m_db, password.constData(), static_cast<int>(password.size())) != SQLITE_OK)
       throw QuillonError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     // Reading the schema proves the password: a file made with another

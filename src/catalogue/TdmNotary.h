@@ -3,6 +3,7 @@
 #include "catalogue/BookRows.h"
 #include "catalogue/NotaryRow.h"
 #include "catalogue/TransactionScope.h"
+#include "core/Keys.h"
 #include "core/OsUtils.h"
 
 #include <QString>
@@ -27,7 +28,9 @@ public:
     Exclusive // headless tools: refuse while anybody else has the catalogue
   };
 
-  TdmNotary();
+  // keys: the secrets of this installation; the catalogue password opens the
+  // file, and windows holding the catalogue take the other keys from here.
+  explicit TdmNotary(const TKeys &keys);
   ~TdmNotary();
   TdmNotary(const TdmNotary &) = delete;
   TdmNotary &operator=(const TdmNotary &) = delete;
@@ -39,6 +42,7 @@ public:
   bool IsOpen() const { return m_db != nullptr; }
   const QString &lastError() const { return m_lastError; }
   const QString &fileName() const { return m_fileName; }
+  const TKeys &keys() const { return m_keys; }
 
   // Offices.
   bool CreateNotary(const QString &code, const QString &nin, const QString &person,
@@ -111,6 +115,7 @@ private:
   bool Failed(const std::exception &e);
   bool NotaryExists(const QString &code);
 
+  const TKeys m_keys;
   sqlite3 *m_db = nullptr;
   OsUtils::TFileLock m_lock;
   QString m_fileName;

@@ -2,16 +2,11 @@
 
 #include "core/IniFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
-#include <optional>
-
 namespace {
-std::optional<TKeys> g_keys;
-
 void ReadText(QSettings &ini, const char *name, QByteArray &value) {
   const QVariant v = ini.value(QLatin1String(name));
   if (v.isValid() && !v.toString().isEmpty())
@@ -59,19 +54,6 @@ TKeys TKeys::Load(const QString &iniFileName) {
   return k;
 }
 
-const TKeys &Keys() {
-  if (!g_keys) {
-    const QString dir =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    g_keys = TKeys::Load(QDir(dir).filePath(QStringLiteral("keys.ini")));
-  }
-  return *g_keys;
-}
-
-void SetKeys(const TKeys &keys) {
-  g_keys = keys;
-}
-
-void LoadKeysFrom(const QString &dataDir) {
-  g_keys = TKeys::Load(QDir(dataDir).filePath(QStringLiteral("keys.ini")));
+TKeys TKeys::LoadFrom(const QString &dataDir) {
+  return Load(QDir(dataDir).filePath(QStringLiteral("keys.ini")));
 }

@@ -21,11 +21,7 @@ struct TKeys {
   static TKeys Defaults();
   // Defaults overridden by the entries of iniFileName, when the file exists.
   static TKeys Load(const QString &iniFileName);
+  // The keys of "keys.ini" in dataDir. Each program loads them once at start and
+  // hands them to whatever needs a secret.
+  static TKeys LoadFrom(const QString &dataDir);
 };
-
-// The keys in force for this process: loaded from keys.ini beside the
-// executable the first time they are asked for, unless SetKeys came first.
-const TKeys &Keys();
-void SetKeys(const TKeys &keys);
-// Loads the keys from "keys.ini" in dataDir and makes them the keys in force.
-void LoadKeysFrom(const QString &dataDir);

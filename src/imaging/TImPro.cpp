@@ -42,9 +42,9 @@ void WhitenBeyondPage(const TRgbView &page, const TCropRect &box) {
     std::memset(page.pixel(box.left, page.height), 255, size_t(box.right - box.left + 1) * 3);
 }
 
-QByteArray EncryptHiddenText(const QByteArray &hiddenText) {
+QByteArray EncryptHiddenText(const QByteArray &hiddenText, const TKeys &keys) {
   TRC4 rc4;
-  if (!rc4.SetKey(Keys().HiddenTextKey))
+  if (!rc4.SetKey(keys.HiddenTextKey))
     throw QuillonError(QStringLiteral("The hidden-text cipher cannot be set up"));
   return rc4.Encrypt(hiddenText);
 }
@@ -64,10 +64,10 @@ void WriteWhole(const QString &fileName, const uint8_t *data, size_t size) {
 TImPro::TImPro() : m_workspaces(std::make_shared<TWorkspacePool>()) {}
 
 TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN,
-                                    const QByteArray &hiddenText) const {
+                                    const QByteArray &hiddenText, const TKeys &keys) const {
   // Whatever the estimate missed, running out of memory fails this page only.
   try {
-    return Process(loadFn, saveFN, hiddenText);
+    return Process(loadFn, saveFN, hiddenText, keys);
   } catch (const std::bad_alloc &) {
     throw QuillonError(ImageReadError(
         loadFn, QStringLiteral("there is not enough memory for the page (memory budget %1 MiB)")
@@ -76,7 +76,7 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
 }
 
 TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
-                               const QByteArray &hiddenText) const {
+                               const QByteArray &hiddenText, const TKeys &keys) const {
   if (textPosition < 0 || textPosition > 2)
     throw QuillonError(
         QStringLiteral("The text position must be 0, 1 or 2, not %1").arg(textPosition));
@@ -141,7 +141,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
     // Every archived page carries its identification text, scans without
     // EXIF of their own included.
     TJpegSettings settings;
-    settings.app1 = exif.App1Payload(EncryptHiddenText(hiddenText));
+    settings.app1 = exif.App1Payload(EncryptHiddenText(hiddenText, keys));
     size_t encoded = 0;
     try {
       encoded = EncodeJpeg(kept, settings, workspace->jpeg);

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct TKeys;
+
 #include <memory>
 
 class TWorkspacePool;
@@ -36,12 +38,12 @@ public:
   // Decodes loadFn (JPEG, PNG, BMP or TIFF, recognised from the content),
   // turns a portrait page to landscape, measures it, trims its border and,
   // with DoResize, writes it to saveFN as a JPEG at quality 40 whose EXIF
-  // XPSubject holds hiddenText encrypted under the hidden-text key. Throws
+  // XPSubject holds hiddenText encrypted under the hidden-text key of keys. Throws
   // QuillonError naming the file and the reason when the source cannot be
   // decoded or the target cannot be written; a failed call leaves no target
   // file behind and an existing one unchanged.
   TProcessResult ProcessImage(const QString &loadFn, const QString &saveFN,
-                              const QByteArray &hiddenText) const;
+                              const QByteArray &hiddenText, const TKeys &keys) const;
 
   // The three measures of a sample (see SampleMeasures.h).
   static double GetLighthness(const TRgbView &bmp);
@@ -51,6 +53,6 @@ public:
 private:
   std::shared_ptr<TWorkspacePool> m_workspaces;
 
-  TProcessResult Process(const QString &loadFn, const QString &saveFN,
-                         const QByteArray &hiddenText) const;
+  TProcessResult Process(const QString &loadFn, const QString &saveFN, const QByteArray &hiddenText,
+                         const TKeys &keys) const;
 };

@@ -41,8 +41,8 @@ void CopyProcessResult(const TProcessResult &result, TBookInfo &record) {
 }
 
 void ApplyPageWork(const TImPro &engine, TBookInfo &record, const QString &source,
-                   const QString &target, const QByteArray &hiddenText) {
-  const TProcessResult result = engine.ProcessImage(source, target, hiddenText);
+                   const QString &target, const QByteArray &hiddenText, const TKeys &keys) {
+  const TProcessResult result = engine.ProcessImage(source, target, hiddenText, keys);
   try {
     WritePageLooks(target, result);
   } catch (const QuillonError &) {

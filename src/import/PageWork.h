@@ -6,6 +6,7 @@
 #include <QString>
 
 class TImPro;
+struct TKeys;
 struct TPageChecks;
 struct TProcessResult;
 
@@ -22,4 +23,4 @@ void StorePageChecks(const TPageChecks &checks, TBookInfo &record);
 // record gets its measurements and verdicts; the page's looks go beside target. Throws QuillonError
 // when the page cannot be processed; record is then unchanged.
 void ApplyPageWork(const TImPro &engine, TBookInfo &record, const QString &source,
-                   const QString &target, const QByteArray &hiddenText);
+                   const QString &target, const QByteArray &hiddenText, const TKeys &keys);

@@ -30,8 +30,8 @@ QString BookName(const TSwapPage &page) {
 
 } // namespace
 
-TPageReplacement::TPageReplacement(TdmNotary *dm, TImportOffice office)
-    : m_dm(dm), m_office(std::move(office)) {}
+TPageReplacement::TPageReplacement(TdmNotary *dm, TImportOffice office, const TKeys &keys)
+    : m_dm(dm), m_office(std::move(office)), m_keys(keys) {}
 
 QByteArray TPageReplacement::HiddenText(const TImportOffice &office, const TSwapPage &page,
                                         const QDate &today) {
@@ -74,8 +74,8 @@ TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QStri
     return {false, kNotReplaced};
   TImPro engine = BatchImageEngine(0);
   engine.pageMemoryBudget = m_pageMemoryBudget;
-  const TProcessResult result =
-      engine.ProcessImage(newImage, target, HiddenText(m_office, page, QDate::currentDate()));
+  const TProcessResult result = engine.ProcessImage(
+      newImage, target, HiddenText(m_office, page, QDate::currentDate()), m_keys);
   // The review compares and shows the page it now holds.
   try {
     WritePageLooks(target, result);
@@ -107,8 +107,8 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
   target.replace(target.size() - 4, 4, QStringLiteral("_temp.jpg"));
   TImPro engine = BatchImageEngine(0);
   engine.pageMemoryBudget = m_pageMemoryBudget;
-  const TProcessResult result =
-      engine.ProcessImage(newImage, target, HiddenText(m_office, page, QDate::currentDate()));
+  const TProcessResult result = engine.ProcessImage(
+      newImage, target, HiddenText(m_office, page, QDate::currentDate()), m_keys);
   if (result.ColorDepth != cdColor || result.WID < MinPageWidth) {
     QFile::remove(target);
     return {false, kUnsuitable};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Keys.h"
 #include "imaging/PageBudget.h"
 #include "import/BookHelper.h"
 #include "import/TBookImport.h"
@@ -37,8 +38,8 @@ struct TSwapResult {
 // of the page's image.
 class TPageReplacement {
 public:
-  // dm is used for sfDB only.
-  TPageReplacement(TdmNotary *dm, TImportOffice office);
+  // dm is used for sfDB only; keys stamp the identification text.
+  TPageReplacement(TdmNotary *dm, TImportOffice office, const TKeys &keys);
 
   // The identification text stamped into the replacement.
   static QByteArray HiddenText(const TImportOffice &office, const TSwapPage &page,
@@ -64,5 +65,6 @@ private:
 
   TdmNotary *m_dm;
   TImportOffice m_office;
+  TKeys m_keys;
   size_t m_pageMemoryBudget = kDefaultPageBudget;
 };

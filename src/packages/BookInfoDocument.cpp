@@ -3,7 +3,6 @@
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
 #include "core/FileWriting.h"
-#include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/BookInfoJson.h"
@@ -37,9 +36,9 @@ void AppendSection(QStringList &lines, const TRC4 &rc4, const TTableRows &table)
 QStringList GetBookInfoAsJSON(TdmNotary &dm, const QString &code, const QString &book_no,
                               const QString &book_type, const QString &book_duplicated) {
   TRC4 rc4;
-  rc4.SetKey(Keys().BookInfoKey);
+  rc4.SetKey(dm.keys().BookInfoKey);
   QStringList lines;
-  lines.append(ScrambleText(OfficeLine(dm, code), Keys().OfficeLineKey));
+  lines.append(ScrambleText(OfficeLine(dm, code), dm.keys().OfficeLineKey, dm.keys()));
   for (const TBookTable table : {TBookTable::Booklet, TBookTable::Page, TBookTable::MissedRows}) {
     lines.append(kSectionMark);
     AppendSection(lines, rc4, dm.ReadBookTable(table, code, book_no, book_type, book_duplicated));

@@ -25,9 +25,9 @@ TSection Next(TSection section) {
   return TSection::Missed;
 }
 
-TBookInfoOffice ReadOfficeLine(const QString &line) {
+TBookInfoOffice ReadOfficeLine(const QString &line, const TKeys &keys) {
   TBookInfoOffice office;
-  office.fields = UnscrambleText(line, Keys().OfficeLineKey).split(QLatin1Char(','));
+  office.fields = UnscrambleText(line, keys.OfficeLineKey, keys).split(QLatin1Char(','));
   if (office.fields.size() < 3)
     throw QuillonError(QStringLiteral("The office line has fewer than three fields"));
   office.code = office.fields.at(0);
@@ -112,13 +112,14 @@ QStringList SplitBookInfoLines(const QByteArray &bytes) {
   return lines;
 }
 
-bool WalkBookInfoDocument(const QStringList &lines, const TBookInfoVisitor &visitor) {
+bool WalkBookInfoDocument(const QStringList &lines, const TBookInfoVisitor &visitor,
+                          const TKeys &keys) {
   if (lines.isEmpty())
     throw QuillonError(QStringLiteral("The document has no lines"));
-  if (!Call(visitor.office, ReadOfficeLine(lines.first())))
+  if (!Call(visitor.office, ReadOfficeLine(lines.first(), keys)))
     return false;
   TRC4 rc4;
-  rc4.SetKey(Keys().BookInfoKey);
+  rc4.SetKey(keys.BookInfoKey);
   TSection section = TSection::None;
   for (const QString &line : lines) {
     if (line.trimmed() == QLatin1String("&&&")) {
@@ -138,7 +139,7 @@ bool WalkBookInfoDocument(const QStringList &lines, const TBookInfoVisitor &visi
   return true;
 }
 
-TBookInfoDocument ReadBookInfoDocument(const QByteArray &bytes) {
+TBookInfoDocument ReadBookInfoDocument(const QByteArray &bytes, const TKeys &keys) {
   TBookInfoDocument document;
   TBookInfoVisitor visitor;
   visitor.office = [&](const TBookInfoOffice &office) {
@@ -157,13 +158,13 @@ TBookInfoDocument ReadBookInfoDocument(const QByteArray &bytes) {
     ++document.missedCount;
     return true;
   };
-  WalkBookInfoDocument(SplitBookInfoLines(bytes), visitor);
+  WalkBookInfoDocument(SplitBookInfoLines(bytes), visitor, keys);
   return document;
 }
 
-TBookInfoDocument ReadBookInfoFile(const QString &fileName) {
+TBookInfoDocument ReadBookInfoFile(const QString &fileName, const TKeys &keys) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     throw QuillonError(file.errorString());
-  return ReadBookInfoDocument(file.readAll());
+  return ReadBookInfoDocument(file.readAll(), keys);
 }

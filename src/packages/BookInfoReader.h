@@ -7,6 +7,8 @@
 
 #include <functional>
 
+struct TKeys;
+
 // What the readers of a book information document take from it. Numbers are
 // kept as their decimal text; readers convert them with a plain integer
 // conversion and decide themselves what a text that is not a number means.
@@ -63,9 +65,10 @@ QStringList SplitBookInfoLines(const QByteArray &bytes);
 // stopped the walk. Throws QuillonError at the first line that cannot be read:
 // no lines, an office line that is not hexadecimal or has fewer than three
 // fields, a data line that does not decrypt to a JSON object, a missing member.
-bool WalkBookInfoDocument(const QStringList &lines, const TBookInfoVisitor &visitor);
+bool WalkBookInfoDocument(const QStringList &lines, const TBookInfoVisitor &visitor,
+                          const TKeys &keys);
 
 // The whole document; throws QuillonError like WalkBookInfoDocument.
-TBookInfoDocument ReadBookInfoDocument(const QByteArray &bytes);
+TBookInfoDocument ReadBookInfoDocument(const QByteArray &bytes, const TKeys &keys);
 // Throws QuillonError also when the file cannot be read.
-TBookInfoDocument ReadBookInfoFile(const QString &fileName);
+TBookInfoDocument ReadBookInfoFile(const QString &fileName, const TKeys &keys);

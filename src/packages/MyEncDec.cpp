@@ -4,14 +4,13 @@
 #include "core/QuillonError.h"
 
 namespace {
-uint16_t NextKey(uint16_t k, uint8_t c) {
-  const TKeys &keys = Keys();
+uint16_t NextKey(uint16_t k, uint8_t c, const TKeys &keys) {
   return static_cast<uint16_t>(
       (static_cast<uint32_t>(k + c) * keys.ScrambleMultiplier + keys.ScrambleAddend) & 0xFFFF);
 }
 } // namespace
 
-QString ScrambleText(const QString &text, uint16_t key) {
+QString ScrambleText(const QString &text, uint16_t key, const TKeys &keys) {
   const QByteArray bytes = text.toUtf8();
   QByteArray out;
   out.reserve(bytes.size());
@@ -19,12 +18,12 @@ QString ScrambleText(const QString &text, uint16_t key) {
   for (const char ch : bytes) {
     const uint8_t c = static_cast<uint8_t>(ch) ^ static_cast<uint8_t>(k >> 8);
     out.append(static_cast<char>(c));
-    k = NextKey(k, c);
+    k = NextKey(k, c, keys);
   }
   return QString::fromLatin1(out.toHex().toUpper());
 }
 
-QString UnscrambleText(const QString &text, uint16_t key) {
+QString UnscrambleText(const QString &text, uint16_t key, const TKeys &keys) {
   const QString upper = text.toUpper();
   const qsizetype n = upper.length() / 2;
   QByteArray out;
@@ -38,7 +37,7 @@ QString UnscrambleText(const QString &text, uint16_t key) {
           QStringLiteral("'%1' is not a valid hexadecimal value").arg(upper.mid(2 * i, 2)));
     const uint8_t c = static_cast<uint8_t>(value);
     out.append(static_cast<char>(c ^ static_cast<uint8_t>(k >> 8)));
-    k = NextKey(k, c);
+    k = NextKey(k, c, keys);
   }
   return QString::fromUtf8(out);
 }

@@ -68,28 +68,29 @@ bool ReadDocumentLines(const TZipArchive &zip, const QString &stem, QStringList 
   return true;
 }
 
-TEditedOffice ReadEditedOffice(const TZipArchive &zip) {
+TEditedOffice ReadEditedOffice(const TZipArchive &zip, const TKeys &keys) {
   TEditedOffice edited;
   const int index = zip.FindFirst(kEditInfoEntry);
   if (index < 0)
     return edited;
-  return ParseEditedOffice(zip.ReadEntry(index, kMaxEditInfoSize));
+  return ParseEditedOffice(zip.ReadEntry(index, kMaxEditInfoSize), keys);
 }
 
-TEditedOffice ParseEditedOffice(const QByteArray &bytes) {
+TEditedOffice ParseEditedOffice(const QByteArray &bytes, const TKeys &keys) {
   TEditedOffice edited;
   const QStringList lines = SplitBookInfoLines(bytes);
   if (lines.isEmpty())
     return edited;
   const QStringList parts =
-      UnscrambleText(lines.first(), Keys().EditInfoKey).split(QLatin1Char('$'));
+      UnscrambleText(lines.first(), keys.EditInfoKey, keys).split(QLatin1Char('$'));
   if (parts.size() != 3)
     return edited;
   edited = {true, parts[0], parts[1], parts[2]};
   return edited;
 }
 
-QString EditInfoText(const QString &code, const QString &notaryName, const QString &personName) {
+QString EditInfoText(const QString &code, const QString &notaryName, const QString &personName,
+                     const TKeys &keys) {
   return ScrambleText(code + QLatin1Char('$') + notaryName + QLatin1Char('$') + personName,
-                      Keys().EditInfoKey);
+                      keys.EditInfoKey, keys);
 }

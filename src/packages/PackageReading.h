@@ -5,6 +5,8 @@
 
 #include "packages/TZipArchive.h"
 
+struct TKeys;
+
 // Sizes above these are not a document or an office data entry, whatever a
 // package declares; reading stops there instead of filling memory.
 constexpr qint64 kMaxDocumentSize = 64LL * 1024 * 1024;
@@ -39,7 +41,8 @@ struct TEditedOffice {
 };
 // Reads "edit_info.txt" when the package has one; only a text of exactly three
 // "$"-separated parts counts. Throws on a damaged or unreadable entry.
-TEditedOffice ReadEditedOffice(const TZipArchive &zip);
+TEditedOffice ReadEditedOffice(const TZipArchive &zip, const TKeys &keys);
 // The same for the bytes of the entry.
-TEditedOffice ParseEditedOffice(const QByteArray &bytes);
-QString EditInfoText(const QString &code, const QString &notaryName, const QString &personName);
+TEditedOffice ParseEditedOffice(const QByteArray &bytes, const TKeys &keys);
+QString EditInfoText(const QString &code, const QString &notaryName, const QString &personName,
+                     const TKeys &keys);

@@ -41,12 +41,12 @@ QString Describe(const QString &text) {
 } // namespace
 
 TIdentityJudgement JudgeIdentificationText(const QByteArray &xpSubject,
-                                           const TPageIdentity &expected) {
+                                           const TPageIdentity &expected, const TKeys &keys) {
   TIdentityJudgement judgement;
   if (!IsUpperHex(xpSubject))
     return judgement;
   TRC4 rc4;
-  rc4.SetKey(Keys().HiddenTextKey);
+  rc4.SetKey(keys.HiddenTextKey);
   const QByteArray plain = rc4.Decrypt(xpSubject);
   if (!IsPrintable(plain))
     return judgement;

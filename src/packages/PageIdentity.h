@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct TKeys;
+
 // Who a page of a package belongs to, as its identification text names it.
 struct TPageIdentity {
   QString nin;
@@ -32,4 +34,4 @@ struct TIdentityJudgement {
 // duplicate mark before the row and writes the day of the replacement. The
 // date is never judged.
 TIdentityJudgement JudgeIdentificationText(const QByteArray &xpSubject,
-                                           const TPageIdentity &expected);
+                                           const TPageIdentity &expected, const TKeys &keys);

@@ -1,7 +1,6 @@
 #include "packages/TPackageBuilder.h"
 
 #include "core/FileHelper.h"
-#include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/PackagePassword.h"
@@ -37,8 +36,9 @@ QStringList FilesWithExtension(const QString &folder, const QString &extension) 
 } // namespace
 
 TPackageBuilder::TPackageBuilder(const QString &notaryPath, const QString &notaryCode,
-                                 const QString &targetFolder)
-    : m_notaryPath(notaryPath), m_notaryCode(notaryCode), m_targetFolder(targetFolder.trimmed()) {}
+                                 const QString &targetFolder, const TKeys &keys)
+    : m_notaryPath(notaryPath), m_notaryCode(notaryCode), m_targetFolder(targetFolder.trimmed()),
+      m_keys(keys) {}
 
 QString TPackageBuilder::BookFolder(const TExportBook &book) const {
   return m_notaryPath + QLatin1Char('/') + m_notaryCode + QLatin1Char('/') + book.book_no +
@@ -86,7 +86,7 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
                                    const TRunFeedback &feedback) const {
   TExportResult result;
   TRC4 rc4;
-  rc4.SetKey(Keys().PackageKey);
+  rc4.SetKey(m_keys.PackageKey);
   for (int i = 0; i < books.size(); ++i) {
     if (feedback.Cancelled()) {
       result.cancelled = true;

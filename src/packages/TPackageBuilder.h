@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Keys.h"
 #include "packages/TRunFeedback.h"
 
 #include <QByteArray>
@@ -40,8 +41,9 @@ public:
   };
   using CheckFiles = std::function<TFileCheck(const TExportBook &, const QString &bookFolder)>;
 
-  TPackageBuilder(const QString &notaryPath, const QString &notaryCode,
-                  const QString &targetFolder);
+  // keys: those the package passwords derive from.
+  TPackageBuilder(const QString &notaryPath, const QString &notaryCode, const QString &targetFolder,
+                  const TKeys &keys);
 
   // Without a check every book is packed as its folder is.
   void SetFileCheck(CheckFiles check) { m_checkFiles = std::move(check); }
@@ -72,6 +74,7 @@ private:
   QString m_notaryPath;
   QString m_notaryCode;
   QString m_targetFolder;
+  TKeys m_keys;
   CheckFiles m_checkFiles;
   ExistingPackage m_existing = ExistingPackage::Replace;
 };

@@ -58,7 +58,7 @@ bool SizeFits(const TJpegInspection &image, const TBookInfoPage &row) {
 }
 
 void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation &row,
-               QVector<TDeepFailure> &failures) {
+               const TKeys &keys, QVector<TDeepFailure> &failures) {
   TJpegInspection image;
   try {
     image = InspectJpeg(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
@@ -68,8 +68,8 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
          QStringLiteral("تصویر قابل خواندن نیست: ") + QString::fromStdString(e.what())});
     return;
   }
-  const TIdentityJudgement identity =
-      JudgeIdentificationText(image.hasXpSubject ? image.xpSubject : QByteArray(), row.identity);
+  const TIdentityJudgement identity = JudgeIdentificationText(
+      image.hasXpSubject ? image.xpSubject : QByteArray(), row.identity, keys);
   if (identity.match == TIdentityMatch::Unreadable)
     failures.append({dcNoIdentification, task.name, QStringLiteral("متن شناسایی ندارد")});
   else if (identity.match == TIdentityMatch::Elsewhere)
@@ -89,7 +89,7 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
 }
 
 void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpectation> &rows,
-               QVector<TDeepFailure> &failures) {
+               const TKeys &keys, QVector<TDeepFailure> &failures) {
   QByteArray data;
   try {
     data = zip.ReadEntry(task.index, kMaxEntrySize);
@@ -101,20 +101,22 @@ void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpe
   if (task.kind == TEntryKind::Stray)
     failures.append({dcImageWithoutRow, task.name, QStringLiteral("ردیفی در سند ندارد")});
   else if (task.kind == TEntryKind::Page)
-    CheckPage(data, task, rows[task.row], failures);
+    CheckPage(data, task, rows[task.row], keys, failures);
 }
 
-TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, QString &name) {
+TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, const TKeys &keys,
+                               QString &name) {
   const int index = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
   if (index < 0)
     throw QuillonError(QStringLiteral("no document"));
   name = zip.EntryNames().value(index);
-  return ReadBookInfoDocument(zip.ReadEntry(index, kMaxDocumentSize));
+  return ReadBookInfoDocument(zip.ReadEntry(index, kMaxDocumentSize), keys);
 }
 } // namespace
 
-TPackageDeepCheck::TPackageDeepCheck(int threads)
-    : m_threads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()))) {}
+TPackageDeepCheck::TPackageDeepCheck(const TKeys &keys, int threads)
+    : m_keys(keys),
+      m_threads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()))) {}
 
 TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArray &password,
                                           const QString &stem,
@@ -129,7 +131,7 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
   QString documentName = stem + QStringLiteral(".bookinfo");
   TBookInfoDocument document;
   try {
-    document = ReadDocument(zip, stem, documentName);
+    document = ReadDocument(zip, stem, m_keys, documentName);
   } catch (const QuillonError &e) {
     result.failures.append({dcDamagedEntry, documentName, e.message()});
     result.pagesFailed = 1;
@@ -190,7 +192,7 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
           if (!open)
             outcomes[t].append({dcDamagedEntry, task.name, QStringLiteral("فایل باز نمی شود")});
           else
-            CheckTask(own, task, rows, outcomes[t]);
+            CheckTask(own, task, rows, m_keys, outcomes[t]);
         } catch (const std::exception &e) {
           outcomes[t].append({task.kind == TEntryKind::Page ? dcUndecodablePage : dcDamagedEntry,
                               task.name, QString::fromLocal8Bit(e.what())});

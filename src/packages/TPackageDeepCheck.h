@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Keys.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -45,8 +47,9 @@ struct TDeepProgress {
 // the package.
 class TPackageDeepCheck {
 public:
-  // threads 0: one per processor core.
-  explicit TPackageDeepCheck(int threads = 0);
+  // keys: those the package's document and identification texts were made
+  // with. threads 0: one per processor core.
+  explicit TPackageDeepCheck(const TKeys &keys, int threads = 0);
 
   TDeepCheckResult Check(const QString &zipFile, const QByteArray &password, const QString &stem,
                          const TDeepProgress &progress = {}) const;
@@ -61,5 +64,6 @@ public:
   static QString SummaryLine(int checked, int failed);
 
 private:
+  TKeys m_keys;
   int m_threads;
 };

@@ -1,6 +1,5 @@
 #include "packages/TPackageEditor.h"
 
-#include "core/Keys.h"
 #include "core/OfficeText.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
@@ -38,7 +37,8 @@ QString UnusedPartName(const QString &folder, const QString &name) {
 }
 } // namespace
 
-TPackageEditor::TPackageEditor(const QString &folder) : m_folder(folder) {}
+TPackageEditor::TPackageEditor(const QString &folder, const TKeys &keys)
+    : m_folder(folder), m_keys(keys) {}
 
 QStringList TPackageEditor::ListPackages() const {
   return ListPackageFiles(m_folder);
@@ -77,7 +77,7 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
     return;
   }
   TRC4 rc4;
-  rc4.SetKey(Keys().PackageKey);
+  rc4.SetKey(m_keys.PackageKey);
   TZipArchive zip;
   if (!zip.Open(m_folder + QLatin1Char('/') + fileName, TZipArchive::Mode::Read,
                 PackagePasswordOfStem(rc4, stem))) {
@@ -122,7 +122,7 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
     }
     return true;
   };
-  if (!WalkBookInfoDocument(lines, visitor)) {
+  if (!WalkBookInfoDocument(lines, visitor, m_keys)) {
     feedback.Log(InvalidPackageLine(stem, code));
     return;
   }
@@ -154,7 +154,7 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
                          const TRunFeedback &feedback, int *done) {
   if (!SaveRefusal(newCode, newName, newPerson).isEmpty())
     throw QuillonError(SaveRefusal(newCode, newName, newPerson));
-  const QString editInfo = EditInfoText(newCode.trimmed(), newName, newPerson);
+  const QString editInfo = EditInfoText(newCode.trimmed(), newName, newPerson, m_keys);
   int count = 0;
   m_failed = 0;
   if (done)
@@ -179,7 +179,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   const QString oldStem = StemOfFileName(oldName);
   const QString newStem = PackageStem(newCode, row.book_no, row.book_type, row.book_duplicated);
   TRC4 rc4;
-  rc4.SetKey(Keys().PackageKey);
+  rc4.SetKey(m_keys.PackageKey);
   const QByteArray text = editInfo.toLatin1();
   if (newStem == oldStem) {
     TZipArchive old;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Keys.h"
 #include "packages/TRunFeedback.h"
 
 #include <QString>
@@ -23,7 +24,8 @@ struct TEditRow {
 // the office code changes.
 class TPackageEditor {
 public:
-  explicit TPackageEditor(const QString &folder);
+  // keys: those the packages and their documents were made with.
+  TPackageEditor(const QString &folder, const TKeys &keys);
 
   // The .zip files of the folder, by name.
   QStringList ListPackages() const;
@@ -57,6 +59,7 @@ private:
                    const TRunFeedback &feedback) const;
 
   QString m_folder;
+  TKeys m_keys;
   QVector<TEditRow> m_rows;
   bool m_canSave = false;
   int m_failed = 0;

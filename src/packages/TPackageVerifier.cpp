@@ -1,6 +1,5 @@
 #include "packages/TPackageVerifier.h"
 
-#include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
@@ -43,7 +42,8 @@ int TVerifyResult::pagesFailed() const {
   return pages;
 }
 
-TPackageVerifier::TPackageVerifier(const QString &notaryCode) : m_notaryCode(notaryCode) {}
+TPackageVerifier::TPackageVerifier(const QString &notaryCode, const TKeys &keys)
+    : m_notaryCode(notaryCode), m_keys(keys) {}
 
 TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
                                              const TRunFeedback &feedback) const {
@@ -90,7 +90,7 @@ TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
 bool TPackageVerifier::DeepCheck(const QString &folder, TPackageVerdict &verdict,
                                  const TRunFeedback &feedback) const {
   TRC4 rc4;
-  rc4.SetKey(Keys().PackageKey);
+  rc4.SetKey(m_keys.PackageKey);
   TDeepProgress progress;
   progress.page = [&](int done, int total) { feedback.Pages(verdict.stem, done, total); };
   progress.cancelled = [&] { return feedback.Cancelled(); };
@@ -144,7 +144,7 @@ int TPackageVerifier::Check(const QString &path, const QString &stem, TQC &row,
   if (stem.size() != 10 && stem.size() != 11)
     return 1;
   TRC4 rc4;
-  rc4.SetKey(Keys().PackageKey);
+  rc4.SetKey(m_keys.PackageKey);
   TZipArchive zip;
   if (!zip.Open(path, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, stem))) {
     *openProblem = PackageOpenProblemText(zip.openProblem());
@@ -164,7 +164,7 @@ int TPackageVerifier::Check(const QString &path, const QString &stem, TQC &row,
 }
 
 int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row) const {
-  const TEditedOffice edited = ReadEditedOffice(zip);
+  const TEditedOffice edited = ReadEditedOffice(zip, m_keys);
   QStringList lines;
   if (!ReadDocumentLines(zip, stem, lines))
     return 3;
@@ -232,7 +232,7 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
     ++missed;
     return true;
   };
-  if (!WalkBookInfoDocument(lines, visitor))
+  if (!WalkBookInfoDocument(lines, visitor, m_keys))
     return code;
   if (pages != expectedPages)
     return 8;

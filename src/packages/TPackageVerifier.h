@@ -43,7 +43,8 @@ struct TVerifyResult {
 // (nothing is extracted to disk) and checks the office, the book and every page.
 class TPackageVerifier {
 public:
-  explicit TPackageVerifier(const QString &notaryCode);
+  // keys: those the packages and their documents were made with.
+  TPackageVerifier(const QString &notaryCode, const TKeys &keys);
 
   // Every package that passes the checks above is then read page by page.
   void SetDeepCheck(const TPackageDeepCheck *deep) { m_deep = deep; }
@@ -65,5 +66,6 @@ private:
                  const TRunFeedback &feedback) const;
 
   QString m_notaryCode;
+  TKeys m_keys;
   const TPackageDeepCheck *m_deep = nullptr;
 };

@@ -28,7 +28,8 @@ QLineEdit *TextField(const char *name) {
 const QVector<TEditRow> kNoRows;
 } // namespace
 
-TfrmEditZipFile::TfrmEditZipFile(QWidget *parent) : QDialog(parent) {
+TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
+    : QDialog(parent), m_keys(keys) {
   setObjectName(QStringLiteral("frmEditZipFile"));
   setWindowTitle(QStringLiteral("بررسی فایلهای دریافتی از دفترخانه"));
   setLayoutDirection(Qt::RightToLeft);
@@ -132,7 +133,7 @@ void TfrmEditZipFile::btnSelectFolderClick() {
 
 void TfrmEditZipFile::ScanFolder() {
   btnSave->setEnabled(false);
-  m_editor = std::make_unique<TPackageEditor>(SelectedFolder);
+  m_editor = std::make_unique<TPackageEditor>(SelectedFolder, m_keys);
   const QStringList files = m_editor->ListPackages();
   if (files.isEmpty()) {
     InfoDialog(NoPackagesMessage());

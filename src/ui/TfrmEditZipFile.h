@@ -15,7 +15,7 @@ class QPushButton;
 class TfrmEditZipFile : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmEditZipFile(QWidget *parent = nullptr);
+  explicit TfrmEditZipFile(const TKeys &keys, QWidget *parent = nullptr);
   ~TfrmEditZipFile() override;
 
   QString SelectedFolder;
@@ -29,6 +29,7 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  TKeys m_keys;
   std::unique_ptr<TPackageEditor> m_editor;
 
   QLabel *Label2;

@@ -261,7 +261,8 @@ void TfrmExport::btnOkClick() {
   QVector<TExportBook> books;
   for (const TExportBookList &b : ExportBooks)
     books.append({b.selected == 1, b.code, b.book_no, b.book_type, b.book_duplicated});
-  TPackageBuilder builder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, edtPath->text());
+  TPackageBuilder builder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, edtPath->text(),
+                          m_dm.keys());
   // Packages already in the folder may have been delivered; they are replaced only when
   // the operator says so.
   const QStringList existing = builder.ExistingPackages(books);

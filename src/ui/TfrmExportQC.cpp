@@ -38,8 +38,8 @@ void Paint(const TQCList &rows, QPrinter *printer) {
 }
 } // namespace
 
-TfrmExportQC::TfrmExportQC(const TOffice &office, QWidget *parent)
-    : QDialog(parent), m_office(office) {
+TfrmExportQC::TfrmExportQC(const TOffice &office, const TKeys &keys, QWidget *parent)
+    : QDialog(parent), m_office(office), m_keys(keys) {
   setObjectName(QStringLiteral("frmExportQC"));
   setWindowTitle(QStringLiteral("بررسی فایلهای ارسال برای تحویل به کانون"));
   setLayoutDirection(Qt::RightToLeft);
@@ -137,8 +137,8 @@ void TfrmExportQC::VerifyFolder() {
   memLog->appendPlainText(VerifiedFolderLine(SelectedFolder));
   TRunFeedback feedback;
   feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
-  TPackageVerifier verifier(m_office.NOTARY_CODE);
-  const TPackageDeepCheck deep;
+  TPackageVerifier verifier(m_office.NOTARY_CODE, m_keys);
+  const TPackageDeepCheck deep(m_keys);
   if (!chkDeep->isChecked()) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCRows = verifier.VerifyFolder(SelectedFolder, feedback).rows;

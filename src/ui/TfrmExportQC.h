@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Keys.h"
 #include "packages/TQC.h"
 
 #include <QDialog>
@@ -18,8 +19,8 @@ class QPushButton;
 class TfrmExportQC : public QDialog {
   Q_OBJECT
 public:
-  // office: the chosen office, whose packages are expected.
-  explicit TfrmExportQC(const TOffice &office, QWidget *parent = nullptr);
+  // office: the chosen office, whose packages are expected; keys: those of this installation.
+  TfrmExportQC(const TOffice &office, const TKeys &keys, QWidget *parent = nullptr);
 
   QString SelectedFolder;
   TQCList QCRows;
@@ -38,6 +39,7 @@ protected:
 
 private:
   const TOffice &m_office;
+  TKeys m_keys;
   QLineEdit *edtPath;
   QPushButton *btnSelectFolder;
   QPlainTextEdit *memLog;

@@ -104,8 +104,8 @@ TfrmMain::TfrmMain(TAppContext &ctx, QWidget *parent)
   m_backupOptions = new TfrmBackupOptions(m_dm, m_ctx.paths, this);
   m_dashboard = new TfrmDashboard(m_dm, m_ctx.office, this);
   m_export = new TfrmExport(m_ctx, this);
-  m_exportQC = new TfrmExportQC(m_ctx.office, this);
-  m_editZipFile = new TfrmEditZipFile(this);
+  m_exportQC = new TfrmExportQC(m_ctx.office, m_dm.keys(), this);
+  m_editZipFile = new TfrmEditZipFile(m_dm.keys(), this);
   m_addBook = new TfrmAddBook(m_ctx, this);
   m_swapImage = new TfrmSwapImage(m_ctx, this);
   m_audit = new TfrmAudit(m_dm, this);

@@ -1,5 +1,6 @@
 #include "ui/TfrmSwapImage.h"
 
+#include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 #include "import/ImportSession.h"
@@ -103,7 +104,7 @@ void TfrmSwapImage::btnDoSwapClick() {
   TSwapResult result;
   setCursor(Qt::WaitCursor);
   try {
-    TPageReplacement replacement(&m_dm, TImportOffice::Of(m_ctx.office));
+    TPageReplacement replacement(&m_dm, TImportOffice::Of(m_ctx.office), m_dm.keys());
     replacement.LimitPageMemory(m_ctx.pageMemoryBudget);
     // Without a session an sfMemory page is not found and the replacement is refused.
     TPageList none;
