@@ -3,6 +3,7 @@
 //
 //   batch_bench [pages] [width] [height] [rounds]      (defaults 16, 6000, 4000, 3)
 
+#include "core/Keys.h"
 #include "imaging/TImPro.h"
 #include "import/BatchProcessor.h"
 #include "import/PageWork.h"
@@ -176,7 +177,7 @@ int main(int argc, char **argv) {
       QElapsedTimer timer;
       timer.start();
       ApplyPageWork(engine, copy, QDir(source).filePath(record.file_name.text()),
-                    QDir(inProcess).filePath(record.file_name.text()), "bench");
+                    QDir(inProcess).filePath(record.file_name.text()), "bench", TKeys::Defaults());
       engineSeconds += timer.nsecsElapsed() / 1e9;
     }
     const double engineCpu = OwnCpuSeconds() - engineCpuBefore;

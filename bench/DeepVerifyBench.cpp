@@ -56,7 +56,7 @@ QByteArray BasePage(int seed) {
 // An EXIF APP1 segment holding only XPSubject, inserted after SOI.
 QByteArray Stamped(const QByteArray &jpeg, const QByteArray &hiddenText) {
   TRC4 rc4;
-  rc4.SetKey(Keys().HiddenTextKey);
+  rc4.SetKey(TKeys::Defaults().HiddenTextKey);
   const QByteArray hex = rc4.Encrypt(hiddenText);
   QByteArray text;
   for (const char c : hex)
@@ -125,7 +125,7 @@ int main(int argc, char **argv) {
   for (int seed = 0; seed < 6; ++seed)
     bases.push_back(BasePage(seed));
 
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   if (!dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat")))) {
     out << "catalogue: " << dm.lastError() << '\n';
     return 1;
@@ -133,7 +133,7 @@ int main(int argc, char **argv) {
   dm.CreateNotary(kCode, kNin, QStringLiteral("bench"), dir.filePath("archive"), kPackages,
                   QStringLiteral("bench"));
   TRC4 packageKey;
-  packageKey.SetKey(Keys().PackageKey);
+  packageKey.SetKey(TKeys::Defaults().PackageKey);
   QStringList zips;
   qint64 bytes = 0;
   for (int p = 0; p < kPackages; ++p) {
@@ -170,8 +170,8 @@ int main(int argc, char **argv) {
   dm.CloseDatabase();
   bases.clear();
 
-  const TPackageDeepCheck deep;
-  TPackageVerifier verifier(kCode);
+  const TPackageDeepCheck deep{TKeys::Defaults()};
+  TPackageVerifier verifier(kCode, TKeys::Defaults());
   verifier.SetDeepCheck(&deep);
   std::vector<double> ours, oursCpu, unzip, unzipCpu;
   long peakKb = 0;

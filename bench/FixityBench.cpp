@@ -53,14 +53,13 @@ int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   const QString code = QStringLiteral("00123");
   const QString archive = dir.filePath(QStringLiteral("archive"));
   const QString folder = BookFolderPath(archive, code, "0045", "N", "");
   QDir().mkpath(folder);
 
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   if (!dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat")))) {
     std::fprintf(stderr, "catalogue: %s\n", qPrintable(dm.lastError()));
     return 1;

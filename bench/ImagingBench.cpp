@@ -9,6 +9,7 @@
 // then, in a process of their own, a 100-megapixel PNG and a 24-megapixel TIFF
 // stored as one deflated strip, whose time per megapixel is set beside the JPEG's.
 
+#include "core/Keys.h"
 #include "imaging/BorderCrop.h"
 #include "imaging/ByteBuffer.h"
 #include "imaging/GreyLattice.h"
@@ -240,8 +241,9 @@ int ProcessPages(const QString &outDir) {
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = ThreadSeconds();
-    const TProcessResult r = engine.ProcessImage(
-        file, QDir(outDir).filePath(QFileInfo(file).fileName()), "0012345678001230045N00114040921");
+    const TProcessResult r =
+        engine.ProcessImage(file, QDir(outDir).filePath(QFileInfo(file).fileName()),
+                            "0012345678001230045N00114040921", TKeys::Defaults());
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpu = ThreadSeconds() - cpuStart;
     std::printf("page %s %.4f %dx%d crop=%d size=%lld blur=%.1f cpu=%.4f\n",

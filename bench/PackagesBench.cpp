@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
   const QString folder = dir.filePath(QStringLiteral("archive/00123/0045N"));
   QDir().mkpath(folder);
 
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   if (!dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat")))) {
     out << "catalogue: " << dm.lastError() << '\n';
     return 1;
@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
   dm.CloseDatabase();
 
   TRC4 rc4;
-  rc4.SetKey(Keys().PackageKey);
+  rc4.SetKey(TKeys::Defaults().PackageKey);
   const QByteArray password = PackagePassword(rc4, "N", "0045", code);
   const QStringList sources = TPackageBuilder::PackageSources(folder);
   const QString ours = dir.filePath(QStringLiteral("ours"));
@@ -107,7 +107,9 @@ int main(int argc, char **argv) {
     }));
     verify.push_back(Time([&] {
       TQCList rows;
-      if (!TPackageVerifier(code).VerifyPackage(ours, QStringLiteral("001230045N.zip"), rows).ok())
+      if (!TPackageVerifier(code, TKeys::Defaults())
+               .VerifyPackage(ours, QStringLiteral("001230045N.zip"), rows)
+               .ok())
         out << "verification failed\n";
     }));
     unzip.push_back(Time([&] {

@@ -10,6 +10,7 @@
 
 #include "../tests/imaging/RegisterPages.h"
 
+#include "core/Keys.h"
 #include "imaging/ByteBuffer.h"
 #include "imaging/JpegWriter.h"
 #include "imaging/PageFingerprint.h"
@@ -111,7 +112,8 @@ int main(int argc, char *argv[]) {
         file,
         RegisterPagePhoto(layout, seed * 1000 + uint32_t(photos[i].page), shot, width, height),
         quality);
-    photos[i].fingerprint = engine.ProcessImage(file, QString(), QByteArray()).Fingerprint;
+    photos[i].fingerprint =
+        engine.ProcessImage(file, QString(), QByteArray(), TKeys::Defaults()).Fingerprint;
     if (show) {
       std::printf("photo %zu, page %d%s\n", i, photos[i].page,
                   photos[i].reshot ? " (re-shot)" : "");

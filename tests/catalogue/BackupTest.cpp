@@ -22,7 +22,7 @@ protected:
   }
   QTemporaryDir dir;
   QString backups;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   const QDateTime moment{QDate(2022, 7, 13), QTime(14, 5, 9)};
 };
 } // namespace
@@ -47,7 +47,7 @@ TEST_F(BackupTest, CopyIsACatalogueAndNothingIsOverwritten) {
   EXPECT_EQ(last.readAll(), QByteArray("14:05:09 1401/04/22\r\n"));
   last.close();
 
-  TdmNotary copy;
+  TdmNotary copy{TKeys::Defaults()};
   ASSERT_TRUE(copy.OpenDatabase(first.fileName));
   EXPECT_EQ(copy.ListNotaries().size(), 1);
   copy.CloseDatabase();

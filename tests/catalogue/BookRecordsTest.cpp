@@ -48,7 +48,7 @@ protected:
   }
 
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
 };
 } // namespace
 

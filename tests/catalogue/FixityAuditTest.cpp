@@ -24,7 +24,6 @@ const TArchiveBook kBook{kCode, QStringLiteral("0045"), QStringLiteral("N"), QSt
 class FixityAuditTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     dbFile = dir.filePath(QStringLiteral("notary_db.ldat"));
     ASSERT_TRUE(dm.OpenDatabase(dbFile)) << dm.lastError().toStdString();
     archive = dir.filePath(QStringLiteral("archive"));
@@ -71,7 +70,7 @@ protected:
 
   QTemporaryDir dir;
   QString dbFile;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   QString archive;
   QString folder;
   QStringList files; // three pages, then the document
@@ -184,9 +183,8 @@ TEST_F(FixityAuditTest, CheckBeforePackingStoresNothing) {
 }
 
 TEST(TransactionScope, RollsBackUnlessCommitted) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   ASSERT_TRUE(dm.OpenDatabase(dir.filePath("notary_db.ldat")));
   const auto count = [&] {
     SqlStatement q(dm.handle(), "select count(*) from NOTARY");

@@ -18,7 +18,7 @@ protected:
   }
   QTemporaryDir dir;
   QString fileName;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
 };
 } // namespace
 
@@ -33,15 +33,14 @@ TEST_F(CatalogueTest, NewFileIsEncryptedAndRefusesAnotherPassword) {
 
   TKeys other = TKeys::Defaults();
   other.CatalogPassword = "another_pass@123";
-  SetKeys(other);
-  TdmNotary second;
+  TdmNotary second(other);
   EXPECT_FALSE(second.OpenDatabase(fileName));
   EXPECT_FALSE(second.lastError().isEmpty());
   EXPECT_TRUE(QFile::exists(fileName)) << "a refused catalogue is never deleted";
 
-  SetKeys(TKeys::Defaults());
-  EXPECT_TRUE(second.OpenDatabase(fileName)) << second.lastError().toStdString();
-  EXPECT_TRUE(second.ListNotaries().isEmpty());
+  TdmNotary third{TKeys::Defaults()};
+  EXPECT_TRUE(third.OpenDatabase(fileName)) << third.lastError().toStdString();
+  EXPECT_TRUE(third.ListNotaries().isEmpty());
 }
 
 TEST_F(CatalogueTest, DamagedFileAndUnwritableFolderFailCleanly) {
@@ -50,7 +49,7 @@ TEST_F(CatalogueTest, DamagedFileAndUnwritableFolderFailCleanly) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QByteArray(4096, '\x5a'));
   f.close();
-  TdmNotary other;
+  TdmNotary other{TKeys::Defaults()};
   EXPECT_FALSE(other.OpenDatabase(junk));
   EXPECT_FALSE(other.lastError().isEmpty());
 
@@ -59,9 +58,9 @@ TEST_F(CatalogueTest, DamagedFileAndUnwritableFolderFailCleanly) {
 }
 
 TEST_F(CatalogueTest, ExclusiveAccessIsRefusedWhileInUse) {
-  TdmNotary cli;
+  TdmNotary cli{TKeys::Defaults()};
   EXPECT_FALSE(cli.OpenDatabase(fileName, TdmNotary::Access::Exclusive));
-  TdmNotary secondApp;
+  TdmNotary secondApp{TKeys::Defaults()};
   EXPECT_TRUE(secondApp.OpenDatabase(fileName, TdmNotary::Access::Shared));
   secondApp.CloseDatabase();
   dm.CloseDatabase();

@@ -18,7 +18,6 @@ namespace {
 class OfficeCli : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     exe = dir.filePath(QStringLiteral("quillon-cli"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), exe));
   }
@@ -76,11 +75,30 @@ TEST_F(OfficeCli, RefusalsAndUsageErrors) {
 
 TEST_F(OfficeCli, RefusesWhileTheApplicationHasTheCatalogue) {
   ASSERT_EQ(Run({"office", "list"}).code, 0);
-  TdmNotary app;
+  TdmNotary app{TKeys::Defaults()};
   ASSERT_TRUE(OpenTestCatalogue(app, dir));
   const Result r = Run({"office", "list"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains(QStringLiteral("استفاده"))) << r.err.toStdString();
+}
+
+// The keys of the data folder are the ones the tool's catalogue is made with.
+TEST_F(OfficeCli, CatalogueUsesTheKeysOfTheDataFolder) {
+  QFile ini(dir.filePath(QStringLiteral("keys.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[KEYS]\r\nCatalogPassword=another_pass@123\r\n");
+  ini.close();
+  const Result r = Run(AddArgs("123", "0012345679"));
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+  const TKeys keys = TKeys::LoadFrom(dir.path());
+  ASSERT_EQ(keys.CatalogPassword, QByteArray("another_pass@123"));
+  TdmNotary withDefaults{TKeys::Defaults()};
+  EXPECT_FALSE(withDefaults.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
+  TdmNotary withFolderKeys(keys);
+  ASSERT_TRUE(withFolderKeys.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))))
+      << withFolderKeys.lastError().toStdString();
+  EXPECT_EQ(withFolderKeys.ListNotaries().size(), 1);
 }
 
 TEST_F(OfficeCli, BackupPrintsTheNewCopy) {
@@ -97,7 +115,7 @@ TEST_F(OfficeCli, BackupPrintsTheNewCopy) {
 TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
   ASSERT_EQ(Run(AddArgs("123", "0012345679")).code, 0);
   {
-    TdmNotary dm;
+    TdmNotary dm{TKeys::Defaults()};
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {2}));
     ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "M", "14030215", 5, 1, 5, false, {}));
@@ -158,7 +176,7 @@ TEST_F(OfficeCli, RefusesSeparatorsAndControlCharactersInNames) {
 TEST_F(OfficeCli, AddReportsTheCataloguesReason) {
   ASSERT_EQ(Run({"office", "list"}).code, 0);
   {
-    TdmNotary dm;
+    TdmNotary dm{TKeys::Defaults()};
     ASSERT_TRUE(dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat"))));
     ASSERT_EQ(sqlite3_exec(dm.handle(),
                            "CREATE TRIGGER refuse BEFORE INSERT ON NOTARY "

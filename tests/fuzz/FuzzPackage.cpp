@@ -13,15 +13,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   StartFuzzing();
   static const QString stem = QStringLiteral("001230045N");
+  static const TKeys keys = TKeys::Defaults();
   static const QByteArray password = [] {
     TRC4 rc4;
-    rc4.SetKey(Keys().PackageKey);
+    rc4.SetKey(keys.PackageKey);
     return PackagePasswordOfStem(rc4, stem);
   }();
   TZipArchive zip;
   if (!zip.OpenData(Bytes(data, size), password))
     return 0;
-  const TPackageVerifier verifier(QStringLiteral("00123"));
+  const TPackageVerifier verifier(QStringLiteral("00123"), keys);
   TQC row;
   try {
     verifier.CheckOpened(zip, stem, row);

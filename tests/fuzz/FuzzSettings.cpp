@@ -41,13 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QString keysFile = WriteScratchFile(NextIniName("keys"), bytes);
   const TKeys keys = TKeys::Load(keysFile);
   QFile::remove(keysFile);
-  SetKeys(keys);
   TRC4 rc4;
   rc4.SetKey(keys.PackageKey);
   PackagePassword(rc4, QStringLiteral("N"), QStringLiteral("0045"), QStringLiteral("00123"));
   const QString text = QStringLiteral("00123,0012345679,علی رضایی");
-  if (UnscrambleText(ScrambleText(text, keys.OfficeLineKey), keys.OfficeLineKey) != text)
+  if (UnscrambleText(ScrambleText(text, keys.OfficeLineKey, keys), keys.OfficeLineKey, keys) !=
+      text)
     std::abort();
-  SetKeys(TKeys::Defaults());
   return 0;
 }

@@ -1,7 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "core/Keys.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,7 +22,6 @@ void StartFuzzing() {
   if (g_scratch)
     return;
   qInstallMessageHandler(Quiet);
-  SetKeys(TKeys::Defaults());
   // tmpfs when the machine has one: inputs are written for every run.
   const QString base =
       QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();

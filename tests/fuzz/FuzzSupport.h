@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// What every fuzz target needs before its first input: the built-in keys in
-// force (never a keys.ini lying around), Qt's warnings about damaged input
-// silenced, and a private scratch folder for targets whose code under test
+// What every fuzz target needs before its first input: Qt's warnings about
+// damaged input silenced, and a private scratch folder for targets whose code under test
 // reads files. The folder is removed when the run ends normally.
 void StartFuzzing();
 QString ScratchPath(const QString &name);

@@ -4,7 +4,6 @@
 #include "PackageFixtures.h"
 #include "TestImages.h"
 
-#include "core/Keys.h"
 #include "import/ExchangeFile.h"
 
 #include <QBuffer>
@@ -125,7 +124,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
     return 2;
   }
-  SetKeys(TKeys::Defaults());
   QDir().mkpath(QString::fromLocal8Bit(argv[1]));
   g_root = QDir(QString::fromLocal8Bit(argv[1]));
   PageSeeds();

@@ -1,6 +1,7 @@
 #include "RegisterPages.h"
 #include "TestImages.h"
 
+#include "core/Keys.h"
 #include "imaging/PageFingerprint.h"
 #include "imaging/TImPro.h"
 
@@ -23,7 +24,8 @@ protected:
     TImPro engine;
     engine.AutoCrop = true;
     engine.MakeFingerprint = true;
-    const TProcessResult result = engine.ProcessImage(file, QString(), QByteArray());
+    const TProcessResult result =
+        engine.ProcessImage(file, QString(), QByteArray(), TKeys::Defaults());
     EXPECT_GT(result.Thumbnail.width, 0);
     return result.Fingerprint;
   }

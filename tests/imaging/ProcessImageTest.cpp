@@ -25,12 +25,11 @@
 #include <unistd.h>
 
 namespace {
+const TKeys kKeys = TKeys::Defaults();
+
 class ProcessImage : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetKeys(TKeys::Defaults());
-    ASSERT_TRUE(dir.isValid());
-  }
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
   static TImPro AllSwitches(int textPosition = 0) {
     TImPro engine;
@@ -47,7 +46,7 @@ protected:
 
 QByteArray Decrypted(const QByteArray &hex) {
   TRC4 rc4;
-  rc4.SetKey(Keys().HiddenTextKey);
+  rc4.SetKey(kKeys.HiddenTextKey);
   return rc4.Decrypt(hex);
 }
 
@@ -70,7 +69,7 @@ TEST_F(ProcessImage, CameraPageIsCroppedAndCarriesItsHiddenText) {
   const QString target = Path("00123004N001.jpg");
   const QByteArray hidden = "00123456780012300045N00114040921";
 
-  const TProcessResult r = AllSwitches().ProcessImage(source, target, hidden);
+  const TProcessResult r = AllSwitches().ProcessImage(source, target, hidden, kKeys);
 
   EXPECT_EQ(r.WID, 1000);
   EXPECT_EQ(r.HEI, 700);
@@ -116,7 +115,7 @@ TEST_F(ProcessImage, ScanWithoutExifStillCarriesTheHiddenText) {
   const QString source = Path("scan.png");
   WriteFile(source, PngBytes(PageImage(900, 600, 4), TPngKind::Rgb8, expected));
   const QString target = Path("scan.jpg");
-  const TProcessResult r = AllSwitches(2).ProcessImage(source, target, "0012345678");
+  const TProcessResult r = AllSwitches(2).ProcessImage(source, target, "0012345678", kKeys);
   EXPECT_TRUE(r.OriginalDateTime.isEmpty());
   EXPECT_EQ(r.Device, ",");
   EXPECT_EQ(Decrypted(XpSubjectOf(target)), "0012345678");
@@ -132,7 +131,7 @@ TEST_F(ProcessImage, PageThatCannotBeWrittenNamesTheCauseAndLeavesNoFile) {
   {
     const FileSizeLimit limit(4096);
     try {
-      AllSwitches().ProcessImage(source, target, "0012345678");
+      AllSwitches().ProcessImage(source, target, "0012345678", kKeys);
     } catch (const QuillonError &e) {
       message = e.message();
     }
@@ -156,7 +155,7 @@ TEST_F(ProcessImage, SourceExifTooLargeForOneSegmentKeepsTheEssentials) {
     image->writeMetadata();
   }
   const QString target = Path("scan.jpg");
-  const TProcessResult r = AllSwitches().ProcessImage(source, target, "0012345678");
+  const TProcessResult r = AllSwitches().ProcessImage(source, target, "0012345678", kKeys);
   EXPECT_EQ(r.Device, "EPSON,DS-50000");
   EXPECT_EQ(Decrypted(XpSubjectOf(target)), "0012345678");
   Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(target.toStdString());
@@ -178,7 +177,7 @@ TEST_F(ProcessImage, PortraitPageIsTurnedClockwise) {
   WriteFile(source, BmpBytes(portrait, TBmpKind::Bits24, ignored));
   TImPro engine = AllSwitches();
   engine.AutoCrop = false;
-  const TProcessResult r = engine.ProcessImage(source, Path("turned.jpg"), "x");
+  const TProcessResult r = engine.ProcessImage(source, Path("turned.jpg"), "x", kKeys);
   EXPECT_EQ(r.WID, 600);
   EXPECT_EQ(r.HEI, 400);
   EXPECT_DOUBLE_EQ(r.dpiEstimation, 400 / (3500.0 / 127.0)) << "the width as loaded";
@@ -191,7 +190,7 @@ TEST_F(ProcessImage, PortraitPageIsTurnedClockwise) {
   EXPECT_GT(turned.pixel(590, 390)[1], 180);
 
   engine.AutoRotate = false;
-  const TProcessResult straight = engine.ProcessImage(source, Path("straight.jpg"), "x");
+  const TProcessResult straight = engine.ProcessImage(source, Path("straight.jpg"), "x", kKeys);
   EXPECT_EQ(straight.WID, 400);
   EXPECT_EQ(straight.HEI, 600);
 }
@@ -200,7 +199,7 @@ TEST_F(ProcessImage, SwitchedOffStepsKeepTheCallersValues) {
   const QString source = Path("page.jpg");
   WriteFile(source, JpegBytes(PageImage(640, 480, 8)));
   const QString target = Path("never.jpg");
-  const TProcessResult r = TImPro().ProcessImage(source, target, "x");
+  const TProcessResult r = TImPro().ProcessImage(source, target, "x", kKeys);
   EXPECT_EQ(r.ColorDepth, cdBW);
   EXPECT_EQ(r.l_val, (std::array<double, 4>{-1, -1, -1, -1}));
   EXPECT_EQ(r.avgLightness, 0);
@@ -214,7 +213,7 @@ TEST_F(ProcessImage, ATinyImageIsMeasuredAndWritten) {
   TRgbImage ignored;
   const QString source = Path("tiny.bmp");
   WriteFile(source, BmpBytes(NoiseImage(30, 20, 3), TBmpKind::Bits24, ignored));
-  const TProcessResult r = AllSwitches(1).ProcessImage(source, Path("tiny.jpg"), "x");
+  const TProcessResult r = AllSwitches(1).ProcessImage(source, Path("tiny.jpg"), "x", kKeys);
   EXPECT_EQ(r.WID, 30);
   EXPECT_GT(r.save_zise, 0);
 }
@@ -237,7 +236,7 @@ TEST_F(ProcessImage, FailuresLeaveNoTargetAndReplaceNothing) {
   };
   for (const Case &c : cases) {
     try {
-      AllSwitches().ProcessImage(Path(c.source), Path(c.target), "x");
+      AllSwitches().ProcessImage(Path(c.source), Path(c.target), "x", kKeys);
       ADD_FAILURE() << c.source << " -> " << c.target << " succeeded";
     } catch (const QuillonError &e) {
       EXPECT_TRUE(e.message().contains(QLatin1String(c.named))) << e.what();
@@ -249,7 +248,8 @@ TEST_F(ProcessImage, FailuresLeaveNoTargetAndReplaceNothing) {
 
   TImPro wrongPosition = AllSwitches();
   wrongPosition.textPosition = 3;
-  EXPECT_THROW(wrongPosition.ProcessImage(Path("good.jpg"), Path("new.jpg"), "x"), QuillonError);
+  EXPECT_THROW(wrongPosition.ProcessImage(Path("good.jpg"), Path("new.jpg"), "x", kKeys),
+               QuillonError);
 }
 
 TEST_F(ProcessImage, WritingReplacesAnExistingTarget) {
@@ -258,7 +258,7 @@ TEST_F(ProcessImage, WritingReplacesAnExistingTarget) {
   WriteFile(source, TiffBytes(PageImage(500, 300, 6), TTiffKind::Rgb8, ignored));
   const QString target = Path("page.jpg");
   WriteFile(target, QByteArray(1 << 20, 'x'));
-  const TProcessResult r = AllSwitches().ProcessImage(source, target, "x");
+  const TProcessResult r = AllSwitches().ProcessImage(source, target, "x", kKeys);
   EXPECT_EQ(r.save_zise, QFileInfo(target).size());
   EXPECT_EQ(LoadImageFile(target).height, 300 + (r.cropDone ? 1 : 0));
 }
@@ -269,9 +269,9 @@ TEST_F(ProcessImage, OneStripTiffGivesTheSameResultAsAStripedOne) {
   WriteFile(Path("striped.tif"), TiffBytes(page, TTiffKind::Rgb8, ignored));
   WriteFile(Path("one-strip.tif"), TiffBytes(page, TTiffKind::Rgb8, ignored, true));
   const TProcessResult striped =
-      AllSwitches().ProcessImage(Path("striped.tif"), Path("striped.jpg"), "x");
+      AllSwitches().ProcessImage(Path("striped.tif"), Path("striped.jpg"), "x", kKeys);
   const TProcessResult oneStrip =
-      AllSwitches().ProcessImage(Path("one-strip.tif"), Path("one-strip.jpg"), "x");
+      AllSwitches().ProcessImage(Path("one-strip.tif"), Path("one-strip.jpg"), "x", kKeys);
   EXPECT_EQ(oneStrip.WID, striped.WID);
   EXPECT_EQ(oneStrip.HEI, striped.HEI);
   EXPECT_EQ(oneStrip.l_val, striped.l_val);
@@ -285,9 +285,10 @@ TEST_F(ProcessImage, CmykJpegIsMeasuredLikeItsRgbTwin) {
   WriteFile(Path("cmyk.jpg"), JpegBytes(page, TJpegLayout{false, false, true, true}));
   WriteFile(Path("ycck.jpg"), JpegBytes(page, TJpegLayout{true, false, true, true, true}));
   WriteFile(Path("plain-cmyk.jpg"), JpegBytes(page, TJpegLayout{false, false, true, false}));
-  const TProcessResult rgb = AllSwitches().ProcessImage(Path("rgb.jpg"), Path("rgb-out.jpg"), "x");
+  const TProcessResult rgb =
+      AllSwitches().ProcessImage(Path("rgb.jpg"), Path("rgb-out.jpg"), "x", kKeys);
   for (const char *name : {"cmyk.jpg", "ycck.jpg", "plain-cmyk.jpg"}) {
-    const TProcessResult r = AllSwitches().ProcessImage(Path(name), Path("out.jpg"), "x");
+    const TProcessResult r = AllSwitches().ProcessImage(Path(name), Path("out.jpg"), "x", kKeys);
     EXPECT_EQ(r.WID, rgb.WID) << name;
     EXPECT_EQ(r.HEI, rgb.HEI) << name;
     EXPECT_EQ(r.ColorDepth, rgb.ColorDepth) << name;
@@ -300,7 +301,7 @@ TEST_F(ProcessImage, CmykJpegIsMeasuredLikeItsRgbTwin) {
 namespace {
 QString FailureOf(const TImPro &engine, const QString &source, const QString &target) {
   try {
-    engine.ProcessImage(source, target, "x");
+    engine.ProcessImage(source, target, "x", kKeys);
   } catch (const QuillonError &e) {
     return e.message();
   }

@@ -67,7 +67,7 @@ protected:
   QTemporaryDir m_archive;
   QString m_temp;
   TPageList m_before;
-  TdmNotary m_dm;
+  TdmNotary m_dm{TKeys::Defaults()};
   TAppContext m_ctx{m_dm, TAppPaths()};
   TImportSession m_session;
   TfrmAddBookConfirm m_dialog{m_ctx, m_session};

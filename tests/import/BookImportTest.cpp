@@ -46,7 +46,7 @@ protected:
   }
 
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   TImportOffice office;
   QString source;
   TBookKey key{QStringLiteral("0045"), QStringLiteral("N"), QString()};

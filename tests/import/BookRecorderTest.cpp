@@ -80,7 +80,7 @@ protected:
   TRecordResult Record() { return TBookRecorder(dm, office).Record(pages, {5, 9}, prompts); }
 
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   TImportOffice office;
   QString archive;
   QString temp;

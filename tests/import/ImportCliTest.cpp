@@ -24,7 +24,6 @@ namespace {
 class ImportCli : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     for (const char *name : {"quillon-cli", "Quillon_IP"})
       ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BIN_DIR "/") + QLatin1String(name),
                               dir.filePath(QLatin1String(name))));
@@ -53,7 +52,7 @@ protected:
   }
 
   int PageRows() {
-    TdmNotary dm;
+    TdmNotary dm{TKeys::Defaults()};
     EXPECT_TRUE(OpenTestCatalogue(dm, dir));
     return dm.LoadBookPages("00123", "0045", "N", "").size();
   }
@@ -108,7 +107,7 @@ TEST_F(ImportCli, HiddenTextCarriesTheNationalIdPaddedToTenDigits) {
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   const QByteArray hex = XpSubjectOf(archive + QStringLiteral("/00124/0045N/001240045N001.jpg"));
   TRC4 rc4;
-  rc4.SetKey(Keys().HiddenTextKey);
+  rc4.SetKey(TKeys::Defaults().HiddenTextKey);
   EXPECT_TRUE(rc4.Decrypt(hex).startsWith("0012345679001240045N001")) << rc4.Decrypt(hex).data();
 }
 

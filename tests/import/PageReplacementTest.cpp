@@ -36,7 +36,7 @@ protected:
   }
 
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   TImportOffice office;
 };
 
@@ -94,8 +94,8 @@ protected:
 
 TEST_F(MemoryReplacement, AcceptedImageReplacesTheProcessedPageAndItsRecord) {
   const QString image = WritePage(dir.filePath("new.png"), 5001);
-  const TSwapResult result =
-      TPageReplacement(nullptr, office).Replace(Page(sfMemory, "001", ""), image, pages);
+  const TSwapResult result = TPageReplacement(nullptr, office, TKeys::Defaults())
+                                 .Replace(Page(sfMemory, "001", ""), image, pages);
   ASSERT_TRUE(result.isOk) << result.message.toStdString();
   const TBookInfo &record = pages[1];
   EXPECT_EQ(record.width, 5001);
@@ -113,8 +113,8 @@ TEST_F(MemoryReplacement, AcceptedImageReplacesTheProcessedPageAndItsRecord) {
 
 TEST_F(MemoryReplacement, ImageExactlyTheMinimumWidthIsRefusedButKept) {
   const QString image = WritePage(dir.filePath("new.png"), 5000);
-  const TSwapResult result =
-      TPageReplacement(nullptr, office).Replace(Page(sfMemory, "001", ""), image, pages);
+  const TSwapResult result = TPageReplacement(nullptr, office, TKeys::Defaults())
+                                 .Replace(Page(sfMemory, "001", ""), image, pages);
   EXPECT_FALSE(result.isOk);
   EXPECT_EQ(result.message, kUnsuitable);
   // The page carries the unsuitable image, so the book cannot be recorded until it is
@@ -130,7 +130,7 @@ TEST_F(MemoryReplacement, UnreadableImageChangesNothing) {
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("not an image");
   broken.close();
-  const TSwapResult result = TPageReplacement(nullptr, office)
+  const TSwapResult result = TPageReplacement(nullptr, office, TKeys::Defaults())
                                  .Replace(Page(sfMemory, "001", ""), broken.fileName(), pages);
   EXPECT_FALSE(result.isOk);
   EXPECT_FALSE(result.message.isEmpty());
@@ -141,7 +141,7 @@ TEST_F(MemoryReplacement, UnreadableImageChangesNothing) {
 TEST_F(RecordedReplacement, AcceptedImageReplacesOnlyTheMarkedRow) {
   const QString image = WritePage(dir.filePath("new.png"), 5001);
   const TSwapResult result =
-      TPageReplacement(&dm, office).Replace(Page(sfDB, "001", "M"), image, none);
+      TPageReplacement(&dm, office, TKeys::Defaults()).Replace(Page(sfDB, "001", "M"), image, none);
   ASSERT_TRUE(result.isOk) << result.message.toStdString();
   EXPECT_EQ(Width(0), 6000) << "the row without the mark keeps its values";
   EXPECT_EQ(Width(1), 5001);
@@ -157,7 +157,9 @@ TEST_F(RecordedReplacement, AcceptedImageUpdatesTheStoredValue) {
   });
   const TFixityValue before = TFixity(dm).BookValues(book).value("001230045N001M.jpg");
   const QString image = WritePage(dir.filePath("new.png"), 5001);
-  ASSERT_TRUE(TPageReplacement(&dm, office).Replace(Page(sfDB, "001", "M"), image, none).isOk);
+  ASSERT_TRUE(TPageReplacement(&dm, office, TKeys::Defaults())
+                  .Replace(Page(sfDB, "001", "M"), image, none)
+                  .isOk);
   const QHash<QString, TFixityValue> after = TFixity(dm).BookValues(book);
   const TFileDigest digest = DigestFile(QDir(folder).filePath("001230045N001M.jpg"));
   EXPECT_NE(after.value("001230045N001M.jpg").sha256, before.sha256);
@@ -168,7 +170,7 @@ TEST_F(RecordedReplacement, AcceptedImageUpdatesTheStoredValue) {
 
   // A replacement that fails keeps the value of the file that stays.
   ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("001230045N001M_old.jpg/x")));
-  EXPECT_FALSE(TPageReplacement(&dm, office)
+  EXPECT_FALSE(TPageReplacement(&dm, office, TKeys::Defaults())
                    .Replace(Page(sfDB, "001", "M"), WritePage(dir.filePath("b.png"), 5002), none)
                    .isOk);
   EXPECT_EQ(TFixity(dm).BookValues(book).value("001230045N001M.jpg").sha256, digest.sha256);
@@ -177,7 +179,7 @@ TEST_F(RecordedReplacement, AcceptedImageUpdatesTheStoredValue) {
 TEST_F(RecordedReplacement, GreyImageIsRefusedAndItsTemporaryFileRemoved) {
   const QString image = WritePage(dir.filePath("grey.png"), 5200, false);
   const TSwapResult result =
-      TPageReplacement(&dm, office).Replace(Page(sfDB, "001", ""), image, none);
+      TPageReplacement(&dm, office, TKeys::Defaults()).Replace(Page(sfDB, "001", ""), image, none);
   EXPECT_FALSE(result.isOk);
   EXPECT_EQ(result.message, kUnsuitable);
   EXPECT_EQ(Width(0), 6000);
@@ -191,7 +193,7 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
   ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("001230045N001M_old.jpg/x")));
   const QString image = WritePage(dir.filePath("new.png"), 5001);
   const TSwapResult result =
-      TPageReplacement(&dm, office).Replace(Page(sfDB, "001", "M"), image, none);
+      TPageReplacement(&dm, office, TKeys::Defaults()).Replace(Page(sfDB, "001", "M"), image, none);
   EXPECT_FALSE(result.isOk);
   EXPECT_TRUE(result.message.startsWith(QStringLiteral("امکان جایگزینی فایل تصویر وجود ندارد!")))
       << result.message.toStdString();
@@ -201,7 +203,9 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
 
   // Once the obstacle is gone the same replacement goes through.
   ASSERT_TRUE(QDir(QDir(folder).filePath("001230045N001M_old.jpg")).removeRecursively());
-  EXPECT_TRUE(TPageReplacement(&dm, office).Replace(Page(sfDB, "001", "M"), image, none).isOk);
+  EXPECT_TRUE(TPageReplacement(&dm, office, TKeys::Defaults())
+                  .Replace(Page(sfDB, "001", "M"), image, none)
+                  .isOk);
   EXPECT_EQ(Width(1), 5001);
 }
 

@@ -1,5 +1,6 @@
 #include "import/PageWork.h"
 
+#include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "imaging/ProcessResult.h"
 #include "imaging/TImPro.h"
@@ -51,7 +52,7 @@ TEST(ApplyPageWork, BatchAcceptsAPageExactlyTheMinimumWidth) {
     TBookInfo record;
     record.status = 1;
     ApplyPageWork(engine, record, source, dir.filePath(QStringLiteral("out%1.png").arg(width)),
-                  "hidden");
+                  "hidden", TKeys::Defaults());
     EXPECT_EQ(record.width, width);
     EXPECT_EQ(record.sizeIsOk, width == 5000 ? 1 : 0) << width;
     EXPECT_EQ(record.colorIsOk, 1);
@@ -66,7 +67,7 @@ TEST(ApplyPageWork, UnreadablePageLeavesTheRecordAlone) {
   TBookInfo record;
   record.status = 1;
   EXPECT_THROW(ApplyPageWork(BatchImageEngine(0), record, dir.filePath("missing.jpg"),
-                             dir.filePath("out.jpg"), "hidden"),
+                             dir.filePath("out.jpg"), "hidden", TKeys::Defaults()),
                QuillonError);
   EXPECT_EQ(record.status, 1);
   EXPECT_EQ(record.width, 0);

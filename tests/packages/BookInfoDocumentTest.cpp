@@ -20,6 +20,7 @@
 #include <limits>
 
 namespace {
+const TKeys kKeys = TKeys::Defaults();
 const QString kCode = QStringLiteral("00123");
 const QString kBook = QStringLiteral("0045");
 const QString kType = QStringLiteral("N");
@@ -57,7 +58,7 @@ const char kMissed7Json[] =
 
 TRC4 DocumentCipher() {
   TRC4 rc4;
-  rc4.SetKey(Keys().BookInfoKey);
+  rc4.SetKey(kKeys.BookInfoKey);
   return rc4;
 }
 
@@ -114,7 +115,7 @@ protected:
   }
 
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
 };
 } // namespace
 
@@ -124,7 +125,7 @@ TEST_F(BookInfoDocumentTest, SmallBookLineByLine) {
   ASSERT_EQ(lines.size(), 9);
 
   EXPECT_EQ(lines[0], ScrambleText(QStringLiteral("00123,0012345679,علی رضایی,10,دفترخانه یک"),
-                                   Keys().OfficeLineKey));
+                                   kKeys.OfficeLineKey, kKeys));
   const TRC4 rc4 = DocumentCipher();
   const QList<std::pair<int, const char *>> objects = {
       {2, kBookJson}, {4, kPage1Json}, {5, kPage2Json}, {7, kMissed3Json}, {8, kMissed7Json}};
@@ -172,7 +173,7 @@ TEST_F(BookInfoDocumentTest, OfficeLineFields) {
     SqlStatement insert(dm.handle(), "insert into NOTARY values ('00777', '1', ?, 3, ?)");
     insert.bind(1, QString::fromUtf8(c.person)).bind(2, QString::fromUtf8(c.save_path)).exec();
     const QStringList lines = GetBookInfoAsJSON(dm, "00777", kBook, kType, QString());
-    EXPECT_EQ(UnscrambleText(lines[0], Keys().OfficeLineKey).toStdString(), c.line);
+    EXPECT_EQ(UnscrambleText(lines[0], kKeys.OfficeLineKey, kKeys).toStdString(), c.line);
     ASSERT_TRUE(dm.RemoveNotary("00777"));
   }
   EXPECT_THROW(GetBookInfoAsJSON(dm, "00999", kBook, kType, QString()), QuillonError);
@@ -182,7 +183,7 @@ TEST_F(BookInfoDocumentTest, RoundTripThroughTheReader) {
   RecordSmallBook({3, 7});
   const QStringList lines = GetBookInfoAsJSON(dm, kCode, kBook, kType, QString());
   const QByteArray bytes = lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
-  const TBookInfoDocument document = ReadBookInfoDocument(bytes);
+  const TBookInfoDocument document = ReadBookInfoDocument(bytes, kKeys);
 
   EXPECT_EQ(document.office.fields.size(), 5);
   EXPECT_EQ(document.office.code, kCode);
@@ -207,23 +208,22 @@ TEST_F(BookInfoDocumentTest, RoundTripThroughTheReader) {
 
   // The same document with other line ends and extra marks after MISSED.
   QByteArray extra = bytes + "  &&&  \r\nanything\r\n&&&\r\n";
-  EXPECT_EQ(ReadBookInfoDocument(extra).missedCount, 3);
-  EXPECT_EQ(ReadBookInfoDocument(extra.replace("\r\n", "\n")).missedCount, 3);
-  EXPECT_EQ(ReadBookInfoDocument(extra.replace('\n', '\r')).pages.size(), 2);
+  EXPECT_EQ(ReadBookInfoDocument(extra, kKeys).missedCount, 3);
+  EXPECT_EQ(ReadBookInfoDocument(extra.replace("\r\n", "\n"), kKeys).missedCount, 3);
+  EXPECT_EQ(ReadBookInfoDocument(extra.replace('\n', '\r'), kKeys).pages.size(), 2);
 }
 
 TEST(BookInfoReader, NullDuplicateMarksAndCommaInTheOfficeLine) {
-  SetKeys(TKeys::Defaults());
   const TRC4 rc4 = DocumentCipher();
   const QByteArray bytes =
-      ScrambleText(QStringLiteral("00123,1,Ali, Reza,3,X"), Keys().OfficeLineKey).toLatin1() +
+      ScrambleText(QStringLiteral("00123,1,Ali, Reza,3,X"), kKeys.OfficeLineKey, kKeys).toLatin1() +
       "\r\n&&&\r\n" +
       rc4.Encrypt(R"({"notary_code":"00123","book_number":"0045","book_type":"N",)"
                   R"("book_duplicated":null,"page_count":1})") +
       "\r\n&&&\r\n" +
       rc4.Encrypt(R"({"page_number":"000","row_duplicated":null,"quality_status":3})") +
       "\r\n&&&\r\n";
-  const TBookInfoDocument document = ReadBookInfoDocument(bytes);
+  const TBookInfoDocument document = ReadBookInfoDocument(bytes, kKeys);
   EXPECT_EQ(document.office.person_name, QStringLiteral("Ali"));
   EXPECT_EQ(document.office.book_count, QStringLiteral(" Reza"));
   EXPECT_EQ(document.office.notary_name, QStringLiteral("3"));
@@ -236,11 +236,10 @@ TEST(BookInfoReader, NullDuplicateMarksAndCommaInTheOfficeLine) {
 }
 
 TEST(BookInfoReader, UnreadableDocumentsThrow) {
-  SetKeys(TKeys::Defaults());
   const TRC4 rc4 = DocumentCipher();
   TRC4 other;
   other.SetKey("another key");
-  const QByteArray office = ScrambleText("00123,1,Ali,3", Keys().OfficeLineKey).toLatin1();
+  const QByteArray office = ScrambleText("00123,1,Ali,3", kKeys.OfficeLineKey, kKeys).toLatin1();
   const QByteArray book = R"({"notary_code":"00123","book_number":"0045","book_type":"N",)"
                           R"("book_duplicated":"","page_count":1})";
   const struct {
@@ -250,24 +249,24 @@ TEST(BookInfoReader, UnreadableDocumentsThrow) {
       {"no lines", ""},
       {"office line not hexadecimal", "ZZ\r\n&&&\r\n"},
       {"office line of two fields",
-       ScrambleText("00123,1", Keys().OfficeLineKey).toLatin1() + "\r\n&&&\r\n"},
+       ScrambleText("00123,1", kKeys.OfficeLineKey, kKeys).toLatin1() + "\r\n&&&\r\n"},
       {"another key", office + "\r\n&&&\r\n" + other.Encrypt(book) + "\r\n"},
       {"lower-case hexadecimal", office + "\r\n&&&\r\n" + rc4.Encrypt(book).toLower() + "\r\n"},
       {"missing member", office + "\r\n&&&\r\n" + rc4.Encrypt(R"({"notary_code":"00123"})")},
       {"blank data line", office + "\r\n&&&\r\n\r\n"},
   };
   for (const auto &c : cases)
-    EXPECT_THROW(ReadBookInfoDocument(c.bytes), QuillonError) << c.what;
+    EXPECT_THROW(ReadBookInfoDocument(c.bytes, kKeys), QuillonError) << c.what;
 
   const QByteArray sound = office + "\r\n&&&\r\n" + rc4.Encrypt(book) + "\r\n";
-  EXPECT_NO_THROW(ReadBookInfoDocument(sound));
-  EXPECT_THROW(ReadBookInfoFile(QStringLiteral("/no/such/file.bookinfo")), QuillonError);
+  EXPECT_NO_THROW(ReadBookInfoDocument(sound, kKeys));
+  EXPECT_THROW(ReadBookInfoFile(QStringLiteral("/no/such/file.bookinfo"), kKeys), QuillonError);
 
   int books = 0;
   TBookInfoVisitor stopAtOffice;
   stopAtOffice.office = [](const TBookInfoOffice &) { return false; };
   stopAtOffice.book = [&](const TBookInfoBook &) { return ++books > 0; };
-  EXPECT_FALSE(WalkBookInfoDocument(SplitBookInfoLines(sound), stopAtOffice));
+  EXPECT_FALSE(WalkBookInfoDocument(SplitBookInfoLines(sound), stopAtOffice, kKeys));
   EXPECT_EQ(books, 0);
 }
 

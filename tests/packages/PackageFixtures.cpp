@@ -34,7 +34,7 @@ QString Dup(const QString &v) {
 
 QStringList DocumentLines(const TFixtureBook &b) {
   TRC4 rc4;
-  rc4.SetKey(Keys().BookInfoKey);
+  rc4.SetKey(TKeys::Defaults().BookInfoKey);
   auto enc = [&rc4](const QString &json) {
     return QString::fromLatin1(rc4.Encrypt(json.toLatin1()));
   };
@@ -43,7 +43,8 @@ QStringList DocumentLines(const TFixtureBook &b) {
       QStringList{b.code, b.nin, b.person, QStringLiteral("12")}.join(QLatin1Char(','));
   if (!b.notaryName.trimmed().isEmpty())
     office += QLatin1Char(',') + b.notaryName;
-  lines << ScrambleText(office, Keys().OfficeLineKey) << QStringLiteral("&&&");
+  lines << ScrambleText(office, TKeys::Defaults().OfficeLineKey, TKeys::Defaults())
+        << QStringLiteral("&&&");
   const int pageCount = b.pageCountOverride >= 0 ? b.pageCountOverride : b.pages.size();
   const QString bookCode = b.bookCodeOverride.isEmpty() ? b.code : b.bookCodeOverride;
   lines << enc(Obj({Str("notary_code", bookCode), Str("book_number", b.book_no),
@@ -80,7 +81,7 @@ QByteArray DocumentBytes(const TFixtureBook &book) {
 }
 
 QByteArray ScrambleForTest(const QString &text) {
-  return ScrambleText(text, Keys().EditInfoKey).toLatin1();
+  return ScrambleText(text, TKeys::Defaults().EditInfoKey, TKeys::Defaults()).toLatin1();
 }
 
 QByteArray SmallJpeg(int seed) {
@@ -105,7 +106,7 @@ QByteArray StampedJpeg(int width, int height, const QByteArray &plainText, int s
       p[2] = uint8_t(x ^ y);
     }
   TRC4 rc4;
-  rc4.SetKey(Keys().HiddenTextKey);
+  rc4.SetKey(TKeys::Defaults().HiddenTextKey);
   TJpegSettings settings;
   settings.app1 = TExifBlock().App1Payload(rc4.Encrypt(plainText));
   TByteBuffer out;
@@ -150,7 +151,7 @@ QString WriteBookFolder(const QString &officeFolder, const TFixtureBook &book) {
 
 QByteArray PasswordOfStem(const QString &stem) {
   TRC4 rc4;
-  rc4.SetKey(Keys().PackageKey);
+  rc4.SetKey(TKeys::Defaults().PackageKey);
   return PackagePasswordOfStem(rc4, stem);
 }
 

@@ -28,7 +28,7 @@ protected:
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), exe));
     archive = dir.filePath("archive");
     out = dir.filePath("out");
-    TdmNotary dm;
+    TdmNotary dm{TKeys::Defaults()};
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", QStringLiteral("علی رضایی"), archive, 12,
                                 QStringLiteral("دفترخانه یک")));
@@ -276,7 +276,7 @@ TEST_F(PackagesCli, AuditOfABookRecordedBeforeTheValuesThenOfDamage) {
 TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
   {
     // A second book like the first.
-    TdmNotary dm;
+    TdmNotary dm{TKeys::Defaults()};
     ASSERT_TRUE(dm.OpenDatabase(dir.filePath("notary_db.ldat")));
     ASSERT_TRUE(dm.CreateBook("00123", "0046", "N", "", "14050101", 1, 0, 0, false, {}));
     TBookInfo bi;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray Stamp(const QByteArray &plain, const QByteArray &key = Keys().HiddenTextKey) {
+QByteArray Stamp(const QByteArray &plain, const QByteArray &key = TKeys::Defaults().HiddenTextKey) {
   TRC4 rc4;
   rc4.SetKey(key);
   return rc4.Encrypt(plain);
@@ -17,7 +17,6 @@ TPageIdentity Row(const QString &duplicate = QString()) {
 } // namespace
 
 TEST(PageIdentity, BothFormsOfTheSystemAndWhatOtherTextsName) {
-  SetKeys(TKeys::Defaults());
   struct Case {
     const char *what;
     QByteArray xpSubject;
@@ -60,10 +59,12 @@ TEST(PageIdentity, BothFormsOfTheSystemAndWhatOtherTextsName) {
        {}},
   };
   for (const Case &c : cases) {
-    const TIdentityJudgement j = JudgeIdentificationText(c.xpSubject, c.row);
+    const TIdentityJudgement j = JudgeIdentificationText(c.xpSubject, c.row, TKeys::Defaults());
     EXPECT_EQ(j.match, c.match) << c.what;
     EXPECT_EQ(j.named, c.named) << c.what;
   }
-  EXPECT_EQ(JudgeIdentificationText(Stamp("0012345679001230045NM00714051120"), Row("M")).day,
+  EXPECT_EQ(JudgeIdentificationText(Stamp("0012345679001230045NM00714051120"), Row("M"),
+                                    TKeys::Defaults())
+                .day,
             "14051120");
 }

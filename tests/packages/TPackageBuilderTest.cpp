@@ -30,7 +30,6 @@ QStringList ExpectedNames(const TFixtureBook &b) {
 class Builder : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     office = root.filePath(QStringLiteral("archive"));
     target = root.filePath(QStringLiteral("out"));
     QDir().mkpath(target);
@@ -60,7 +59,7 @@ protected:
     feedback.log = [this](const QString &l) { log << l; };
     feedback.progress = [this](const QString &p) { progress << p; };
     feedback.cancelled = std::move(cancelled);
-    return TPackageBuilder(office, QStringLiteral("00123"), target)
+    return TPackageBuilder(office, QStringLiteral("00123"), target, TKeys::Defaults())
         .Run(
             books,
             [this, markResult](const TExportBook &b, const QString &file) {
@@ -168,7 +167,7 @@ TEST(ExportTexts, RefusalsInOrder) {
 }
 
 TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {
-  TPackageBuilder builder(office, QStringLiteral("00123"), target);
+  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
   QStringList checkedFolders;
   builder.SetFileCheck([&](const TExportBook &b, const QString &folder) {
     checkedFolders << folder;
@@ -201,7 +200,7 @@ TEST_F(Builder, KeptPackagesAreNamedAndTheirBooksSkipped) {
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("delivered earlier");
   old.close();
-  TPackageBuilder builder(office, QStringLiteral("00123"), target);
+  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
   const QVector<TExportBook> books{Row(plain, true), Row(dup, true), Row(noImages, false)};
   EXPECT_EQ(builder.ExistingPackages(books), QStringList{existing});
   EXPECT_EQ(ExistingPackagesQuestion({existing}, target),

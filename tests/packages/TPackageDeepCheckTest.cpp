@@ -59,7 +59,6 @@ struct Case {
 // One folder with a sound package and a package made wrong on purpose for
 // each fault of a page; each fault is a line of its own naming the page file.
 TEST(DeepCheck, EachPageFaultOnOneFolder) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   const QString folder = dir.path();
   const std::vector<Case> cases = {
@@ -129,8 +128,8 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
   feedback.pages = [&progress](const QString &stem, int done, int total) {
     progress << QStringLiteral("%1 %2/%3").arg(stem).arg(done).arg(total);
   };
-  TPackageVerifier verifier(QStringLiteral("00123"));
-  const TPackageDeepCheck deep(2);
+  TPackageVerifier verifier(QStringLiteral("00123"), TKeys::Defaults());
+  const TPackageDeepCheck deep(TKeys::Defaults(), 2);
   verifier.SetDeepCheck(&deep);
   const TVerifyResult r = verifier.VerifyFolder(folder, feedback);
 
@@ -189,7 +188,6 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
 }
 
 TEST(DeepCheck, CancelledRunJudgesNothingAndStops) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   WritePackage(dir.path(), DeepBook("0001"));
   WritePackage(dir.path(), DeepBook("0002"));
@@ -197,8 +195,8 @@ TEST(DeepCheck, CancelledRunJudgesNothingAndStops) {
   TRunFeedback feedback;
   feedback.pages = [&cancel](const QString &, int, int) { cancel = true; };
   feedback.cancelled = [&cancel] { return cancel; };
-  TPackageVerifier verifier(QStringLiteral("00123"));
-  const TPackageDeepCheck deep(1);
+  TPackageVerifier verifier(QStringLiteral("00123"), TKeys::Defaults());
+  const TPackageDeepCheck deep(TKeys::Defaults(), 1);
   verifier.SetDeepCheck(&deep);
   const TVerifyResult r = verifier.VerifyFolder(dir.path(), feedback);
   EXPECT_TRUE(r.cancelled);
@@ -207,13 +205,13 @@ TEST(DeepCheck, CancelledRunJudgesNothingAndStops) {
 }
 
 TEST(DeepCheck, WithoutDeepNothingChanges) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   WriteWithPage1(dir.path(), DeepBook("0001"), QByteArray("not a JPEG"));
   QStringList logged;
   TRunFeedback feedback;
   feedback.log = [&logged](const QString &l) { logged << l; };
-  const TVerifyResult r = TPackageVerifier("00123").VerifyFolder(dir.path(), feedback);
+  const TVerifyResult r =
+      TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(dir.path(), feedback);
   EXPECT_EQ(logged, QStringList{QStringLiteral("فایل 001230001N با موفقیت پردازش شد ")});
   EXPECT_FALSE(r.deep);
   EXPECT_EQ(r.rows.size(), 1);

@@ -34,7 +34,6 @@ QStringList Files(const QString &folder) {
 
 // build -> verify -> edit with the same code -> verify -> edit with a new code -> verify
 TEST(Editor, RoundTripKeepsPackagesReadable) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir root;
   const QString office = root.filePath("archive");
   const QString out = root.filePath("out");
@@ -47,14 +46,14 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   WriteBookFolder(office, plain);
   WriteBookFolder(office, dup);
   const TExportResult built =
-      TPackageBuilder(office, "00123", out)
+      TPackageBuilder(office, "00123", out, TKeys::Defaults())
           .Run({{true, "00123", "0045", "N", ""}, {true, "00123", "0046", "Z", "M"}}, {}, {});
   ASSERT_EQ(built.exportCount, 2);
-  TVerifyResult v = TPackageVerifier("00123").VerifyFolder(out);
+  TVerifyResult v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(out);
   ASSERT_EQ(v.failedCount(), 0);
   ASSERT_EQ(v.rows.size(), 2);
 
-  TPackageEditor editor(out);
+  TPackageEditor editor(out, TKeys::Defaults());
   QStringList log = Scan(editor);
   ASSERT_TRUE(editor.canSave());
   ASSERT_EQ(log.size(), 2);
@@ -71,7 +70,7 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   QStringList names = UnzipNames(out + "/001230045N.zip", PasswordOf(plain));
   EXPECT_EQ(names, (QStringList{"001230045N000.jpg", "001230045N001.jpg", "001230045N002.jpg",
                                 "001230045N.bookinfo", "edit_info.txt"}));
-  v = TPackageVerifier("00123").VerifyFolder(out);
+  v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(out);
   ASSERT_EQ(v.rows.size(), 2);
   EXPECT_EQ(v.rows[0].notary_code, "00123");
   EXPECT_EQ(v.rows[0].notary_name, name) << "taken exactly as typed";
@@ -86,17 +85,16 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
                                 "007770046ZM.bookinfo", "edit_info.txt"}))
       << "page images keep the old code; the document takes the new stem";
   // The office test still uses the code written into the document.
-  v = TPackageVerifier("00123").VerifyFolder(out);
+  v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(out);
   EXPECT_EQ(v.failedCount(), 0);
   ASSERT_EQ(v.rows.size(), 2);
   EXPECT_EQ(v.rows[0].notary_code, "00777");
   EXPECT_EQ(v.rows[0].book_no, "0045");
   EXPECT_EQ(v.rows[1].book_duplicated, "M");
-  EXPECT_EQ(TPackageVerifier("00777").VerifyFolder(out).failedCount(), 2);
+  EXPECT_EQ(TPackageVerifier("00777", TKeys::Defaults()).VerifyFolder(out).failedCount(), 2);
 }
 
 TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   TFixtureBook good;
   WritePackage(dir.path(), good);
@@ -117,7 +115,7 @@ TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
   WriteZip(dir.filePath("001230048N.zip"), PasswordOfStem("001230048N"),
            {{"001230048N.bookinfo", DocumentBytes(unsafe)}});
 
-  TPackageEditor editor(dir.path());
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
   const QStringList log = Scan(editor);
   ASSERT_EQ(log.size(), 4);
   EXPECT_TRUE(log[0].startsWith(QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")));
@@ -130,7 +128,6 @@ TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
 }
 
 TEST(Editor, ScanStopsOnDifferentHeadsAndOnErrors) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   TFixtureBook a;
   TFixtureBook b;
@@ -138,7 +135,7 @@ TEST(Editor, ScanStopsOnDifferentHeadsAndOnErrors) {
   b.nin = "1234567891";
   WritePackage(dir.path(), a);
   WritePackage(dir.path(), b);
-  TPackageEditor editor(dir.path());
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
   QString stop;
   Scan(editor, &stop);
   EXPECT_EQ(stop,
@@ -176,7 +173,6 @@ TEST(Editor, SaveRefusals) {
 // or by a file of the folder that is no package of this office. Nothing is
 // written over; the package keeps its old file and counts as failed.
 TEST(Editor, SaveNeverReplacesAnExistingFile) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   TFixtureBook a;
   TFixtureBook b; // the same book number and head, another office code
@@ -193,7 +189,7 @@ TEST(Editor, SaveNeverReplacesAnExistingFile) {
   const QByteArray bBytes = Bytes(dir.filePath("001240045N.zip"));
   const QByteArray cBytes = Bytes(dir.filePath("001230046Z.zip"));
 
-  TPackageEditor editor(dir.path());
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
   Scan(editor);
   ASSERT_TRUE(editor.canSave());
   ASSERT_EQ(editor.rows().size(), 3);
@@ -217,7 +213,6 @@ TEST(Editor, SaveNeverReplacesAnExistingFile) {
 // A package is a stem followed by ".zip" in any letter case, opened under its
 // own name; a copy with a second extension is not another copy of the book.
 TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   TFixtureBook a;
   TFixtureBook b;
@@ -230,7 +225,7 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
   EXPECT_EQ(ListPackageFiles(dir.path()),
             (QStringList{"001230045N.copy.zip", "001230045N.zip", "001230046N.ZIP"}));
 
-  TVerifyResult v = TPackageVerifier("00123").VerifyFolder(dir.path());
+  TVerifyResult v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(dir.path());
   ASSERT_EQ(v.verdicts.size(), 3);
   EXPECT_EQ(v.verdicts[0].line, QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1"));
   EXPECT_TRUE(v.verdicts[1].ok());
@@ -238,7 +233,7 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
   ASSERT_EQ(v.rows.size(), 2) << "each book once";
   EXPECT_EQ(v.rows[1].book_no, "0046");
 
-  TPackageEditor editor(dir.path());
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
   const QStringList log = Scan(editor);
   ASSERT_EQ(log.size(), 3);
   EXPECT_EQ(log[0], QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1"));

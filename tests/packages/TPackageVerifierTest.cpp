@@ -37,7 +37,6 @@ struct Case {
 // One folder holding a package made wrong on purpose for each verdict; the
 // log holds one line per package, in file name order.
 TEST(Verifier, EachVerdictOnOneFolder) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   const QString folder = dir.path();
   const std::vector<Case> cases = {
@@ -150,7 +149,8 @@ TEST(Verifier, EachVerdictOnOneFolder) {
   QStringList logged;
   TRunFeedback feedback;
   feedback.log = [&logged](const QString &l) { logged << l; };
-  const TVerifyResult r = TPackageVerifier(QStringLiteral("00123")).VerifyFolder(folder, feedback);
+  const TVerifyResult r =
+      TPackageVerifier(QStringLiteral("00123"), TKeys::Defaults()).VerifyFolder(folder, feedback);
   QStringList expected;
   std::vector<Case> sorted = cases;
   std::sort(sorted.begin(), sorted.end(), [](const Case &a, const Case &b) {
@@ -181,13 +181,12 @@ TEST(Verifier, EachVerdictOnOneFolder) {
 }
 
 TEST(Verifier, EmptyFolderAndSingleRowKeepsItsName) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
-  EXPECT_FALSE(TPackageVerifier("00123").VerifyFolder(dir.path()).anyPackage);
+  EXPECT_FALSE(TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(dir.path()).anyPackage);
   TFixtureBook b;
   b.notaryName = QString();
   WritePackage(dir.path(), b);
-  const TVerifyResult r = TPackageVerifier("00123").VerifyFolder(dir.path());
+  const TVerifyResult r = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(dir.path());
   ASSERT_EQ(r.rows.size(), 1);
   EXPECT_EQ(r.rows[0].notary_name, QString());
 }
@@ -195,14 +194,13 @@ TEST(Verifier, EmptyFolderAndSingleRowKeepsItsName) {
 // A package held in memory is checked exactly as its file is; bytes that are
 // not a whole archive do not open.
 TEST(Verifier, PackageInMemoryChecksLikeItsFile) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   TFixtureBook book;
   book.quality = {1, 1, 3};
   QFile file(WritePackage(dir.path(), book));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
-  const TPackageVerifier verifier(book.code);
+  const TPackageVerifier verifier(book.code, TKeys::Defaults());
   TQCList rows;
   ASSERT_TRUE(verifier.VerifyPackage(dir.path(), book.stem() + ".zip", rows).ok());
 
@@ -216,7 +214,9 @@ TEST(Verifier, PackageInMemoryChecksLikeItsFile) {
   EXPECT_EQ(row.good_count, 2);
   EXPECT_EQ(row.bad_count, 1);
   EXPECT_EQ(row.missed_count, rows[0].missed_count);
-  EXPECT_EQ(TPackageVerifier(QStringLiteral("00999")).CheckOpened(zip, book.stem(), row), 41);
+  EXPECT_EQ(TPackageVerifier(QStringLiteral("00999"), TKeys::Defaults())
+                .CheckOpened(zip, book.stem(), row),
+            41);
 
   for (const QByteArray &broken : {QByteArray("not a zip archive"), bytes.left(bytes.size() / 2)}) {
     EXPECT_FALSE(zip.OpenData(broken, PasswordOf(book)));
@@ -227,7 +227,6 @@ TEST(Verifier, PackageInMemoryChecksLikeItsFile) {
 // An entry marked for an encryption other than the package format's is refused
 // before the zip library opens it (it loses memory on that path).
 TEST(Verifier, EntryOfAnotherEncryptionIsRefused) {
-  SetKeys(TKeys::Defaults());
   QTemporaryDir dir;
   TFixtureBook book;
   TEntries entries = PackageEntries(book);
@@ -252,5 +251,6 @@ TEST(Verifier, EntryOfAnotherEncryptionIsRefused) {
     EXPECT_TRUE(e.message().contains(QLatin1String("unsupported encryption"))) << e.what();
   }
   TQC row;
-  EXPECT_THROW(TPackageVerifier(book.code).CheckOpened(zip, book.stem(), row), QuillonError);
+  EXPECT_THROW(TPackageVerifier(book.code, TKeys::Defaults()).CheckOpened(zip, book.stem(), row),
+               QuillonError);
 }

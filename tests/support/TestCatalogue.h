@@ -10,7 +10,6 @@
 // A test's own catalogue: opened, and created when absent, under the default keys.
 // The failure says why, so that a fixture's ASSERT_TRUE shows the catalogue's error.
 inline ::testing::AssertionResult OpenTestCatalogue(TdmNotary &dm, const QString &fileName) {
-  SetKeys(TKeys::Defaults());
   if (!dm.OpenDatabase(fileName))
     return ::testing::AssertionFailure()
            << "catalogue " << fileName.toStdString() << ": " << dm.lastError().toStdString();

@@ -109,7 +109,7 @@ protected:
   QTemporaryDir dir;
   QString archive;
   QString source;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   std::unique_ptr<TAppContext> ctx;
   std::unique_ptr<TfrmAddBook> frm;
 };

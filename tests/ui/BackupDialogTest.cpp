@@ -25,7 +25,7 @@ protected:
   }
   QTemporaryDir dir;
   TAppPaths paths;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   std::unique_ptr<TfrmBackupOptions> frm;
 };
 

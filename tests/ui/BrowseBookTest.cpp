@@ -83,7 +83,7 @@ protected:
   QTemporaryDir dir;
   QString archive;
   QString bookFolder;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   std::unique_ptr<TAppContext> ctx;
   std::unique_ptr<TfrmMain> frm;
 };

@@ -32,7 +32,6 @@
 
 namespace {
 TOffice UseOffice(const QString &archive) {
-  SetKeys(TKeys::Defaults());
   TOffice office;
   office.NOTARY_CODE = QStringLiteral("00123");
   office.NOTARY_PATH = archive;
@@ -65,7 +64,7 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
   const QString archive = dir.filePath("archive");
   const QString out = dir.filePath("out");
   QDir().mkpath(out);
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   TAppContext ctx(dm, TAppPaths::For(dir.path()));
   ctx.office = UseOffice(archive);
   ASSERT_TRUE(OpenTestCatalogue(dm, dir));
@@ -144,7 +143,7 @@ TEST(TfrmExport, AsksBeforeBuildingOverAnExistingPackage) {
   const QString archive = dir.filePath("archive");
   const QString out = dir.filePath("out");
   QDir().mkpath(out);
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   TAppContext ctx(dm, TAppPaths::For(dir.path()));
   ctx.office = UseOffice(archive);
   ASSERT_TRUE(OpenTestCatalogue(dm, dir));
@@ -215,7 +214,7 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   WritePackage(packages, TFixtureBook());
   QFile::copy(packages + "/001230045N.zip", packages + "/00123.zip");
 
-  TfrmExportQC f(office);
+  TfrmExportQC f(office, TKeys::Defaults());
   f.show();
   PromptScript::AnswerInfo();
   Control<QPushButton>(f, "btnPrint")->click();
@@ -264,7 +263,7 @@ TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
   entries[2].second = PageJpeg(DeepBook("0099"), 2);
   WriteZip(packages + "/001230002N.zip", PasswordOf(DeepBook("0002")), entries);
 
-  TfrmExportQC f(office);
+  TfrmExportQC f(office, TKeys::Defaults());
   f.show();
   EXPECT_EQ(Control<QCheckBox>(f, "chkDeep")->text(), QStringLiteral("بررسی کامل تصاویر"));
   EXPECT_FALSE(Control<QCheckBox>(f, "chkDeep")->isChecked());
@@ -298,7 +297,7 @@ TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
   WritePackage(dir.path(), a);
   WritePackage(dir.path(), b);
 
-  TfrmEditZipFile f;
+  TfrmEditZipFile f{TKeys::Defaults()};
   f.show();
   EXPECT_FALSE(Control<QPushButton>(f, "btnSave")->isEnabled());
   PromptScript::AnswerFolder(dir.path());

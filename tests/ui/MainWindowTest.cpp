@@ -27,13 +27,12 @@
 class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetKeys(TKeys::Defaults());
     ctx = std::make_unique<TAppContext>(dm, TAppPaths::For(dir.path()));
     frm = std::make_unique<TfrmMain>(*ctx);
     frm->Terminate = [this] { terminated = true; };
   }
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   std::unique_ptr<TAppContext> ctx;
   std::unique_ptr<TfrmMain> frm;
   bool terminated = false;

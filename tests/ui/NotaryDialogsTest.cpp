@@ -91,7 +91,7 @@ class NotaryListTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(OpenTestCatalogue(dm, dir)); }
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   TfrmNotaryInfo info;
   TOffice chosen;
 };

@@ -96,7 +96,7 @@ TEST(PersianLook, ChoosersOpenAtTheRememberedFolderOrHome) {
   Control<QPushButton>(info, "btnSelectPath")->click();
   EXPECT_EQ(LastStartFolder(), QDir::homePath());
   const TOffice office;
-  TfrmExportQC qc(office);
+  TfrmExportQC qc(office, TKeys::Defaults());
   PromptScript::AnswerFolder(QString());
   Control<QPushButton>(qc, "btnSelectFolder")->click();
   EXPECT_EQ(LastStartFolder(), QDir::homePath());
@@ -118,7 +118,7 @@ TEST(PersianLook, PathsReadLeftToRightInRightToLeftText) {
 
 TEST(PersianLook, OfficeListShowsTheFolderLeftToRightAndKeepsIt) {
   QTemporaryDir dir;
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   ASSERT_TRUE(OpenTestCatalogue(dm, dir));
   const QString folder = QStringLiteral("/tmp/q/بایگانی");
   ASSERT_TRUE(dm.CreateNotary("00001", "0012345679", "Reza", folder, 3, "n"));

@@ -190,8 +190,7 @@ void ShootMainWindow(TfrmMain &frm, const QDir &out) {
 }
 
 void ShootAll(const QDir &out, const QString &dataFolder) {
-  SetKeys(TKeys::Defaults());
-  TdmNotary dm;
+  TdmNotary dm{TKeys::Defaults()};
   TAppContext context(dm, TAppPaths::For(dataFolder, dataFolder));
   TfrmMain frm(context);
   frm.Terminate = [] { Fail(QStringLiteral("the office list was left without a choice")); };
