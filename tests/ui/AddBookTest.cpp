@@ -255,7 +255,7 @@ TEST_F(AddBookTest, RowDialogsCheckWhatWasTyped) {
   missed->btnOkClick();
   EXPECT_FALSE(missed->okClicked);
   EXPECT_TRUE(missed->isVisible());
-  EXPECT_TRUE(frm->session().MissedRowList.empty());
+  EXPECT_EQ(frm->session().MissedRowList, (TMissedRows{12, 12})) << "a refusal keeps the rows";
   Control<QPlainTextEdit>(missed, "memMissed")->clear();
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   missed->btnOkClick();
