@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+extern "C" int c_entry(void);
+extern QString chosenOffice;
