@@ -30,7 +30,8 @@ void TGreyLattice::AddPageRow(int y, const uint8_t *row) {
 }
 
 void TGreyLattice::AddPageColumn(int x, const uint8_t *column, int length) {
-  if (x % kStep != 0 || x / kBlock >= m_width)
+  // A page lower than a block has no lattice rows, and no sums to point into.
+  if (x % kStep != 0 || x / kBlock >= m_width || m_height == 0)
     return;
   uint32_t *sums = m_sums.data() + size_t(x / kBlock);
   const int rows = std::min(m_height, length / kBlock);

@@ -109,8 +109,9 @@ TEST(PageWriter, RefusesEmptyAndOversizedImages) {
 }
 
 TEST(PageWriter, GreyGatheredWhileDecodingIsTheGreyOfThePage) {
-  // Sizes not a multiple of the block, one taller than a band of the turn.
-  for (const auto &[width, height] : {std::pair{133, 71}, std::pair{47, 150}}) {
+  // Sizes not a multiple of the block, one taller than a band of the turn, and a
+  // turned sliver whose page is lower than a block.
+  for (const auto &[width, height] : {std::pair{133, 71}, std::pair{47, 150}, std::pair{8, 24}}) {
     const TRgbImage source = NoiseImage(width, height, 5);
     TByteBuffer pageBuffer, band;
     TGreyLattice lattice;
