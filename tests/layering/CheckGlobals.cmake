@@ -6,14 +6,7 @@ cmake_minimum_required(VERSION 3.20)
 # The one exception is the prompts' test seam, which is inactive outside tests.
 set(allowed "ui/PromptScript.cpp")
 
-if(NOT SOURCE_DIR)
-  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<src folder> -P CheckGlobals.cmake")
-endif()
-get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
-if(NOT files)
-  message(FATAL_ERROR "No sources under ${SOURCE_DIR}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake)
 
 set(faults "")
 foreach(file IN LISTS files)

@@ -4,14 +4,7 @@
 # new library is placed in the order before it is used.
 set(order core imaging catalogue packages import ui)
 
-if(NOT SOURCE_DIR)
-  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<src folder> -P CheckLayering.cmake")
-endif()
-get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
-if(NOT files)
-  message(FATAL_ERROR "No sources under ${SOURCE_DIR}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake)
 
 set(faults "")
 foreach(file IN LISTS files)
