@@ -14,6 +14,7 @@ TConfig LoadConfig(const QString &iniFileName) {
   ini.beginGroup(QStringLiteral("CONFIG"));
   config.IMPORT_PATH = ini.value(QStringLiteral("import_path")).toString();
   config.EXPORT_PATH = ini.value(QStringLiteral("export_path")).toString();
+  config.organisationName = ini.value(QStringLiteral("organisation_name")).toString().trimmed();
   ini.endGroup();
   return config;
 }
@@ -31,11 +32,4 @@ void SaveConfig(const QString &iniFileName, const TConfig &config) {
   ini.sync();
   if (ini.status() != QSettings::NoError)
     throw QuillonError(QStringLiteral("Cannot write %1").arg(iniFileName));
-}
-
-QString LoadOrganisationName(const QString &iniFileName) {
-  if (!IniFileIsPlain(iniFileName))
-    return {};
-  QSettings ini(iniFileName, QSettings::IniFormat);
-  return ini.value(QStringLiteral("CONFIG/organisation_name")).toString().trimmed();
 }

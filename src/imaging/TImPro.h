@@ -7,10 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
-struct TKeys;
-
 #include <memory>
 
+struct TKeys;
 class TWorkspacePool;
 
 // The image quality engine: measures a page image and converts it into the

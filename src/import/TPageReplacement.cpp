@@ -33,6 +33,12 @@ QString BookName(const TSwapPage &page) {
 TPageReplacement::TPageReplacement(TdmNotary *dm, TImportOffice office, const TKeys &keys)
     : m_dm(dm), m_office(std::move(office)), m_keys(keys) {}
 
+TImPro TPageReplacement::Engine() const {
+  TImPro engine = BatchImageEngine(0);
+  engine.pageMemoryBudget = m_pageMemoryBudget;
+  return engine;
+}
+
 QByteArray TPageReplacement::HiddenText(const TImportOffice &office, const TSwapPage &page,
                                         const QDate &today) {
   // Unlike the batch, the book's duplicate mark and the day of the replacement take part.
@@ -72,8 +78,7 @@ TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QStri
   const QString target = MemoryTarget(page, pages);
   if (target.isEmpty())
     return {false, kNotReplaced};
-  TImPro engine = BatchImageEngine(0);
-  engine.pageMemoryBudget = m_pageMemoryBudget;
+  const TImPro engine = Engine();
   const TProcessResult result = engine.ProcessImage(
       newImage, target, HiddenText(m_office, page, QDate::currentDate()), m_keys);
   // The review compares and shows the page it now holds.
@@ -105,8 +110,7 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
   const QString finalName = ArchivedFile(page);
   QString target = finalName;
   target.replace(target.size() - 4, 4, QStringLiteral("_temp.jpg"));
-  TImPro engine = BatchImageEngine(0);
-  engine.pageMemoryBudget = m_pageMemoryBudget;
+  const TImPro engine = Engine();
   const TProcessResult result = engine.ProcessImage(
       newImage, target, HiddenText(m_office, page, QDate::currentDate()), m_keys);
   if (result.ColorDepth != cdColor || result.WID < MinPageWidth) {

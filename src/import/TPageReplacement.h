@@ -10,6 +10,7 @@
 #include <QString>
 
 class TdmNotary;
+class TImPro;
 
 // Where the replaced page lives.
 enum TSwapFrom {
@@ -60,6 +61,8 @@ public:
   void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }
 
 private:
+  // The batch's engine, held to this replacement's page memory.
+  TImPro Engine() const;
   TSwapResult ReplaceInMemory(const TSwapPage &page, const QString &newImage, TPageList &pages);
   TSwapResult ReplaceInBook(const TSwapPage &page, const QString &newImage);
 

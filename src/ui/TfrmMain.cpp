@@ -123,7 +123,7 @@ bool TfrmMain::CreateStep() {
     return false;
   }
   m_ctx.config = LoadConfig(m_ctx.paths.INI_FN);
-  sbOrganisation->setText(LoadOrganisationName(m_ctx.paths.INI_FN));
+  sbOrganisation->setText(m_ctx.config.organisationName);
   m_ctx.pageMemoryBudget = ReadPageMemoryBudget(m_ctx.paths.INI_FN);
   return true;
 }
@@ -363,7 +363,7 @@ void TfrmMain::showEvent(QShowEvent *event) {
 
 void TfrmMain::FirstShow() {
   m_notaryList->exec();
-  if (m_ctx.office.NOTARY_CODE.isEmpty()) {
+  if (!m_ctx.office.IsChosen()) {
     m_terminating = true;
     Terminate();
     return;
@@ -380,7 +380,7 @@ void TfrmMain::ShowOffice() {
 }
 
 void TfrmMain::LoadNotaryBooks() {
-  if (m_ctx.office.NOTARY_CODE.isEmpty())
+  if (!m_ctx.office.IsChosen())
     return;
   m_pageModel->SetRows({});
   m_bookModel->SetRows(m_dm.LoadBook(m_ctx.office.NOTARY_CODE));
@@ -511,7 +511,7 @@ void TfrmMain::ShowAuditWarnings() {
 }
 
 void TfrmMain::AuditClick() {
-  if (m_ctx.office.NOTARY_CODE.isEmpty())
+  if (!m_ctx.office.IsChosen())
     return;
   m_audit->SetOffice(m_ctx.office.NOTARY_CODE);
   m_audit->exec();

@@ -63,7 +63,8 @@ TEST(IniFileIsPlain, SettingsFilesHoldingObjectsAreNotRead) {
   EXPECT_TRUE(read.IMPORT_PATH.isEmpty());
   EXPECT_TRUE(read.EXPORT_PATH.isEmpty());
   // The next choice of a folder replaces the file with a readable one.
-  SaveConfig(config, {QStringLiteral("/scans"), QString()});
+  read.IMPORT_PATH = QStringLiteral("/scans");
+  SaveConfig(config, read);
   EXPECT_TRUE(IniFileIsPlain(config));
   EXPECT_EQ(LoadConfig(config).IMPORT_PATH, QStringLiteral("/scans"));
 

@@ -78,20 +78,22 @@ TEST(Config, MissingKeysAreEmptyAndRoundTrip) {
 TEST(Config, OrganisationName) {
   QTemporaryDir dir;
   const QString ini = dir.filePath(QStringLiteral("config.ini"));
-  EXPECT_TRUE(LoadOrganisationName(ini).isEmpty());
+  EXPECT_TRUE(LoadConfig(ini).organisationName.isEmpty());
   QFile f(ini);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QStringLiteral("[CONFIG]\norganisation_name=سازمان نمونه\nimport_path=/in/\n").toUtf8());
   f.close();
-  EXPECT_EQ(LoadOrganisationName(ini), QStringLiteral("سازمان نمونه"));
-  SaveConfig(ini, {QString(), QStringLiteral("/out/")});
-  EXPECT_EQ(LoadOrganisationName(ini), QStringLiteral("سازمان نمونه"));
+  EXPECT_EQ(LoadConfig(ini).organisationName, QStringLiteral("سازمان نمونه"));
+  TConfig paths;
+  paths.EXPORT_PATH = QStringLiteral("/out/");
+  SaveConfig(ini, paths);
+  EXPECT_EQ(LoadConfig(ini).organisationName, QStringLiteral("سازمان نمونه"));
 
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QStringLiteral("[CONFIG]\norganisation_name=سازمان نمونه\nx=@Variant(\\0\\0\\0\\x2)\n")
               .toUtf8());
   f.close();
-  EXPECT_TRUE(LoadOrganisationName(ini).isEmpty());
+  EXPECT_TRUE(LoadConfig(ini).organisationName.isEmpty());
 }
 
 TEST(AppPaths, DerivedFromTheExecutableFolder) {

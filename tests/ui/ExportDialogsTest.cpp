@@ -31,7 +31,7 @@
 #include <QTextDocument>
 
 namespace {
-TOffice UseOffice(const QString &archive) {
+TOffice TestOffice(const QString &archive) {
   TOffice office;
   office.NOTARY_CODE = QStringLiteral("00123");
   office.NOTARY_PATH = archive;
@@ -56,32 +56,46 @@ QStringList InfoTexts() {
 QStringList LogLines(QPlainTextEdit *log) {
   return log->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
-} // namespace
 
-TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
-  ScriptedPrompts prompts;
-  QTemporaryDir dir;
-  const QString archive = dir.filePath("archive");
-  const QString out = dir.filePath("out");
-  QDir().mkpath(out);
-  TdmNotary dm{TKeys::Defaults()};
-  TAppContext ctx(dm, TAppPaths::For(dir.path()));
-  ctx.office = UseOffice(archive);
-  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.NOTARY_PERSON, archive, 12, "n"));
-  for (const char *book : {"0045", "0046"}) {
+// The office of the export window, with its catalogue; out is where packages go.
+class ExportWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QDir().mkpath(out);
+    ctx.office = TestOffice(archive);
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+    ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.NOTARY_PERSON, archive, 12, "n"));
+  }
+
+  // A recorded book of one page; an archived one has its page and document on disk.
+  void RecordBook(const char *book, bool archived) {
     ASSERT_TRUE(dm.CreateBook("00123", book, "N", "", "14050101", 1, 0, 0, false, {}));
     TBookInfo bi = PageRecord(book, "N", "000");
     bi.status = 1;
     ASSERT_TRUE(dm.CreatePage("00123", bi));
+    if (!archived)
+      return;
+    const QString folder = archive + "/00123/" + book + "N";
+    QDir().mkpath(folder);
+    QFile page(folder + "/00123" + book + "N000.jpg");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(SmallJpeg(1));
+    page.close();
+    WriteBookInfoDocument(dm, folder, "00123", book, "N", "");
   }
-  const QString folder = archive + "/00123/0045N";
-  QDir().mkpath(folder);
-  QFile page(folder + "/001230045N000.jpg");
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.write(SmallJpeg(1));
-  page.close();
-  WriteBookInfoDocument(dm, folder, "00123", "0045", "N", "");
+
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  const QString archive = dir.filePath("archive");
+  const QString out = dir.filePath("out");
+  TdmNotary dm{TKeys::Defaults()};
+  TAppContext ctx{dm, TAppPaths::For(dir.path())};
+};
+} // namespace
+
+TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
+  ASSERT_NO_FATAL_FAILURE(RecordBook("0045", true));
+  ASSERT_NO_FATAL_FAILURE(RecordBook("0046", false));
 
   TfrmExport f(ctx);
   f.show();
@@ -137,28 +151,8 @@ TEST(TfrmExport, RefusalsThenOnePackagePerSelectedBook) {
 
 // A package already in the folder is replaced only after the operator said so; the log
 // names the package file and its folder, in a right-to-left box with its lines on the right.
-TEST(TfrmExport, AsksBeforeBuildingOverAnExistingPackage) {
-  ScriptedPrompts prompts;
-  QTemporaryDir dir;
-  const QString archive = dir.filePath("archive");
-  const QString out = dir.filePath("out");
-  QDir().mkpath(out);
-  TdmNotary dm{TKeys::Defaults()};
-  TAppContext ctx(dm, TAppPaths::For(dir.path()));
-  ctx.office = UseOffice(archive);
-  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.NOTARY_PERSON, archive, 12, "n"));
-  ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14050101", 1, 0, 0, false, {}));
-  TBookInfo bi = PageRecord("0045", "N", "000");
-  bi.status = 1;
-  ASSERT_TRUE(dm.CreatePage("00123", bi));
-  const QString folder = archive + "/00123/0045N";
-  QDir().mkpath(folder);
-  QFile page(folder + "/001230045N000.jpg");
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.write(SmallJpeg(1));
-  page.close();
-  WriteBookInfoDocument(dm, folder, "00123", "0045", "N", "");
+TEST_F(ExportWindow, AsksBeforeBuildingOverAnExistingPackage) {
+  ASSERT_NO_FATAL_FAILURE(RecordBook("0045", true));
   QFile delivered(out + "/001230045N.zip");
   ASSERT_TRUE(delivered.open(QIODevice::WriteOnly));
   delivered.write("delivered earlier");
@@ -208,7 +202,7 @@ TEST(TfrmExport, AsksBeforeBuildingOverAnExistingPackage) {
 TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   ScriptedPrompts prompts;
   QTemporaryDir dir;
-  const TOffice office = UseOffice(dir.filePath("archive"));
+  const TOffice office = TestOffice(dir.filePath("archive"));
   const QString packages = dir.filePath("packages");
   QDir().mkpath(packages);
   WritePackage(packages, TFixtureBook());
@@ -255,7 +249,7 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
 TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
   ScriptedPrompts prompts;
   QTemporaryDir dir;
-  const TOffice office = UseOffice(dir.filePath("archive"));
+  const TOffice office = TestOffice(dir.filePath("archive"));
   const QString packages = dir.filePath("packages");
   QDir().mkpath(packages);
   WritePackage(packages, DeepBook("0001"));
@@ -290,7 +284,6 @@ TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
 TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
   ScriptedPrompts prompts;
   QTemporaryDir dir;
-  UseOffice(dir.filePath("archive"));
   TFixtureBook a;
   TFixtureBook b;
   b.book_no = "0046";
