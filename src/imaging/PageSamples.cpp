@@ -94,6 +94,6 @@ void MeasureBlur(const TRgbView &page, int textPosition, TProcessResult &result)
       ++counted;
     }
   }
-  // A blank page has no edges to judge and must not read as blurred.
+  // A blank page holds no ink to judge and must not read as blurred.
   result.avgBluriness = counted > 0 ? sum / counted : 250;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -13,11 +14,11 @@ struct TInk {
 
 class TCanvas {
 public:
-  TCanvas(int w, int h) : image(w, h) {
+  TCanvas(int w, int h, const uint8_t paper[3]) : image(w, h) {
     for (size_t i = 0; i < image.pixels.size(); i += 3) {
-      image.pixels[i] = 234;
-      image.pixels[i + 1] = 229;
-      image.pixels[i + 2] = 212;
+      image.pixels[i] = paper[0];
+      image.pixels[i + 1] = paper[1];
+      image.pixels[i + 2] = paper[2];
     }
   }
   void Rect(double x, double y, double w, double h, TInk ink) {
@@ -57,11 +58,56 @@ struct TTable {
   std::vector<double> rows;    // boundaries, fractions of the height
 };
 
-TTable DrawPrintedTable(TCanvas &c, uint32_t layoutSeed) {
+// The mean over [x - before, x + after] along every row, the edge pixels repeated.
+void BoxAcross(TRgbImage &image, int before, int after) {
+  const int w = image.width, length = before + after + 1;
+  std::vector<uint8_t> line(size_t(w) * 3);
+  for (int y = 0; y < image.height; ++y) {
+    uint8_t *row = image.row(y);
+    std::memcpy(line.data(), row, line.size());
+    const auto at = [&](int x, int c) {
+      return int(line[3 * size_t(std::clamp(x, 0, w - 1)) + c]);
+    };
+    for (int c = 0; c < 3; ++c) {
+      int sum = 0;
+      for (int k = -before; k <= after; ++k)
+        sum += at(k, c);
+      for (int x = 0; x < w; ++x) {
+        row[3 * size_t(x) + c] = uint8_t((sum + length / 2) / length);
+        sum += at(x + after + 1, c) - at(x - before, c);
+      }
+    }
+  }
+}
+
+// The mean over [y - before, y + after] down every column.
+void BoxDown(TRgbImage &image, int before, int after) {
+  const int h = image.height, length = before + after + 1;
+  const size_t rowBytes = size_t(image.width) * 3;
+  const TRgbImage source = image;
+  const auto row = [&](int y) { return source.row(std::clamp(y, 0, h - 1)); };
+  std::vector<int> sums(rowBytes, 0);
+  for (int k = -before; k <= after; ++k) {
+    const uint8_t *r = row(k);
+    for (size_t i = 0; i < rowBytes; ++i)
+      sums[i] += r[i];
+  }
+  for (int y = 0; y < h; ++y) {
+    uint8_t *out = image.row(y);
+    for (size_t i = 0; i < rowBytes; ++i)
+      out[i] = uint8_t((sums[i] + length / 2) / length);
+    const uint8_t *in = row(y + after + 1), *gone = row(y - before);
+    for (size_t i = 0; i < rowBytes; ++i)
+      sums[i] += in[i] - gone[i];
+  }
+}
+
+TTable DrawPrintedTable(TCanvas &c, uint32_t layoutSeed, bool faint) {
   std::mt19937 rng(layoutSeed * 2654435761u + 17);
   std::uniform_real_distribution<double> u(0, 1);
   const double W = c.image.width, H = c.image.height;
-  const TInk print{38, 36, 40};
+  // Faint ruling lies some 20 grey levels below the paper.
+  const TInk print = faint ? TInk{196, 210, 232} : TInk{38, 36, 40};
   const double line = std::max(1.0, W / 1600);
   TTable table;
   const int columnCount = 6 + int(rng() % 3);
@@ -109,7 +155,7 @@ TTable DrawPrintedTable(TCanvas &c, uint32_t layoutSeed) {
   return table;
 }
 
-void DrawHandwriting(TCanvas &c, const TTable &table, uint32_t pageSeed) {
+void DrawHandwriting(TCanvas &c, const TTable &table, uint32_t pageSeed, TWriting writing) {
   std::mt19937 rng(pageSeed * 2246822519u + 3);
   std::uniform_real_distribution<double> u(0, 1);
   const double W = c.image.width, H = c.image.height;
@@ -123,6 +169,9 @@ void DrawHandwriting(TCanvas &c, const TTable &table, uint32_t pageSeed) {
     const double y0 = table.rows[row] * H, y1 = table.rows[row + 1] * H;
     for (size_t col = 0; col + 1 < table.columns.size(); ++col) {
       if (u(rng) < 0.2)
+        continue;
+      const bool left = table.columns[col] + table.columns[col + 1] < 1;
+      if ((writing == TWriting::LeftSide && !left) || (writing == TWriting::RightSide && left))
         continue;
       const double x0 = table.columns[col] * W, x1 = table.columns[col + 1] * W;
       const int lines = 1 + int(rng() % 3);
@@ -176,11 +225,12 @@ void DrawHandwriting(TCanvas &c, const TTable &table, uint32_t pageSeed) {
 } // namespace
 
 TRgbImage RegisterPagePhoto(uint32_t layoutSeed, uint32_t pageSeed, const TShot &shot, int width,
-                            int height) {
-  const int pw = int(width * 0.86), ph = std::min(int(pw / 1.45), int(height * 0.9));
-  TCanvas page(pw, ph);
-  const TTable table = DrawPrintedTable(page, layoutSeed);
-  DrawHandwriting(page, table, pageSeed);
+                            int height, const TSheet &sheet) {
+  const int pw = int(width * shot.fill), ph = std::min(int(pw / 1.45), int(height * 0.9));
+  TCanvas page(pw, ph, sheet.paper);
+  const TTable table = DrawPrintedTable(page, layoutSeed, sheet.faintPrint);
+  if (sheet.writing != TWriting::None)
+    DrawHandwriting(page, table, pageSeed, sheet.writing);
 
   TRgbImage photo(width, height);
   const double angle = shot.angle * std::numbers::pi / 180;
@@ -215,4 +265,33 @@ TRgbImage RegisterPagePhoto(uint32_t layoutSeed, uint32_t pageSeed, const TShot 
     }
   }
   return photo;
+}
+
+// Three box means in each direction make the Gaussian.
+void Defocus(TRgbImage &image, double sigma) {
+  if (sigma <= 0)
+    return;
+  const int n = 3;
+  const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+  int lower = int(std::floor(ideal));
+  if (lower % 2 == 0)
+    --lower;
+  const int upper = lower + 2;
+  const int m = int(std::lround((12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) /
+                                (-4.0 * lower - 4)));
+  for (int i = 0; i < n; ++i) {
+    const int r = ((i < m ? lower : upper) - 1) / 2;
+    BoxAcross(image, r, r);
+    BoxDown(image, r, r);
+  }
+}
+
+void Shake(TRgbImage &image, int length, bool across) {
+  if (length <= 1)
+    return;
+  const int before = length / 2, after = length - 1 - before;
+  if (across)
+    BoxAcross(image, before, after);
+  else
+    BoxDown(image, before, after);
 }

@@ -1,3 +1,4 @@
+#include "RegisterPages.h"
 #include "TestImages.h"
 
 #include "imaging/TImPro.h"
@@ -31,6 +32,73 @@ TEST(SampleBlur, FlatSamplesAreMinusOne) {
   }
   TRgbImage empty(0, 0);
   EXPECT_EQ(TImPro::GetBluriness(empty.view()), 0);
+}
+
+namespace {
+// Paper of a photograph: grey 220 and its noise.
+TRgbImage Paper(uint32_t seed) {
+  TRgbImage paper = NoiseImage(64, 64, seed);
+  for (uint8_t &v : paper.pixels)
+    v = uint8_t(216 + v % 9);
+  return paper;
+}
+
+// Pen strokes: a slanted, a steep and a level one, 5 pixels thick.
+void Write(TRgbImage &sample) {
+  for (int t = 0; t < 40; ++t) {
+    FillRect(sample, 8 + t, 10 + t / 2, 5, 5, 30, 40, 100);
+    FillRect(sample, 50 - t / 3, 12 + t, 5, 5, 30, 40, 100);
+    FillRect(sample, 10 + t, 48, 5, 5, 30, 40, 100);
+  }
+}
+
+// A printed table line across the sample, 4 pixels thick.
+void Rule(TRgbImage &sample, uint8_t level) {
+  FillRect(sample, 0, 30, 64, 4, level, level, level);
+}
+} // namespace
+
+TEST(SampleBlur, FlatOnlyWithoutInk) {
+  struct Case {
+    const char *name;
+    TRgbImage sample;
+    double atLeast, below; // the expected value lies in [atLeast, below); -1 for flat
+  };
+  std::vector<Case> cases;
+  cases.push_back({"blank paper", Paper(1), -1, -1});
+  TRgbImage faint = Paper(2);
+  Rule(faint, 200);
+  cases.push_back({"faint printed ruling", faint, -1, -1});
+  TRgbImage written = Paper(3);
+  Write(written);
+  cases.push_back({"sharp writing", written, 200, 1e9});
+  TRgbImage defocused = written;
+  Defocus(defocused, 4);
+  cases.push_back({"defocused writing", defocused, 0, 100});
+  Defocus(defocused, 6);
+  cases.push_back({"writing out of focus: its edges vary by less than 50", defocused, 0, 50});
+  TRgbImage ruled = Paper(4);
+  Rule(ruled, 40);
+  cases.push_back({"a sharp printed line alone", ruled, -1, -1});
+  TRgbImage blurredLine = ruled;
+  Defocus(blurredLine, 4);
+  cases.push_back({"a defocused printed line alone", blurredLine, 0, 200});
+  // Shaken along the line: the line stays sharp, the writing does not, and
+  // the sample is judged by the writing.
+  TRgbImage shaken = Paper(5);
+  Write(shaken);
+  Shake(shaken, 40, true);
+  Rule(shaken, 40);
+  cases.push_back({"writing shaken along a sharp line", shaken, 0, 100});
+  for (Case &c : cases) {
+    const double value = TImPro::GetBluriness(c.sample.view());
+    if (c.atLeast < 0) {
+      EXPECT_EQ(value, -1) << c.name;
+      continue;
+    }
+    EXPECT_GE(value, c.atLeast) << c.name;
+    EXPECT_LT(value, c.below) << c.name;
+  }
 }
 
 TEST(SampleBlur, EdgeAboveByteWrapsAround) {
