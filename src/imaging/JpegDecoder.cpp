@@ -1,10 +1,12 @@
 #include "imaging/CodecError.h"
 #include "imaging/ImageDecoders.h"
+#include "imaging/JpegInspection.h"
 #include "imaging/PageWriter.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "imaging/JpegErrors.h"
@@ -84,7 +86,15 @@ void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
   jpeg_create_decompress(&d.cinfo);
   d.created = true;
   jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&d.cinfo, TRUE);
+  // The camera's EXIF segment comes first; a later APP1 holds XMP or a copy.
+  for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+        std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      writer.Orient(ExifOrientation(m->data, m->data_length));
+      break;
+    }
   const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
   // The default DCT and upsampling, at full scale: the measures depend on them.
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;

@@ -10,6 +10,7 @@
 
 namespace {
 constexpr uint16_t kXpSubjectTag = 0x9C9F;
+constexpr uint16_t kOrientationTag = 0x0112;
 
 // Little- or big-endian reads inside a TIFF structure, bounds checked.
 class TTiffReader {
@@ -44,45 +45,70 @@ private:
   size_t m_size;
   bool m_little = true;
 };
-} // namespace
 
-bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text) {
+// The offset of the tag's entry in the first image directory of an APP1
+// payload, 0 when the payload holds none or is malformed.
+size_t FirstDirectoryEntry(const TTiffReader &tiff, uint16_t tag) {
+  const size_t ifd = tiff.U32(4);
+  if (!tiff.Fits(ifd, 2))
+    return 0;
+  const int count = tiff.U16(ifd);
+  if (!tiff.Fits(ifd + 2, size_t(count) * 12))
+    return 0;
+  for (int i = 0; i < count; ++i) {
+    const size_t entry = ifd + 2 + size_t(i) * 12;
+    if (tiff.U16(entry) == tag)
+      return entry;
+  }
+  return 0;
+}
+
+bool StartExif(const uint8_t *payload, size_t size, TTiffReader &tiff) {
   static const char kMark[] = "Exif\0\0";
   if (size < 6 || std::memcmp(payload, kMark, 6) != 0)
     return false;
-  TTiffReader tiff(payload + 6, size - 6);
-  if (!tiff.Start())
+  tiff = TTiffReader(payload + 6, size - 6);
+  return tiff.Start();
+}
+} // namespace
+
+int ExifOrientation(const uint8_t *payload, size_t size) {
+  TTiffReader tiff(nullptr, 0);
+  if (!StartExif(payload, size, tiff))
+    return 1;
+  const size_t entry = FirstDirectoryEntry(tiff, kOrientationTag);
+  if (entry == 0)
+    return 1;
+  const uint16_t type = tiff.U16(entry + 2);
+  const int value = type == 3 ? tiff.U16(entry + 8) : type == 4 ? int(tiff.U32(entry + 8)) : 1;
+  return value >= 1 && value <= 8 ? value : 1;
+}
+
+bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text) {
+  TTiffReader tiff(nullptr, 0);
+  if (!StartExif(payload, size, tiff))
     return false;
-  const size_t ifd = tiff.U32(4);
-  if (!tiff.Fits(ifd, 2))
+  const size_t entry = FirstDirectoryEntry(tiff, kXpSubjectTag);
+  if (entry == 0)
     return false;
-  const int count = tiff.U16(ifd);
-  if (!tiff.Fits(ifd + 2, size_t(count) * 12))
+  // XPSubject is a run of BYTEs (type 1) holding UTF-16LE text.
+  const size_t length = tiff.U32(entry + 4);
+  const uint16_t type = tiff.U16(entry + 2);
+  if (type != 1 && type != 7)
     return false;
-  for (int i = 0; i < count; ++i) {
-    const size_t entry = ifd + 2 + size_t(i) * 12;
-    if (tiff.U16(entry) != kXpSubjectTag)
-      continue;
-    // XPSubject is a run of BYTEs (type 1) holding UTF-16LE text.
-    const size_t length = tiff.U32(entry + 4);
-    const uint16_t type = tiff.U16(entry + 2);
-    if (type != 1 && type != 7)
-      return false;
-    const size_t offset = length <= 4 ? entry + 8 : tiff.U32(entry + 8);
-    if (!tiff.Fits(offset, length))
-      return false;
-    const uint8_t *bytes = tiff.At(offset);
-    text.clear();
-    for (size_t k = 0; k + 1 < length; k += 2) {
-      const uint16_t unit = uint16_t(bytes[k] | bytes[k + 1] << 8);
-      if (unit == 0)
-        break;
-      // The identification text is hexadecimal; anything wider than Latin-1 is not it.
-      text.append(unit < 256 ? char(unit) : '?');
-    }
-    return true;
+  const size_t offset = length <= 4 ? entry + 8 : tiff.U32(entry + 8);
+  if (!tiff.Fits(offset, length))
+    return false;
+  const uint8_t *bytes = tiff.At(offset);
+  text.clear();
+  for (size_t k = 0; k + 1 < length; k += 2) {
+    const uint16_t unit = uint16_t(bytes[k] | bytes[k + 1] << 8);
+    if (unit == 0)
+      break;
+    // The identification text is hexadecimal; anything wider than Latin-1 is not it.
+    text.append(unit < 256 ? char(unit) : '?');
   }
-  return false;
+  return true;
 }
 
 TJpegInspection InspectJpeg(const uint8_t *data, size_t size) {

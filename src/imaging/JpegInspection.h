@@ -23,3 +23,7 @@ TJpegInspection InspectJpeg(const uint8_t *data, size_t size);
 // The XPSubject of the first image directory of an APP1 payload ("Exif\0\0"
 // and a TIFF structure); false when the payload holds none or is malformed.
 bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text);
+
+// The Orientation (1 to 8) of the first image directory of an APP1 payload; 1
+// when the payload holds none, or a value outside 1 to 8, or is malformed.
+int ExifOrientation(const uint8_t *payload, size_t size);

@@ -86,6 +86,9 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   const size_t size = ReadWholeFile(loadFn, workspace->file);
   const uint8_t *bytes = workspace->file.data();
   TPageWriter writer(workspace->page, workspace->band, AutoRotate);
+  // The archived page is the picture the camera showed, whichever way its
+  // sensor stored it; its JPEG then records Orientation 1.
+  writer.HonourOrientation();
   writer.LimitMemory(pageMemoryBudget);
   writer.CountAlso(workspace->file.capacity());
   if (DoResize)
@@ -101,7 +104,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   const TRgbView page = writer.page();
   result.WID = page.width;
   result.HEI = page.height;
-  result.dpiEstimation = writer.loadedWidth() / kPageInches;
+  result.dpiEstimation = writer.uprightWidth() / kPageInches;
 
   const TImageFormat format = DetectImageFormat(bytes, size);
   const TExifBlock exif =

@@ -34,8 +34,9 @@ public:
   // (PageBudget.h); an allocation failure fails the call.
   size_t pageMemoryBudget = kDefaultPageBudget;
 
-  // Decodes loadFn (JPEG, PNG, BMP or TIFF, recognised from the content),
-  // turns a portrait page to landscape, measures it, trims its border and,
+  // Decodes loadFn (JPEG, PNG, BMP or TIFF, recognised from the content) as
+  // the orientation it records shows it (EXIF for JPEG, the TIFF tag), turns a
+  // portrait page to landscape, measures it, trims its border and,
   // with DoResize, writes it to saveFN as a JPEG at quality 40 whose EXIF
   // XPSubject holds hiddenText encrypted under the hidden-text key of keys. Throws
   // QuillonError naming the file and the reason when the source cannot be

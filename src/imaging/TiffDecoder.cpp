@@ -89,8 +89,8 @@ std::string Reason(const TTiffSource &s, const char *fallback) {
   return s.firstError[0] == 0 ? std::string(fallback) : std::string(s.firstError);
 }
 
-// Stripped pages of the usual kinds (8-bit RGB, 8-bit or 1-bit grey, stored
-// top row first) are read scanline by scanline, which inflates every strip
+// Stripped pages of the usual kinds (8-bit RGB, 8-bit or 1-bit grey) are read
+// scanline by scanline, which inflates every strip
 // once; libtiff's RGBA reader starts a strip afresh for each band it is asked
 // for, so a page stored as one strip would cost time in its height squared.
 enum class TScanlineKind { None, Rgb8, Gray8, Gray1 };
@@ -98,11 +98,9 @@ enum class TScanlineKind { None, Rgb8, Gray8, Gray1 };
 TScanlineKind ScanlineKindOf(TIFF *tif, uint16_t bitsPerSample, uint16_t samplesPerPixel) {
   if (TIFFIsTiled(tif))
     return TScanlineKind::None;
-  uint16_t planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = ORIENTATION_TOPLEFT;
+  uint16_t planar = PLANARCONFIG_CONTIG, photometric = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || planar != PLANARCONFIG_CONTIG ||
-      orientation != ORIENTATION_TOPLEFT)
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || planar != PLANARCONFIG_CONTIG)
     return TScanlineKind::None;
   if (photometric == PHOTOMETRIC_RGB && samplesPerPixel == 3 && bitsPerSample == 8)
     return TScanlineKind::Rgb8;
@@ -165,6 +163,10 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
   TIFFGetFieldDefaulted(f.tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
   TIFFGetFieldDefaulted(f.tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
   const bool oneBit = bitsPerSample == 1 && samplesPerPixel == 1;
+  // Rows are delivered as stored; the writer shows them as the tag says.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(f.tif, TIFFTAG_ORIENTATION, &orientation);
+  writer.Orient(orientation);
 
   const TScanlineKind kind = ScanlineKindOf(f.tif, bitsPerSample, samplesPerPixel);
   if (kind != TScanlineKind::None) {
@@ -181,7 +183,8 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
   if (!TIFFRGBAImageBegin(&f.image, f.tif, 1, message))
     throw TCodecError(std::string("unsupported TIFF variant: ") + message);
   f.begun = true;
-  f.image.req_orientation = ORIENTATION_TOPLEFT;
+  // Asked for the orientation it has, libtiff flips nothing.
+  f.image.req_orientation = orientation;
 
   // Bands follow the strips or tiles, so that each is decoded once.
   uint32_t band = 64;

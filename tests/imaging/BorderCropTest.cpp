@@ -99,6 +99,43 @@ TEST(PageWriter, QuarterTurnClockwiseOfAPortraitImage) {
   }
 }
 
+TEST(PageWriter, RecordedOrientationIsShownBeforeTheQuarterTurn) {
+  // Taller and wider than one band of the turn, fed in uneven pieces; the
+  // lattice gathered on the way must match the page laid out.
+  for (const bool portrait : {false, true})
+    for (const bool autoRotate : {false, true})
+      for (int orientation = 1; orientation <= 8; ++orientation) {
+        const TRgbImage shown = NoiseImage(portrait ? 30 : 70, portrait ? 70 : 30, 5);
+        const TRgbImage stored = StoredAs(shown, orientation);
+        TByteBuffer pageBuffer, band;
+        TPageWriter writer(pageBuffer, band, autoRotate);
+        writer.HonourOrientation();
+        writer.Orient(orientation);
+        TGreyLattice lattice;
+        writer.GatherGrey(lattice);
+        Feed(writer, stored, 9);
+        const TRgbImage expected = autoRotate && portrait ? TurnedClockwise(shown) : shown;
+        const TRgbView page = writer.page();
+        TRgbImage laidOut(page.width, page.height);
+        for (int y = 0; y < page.height; ++y)
+          std::copy(page.row(y), page.row(y) + page.width * 3, laidOut.row(y));
+        EXPECT_EQ(MaxDifference(laidOut, expected), 0)
+            << "orientation " << orientation << (portrait ? " portrait" : " landscape")
+            << (autoRotate ? " turned" : "");
+        EXPECT_EQ(writer.uprightWidth(), shown.width) << orientation;
+        EXPECT_EQ(lattice.Finish().pixels, GreyTenfold(page).pixels) << orientation;
+      }
+
+  // Unless asked, the page is laid out as stored.
+  const TRgbImage stored = NoiseImage(40, 20, 6);
+  TByteBuffer pageBuffer, band;
+  TPageWriter writer(pageBuffer, band, true);
+  writer.Orient(6);
+  Feed(writer, stored, 7);
+  EXPECT_EQ(writer.page().width, 40);
+  EXPECT_EQ(writer.page().pixel(3, 2)[0], stored.pixel(3, 2)[0]);
+}
+
 TEST(PageWriter, RefusesEmptyAndOversizedImages) {
   TByteBuffer pageBuffer, band;
   TPageWriter writer(pageBuffer, band, true);

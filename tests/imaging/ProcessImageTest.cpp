@@ -20,6 +20,8 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,11 +62,11 @@ double ColumnMean(const TRgbImage &image, int x) {
 
 TEST_F(ProcessImage, CameraPageIsCroppedAndCarriesItsHiddenText) {
   // Paper with a dark desk strip on the left, photographed by a camera that
-  // wrote a thumbnail and a turned Orientation.
+  // wrote a thumbnail and stored the picture turned, with Orientation 6.
   TRgbImage photo = PageImage(1000, 700, 21);
   FillRect(photo, 0, 0, 100, 700, 60, 40, 30);
   const QString source = Path("photo.jpg");
-  WriteFile(source, JpegBytes(photo, 92));
+  WriteFile(source, JpegBytes(StoredAs(photo, 6), 92));
   AddExif(source, {"Canon", "Canon EOS 80D", "2025:11:02 09:15:00", 6, true});
   const QString target = Path("00123004N001.jpg");
   const QByteArray hidden = "00123456780012300045N00114040921";
@@ -193,6 +195,69 @@ TEST_F(ProcessImage, PortraitPageIsTurnedClockwise) {
   const TProcessResult straight = engine.ProcessImage(source, Path("straight.jpg"), "x", kKeys);
   EXPECT_EQ(straight.WID, 400);
   EXPECT_EQ(straight.HEI, 600);
+}
+
+TEST_F(ProcessImage, RecordedOrientationIsShownInTheArchivedPage) {
+  // A portrait picture of 16-pixel tiles, which JPEG's blocks keep apart, as
+  // the camera showed it. Stored in any of the eight ways its tag names, it
+  // must give the page that the upright picture gives: turned to landscape
+  // from the picture shown, not from the stored rows.
+  TRgbImage shown(320, 480);
+  uint32_t state = 7;
+  for (int ty = 0; ty < 480; ty += 16)
+    for (int tx = 0; tx < 320; tx += 16) {
+      state = state * 1103515245u + 12345u;
+      FillRect(shown, tx, ty, 16, 16, uint8_t(state >> 8), uint8_t(state >> 16),
+               uint8_t(state >> 24));
+    }
+  struct Kind {
+    const char *name;
+    int tolerance; // a JPEG source rounds its colours differently at tile edges as stored
+    std::function<void(const QString &, const TRgbImage &, int orientation)> write;
+  };
+  const TCameraExif camera{"Canon", "EOS", "", 0, false};
+  const Kind kinds[] = {
+      {"jpeg", 12,
+       [&](const QString &file, const TRgbImage &image, int orientation) {
+         WriteFile(file, JpegBytes(image, 95));
+         TCameraExif tagged = camera;
+         tagged.orientation = uint16_t(orientation);
+         AddExif(file, tagged);
+       }},
+      {"tiff in strips", 0,
+       [](const QString &file, const TRgbImage &image, int orientation) {
+         TRgbImage ignored;
+         WriteFile(file, TiffBytes(image, TTiffKind::Rgb8, ignored,
+                                   TTiffLayout{false, false, false, uint16_t(orientation)}));
+       }},
+      {"tiff in tiles", 0,
+       [](const QString &file, const TRgbImage &image, int orientation) {
+         TRgbImage ignored;
+         WriteFile(file, TiffBytes(image, TTiffKind::Rgb8, ignored,
+                                   TTiffLayout{false, true, false, uint16_t(orientation)}));
+       }},
+  };
+  const TImPro engine = AllSwitches();
+  for (const Kind &kind : kinds) {
+    kind.write(Path("upright"), shown, 0);
+    const TProcessResult upright =
+        engine.ProcessImage(Path("upright"), Path("upright.jpg"), "x", kKeys);
+    const TRgbImage expected = LoadImageFile(Path("upright.jpg"));
+    ASSERT_EQ(upright.WID, 480);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      kind.write(Path("stored"), StoredAs(shown, orientation), orientation);
+      const TProcessResult r = engine.ProcessImage(Path("stored"), Path("stored.jpg"), "x", kKeys);
+      EXPECT_EQ(r.WID, upright.WID) << kind.name << " " << orientation;
+      EXPECT_EQ(r.HEI, upright.HEI) << kind.name << " " << orientation;
+      EXPECT_EQ(r.dpiEstimation, upright.dpiEstimation) << kind.name << " " << orientation;
+      EXPECT_LE(MaxDifference(LoadImageFile(Path("stored.jpg")), expected), kind.tolerance)
+          << kind.name << " " << orientation;
+      Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(Path("stored.jpg").toStdString());
+      written->readMetadata();
+      EXPECT_EQ(written->exifData()["Exif.Image.Orientation"].toLong(), 1)
+          << "no viewer turns it again: " << kind.name << " " << orientation;
+    }
+  }
 }
 
 TEST_F(ProcessImage, SwitchedOffStepsKeepTheCallersValues) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -195,59 +196,210 @@ QByteArray PngBytes(const TRgbImage &image, TPngKind kind, TRgbImage &expected) 
 
 QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected,
                      bool oneDeflateStrip) {
+  TTiffLayout layout;
+  layout.oneDeflateStrip = oneDeflateStrip;
+  return TiffBytes(image, kind, expected, layout);
+}
+
+namespace {
+// The stored samples of one row of a TIFF of that kind, and the row as it
+// is to be decoded.
+struct TTiffSamples {
+  int bits = 8;
+  int samples = 3;
+  uint16_t photometric = PHOTOMETRIC_RGB;
+};
+
+TTiffSamples SamplesOf(TTiffKind kind) {
+  switch (kind) {
+  case TTiffKind::Rgb8: return {8, 3, PHOTOMETRIC_RGB};
+  case TTiffKind::Gray8: return {8, 1, PHOTOMETRIC_MINISBLACK};
+  case TTiffKind::MinIsWhite1: return {1, 1, PHOTOMETRIC_MINISWHITE};
+  case TTiffKind::Rgb16: return {16, 3, PHOTOMETRIC_RGB};
+  case TTiffKind::Gray16: return {16, 1, PHOTOMETRIC_MINISBLACK};
+  case TTiffKind::Palette8: return {8, 1, PHOTOMETRIC_PALETTE};
+  case TTiffKind::Palette4: return {4, 1, PHOTOMETRIC_PALETTE};
+  case TTiffKind::Cmyk8: return {8, 4, PHOTOMETRIC_SEPARATED};
+  case TTiffKind::Rgba8: return {8, 4, PHOTOMETRIC_RGB};
+  case TTiffKind::Rgba16Premultiplied: return {16, 4, PHOTOMETRIC_RGB};
+  }
+  return {};
+}
+
+// Palette entry i, as 16-bit colour map values.
+uint16_t PaletteRed(int i) {
+  return uint16_t(i * 257);
+}
+uint16_t PaletteGreen(int i) {
+  return uint16_t((255 - i) * 257);
+}
+uint16_t PaletteBlue(int i) {
+  return uint16_t((i / 2) * 257 + 100);
+}
+
+void Put16Native(std::vector<uint8_t> &row, uint16_t v) {
+  const size_t at = row.size();
+  row.resize(at + 2);
+  std::memcpy(row.data() + at, &v, 2);
+}
+
+std::vector<uint8_t> TiffRow(const TRgbImage &image, int y, TTiffKind kind, uint8_t *expected) {
+  const int w = image.width;
+  std::vector<uint8_t> row;
+  if (kind == TTiffKind::MinIsWhite1 || kind == TTiffKind::Palette4)
+    row.assign(size_t(w * SamplesOf(kind).bits + 7) / 8, 0);
+  for (int x = 0; x < w; ++x, expected += 3) {
+    const uint8_t *p = image.pixel(x, y);
+    // Low bits that a 16-bit sample rounds away.
+    const uint16_t fine = uint16_t((x * 7 + y * 3) % 120);
+    switch (kind) {
+    case TTiffKind::Rgb8:
+      row.insert(row.end(), p, p + 3);
+      std::copy(p, p + 3, expected);
+      break;
+    case TTiffKind::Gray8:
+      row.push_back(Grey(p));
+      expected[0] = expected[1] = expected[2] = Grey(p);
+      break;
+    case TTiffKind::MinIsWhite1:
+      // A set bit is black.
+      if (!IsWhite(p))
+        row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+      expected[0] = expected[1] = expected[2] = IsWhite(p) ? 255 : 0;
+      break;
+    case TTiffKind::Rgb16:
+      for (int c = 0; c < 3; ++c)
+        Put16Native(row, uint16_t(p[c] * 257 + fine));
+      std::copy(p, p + 3, expected);
+      break;
+    case TTiffKind::Gray16:
+      Put16Native(row, uint16_t(Grey(p) * 257 + fine));
+      expected[0] = expected[1] = expected[2] = Grey(p);
+      break;
+    case TTiffKind::Palette8:
+    case TTiffKind::Palette4: {
+      const int index = kind == TTiffKind::Palette8 ? Grey(p) : Grey(p) >> 4;
+      if (kind == TTiffKind::Palette8)
+        row.push_back(uint8_t(index));
+      else
+        row[size_t(x / 2)] |= uint8_t(x % 2 ? index : index << 4);
+      expected[0] = uint8_t(PaletteRed(index) / 257);
+      expected[1] = uint8_t(PaletteGreen(index) / 257);
+      expected[2] = uint8_t((PaletteBlue(index) + 128) / 257);
+      break;
+    }
+    case TTiffKind::Cmyk8: {
+      const uint8_t k = uint8_t((x + y) % 3 * 40);
+      for (int c = 0; c < 3; ++c) {
+        row.push_back(uint8_t(255 - p[c]));
+        expected[c] = uint8_t((p[c] * (255 - k) + 127) / 255);
+      }
+      row.push_back(k);
+      break;
+    }
+    case TTiffKind::Rgba8: {
+      const uint8_t alpha = uint8_t((x * 255) / std::max(w - 1, 1));
+      row.insert(row.end(), p, p + 3);
+      row.push_back(alpha);
+      for (int c = 0; c < 3; ++c)
+        expected[c] = uint8_t((p[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+      break;
+    }
+    case TTiffKind::Rgba16Premultiplied: {
+      const uint8_t alpha = uint8_t((y * 255) / std::max(image.height - 1, 1));
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t premultiplied = uint8_t(p[c] * alpha / 255);
+        Put16Native(row, uint16_t(premultiplied * 257));
+        expected[c] = uint8_t(std::min(255, premultiplied + 255 - alpha));
+      }
+      Put16Native(row, uint16_t(alpha * 257));
+      break;
+    }
+    }
+  }
+  return row;
+}
+} // namespace
+
+QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected,
+                     const TTiffLayout &layout) {
   const int w = image.width, h = image.height;
+  const TTiffSamples samples = SamplesOf(kind);
   expected = TRgbImage(w, h);
+  std::vector<std::vector<uint8_t>> rows;
+  for (int y = 0; y < h; ++y)
+    rows.push_back(TiffRow(image, y, kind, expected.row(y)));
+
   char name[] = "/tmp/quillon-tiff-XXXXXX";
   const int fd = mkstemp(name);
   close(fd);
   TIFF *tif = TIFFOpen(name, "w");
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, oneDeflateStrip ? uint32_t(h) : uint32_t(3));
-  TIFFSetField(tif, TIFFTAG_COMPRESSION,
-               oneDeflateStrip ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
-  switch (kind) {
-  case TTiffKind::Rgb8:
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    break;
-  case TTiffKind::Gray8:
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    break;
-  case TTiffKind::MinIsWhite1:
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    break;
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(samples.bits));
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples.samples));
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples.photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
+               layout.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  if (layout.orientation)
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
+  if (kind == TTiffKind::Rgba8 || kind == TTiffKind::Rgba16Premultiplied) {
+    const uint16_t extra =
+        kind == TTiffKind::Rgba8 ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
-  std::vector<uint8_t> row;
-  for (int y = 0; y < h; ++y) {
-    row.assign(size_t(w) * 3, 0);
-    for (int x = 0; x < w; ++x) {
-      const uint8_t *p = image.pixel(x, y);
-      uint8_t *e = expected.pixel(x, y);
-      switch (kind) {
-      case TTiffKind::Rgb8:
-        std::copy(p, p + 3, row.data() + 3 * x);
-        std::copy(p, p + 3, e);
-        break;
-      case TTiffKind::Gray8:
-        row[size_t(x)] = Grey(p);
-        e[0] = e[1] = e[2] = Grey(p);
-        break;
-      case TTiffKind::MinIsWhite1:
-        // A set bit is black.
-        if (!IsWhite(p))
-          row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        e[0] = e[1] = e[2] = IsWhite(p) ? 255 : 0;
-        break;
-      }
+  if (samples.photometric == PHOTOMETRIC_PALETTE) {
+    std::vector<uint16_t> red, green, blue;
+    for (int i = 0; i < (1 << samples.bits); ++i) {
+      red.push_back(PaletteRed(i));
+      green.push_back(PaletteGreen(i));
+      blue.push_back(PaletteBlue(i));
     }
-    TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  }
+  const bool deflate = layout.oneDeflateStrip || layout.tiled;
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+
+  // A plane holds one sample of every pixel; contiguous rows are one plane.
+  const int planes = layout.separate ? samples.samples : 1;
+  const size_t sampleBytes = size_t(samples.bits) / 8;
+  const auto planeRow = [&](int y, int plane) {
+    if (!layout.separate)
+      return rows[size_t(y)];
+    std::vector<uint8_t> out;
+    for (int x = 0; x < w; ++x) {
+      const uint8_t *at = rows[size_t(y)].data() +
+                          (size_t(x) * size_t(samples.samples) + size_t(plane)) * sampleBytes;
+      out.insert(out.end(), at, at + sampleBytes);
+    }
+    return out;
+  };
+  if (layout.tiled) {
+    constexpr int kTile = 16;
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(kTile));
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(kTile));
+    const int perPixel = samples.bits * (layout.separate ? 1 : samples.samples);
+    const size_t tileRow = size_t(kTile * perPixel + 7) / 8;
+    for (int plane = 0; plane < planes; ++plane)
+      for (int ty = 0; ty < h; ty += kTile)
+        for (int tx = 0; tx < w; tx += kTile) {
+          std::vector<uint8_t> tile(tileRow * kTile, 0);
+          for (int r = 0; r < kTile && ty + r < h; ++r) {
+            const std::vector<uint8_t> row = planeRow(ty + r, plane);
+            const size_t from = size_t(tx) * size_t(perPixel) / 8;
+            const size_t length =
+                std::min(tileRow, (size_t(std::min(kTile, w - tx) * perPixel) + 7) / 8);
+            std::copy_n(row.data() + from, length, tile.data() + size_t(r) * tileRow);
+          }
+          TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(plane));
+        }
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.oneDeflateStrip ? uint32_t(h) : uint32_t(3));
+    for (int plane = 0; plane < planes; ++plane)
+      for (int y = 0; y < h; ++y) {
+        std::vector<uint8_t> row = planeRow(y, plane);
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), uint16_t(plane));
+      }
   }
   TIFFClose(tif);
   const QByteArray bytes = ReadFile(QString::fromLatin1(name));
@@ -350,6 +502,39 @@ void AddExif(const QString &fileName, const TCameraExif &exif) {
                                             long(thumb.size()));
   }
   image->writeMetadata();
+}
+
+TRgbImage StoredAs(const TRgbImage &shown, int orientation) {
+  // The tag names where stored row 0 and column 0 lie in the picture shown:
+  // row 0 at the top (1, 2), the bottom (3, 4), the left (5, 8) or the right
+  // (6, 7); column 0 at the left (1, 4), the right (2, 3), the top (5, 6) or
+  // the bottom (7, 8).
+  const bool rowsAreColumns = orientation >= 5;
+  const bool rowFromEnd =
+      orientation == 3 || orientation == 4 || orientation == 6 || orientation == 7;
+  const bool columnFromEnd =
+      orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8;
+  const int lines = rowsAreColumns ? shown.width : shown.height;
+  const int along = rowsAreColumns ? shown.height : shown.width;
+  TRgbImage stored(along, lines);
+  for (int r = 0; r < lines; ++r)
+    for (int c = 0; c < along; ++c) {
+      const int line = rowFromEnd ? lines - 1 - r : r;
+      const int at = columnFromEnd ? along - 1 - c : c;
+      const uint8_t *p = rowsAreColumns ? shown.pixel(line, at) : shown.pixel(at, line);
+      std::copy(p, p + 3, stored.pixel(c, r));
+    }
+  return stored;
+}
+
+TRgbImage TurnedClockwise(const TRgbImage &image) {
+  TRgbImage turned(image.height, image.width);
+  for (int j = 0; j < turned.height; ++j)
+    for (int i = 0; i < turned.width; ++i) {
+      const uint8_t *p = image.pixel(j, image.height - 1 - i);
+      std::copy(p, p + 3, turned.pixel(i, j));
+    }
+  return turned;
 }
 
 int MaxDifference(const TRgbImage &a, const TRgbImage &b) {

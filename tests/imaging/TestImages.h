@@ -22,7 +22,29 @@ enum class TPngKind { Rgb8, Rgb8Interlaced, Gray16, Palette8, Gray1, RgbaOverWhi
 // The expected decoded pixels are written to `expected`.
 QByteArray PngBytes(const TRgbImage &image, TPngKind kind, TRgbImage &expected);
 
-enum class TTiffKind { Rgb8, Gray8, MinIsWhite1 };
+// What scanners write: 16-bit samples keep some low bits that rounding takes
+// away, the palette's colours are 16-bit, CMYK has some black ink, RGBA has
+// alpha across (unassociated) or down (premultiplied).
+enum class TTiffKind {
+  Rgb8,
+  Gray8,
+  MinIsWhite1,
+  Rgb16,
+  Gray16,
+  Palette8,
+  Palette4,
+  Cmyk8,
+  Rgba8,
+  Rgba16Premultiplied
+};
+struct TTiffLayout {
+  bool oneDeflateStrip = false; // else uncompressed strips of three rows
+  bool tiled = false;           // deflated tiles of 16 x 16 pixels
+  bool separate = false;        // one plane per sample (8 or 16 bits)
+  uint16_t orientation = 0;     // the tag; 0 leaves it out
+};
+QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected,
+                     const TTiffLayout &layout);
 // Uncompressed strips of three rows, or with `oneDeflateStrip` the whole image
 // as one deflated strip.
 QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected,
@@ -59,6 +81,12 @@ void AddExif(const QString &fileName, const TCameraExif &exif);
 
 // The text of a JPEG's XPSubject as stored: UTF-16LE up to its terminating zero.
 QByteArray XpSubjectOf(const QString &fileName);
+
+// The picture as a camera that records that EXIF or TIFF Orientation (1 to 8)
+// stores what it shows.
+TRgbImage StoredAs(const TRgbImage &shown, int orientation);
+// The quarter turn clockwise of a portrait page.
+TRgbImage TurnedClockwise(const TRgbImage &image);
 
 // Largest difference of any channel between two images of the same size.
 int MaxDifference(const TRgbImage &a, const TRgbImage &b);
