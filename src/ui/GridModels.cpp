@@ -4,8 +4,12 @@
 #include "ui/StatusIcons.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
 
 void BookListModel::SetRows(QVector<TBookRow> rows) {
   beginResetModel();
@@ -130,4 +134,10 @@ void StatusCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QPoint topLeft = option.rect.center() - QPoint(pixmap.width() / 2, pixmap.height() / 2);
     painter->drawPixmap(topLeft, pixmap);
   }
+}
+
+void SetColumnWidths(QTableView *grid, const QVector<int> &widths) {
+  QHeaderView *header = grid->horizontalHeader();
+  for (int c = 0; c < widths.size() && c < header->count(); ++c)
+    grid->setColumnWidth(c, std::max(widths[c], header->sectionSizeHint(c)));
 }

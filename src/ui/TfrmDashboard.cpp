@@ -31,11 +31,9 @@ TfrmDashboard::TfrmDashboard(TdmNotary &dm, const TOffice &office, QWidget *pare
   sgDashboard->setShowGrid(true);
   sgDashboard->setItemDelegate(
       new StatusCellDelegate(kExportedColumn, Qt::white, false, sgDashboard));
-  const int widths[] = {50, 100, 50, 100, 100, 125, 125, 125, 125};
-  for (int c = 0; c < static_cast<int>(titles.size()); ++c)
-    sgDashboard->setColumnWidth(c, widths[c]);
   btnClose = new QPushButton(QStringLiteral("خروج"));
   btnClose->setObjectName(QStringLiteral("btnClose"));
+  btnClose->setDefault(true);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(sgDashboard);
   layout->addWidget(btnClose, 0, Qt::AlignLeft);
@@ -45,6 +43,7 @@ TfrmDashboard::TfrmDashboard(TdmNotary &dm, const TOffice &office, QWidget *pare
 
 void TfrmDashboard::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  SetColumnWidths(sgDashboard, {50, 100, 50, 100, 100, 125, 125, 125, 125});
   const QVector<QStringList> rows =
       DashboardRows(m_dm.GetExportBookList(m_office.NOTARY_CODE, true));
   sgDashboard->setRowCount(static_cast<int>(rows.size()));
