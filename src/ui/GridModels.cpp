@@ -4,6 +4,7 @@
 #include "ui/StatusIcons.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
@@ -137,7 +138,12 @@ void StatusCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 }
 
 void SetColumnWidths(QTableView *grid, const QVector<int> &widths) {
-  QHeaderView *header = grid->horizontalHeader();
-  for (int c = 0; c < widths.size() && c < header->count(); ++c)
-    grid->setColumnWidth(c, std::max(widths[c], header->sectionSizeHint(c)));
+  // The titles are set in bold by the style sheet, with a little room on either side.
+  QFont bold = grid->horizontalHeader()->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  for (int c = 0; c < widths.size() && c < grid->model()->columnCount(); ++c) {
+    const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+    grid->setColumnWidth(c, std::max(widths[c], metrics.horizontalAdvance(title) + 16));
+  }
 }

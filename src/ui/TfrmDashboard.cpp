@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +45,12 @@ TfrmDashboard::TfrmDashboard(TdmNotary &dm, const TOffice &office, QWidget *pare
 void TfrmDashboard::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   SetColumnWidths(sgDashboard, {50, 100, 50, 100, 100, 125, 125, 125, 125});
+  // Every column in sight, as far as the screen allows.
+  const int needed = sgDashboard->horizontalHeader()->length() + 2 * sgDashboard->frameWidth() +
+                     sgDashboard->verticalScrollBar()->sizeHint().width() +
+                     layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  if (width() < needed)
+    resize(needed, height());
   const QVector<QStringList> rows =
       DashboardRows(m_dm.GetExportBookList(m_office.NOTARY_CODE, true));
   sgDashboard->setRowCount(static_cast<int>(rows.size()));

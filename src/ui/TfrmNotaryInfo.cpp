@@ -16,6 +16,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QLabel *Guidance(const QString &text, bool red = false) {
   auto *label = new QLabel(text);
@@ -166,6 +168,10 @@ bool TfrmNotaryInfo::eventFilter(QObject *watched, QEvent *event) {
 
 void TfrmNotaryInfo::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // The wrapped guidance lines need the height of their width, which the first size
+  // of the dialog does not give them.
+  if (layout()->hasHeightForWidth())
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   Action = 0;
   if (Mode == 1) {
     for (QLineEdit *edit :
