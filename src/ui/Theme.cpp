@@ -61,7 +61,7 @@ QPushButton:default:focus { border-color: #4b2c70; }
 QLineEdit { border: 1px solid #a893c2; border-radius: 3px; padding: 2px; background: #fbf9fd; }
 QLineEdit:read-only { background: #eee8f4; }
 QLineEdit:focus { border: 2px solid #4b2c70; padding: 1px; }
-QComboBox:focus, QAbstractItemView:focus, QPlainTextEdit:focus { border: 2px solid #4b2c70; }
+QAbstractItemView:focus, QPlainTextEdit:focus { border: 2px solid #4b2c70; }
 QCheckBox:focus, QRadioButton:focus { background: #e4d6f2; border-radius: 3px; }
 )CSS";
 } // namespace
