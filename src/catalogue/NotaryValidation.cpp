@@ -36,6 +36,9 @@ QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check) {
   if (const QString refusal = OfficeTextRefusal(entry.notaryName, OfficeNameField());
       !refusal.isEmpty())
     return refusal;
+  if (const QString refusal = OfficeTextLengthRefusal(entry.notaryName, OfficeNameField());
+      !refusal.isEmpty())
+    return refusal;
   if (entry.nin.trimmed().isEmpty())
     return QStringLiteral("شماره ملی سردفتر را وارد کنید!");
   if (check == NotaryCheck::WithNationalId && CheckNationalID(entry.nin.trimmed()) < 0)
@@ -43,6 +46,9 @@ QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check) {
   if (entry.person.trimmed().length() < 4)
     return QStringLiteral("نام و نام خانوادگی  سردفتر را وارد کنید!");
   if (const QString refusal = OfficeTextRefusal(entry.person, PersonNameField());
+      !refusal.isEmpty())
+    return refusal;
+  if (const QString refusal = OfficeTextLengthRefusal(entry.person, PersonNameField());
       !refusal.isEmpty())
     return refusal;
   if (entry.folder.trimmed().isEmpty())
@@ -64,10 +70,6 @@ QString NotaryEntryFormatProblem(const TNotaryEntry &entry) {
     return QStringLiteral("the national ID must be at most 10 digits");
   if (!digits(entry.bookCountText, 4))
     return QStringLiteral("the number of books must be at most 4 digits");
-  if (entry.notaryName.length() > 50)
-    return QStringLiteral("the office name must be at most 50 characters");
-  if (entry.person.length() > 50)
-    return QStringLiteral("the head's name must be at most 50 characters");
   return {};
 }
 

@@ -26,7 +26,8 @@ enum class NotaryCheck {
 QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check);
 
 // Plain-English description of what the entry masks of the form would have
-// refused (non-digits, too long); empty when the entry fits them.
+// refused (non-digits, too many digits); empty when the entry fits them. Names that
+// are too long are the operator's refusal, in ValidateNotaryEntry.
 QString NotaryEntryFormatProblem(const TNotaryEntry &entry);
 
 // The message shown for a national ID whose check digit is wrong.

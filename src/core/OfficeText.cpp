@@ -38,3 +38,11 @@ QString OfficeTextRefusal(const QString &text, const QString &fieldName) {
   }
   return {};
 }
+
+QString OfficeTextLengthRefusal(const QString &text, const QString &fieldName) {
+  if (text.length() <= kOfficeTextMaxLength)
+    return {};
+  return fieldName + QStringLiteral(" حداکثر %1 نویسه می تواند باشد؛ %2 نویسه وارد شده است!")
+                         .arg(kOfficeTextMaxLength)
+                         .arg(text.length());
+}

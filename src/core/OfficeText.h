@@ -7,9 +7,17 @@
 // data, and a line break or another control character splits or corrupts a
 // line. Such names are refused where they are typed.
 
+// The longest office name or head's name, in characters, that the catalogue and the
+// package documents keep.
+constexpr int kOfficeTextMaxLength = 50;
+
 QString OfficeNameField(); // "نام دفترخانه"
 QString PersonNameField(); // "نام و نام خانوادگی سردفتر"
 
 // The operator's message naming the first character of text that cannot be
 // stored in the field; empty when there is none.
 QString OfficeTextRefusal(const QString &text, const QString &fieldName);
+
+// The operator's message for a text longer than kOfficeTextMaxLength, naming its length;
+// empty when it fits.
+QString OfficeTextLengthRefusal(const QString &text, const QString &fieldName);

@@ -31,6 +31,13 @@ constexpr double kOfficeLabelMm = 25;
 constexpr double kSmallestPoints = 8;
 const QColor kGrey(0xD9, 0xD9, 0xD9);
 
+// A caption ending in a colon: the colon follows its words, on their left. A
+// right-to-left mark after it keeps it there also where a run of the text is laid out
+// again on its own, left to right, as the print preview does with every run it shows.
+QString Caption(const QString &words) {
+  return words + QStringLiteral(":") + QChar(0x200F);
+}
+
 struct Geometry {
   double unit;  // device units per millimetre
   double width; // paint area in device units
@@ -89,7 +96,7 @@ double RowHeightMm(const QFontMetricsF &metrics, const Geometry &g, const QStrin
   return std::max(kRowMm, needed / g.unit + 1.5);
 }
 
-// ":نام دفترخانه" and the office name at the header's left: the box takes the
+// "نام دفترخانه:" and the office name at the header's left: the box takes the
 // name's width up to its limit, and the label stands right of it.
 void DrawOfficeName(QPainter &p, QPaintDevice &device, const Geometry &g, const QString &name) {
   const double maxWidth = kOfficeNameMaxMm * g.unit;
@@ -107,7 +114,8 @@ void DrawOfficeName(QPainter &p, QPaintDevice &device, const Geometry &g, const 
              Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, name);
   p.restore();
   p.drawText(QRectF(boxWidth + 2 * g.unit, band.top(), kOfficeLabelMm * g.unit, 7 * g.unit),
-             Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(":نام دفترخانه"));
+             Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
+             Caption(QStringLiteral("نام دفترخانه")));
 }
 } // namespace
 
@@ -174,8 +182,8 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
   p.setLayoutDirection(Qt::RightToLeft);
   p.setPen(QPen(Qt::black, 0.2 * g.unit));
 
-  const QString date =
-      QStringLiteral("  تاریخ چاپ:  ") + SolarDateText(m_printDate, QStringLiteral("/"), true);
+  const QString date = QStringLiteral("  ") + Caption(QStringLiteral("تاریخ چاپ")) +
+                       QStringLiteral("  ") + SolarDateText(m_printDate, QStringLiteral("/"), true);
   int pages = 0;
   int next = 0;
   bool summaryDone = false;
@@ -235,10 +243,11 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
       sums[4] += r.bad_count;
     }
     p.setFont(Font(kSmallestPoints, true));
-    p.drawText(g.span(top, kSummaryMm, 0, 1), Qt::AlignCenter, QStringLiteral(":تعداد دفاتر"));
+    p.drawText(g.span(top, kSummaryMm, 0, 1), Qt::AlignCenter,
+               Caption(QStringLiteral("تعداد دفاتر")));
     cells = g.cells(top, kSummaryMm);
     p.drawText(cells[2], Qt::AlignCenter, QString::number(m_rows.size()));
-    p.drawText(g.span(top, kSummaryMm, 5, 6), Qt::AlignCenter, QStringLiteral(":جمع"));
+    p.drawText(g.span(top, kSummaryMm, 5, 6), Qt::AlignCenter, Caption(QStringLiteral("جمع")));
     for (int i = 0; i < 5; ++i)
       p.drawText(cells[7 + i], Qt::AlignCenter, QString::number(sums[i]));
     summaryDone = true;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,16 +13,24 @@
 
 namespace {
 // Remembers whether the box was closed with its own close button, which
-// answers Cancel even where no Cancel button is shown.
+// answers Cancel even where no Cancel button is shown; so may Esc.
 class TPersianMessageBox : public QMessageBox {
 public:
   using QMessageBox::QMessageBox;
   bool closedByBox = false;
+  bool escapeCancels = false;
 
 protected:
   void closeEvent(QCloseEvent *event) override {
     closedByBox = true;
     QMessageBox::closeEvent(event);
+  }
+  void keyPressEvent(QKeyEvent *event) override {
+    if (escapeCancels && event->matches(QKeySequence::Cancel)) {
+      close();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
   }
 };
 
@@ -50,19 +59,46 @@ QPushButton *AddButton(QMessageBox *box, QMessageBox::StandardButton which,
   button->setFont(QFont(QStringLiteral("Tahoma")));
   return button;
 }
-} // namespace
 
-QMessageBox *BuildConfirmDialog(const QString &message, bool withCancel) {
+TPersianMessageBox *QuestionBox(const QString &message) {
   auto *box = new TPersianMessageBox();
   box->setIcon(QMessageBox::Question);
   box->setWindowTitle(QStringLiteral("دریافت تاییدیه کاربر"));
   StyleBox(box, message);
   QPushButton *yes = AddButton(box, QMessageBox::Yes, QStringLiteral("بله"));
-  QPushButton *no = AddButton(box, QMessageBox::No, QStringLiteral("خیر"));
-  QPushButton *cancel =
-      withCancel ? AddButton(box, QMessageBox::Cancel, QStringLiteral("انصراف")) : nullptr;
   box->setDefaultButton(yes);
-  box->setEscapeButton(cancel ? static_cast<QAbstractButton *>(cancel) : no);
+  return box;
+}
+
+QMessageBox *TellingBox(const QString &message, QMessageBox::Icon icon) {
+  auto *box = new QMessageBox();
+  box->setIcon(icon);
+  box->setWindowTitle(QStringLiteral("جهت اطلاع کاربر"));
+  StyleBox(box, message);
+  QPushButton *ok = AddButton(box, QMessageBox::Ok, QStringLiteral("تایید"));
+  box->setDefaultButton(ok);
+  box->setEscapeButton(ok);
+  return box;
+}
+
+TDialogAnswer Ask(QMessageBox *built) {
+  std::unique_ptr<QMessageBox> box(built);
+  const int result = box->exec();
+  return ConfirmAnswer(box.get(), result);
+}
+} // namespace
+
+QMessageBox *BuildConfirmDialog(const QString &message, bool withCancel) {
+  TPersianMessageBox *box = QuestionBox(message);
+  box->setEscapeButton(AddButton(box, QMessageBox::No, QStringLiteral("خیر")));
+  box->escapeCancels = withCancel;
+  return box;
+}
+
+QMessageBox *BuildConfirmOrCancelDialog(const QString &message) {
+  TPersianMessageBox *box = QuestionBox(message);
+  AddButton(box, QMessageBox::No, QStringLiteral("خیر"));
+  box->setEscapeButton(AddButton(box, QMessageBox::Cancel, QStringLiteral("انصراف")));
   return box;
 }
 
@@ -77,22 +113,23 @@ TDialogAnswer ConfirmAnswer(QMessageBox *box, int execResult) {
 }
 
 QMessageBox *BuildInfoDialog(const QString &message) {
-  auto *box = new QMessageBox();
-  box->setIcon(QMessageBox::Information);
-  box->setWindowTitle(QStringLiteral("جهت اطلاع کاربر"));
-  StyleBox(box, message);
-  QPushButton *ok = AddButton(box, QMessageBox::Ok, QStringLiteral("تایید"));
-  box->setDefaultButton(ok);
-  box->setEscapeButton(ok);
-  return box;
+  return TellingBox(message, QMessageBox::Information);
+}
+
+QMessageBox *BuildWarningDialog(const QString &message) {
+  return TellingBox(message, QMessageBox::Warning);
 }
 
 TDialogAnswer ConfirmDialog(const QString &message, bool withCancel) {
   if (PromptScript::Active())
     return PromptScript::TakeConfirm(message);
-  std::unique_ptr<QMessageBox> box(BuildConfirmDialog(message, withCancel));
-  const int result = box->exec();
-  return ConfirmAnswer(box.get(), result);
+  return Ask(BuildConfirmDialog(message, withCancel));
+}
+
+TDialogAnswer ConfirmOrCancelDialog(const QString &message) {
+  if (PromptScript::Active())
+    return PromptScript::TakeConfirm(message);
+  return Ask(BuildConfirmOrCancelDialog(message));
 }
 
 void InfoDialog(const QString &message) {
@@ -101,6 +138,15 @@ void InfoDialog(const QString &message) {
     return;
   }
   std::unique_ptr<QMessageBox> box(BuildInfoDialog(message));
+  box->exec();
+}
+
+void WarningDialog(const QString &message) {
+  if (PromptScript::Active()) {
+    PromptScript::TakeInfo(message, PromptScript::Look::Warning);
+    return;
+  }
+  std::unique_ptr<QMessageBox> box(BuildWarningDialog(message));
   box->exec();
 }
 

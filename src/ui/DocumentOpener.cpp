@@ -19,10 +19,13 @@ QString MissingManualText(const QString &path) {
 
 void OpenUserManual(const QString &helpFile, const TDocumentOpener &opener) {
   if (!QFileInfo(helpFile).isFile()) {
-    InfoDialog(MissingManualText(helpFile));
+    WarningDialog(MissingManualText(helpFile));
     return;
   }
+  // Named in full, so that the operator can open it by other means meanwhile.
   if (!opener(helpFile))
-    InfoDialog(QStringLiteral("فایل راهنما (") + QFileInfo(helpFile).fileName() +
-               QStringLiteral(") باز نشد. برنامه ای برای نمایش فایلهای PDF نصب کنید."));
+    WarningDialog(
+        QStringLiteral("فایل راهنما (") + QFileInfo(helpFile).fileName() +
+        QStringLiteral(") باز نشد. برنامه ای برای نمایش فایلهای PDF نصب کنید.\r") +
+        LeftToRightText(QDir::toNativeSeparators(QFileInfo(helpFile).absoluteFilePath())));
 }

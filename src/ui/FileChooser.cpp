@@ -52,6 +52,14 @@ QString ChooserStartFolder(const QString &startFolder) {
   return QDir::homePath();
 }
 
+QString FieldStartFolder(const QString &fieldText, const QString &lastChosen,
+                         const QString &remembered) {
+  for (const QString &candidate : {fieldText.trimmed(), lastChosen, remembered})
+    if (!candidate.isEmpty() && QFileInfo(candidate).isDir())
+      return candidate;
+  return {};
+}
+
 QString ChooseFolder(QWidget *parent, const QString &title, const QString &startFolder) {
   if (PromptScript::Active())
     return PromptScript::TakePath(PromptScript::Kind::Folder, title,

@@ -13,3 +13,9 @@ QString ChooseFile(QWidget *parent, const QString &title, const QString &startFo
 
 // The folder a chooser given startFolder opens at.
 QString ChooserStartFolder(const QString &startFolder);
+
+// Where the chooser of a path field opens: the folder the field names when it exists,
+// else the folder last chosen with it, else remembered (a folder kept in config.ini);
+// empty when none of them exists.
+QString FieldStartFolder(const QString &fieldText, const QString &lastChosen,
+                         const QString &remembered = {});

@@ -4,8 +4,13 @@
 #include "ui/StatusIcons.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
 
 void BookListModel::SetRows(QVector<TBookRow> rows) {
   beginResetModel();
@@ -129,5 +134,16 @@ void StatusCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QPixmap &pixmap = StatusIcon(icon);
     const QPoint topLeft = option.rect.center() - QPoint(pixmap.width() / 2, pixmap.height() / 2);
     painter->drawPixmap(topLeft, pixmap);
+  }
+}
+
+void SetColumnWidths(QTableView *grid, const QVector<int> &widths) {
+  // The titles are set in bold by the style sheet, with a little room on either side.
+  QFont bold = grid->horizontalHeader()->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  for (int c = 0; c < widths.size() && c < grid->model()->columnCount(); ++c) {
+    const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+    grid->setColumnWidth(c, std::max(widths[c], metrics.horizontalAdvance(title) + 16));
   }
 }

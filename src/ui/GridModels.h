@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QVector>
 
+class QTableView;
+
 // The office's books as the main window lists them.
 class BookListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -64,3 +66,7 @@ private:
   QColor m_selectedIconBackground;
   bool m_boldSelectedText;
 };
+
+// Gives each column of grid its width from widths, widened where its header text would
+// otherwise be cut. Call once the grid is polished (shown), when the header's font is known.
+void SetColumnWidths(QTableView *grid, const QVector<int> &widths);

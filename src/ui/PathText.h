@@ -10,6 +10,14 @@
 // the stored value stays as it is.
 QString LeftToRightText(const QString &text);
 
+// A Persian line that names files or packages (001230045N, 001230045N007.jpg,
+// 01-a.bin) shows each name left to right where it stands: a name that starts with a
+// digit would otherwise be split, its digits placed as an Arabic number on the other
+// side of its letters. Every run of Latin letters, digits and ". _ -" that starts with
+// a digit and holds a letter gets an isolate of its own; text already inside an isolate
+// and plain numbers stay as they are.
+QString LeftToRightNames(const QString &line);
+
 // Shows the cells of a grid column as left-to-right text; the model's data
 // are not touched.
 class LeftToRightDelegate : public QStyledItemDelegate {

@@ -32,9 +32,10 @@ const char *KindName(PromptScript::Kind kind) {
 }
 
 // The next queued answer when it is of the expected kind.
-const Answer *Next(PromptScript::Kind kind, const QString &text, const QString &startFolder = {}) {
+const Answer *Next(PromptScript::Kind kind, const QString &text, const QString &startFolder = {},
+                   PromptScript::Look look = PromptScript::Look::Information) {
   State &s = S();
-  s.shown.append({kind, text, startFolder});
+  s.shown.append({kind, text, startFolder, look});
   if (s.queue.empty() || s.queue.front().kind != kind) {
     if (s.onUnexpected)
       s.onUnexpected(QStringLiteral("unexpected %1: %2").arg(QLatin1String(KindName(kind)), text));
@@ -88,8 +89,8 @@ TDialogAnswer PromptScript::TakeConfirm(const QString &text) {
   return answer;
 }
 
-void PromptScript::TakeInfo(const QString &text) {
-  if (Next(Kind::Info, text))
+void PromptScript::TakeInfo(const QString &text, Look look) {
+  if (Next(Kind::Info, text, {}, look))
     S().queue.pop_front();
 }
 

@@ -13,10 +13,13 @@
 class PromptScript {
 public:
   enum class Kind { Confirm, Info, Folder, File };
+  // The icon of an information box: a refusal or failure carries the warning one.
+  enum class Look { Information, Warning };
   struct Shown {
     Kind kind;
     QString text;
     QString startFolder; // where a chooser would have opened
+    Look look = Look::Information;
   };
 
   // Activates the seam; onUnexpected receives a description of any prompt
@@ -36,6 +39,6 @@ public:
 
   // Used by the prompt wrappers.
   static TDialogAnswer TakeConfirm(const QString &text);
-  static void TakeInfo(const QString &text);
+  static void TakeInfo(const QString &text, Look look = Look::Information);
   static QString TakePath(Kind kind, const QString &text, const QString &startFolder = {});
 };

@@ -17,6 +17,7 @@
 #include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/DocumentOpener.h"
+#include "ui/ElidedLabel.h"
 #include "ui/FileChooser.h"
 #include "ui/PathText.h"
 #include "ui/StatusIcons.h"
@@ -36,6 +37,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -51,6 +53,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int kThumbnailHeight = 40;
@@ -85,11 +88,21 @@ QColor PageStatusColour(const TBookInfo &bi) {
   return {255, 106, 106};
 }
 
-// The dialog's own voice for the import logic.
+// The dialog's own voice for the import logic. What the import says waits until it
+// returns: only then is it known whether a message is its success or a refusal.
 class DialogPrompts : public TImportPrompts {
 public:
   explicit DialogPrompts(QProgressBar *progress = nullptr) : m_progress(progress) {}
-  void Info(const QString &message) override { InfoDialog(message); }
+  void Info(const QString &message) override { m_said << message; }
+  // Shows what was said, with the warning icon unless the run succeeded.
+  void Tell(bool succeeded) {
+    for (const QString &message : std::exchange(m_said, {})) {
+      if (succeeded)
+        InfoDialog(message);
+      else
+        WarningDialog(message);
+    }
+  }
   bool Confirm(TImportQuestion, const QString &text) override {
     return ConfirmDialog(text, false) == TDialogAnswer::Yes;
   }
@@ -102,6 +115,7 @@ public:
 
 private:
   QProgressBar *m_progress;
+  QStringList m_said;
 };
 } // namespace
 
@@ -123,7 +137,8 @@ TfrmAddBook::~TfrmAddBook() = default;
 
 void TfrmAddBook::BuildLayout() {
   lblNotaryCode = NamedLabel("lblNotaryCode");
-  lblNotaryName = NamedLabel("lblNotaryName");
+  lblNotaryName = new TElidedLabel;
+  lblNotaryName->setObjectName(QStringLiteral("lblNotaryName"));
   for (QLabel *value : {lblNotaryCode, lblNotaryName})
     value->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
 
@@ -141,9 +156,9 @@ void TfrmAddBook::BuildLayout() {
   cmbDuplicate = new QComboBox;
   cmbDuplicate->setObjectName(QStringLiteral("cmbDuplicate"));
   cmbDuplicate->addItems({QStringLiteral("خیر"), QStringLiteral("بلی")});
+  // The folder may be typed or pasted too; Enter there takes it like a chosen one.
   edtPath = new QLineEdit;
   edtPath->setObjectName(QStringLiteral("edtPath"));
-  edtPath->setReadOnly(true);
   edtPath->setLayoutDirection(Qt::LeftToRight);
   edtPath->installEventFilter(this);
   btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"),
@@ -226,6 +241,7 @@ void TfrmAddBook::BuildLayout() {
   btnOk = NamedButton("btnOk",
                       QStringLiteral("تصاویر دفتر فوق مورد تأیید است، آنها را به لیست اضافه کن"));
   btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
+  btnOk->setDefault(true);
 
   auto *sortTools = new QHBoxLayout;
   for (QPushButton *b : {btnSortByDate, btnSortByName, btnSortByDigitPart, btnRefresh})
@@ -265,6 +281,10 @@ void TfrmAddBook::BuildLayout() {
   lblRowInfo->setAlignment(Qt::AlignCenter);
   pnlStatus = NamedLabel("pnlStatus");
   pnlStatus->setAlignment(Qt::AlignCenter);
+  // A long verdict (with a repeat note) wraps inside the width it has rather than
+  // widening the dialog.
+  pnlStatus->setWordWrap(true);
+  pnlStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   pnlStatus->setAutoFillBackground(true);
   pnlStatus->setMinimumHeight(28);
   lblGood = NamedLabel("lblGood");
@@ -304,8 +324,8 @@ void TfrmAddBook::BuildLayout() {
   layout->addLayout(viewColumn, 1);
   resize(1100, 720);
 
-  connect(btnSelectFolder, &QPushButton::clicked, this, [this] { SelectFolder(1); });
-  connect(btnDefPath, &QPushButton::clicked, this, [this] { SelectFolder(0); });
+  connect(btnSelectFolder, &QPushButton::clicked, this, &TfrmAddBook::SelectFolder);
+  connect(btnDefPath, &QPushButton::clicked, this, &TfrmAddBook::SelectFolder);
   connect(chkFirstPageIsZero, &QCheckBox::clicked, this,
           [this] { NumberingBoxClicked(chkFirstPageIsZero, ZeroCheckBox); });
   connect(chkDoublePage, &QCheckBox::clicked, this,
@@ -412,8 +432,15 @@ bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event) {
   if (watched == medtBookNo && event->type() == QEvent::FocusOut) {
     medtBookNoExit();
   } else if (watched == edtPath && event->type() == QEvent::MouseButtonDblClick) {
-    SelectFolder(0);
+    SelectFolder();
     return true;
+  } else if (watched == edtPath && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    // Taken here, before the dialog would press its default button.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      edtPathReturn();
+      return true;
+    }
   } else if (watched == sgPages->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       m_dragFrom = sgPages->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y());
@@ -604,7 +631,7 @@ void TfrmAddBook::btnDeletImageClick() {
       TDialogAnswer::Yes)
     return;
   if (!QFile::remove(ProcessedFile(index))) {
-    InfoDialog(QStringLiteral("امکان حذف فایل تصویر وجود ندارد!"));
+    WarningDialog(QStringLiteral("امکان حذف فایل تصویر وجود ندارد!"));
     return;
   }
   QFile::remove(FingerprintFileName(ProcessedFile(index)));
@@ -720,22 +747,47 @@ void TfrmAddBook::done(int result) {
   QDialog::done(result);
 }
 
-void TfrmAddBook::SelectFolder(int tag) {
+bool TfrmAddBook::KeyAccepted() {
   if (m_recording)
-    return;
+    return false;
   const QString refusal =
       TBookImport::KeyRefusal(medtBookNo->text(), BookTypeLetter(cmbBookType->currentIndex()));
   if (!refusal.isEmpty()) {
-    InfoDialog(refusal);
-    return;
+    WarningDialog(refusal);
+    return false;
   }
   medtBookNoExit();
-  const QString folder =
-      QDir::cleanPath(ChooseFolder(this, QStringLiteral("فولدر محل تصاویر را انتخاب کنید"),
-                                   tag == 0 ? m_ctx.config.IMPORT_PATH : QString())
-                          .trimmed());
+  return true;
+}
+
+void TfrmAddBook::SelectFolder() {
+  if (!KeyAccepted())
+    return;
+  const QString folder = QDir::cleanPath(
+      ChooseFolder(this, QStringLiteral("فولدر محل تصاویر را انتخاب کنید"),
+                   FieldStartFolder(edtPath->text(), m_lastFolder, m_ctx.config.IMPORT_PATH))
+          .trimmed());
   if (folder.isEmpty() || folder == QLatin1String("."))
     return;
+  TakeFolder(folder);
+}
+
+void TfrmAddBook::edtPathReturn() {
+  const QString typed = edtPath->text().trimmed();
+  if (typed.isEmpty() || !KeyAccepted())
+    return;
+  const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(typed));
+  if (!QFileInfo(folder).isDir()) {
+    WarningDialog(QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+                  LeftToRightText(QDir::toNativeSeparators(folder)));
+    edtPath->setFocus();
+    return;
+  }
+  TakeFolder(QFileInfo(folder).absoluteFilePath());
+}
+
+void TfrmAddBook::TakeFolder(const QString &folder) {
+  m_lastFolder = folder;
   QString &importPath = m_ctx.config.IMPORT_PATH;
   importPath = QFileInfo(folder).absolutePath();
   if (!importPath.endsWith(QLatin1Char('/')))
@@ -750,12 +802,15 @@ void TfrmAddBook::SelectFolder(int tag) {
   DialogPrompts prompts;
   TScanResult scan;
   try {
-    if (!import.ScanFolder(folder, {ImportBookNumber, ImportBookType, ImportBookDuplicated},
-                           chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(),
-                           m_session.MissedRowList, prompts, scan))
+    const bool scanned =
+        import.ScanFolder(folder, {ImportBookNumber, ImportBookType, ImportBookDuplicated},
+                          chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(),
+                          m_session.MissedRowList, prompts, scan);
+    prompts.Tell(scanned);
+    if (!scanned)
       return;
   } catch (const QuillonError &e) {
-    InfoDialog(e.message());
+    WarningDialog(e.message());
     return;
   }
   m_session.PageList = std::move(scan.pages);
@@ -777,12 +832,12 @@ void TfrmAddBook::btnOkClick() {
     return;
   const int n = static_cast<int>(m_session.PageList.size());
   if (n == 0 || sgPages->rowCount() != n) {
-    InfoDialog(QStringLiteral("فایلی برای ورود به نرم افزار وجود ندارد!"));
+    WarningDialog(QStringLiteral("فایلی برای ورود به نرم افزار وجود ندارد!"));
     return;
   }
   const QString refusal = TBookRecorder::RecordRefusal(m_session.PageList);
   if (!refusal.isEmpty()) {
-    InfoDialog(refusal);
+    WarningDialog(refusal);
     return;
   }
   TImportConfirmation summary = ImportConfirmation(m_ctx.office.NOTARY_CODE, ImportBookNumber,
@@ -804,9 +859,10 @@ void TfrmAddBook::btnOkClick() {
     TBookRecorder recorder(m_dm, TImportOffice::Of(m_ctx.office));
     DialogPrompts prompts(pbProcess);
     result = recorder.Record(m_session.PageList, m_session.MissedRowList, prompts);
+    prompts.Tell(result.ok);
   } catch (const std::exception &) {
     result.ok = false;
-    InfoDialog(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!"));
+    WarningDialog(QStringLiteral("ورود این دفتر به نرم افزار با خطا مواجه شد!"));
   }
   m_recording = false;
   if (!result.ok)

@@ -49,7 +49,11 @@ public:
   TImportSession &session() { return m_session; }
 
   void medtBookNoExit();
-  void SelectFolder(int tag);
+  // Asks for the folder of the book's images ("انتخاب", "...", a double click on the
+  // field); the chooser opens at the folder in the field, else the one chosen last.
+  void SelectFolder();
+  // Enter in the folder field: the typed or pasted folder, refused when it is missing.
+  void edtPathReturn();
   void ShowPages();
   void SelectRow(int gridRow); // 1-based, as the grid's header is row 0
   void sgPagesClick();
@@ -85,6 +89,10 @@ private:
   void RenumberAndShow(int selectRow = 1);
   void NumberingBoxClicked(QCheckBox *box, bool &remembered);
   void cmbDuplicateChange(int index);
+  // The book number and type allow a folder to be taken; tells the operator when not.
+  bool KeyAccepted();
+  // Scans folder, chosen or typed, as the book's images.
+  void TakeFolder(const QString &folder);
   QString TempFolder() const;
   QString ProcessedFile(int index) const;
   bool RecordBook();
@@ -101,6 +109,7 @@ private:
   TPageRepeats m_repeats;
   TThumbnailCache m_thumbnails;
   int m_dragFrom = -1;
+  QString m_lastFolder; // the images' folder taken last in this run
   bool m_recording = false;
 
   QLabel *lblNotaryCode;
@@ -109,8 +118,8 @@ private:
   QComboBox *cmbBookType;
   QComboBox *cmbDuplicate;
   QLineEdit *edtPath;
-  QPushButton *btnSelectFolder; // tag 1: the chooser starts nowhere in particular
-  QPushButton *btnDefPath;      // tag 0: the chooser starts at `IMPORT_PATH`
+  QPushButton *btnSelectFolder;
+  QPushButton *btnDefPath;
   QCheckBox *chkFirstPageIsZero;
   QCheckBox *chkDoublePage;
   QTableWidget *sgPages;

@@ -196,7 +196,7 @@ void TfrmAddBookConfirm::btnOkMultiExeClick() {
   QString message;
   // A failed start keeps the running look until the dialog is closed.
   if (!m_batch->Start(m_session.PageList, settings, &message))
-    InfoDialog(message);
+    WarningDialog(message);
 }
 
 void TfrmAddBookConfirm::ShowProgress(int done, int total) {
@@ -213,9 +213,9 @@ void TfrmAddBookConfirm::Finished(const TBatchOutcome &outcome) {
     accept();
     return;
   }
-  InfoDialog(QStringLiteral("پردازش برخی از تصاویر انجام نشد و فهرست تصاویر تغییر نکرد. پس از "
-                            "اصلاح تصاویر، فولدر دفتر را دوباره انتخاب کنید.\r") +
-             BatchFailureText(outcome, m_session.PageList));
+  WarningDialog(QStringLiteral("پردازش برخی از تصاویر انجام نشد و فهرست تصاویر تغییر نکرد. پس از "
+                               "اصلاح تصاویر، فولدر دفتر را دوباره انتخاب کنید.\r") +
+                BatchFailureText(outcome, m_session.PageList));
   reject();
 }
 
@@ -227,7 +227,7 @@ void TfrmAddBookConfirm::done(int result) {
   // The operator closed the window mid-run: say so, or the unchanged list looks like a
   // finished run that found nothing.
   if (stopped)
-    InfoDialog(ProcessingStoppedText());
+    WarningDialog(ProcessingStoppedText());
   QDialog::done(result);
 }
 

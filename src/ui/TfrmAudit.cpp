@@ -1,6 +1,7 @@
 #include "ui/TfrmAudit.h"
 
 #include "ui/NamedWidgets.h"
+#include "ui/PathText.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -10,6 +11,13 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+QString FindingLine(const TAuditFinding &finding) {
+  // The file name keeps its own order inside the Persian line: "01-a.bin", not "a.bin-01".
+  TAuditFinding shown = finding;
+  shown.file = LeftToRightText(finding.file);
+  return shown.Text();
+}
 
 TfrmAudit::TfrmAudit(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
   setObjectName(QStringLiteral("frmAudit"));
@@ -26,6 +34,7 @@ TfrmAudit::TfrmAudit(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
   m_start = NamedButton("btnStart", QStringLiteral("شروع بررسی"));
   m_cancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
   m_close = NamedButton("btnClose", QStringLiteral("خروج"));
+  m_start->setDefault(true);
 
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(m_start);
@@ -92,7 +101,8 @@ void TfrmAudit::btnStartClick() {
   const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
   const QIcon information = style()->standardIcon(QStyle::SP_MessageBoxInformation);
   for (const TAuditFinding &finding : m_result.findings)
-    new QListWidgetItem(finding.IsFailure() ? warning : information, finding.Text(), m_findings);
+    new QListWidgetItem(finding.IsFailure() ? warning : information, FindingLine(finding),
+                        m_findings);
   QString summary;
   if (!m_result.ok)
     summary = QStringLiteral("بررسی با خطا متوقف شد: ") + m_result.error;

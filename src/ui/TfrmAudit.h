@@ -10,6 +10,9 @@ class QProgressBar;
 class QPushButton;
 class TdmNotary;
 
+// The line of the findings list for finding.
+QString FindingLine(const TAuditFinding &finding);
+
 // The audit of an office's archive: every recorded book's files read and
 // compared with the values stored when they were recorded, with progress and
 // one line per finding. Controls: btnStart, btnCancel, btnClose, pbAudit,

@@ -4,7 +4,9 @@
 #include "core/AppPaths.h"
 #include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
+#include "ui/PathText.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -28,6 +30,7 @@ TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, const TAppPaths &paths, QWid
   pbBackup->setObjectName(QStringLiteral("pbBackup"));
   btnDoBackup = new QPushButton(QStringLiteral("تهیه نسخه پشتیبان"));
   btnDoBackup->setObjectName(QStringLiteral("btnDoBackup"));
+  btnDoBackup->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("انصراف"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   timerBackup = new QTimer(this);
@@ -85,11 +88,12 @@ void TfrmBackupOptions::btnDoBackupClick() {
   CatalogueBackup backup(m_dm, m_paths.DATA_PATH, m_paths.DB_BACKUP_PATH);
   const CatalogueBackup::Result result = backup.MakeBackup(Now());
   if (!result.ok) {
-    InfoDialog(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r") + result.error);
+    WarningDialog(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r") + result.error);
     return;
   }
   if (!AutoBackup)
-    InfoDialog(QStringLiteral("فایل پشتیبان تهیه شد."));
+    InfoDialog(QStringLiteral("فایل پشتیبان تهیه شد.\r") +
+               LeftToRightText(QDir::toNativeSeparators(result.fileName)));
   backupDone = true;
   accept();
 }

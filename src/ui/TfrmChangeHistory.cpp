@@ -29,6 +29,7 @@ TfrmChangeHistory::TfrmChangeHistory(QWidget *parent) : QDialog(parent) {
   memHistory->setReadOnly(true);
   memHistory->setPlainText(QString::fromUtf8(kReleaseNotes));
   auto *close = new QPushButton(QStringLiteral("تأیید"));
+  close->setDefault(true);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(memHistory);
   layout->addWidget(close, 0, Qt::AlignCenter);

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -31,11 +32,9 @@ TfrmDashboard::TfrmDashboard(TdmNotary &dm, const TOffice &office, QWidget *pare
   sgDashboard->setShowGrid(true);
   sgDashboard->setItemDelegate(
       new StatusCellDelegate(kExportedColumn, Qt::white, false, sgDashboard));
-  const int widths[] = {50, 100, 50, 100, 100, 125, 125, 125, 125};
-  for (int c = 0; c < static_cast<int>(titles.size()); ++c)
-    sgDashboard->setColumnWidth(c, widths[c]);
   btnClose = new QPushButton(QStringLiteral("خروج"));
   btnClose->setObjectName(QStringLiteral("btnClose"));
+  btnClose->setDefault(true);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(sgDashboard);
   layout->addWidget(btnClose, 0, Qt::AlignLeft);
@@ -45,6 +44,13 @@ TfrmDashboard::TfrmDashboard(TdmNotary &dm, const TOffice &office, QWidget *pare
 
 void TfrmDashboard::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  SetColumnWidths(sgDashboard, {50, 100, 50, 100, 100, 125, 125, 125, 125});
+  // Every column in sight, as far as the screen allows.
+  const int needed = sgDashboard->horizontalHeader()->length() + 2 * sgDashboard->frameWidth() +
+                     sgDashboard->verticalScrollBar()->sizeHint().width() +
+                     layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  if (width() < needed)
+    resize(needed, height());
   const QVector<QStringList> rows =
       DashboardRows(m_dm.GetExportBookList(m_office.NOTARY_CODE, true));
   sgDashboard->setRowCount(static_cast<int>(rows.size()));

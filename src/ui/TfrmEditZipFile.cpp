@@ -6,6 +6,7 @@
 #include "packages/PackageReading.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/PathText.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -69,6 +70,7 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   lblProgress->setObjectName(QStringLiteral("lblProgress"));
   btnSave = NamedButton("btnSave", QStringLiteral("ذخیره تغییرات"));
   btnClose = NamedButton("btnClose", QStringLiteral("خروج"));
+  btnSave->setDefault(true);
 
   auto *folder = new QHBoxLayout;
   folder->addWidget(new QLabel(QStringLiteral("مسیر فایلها (طبق توضیح فوق) را مشخص کنید:")));
@@ -123,10 +125,12 @@ void TfrmEditZipFile::showEvent(QShowEvent *event) {
 }
 
 void TfrmEditZipFile::btnSelectFolderClick() {
-  SelectedFolder = ChooseFolder(
-      this, QStringLiteral("فولدر حاوی فایلهای مورد نظر برای ویرایش را انتخاب کنید"), QString());
+  SelectedFolder =
+      ChooseFolder(this, QStringLiteral("فولدر حاوی فایلهای مورد نظر برای ویرایش را انتخاب کنید"),
+                   FieldStartFolder(edtPath->text(), m_lastFolder));
   if (SelectedFolder.trimmed().isEmpty())
     return;
+  m_lastFolder = SelectedFolder;
   edtPath->setText(SelectedFolder);
   ScanFolder();
 }
@@ -136,17 +140,17 @@ void TfrmEditZipFile::ScanFolder() {
   m_editor = std::make_unique<TPackageEditor>(SelectedFolder, m_keys);
   const QStringList files = m_editor->ListPackages();
   if (files.isEmpty()) {
-    InfoDialog(NoPackagesMessage());
+    WarningDialog(NoPackagesMessage());
     return;
   }
   if (ConfirmDialog(m_editor->ScanQuestion(files.size()), true) != TDialogAnswer::Yes)
     return;
   memLog->clear();
   TRunFeedback feedback;
-  feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
+  feedback.log = [this](const QString &line) { memLog->appendPlainText(LeftToRightNames(line)); };
   const QString stop = m_editor->Scan(files, feedback);
   if (!stop.isEmpty()) {
-    InfoDialog(stop);
+    WarningDialog(stop);
     return;
   }
   btnSave->setEnabled(m_editor->canSave());
@@ -158,11 +162,11 @@ void TfrmEditZipFile::btnSaveClick() {
   const QString refusal = TPackageEditor::SaveRefusal(medtNewCode->text(), edtNewNotaryName->text(),
                                                       edtNewNotaryOwner->text());
   if (!refusal.isEmpty()) {
-    InfoDialog(refusal);
+    WarningDialog(refusal);
     return;
   }
   if (!m_editor || m_editor->rows().isEmpty()) {
-    InfoDialog(NothingToSaveMessage());
+    WarningDialog(NothingToSaveMessage());
     return;
   }
   if (ConfirmDialog(SaveQuestion(), false) == TDialogAnswer::No)
@@ -173,14 +177,14 @@ void TfrmEditZipFile::btnSaveClick() {
     lblProgress->setText(text);
     QApplication::processEvents();
   };
-  feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
+  feedback.log = [this](const QString &line) { memLog->appendPlainText(LeftToRightNames(line)); };
   int done = 0;
   try {
     m_editor->Save(medtNewCode->text(), edtNewNotaryName->text(), edtNewNotaryOwner->text(),
                    feedback, &done);
   } catch (const QuillonError &e) {
     lblProgress->hide();
-    InfoDialog(e.message());
+    WarningDialog(e.message());
     return;
   }
   lblProgress->hide();
@@ -194,5 +198,5 @@ void TfrmEditZipFile::btnSaveClick() {
   // The log names the packages left as they were; the rows no longer match
   // the folder, so saving again needs a new scan.
   btnSave->setEnabled(false);
-  InfoDialog(EditedCountMessage(done) + QStringLiteral("\r") + NotEditedCountMessage(failed));
+  WarningDialog(EditedCountMessage(done) + QStringLiteral("\r") + NotEditedCountMessage(failed));
 }

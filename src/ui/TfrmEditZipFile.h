@@ -31,6 +31,7 @@ protected:
 private:
   TKeys m_keys;
   std::unique_ptr<TPackageEditor> m_editor;
+  QString m_lastFolder; // chosen last in this run; the chooser opens there
 
   QLabel *Label2;
   QLineEdit *edtPath;

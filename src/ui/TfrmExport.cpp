@@ -8,7 +8,9 @@
 #include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/GridModels.h"
 #include "ui/LogBox.h"
+#include "ui/PathText.h"
 #include "ui/StatusIcons.h"
 
 #include <QApplication>
@@ -65,9 +67,6 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
        QStringLiteral("تعداد تصاویر"), QStringLiteral("تعداد جا افتاده"),
        QStringLiteral("تعداد تصاویر مناسب"), QStringLiteral("تعداد تصاویر قابل قبول"),
        QStringLiteral("تعداد تصاویر نامناسب")});
-  const int widths[9] = {50, 50, 100, 50, 100, 100, 150, 150, 150};
-  for (int c = 0; c < 9; ++c)
-    sgExport->setColumnWidth(c, widths[c]);
   sgExport->verticalHeader()->hide();
   sgExport->setSelectionBehavior(QAbstractItemView::SelectRows);
   sgExport->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -93,6 +92,7 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
   btnOk = NamedButton("btnOk", QStringLiteral("ساخت فایل های ارسال به سازمان"));
   btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
   btnClose = NamedButton("btnClose", QStringLiteral("خروج"));
+  btnOk->setDefault(true);
   memExport = RightToLeftLog("memExport");
   memExport->setMaximumHeight(120);
   lblProgress = new QLabel;
@@ -133,9 +133,8 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
   connect(btnSellectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
   connect(btnDeselectAll, &QPushButton::clicked, this, [this] { SelectAll(false); });
   sgExport->viewport()->installEventFilter(this);
-  connect(btnSelectFolder, &QPushButton::clicked, this, [this] { ChooseFolderFrom(QString()); });
-  connect(btnDefPath, &QPushButton::clicked, this,
-          [this] { ChooseFolderFrom(m_ctx.config.EXPORT_PATH); });
+  connect(btnSelectFolder, &QPushButton::clicked, this, &TfrmExport::ChooseTargetFolder);
+  connect(btnDefPath, &QPushButton::clicked, this, &TfrmExport::ChooseTargetFolder);
   connect(btnOk, &QPushButton::clicked, this, &TfrmExport::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, [this] { stopFlag = true; });
   connect(btnClose, &QPushButton::clicked, this, &TfrmExport::reject);
@@ -143,6 +142,7 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
 
 void TfrmExport::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  SetColumnWidths(sgExport, {50, 50, 100, 50, 100, 100, 150, 150, 150});
   ExportBooks.clear();
   DisplayList();
   lblSelectCount->clear();
@@ -231,11 +231,14 @@ void TfrmExport::SelectAll(bool selected) {
   DisplayList();
 }
 
-void TfrmExport::ChooseFolderFrom(const QString &startFolder) {
+void TfrmExport::ChooseTargetFolder() {
   const QString chosen =
-      ChooseFolder(this, QStringLiteral("فولدر محل تصاویر را انتخاب کنید"), startFolder).trimmed();
+      ChooseFolder(this, QStringLiteral("فولدر محل تصاویر را انتخاب کنید"),
+                   FieldStartFolder(edtPath->text(), m_lastFolder, m_ctx.config.EXPORT_PATH))
+          .trimmed();
   if (chosen.isEmpty())
     return;
+  m_lastFolder = chosen;
   m_ctx.config.EXPORT_PATH = QFileInfo(QDir::cleanPath(chosen)).path() + QLatin1Char('/');
   SaveConfig(m_ctx.paths.INI_FN, m_ctx.config);
   edtPath->setText(chosen);
@@ -255,7 +258,7 @@ void TfrmExport::btnOkClick() {
     anySelected = anySelected || b.selected == 1;
   const QString refusal = ExportRefusal(edtPath->text(), anySelected, chkConfirm->isChecked());
   if (!refusal.isEmpty()) {
-    InfoDialog(refusal);
+    WarningDialog(refusal);
     return;
   }
   QVector<TExportBook> books;
@@ -267,7 +270,7 @@ void TfrmExport::btnOkClick() {
   // the operator says so.
   const QStringList existing = builder.ExistingPackages(books);
   if (!existing.isEmpty()) {
-    switch (ConfirmDialog(ExistingPackagesQuestion(existing, builder.targetFolder()), true)) {
+    switch (ConfirmOrCancelDialog(ExistingPackagesQuestion(existing, builder.targetFolder()))) {
     case TDialogAnswer::Yes: break;
     case TDialogAnswer::No:
       builder.SetExistingPackages(TPackageBuilder::ExistingPackage::Keep);
@@ -284,7 +287,9 @@ void TfrmExport::btnOkClick() {
     lblProgress->setText(text);
     QApplication::processEvents();
   };
-  feedback.log = [this](const QString &line) { memExport->appendPlainText(line); };
+  feedback.log = [this](const QString &line) {
+    memExport->appendPlainText(LeftToRightNames(line));
+  };
   feedback.cancelled = [this] { return stopFlag; };
   builder.SetFileCheck(FixityFileCheck(m_dm, m_ctx.office.NOTARY_PATH));
   const TExportResult result = builder.Run(
@@ -297,8 +302,10 @@ void TfrmExport::btnOkClick() {
   SetBuilding(false);
   const QString summary = ExportSummary(result);
   if (!summary.isEmpty()) {
-    InfoDialog(summary);
-    if (result.errorCount == 0) {
+    if (result.errorCount > 0) {
+      WarningDialog(summary);
+    } else {
+      InfoDialog(summary);
       accept();
       return;
     }

@@ -29,7 +29,9 @@ public:
   void Button1Click();
   void btnOkClick();
   void SelectAll(bool selected);
-  void ChooseFolderFrom(const QString &startFolder);
+  // "انتخاب" and "...": the chooser opens at the folder in the field, else the one chosen
+  // last, else `EXPORT_PATH`.
+  void ChooseTargetFolder();
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -45,6 +47,7 @@ private:
   TAppContext &m_ctx;
   TdmNotary &m_dm;
   bool m_building = false;
+  QString m_lastFolder; // chosen last in this run
 
   QGroupBox *rgExport;
   QButtonGroup *rgExportItems; // ids 0 (all books) and 1 (books without a package)

@@ -11,12 +11,17 @@
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
 #include "ui/LogBox.h"
+#include "ui/PathText.h"
 #include "ui/PrintSetup.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -30,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 namespace {
 void Paint(const TQCList &rows, QPrinter *printer) {
@@ -45,10 +52,11 @@ TfrmExportQC::TfrmExportQC(const TOffice &office, const TKeys &keys, QWidget *pa
   setLayoutDirection(Qt::RightToLeft);
   setModal(true);
 
+  // A folder may be typed or pasted; Enter verifies it.
   edtPath = new QLineEdit;
   edtPath->setObjectName(QStringLiteral("edtPath"));
-  edtPath->setReadOnly(true);
   edtPath->setLayoutDirection(Qt::LeftToRight);
+  edtPath->installEventFilter(this);
   btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
   memLog = RightToLeftLog("memLog");
   memLog->setMinimumSize(640, 300);
@@ -87,6 +95,9 @@ TfrmExportQC::TfrmExportQC(const TOffice &office, const TKeys &keys, QWidget *pa
   connect(BitBtn1, &QPushButton::clicked, this, &TfrmExportQC::BitBtn1Click);
   connect(btnClose, &QPushButton::clicked, this, &TfrmExportQC::reject);
   connect(btnCancel, &QPushButton::clicked, this, [this] { m_cancelRequested = true; });
+  // Only Enter in the folder field starts anything; elsewhere it presses no button.
+  for (QPushButton *b : {btnSelectFolder, btnPrint, BitBtn1, btnClose, btnCancel})
+    b->setAutoDefault(false);
   SetRunning(false);
 }
 
@@ -117,51 +128,125 @@ void TfrmExportQC::showEvent(QShowEvent *event) {
   QCRows.clear();
 }
 
+bool TfrmExportQC::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == edtPath && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      edtPathReturn();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void TfrmExportQC::btnSelectFolderClick() {
-  SelectedFolder = ChooseFolder(
-      this, QStringLiteral("فولدر حاوی فایلهای مورد نظر برای ارسال را انتخاب کنید"), QString());
-  if (SelectedFolder.trimmed().isEmpty())
+  const QString chosen =
+      ChooseFolder(this, QStringLiteral("فولدر حاوی فایلهای مورد نظر برای ارسال را انتخاب کنید"),
+                   FieldStartFolder(edtPath->text(), m_lastFolder));
+  if (chosen.trimmed().isEmpty())
     return;
+  SelectedFolder = chosen;
+  m_lastFolder = chosen;
+  edtPath->setText(SelectedFolder);
+  VerifyFolder();
+}
+
+void TfrmExportQC::edtPathReturn() {
+  if (m_running)
+    return;
+  const QString typed = edtPath->text().trimmed();
+  if (typed.isEmpty())
+    return;
+  const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(typed));
+  if (!QFileInfo(folder).isDir()) {
+    WarningDialog(QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+                  LeftToRightText(QDir::toNativeSeparators(folder)));
+    return;
+  }
+  SelectedFolder = QFileInfo(folder).absoluteFilePath();
+  m_lastFolder = SelectedFolder;
   edtPath->setText(SelectedFolder);
   VerifyFolder();
 }
 
 void TfrmExportQC::VerifyFolder() {
   // An empty folder keeps the log and the rows of the last run.
-  if (ListPackageFiles(SelectedFolder).isEmpty()) {
-    InfoDialog(NoPackagesMessage());
+  const int packages = static_cast<int>(ListPackageFiles(SelectedFolder).size());
+  if (packages == 0) {
+    WarningDialog(NoPackagesMessage());
     return;
   }
   memLog->clear();
   QCRows.clear();
   memLog->appendPlainText(VerifiedFolderLine(SelectedFolder));
-  TRunFeedback feedback;
-  feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
+  const bool deepRun = chkDeep->isChecked();
   TPackageVerifier verifier(m_office.NOTARY_CODE, m_keys);
   const TPackageDeepCheck deep(m_keys);
-  if (!chkDeep->isChecked()) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QCRows = verifier.VerifyFolder(SelectedFolder, feedback).rows;
-    QApplication::restoreOverrideCursor();
-    return;
-  }
-  verifier.SetDeepCheck(&deep);
-  feedback.pages = [this](const QString &stem, int done, int total) {
-    lblProgress->setText(QStringLiteral("فایل ") + stem + QStringLiteral(": صفحه ") +
-                         QString::number(done) + QStringLiteral(" از ") + QString::number(total));
-    pbPages->setMaximum(std::max(total, 1));
-    pbPages->setValue(done);
-    QApplication::processEvents();
+  if (deepRun)
+    verifier.SetDeepCheck(&deep);
+
+  // The packages are read on a worker thread; what it reports reaches the window through
+  // its event loop, which keeps painting and lets btnCancel and the close box act.
+  const auto onWindow = [this](std::function<void()> show) {
+    QMetaObject::invokeMethod(this, std::move(show), Qt::QueuedConnection);
   };
-  feedback.progress = [this](const QString &) { QApplication::processEvents(); };
-  feedback.cancelled = [this] { return m_cancelRequested; };
+  TRunFeedback feedback;
+  feedback.log = [onWindow, this](const QString &line) {
+    onWindow([this, line] { memLog->appendPlainText(LeftToRightNames(line)); });
+  };
+  // The worker waits while the window shows which package it starts, so that a cancel
+  // pressed by then stops the run before the next package.
+  int started = 0; // packages begun, counted on the worker
+  feedback.progress = [this, &started, packages, deepRun](const QString &file) {
+    const int number = ++started;
+    QMetaObject::invokeMethod(
+        this,
+        [this, file, number, packages, deepRun] {
+          lblProgress->setText(QStringLiteral("بررسی فایل ") + LeftToRightText(file) +
+                               QStringLiteral(" - ") + QString::number(number) +
+                               QStringLiteral(" از ") + QString::number(packages));
+          if (!deepRun)
+            pbPages->setValue(number);
+        },
+        Qt::BlockingQueuedConnection);
+  };
+  feedback.pages = [onWindow, this](const QString &stem, int done, int total) {
+    onWindow([this, stem, done, total] {
+      lblProgress->setText(QStringLiteral("فایل ") + LeftToRightText(stem) +
+                           QStringLiteral(": صفحه ") + QString::number(done) +
+                           QStringLiteral(" از ") + QString::number(total));
+      pbPages->setMaximum(std::max(total, 1));
+      pbPages->setValue(done);
+    });
+  };
+  feedback.cancelled = [this] { return m_cancelRequested.load(); };
+
   m_cancelRequested = false;
+  pbPages->setRange(0, packages);
+  pbPages->setValue(0);
+  lblProgress->clear();
   SetRunning(true);
-  const TVerifyResult result = verifier.VerifyFolder(SelectedFolder, feedback);
+  TVerifyResult result;
+  {
+    QEventLoop wait;
+    const QString folder = SelectedFolder;
+    std::thread worker([&] {
+      try {
+        result = verifier.VerifyFolder(folder, feedback);
+      } catch (const std::exception &) {
+        result = {};
+        result.cancelled = true; // a run that broke off leaves nothing to print
+      }
+      QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    wait.exec();
+    worker.join();
+  }
   SetRunning(false);
   // A stopped run has not read every package: it leaves nothing to print.
   if (result.cancelled)
-    memLog->appendPlainText(QStringLiteral("بررسی کامل تصاویر لغو شد"));
+    memLog->appendPlainText(deepRun ? QStringLiteral("بررسی کامل تصاویر لغو شد")
+                                    : QStringLiteral("بررسی فایلهای ارسال لغو شد"));
   else
     QCRows = result.rows;
 }
@@ -169,7 +254,7 @@ void TfrmExportQC::VerifyFolder() {
 void TfrmExportQC::BitBtn1Click() {
   const QString refusal = QcPrintRefusal(QCRows);
   if (!refusal.isEmpty()) {
-    InfoDialog(refusal);
+    WarningDialog(refusal);
     return;
   }
   QPrinter printer(QPrinter::HighResolution);
@@ -183,7 +268,7 @@ void TfrmExportQC::BitBtn1Click() {
 void TfrmExportQC::btnPrintClick() {
   const QString refusal = QcPrintRefusal(QCRows);
   if (!refusal.isEmpty()) {
-    InfoDialog(refusal);
+    WarningDialog(refusal);
     return;
   }
   QPrinter printer(QPrinter::HighResolution);
@@ -205,19 +290,21 @@ void TfrmExportQC::btnPrintClick() {
 }
 
 void TfrmExportQC::SavePdf() {
-  const QString folder =
-      ChooseFolder(this, QStringLiteral("فولدر ذخیره فایل گزارش را انتخاب کنید"), QString())
-          .trimmed();
+  const QString folder = ChooseFolder(this, QStringLiteral("فولدر ذخیره فایل گزارش را انتخاب کنید"),
+                                      m_lastReportFolder)
+                             .trimmed();
   if (folder.isEmpty())
     return;
+  m_lastReportFolder = folder;
   const QString fileName =
       folder + QStringLiteral("/QC_") +
       SolarDateText(QDateTime::currentDateTime(), QString(), true) + QLatin1Char('_') +
       QDateTime::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".pdf");
   try {
     TQcReport(QCRows).SavePdf(fileName);
-    InfoDialog(QStringLiteral("گزارش در فایل زیر ذخیره شد:\r") + fileName);
+    InfoDialog(QStringLiteral("گزارش در فایل زیر ذخیره شد:\r") +
+               LeftToRightText(QDir::toNativeSeparators(fileName)));
   } catch (const QuillonError &e) {
-    InfoDialog(e.message());
+    WarningDialog(e.message());
   }
 }

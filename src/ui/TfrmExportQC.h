@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <atomic>
+
 class QCheckBox;
 struct TOffice;
 class QLabel;
@@ -25,7 +27,11 @@ public:
   QString SelectedFolder;
   TQCList QCRows;
 
+  // Chooses the folder, opening at the one in the field or the one chosen last, and verifies it.
   void btnSelectFolderClick();
+  // Enter in the folder field: verifies the typed or pasted folder, refused when missing.
+  void edtPathReturn();
+  // Reads the packages off the window's thread, with progress and btnCancel.
   void VerifyFolder();
   void btnPrintClick();
   void BitBtn1Click();
@@ -36,6 +42,7 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   const TOffice &m_office;
@@ -55,5 +62,7 @@ private:
   void SetRunning(bool running);
 
   bool m_running = false;
-  bool m_cancelRequested = false;
+  std::atomic<bool> m_cancelRequested = false; // read by the worker between packages and pages
+  QString m_lastFolder;                        // verified last in this run
+  QString m_lastReportFolder;                  // where the report was saved last
 };

@@ -85,6 +85,7 @@ TfrmImportBookConfirm::TfrmImportBookConfirm(const TOffice &office, QWidget *par
   chkConfirm->setObjectName(QStringLiteral("chkConfirm"));
   btnOk = new QPushButton(QStringLiteral("تأیید"));
   btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("انصراف"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   auto *buttons = new QHBoxLayout;
@@ -117,7 +118,7 @@ void TfrmImportBookConfirm::showEvent(QShowEvent *event) {
 
 void TfrmImportBookConfirm::btnOkClick() {
   if (!chkConfirm->isChecked()) {
-    InfoDialog(QStringLiteral("ابتدا صحت اطلاعات دفتر را تأیید نمایید!"));
+    WarningDialog(QStringLiteral("ابتدا صحت اطلاعات دفتر را تأیید نمایید!"));
     return;
   }
   okClicked = true;

@@ -10,6 +10,7 @@
 #include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/DocumentOpener.h"
+#include "ui/ElidedLabel.h"
 #include "ui/GridModels.h"
 #include "ui/PathText.h"
 #include "ui/TImageView.h"
@@ -119,7 +120,7 @@ bool TfrmMain::CreateStep() {
   AddedBooklets = 0;
   if (!m_dm.OpenDatabase(m_ctx.paths.MAIN_DB_FN)) {
     PlainMessage(QStringLiteral("خطای ناشناخته:\r") + m_dm.lastError());
-    InfoDialog(QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
+    WarningDialog(QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
     return false;
   }
   m_ctx.config = LoadConfig(m_ctx.paths.INI_FN);
@@ -139,7 +140,8 @@ void TfrmMain::BuildLayout() {
   lblNotaryCode->setAlignment(Qt::AlignCenter);
   lblNotaryCode->setAutoFillBackground(true);
   lblNotaryCode->setBackgroundRole(QPalette::ToolTipBase);
-  lblNotaryName = new QLabel;
+  // A name of up to 50 characters may not fit the column: it ends in "…" instead.
+  lblNotaryName = new TElidedLabel;
   lblNotaryName->setObjectName(QStringLiteral("lblNotaryName"));
   lblNotaryName->setFont(PixelFont(12, true));
   lblFolder = new QLabel;
@@ -462,7 +464,7 @@ void TfrmMain::btnDeleteNotaryClick() {
                     true) != TDialogAnswer::Yes)
     return;
   if (!m_dm.RemoveBook(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated)) {
-    InfoDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + m_dm.lastError());
+    WarningDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + m_dm.lastError());
     return;
   }
   QDir(BookFolderPath(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, b.book_number,
@@ -573,8 +575,14 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
     event->ignore();
     return;
   }
-  if (ConfirmDialog(QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟"), false) ==
-      TDialogAnswer::Yes) {
+  // Esc or the box's close button on this question means "not now": the window stays.
+  const TDialogAnswer backup =
+      ConfirmDialog(QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟"), true);
+  if (backup == TDialogAnswer::Cancel) {
+    event->ignore();
+    return;
+  }
+  if (backup == TDialogAnswer::Yes) {
     m_backupOptions->AutoBackup = true;
     m_backupOptions->exec();
   }

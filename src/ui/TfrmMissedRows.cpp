@@ -31,6 +31,7 @@ TfrmMissedRows::TfrmMissedRows(TImportSession &session, QWidget *parent)
   memMissed->setLayoutDirection(Qt::LeftToRight);
   btnOk = new QPushButton(QStringLiteral("تأیید"));
   btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("انصراف"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   auto *buttons = new QHBoxLayout;
@@ -79,7 +80,7 @@ void TfrmMissedRows::btnOkClick() {
       typed.push_back(row);
   }
   if (typed.empty()) {
-    InfoDialog(QStringLiteral("شماره ردیف های جا افتاده را وارد کنید!"));
+    WarningDialog(QStringLiteral("شماره ردیف های جا افتاده را وارد کنید!"));
     return;
   }
   m_session.MissedRowList = std::move(typed);

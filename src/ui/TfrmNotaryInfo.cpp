@@ -3,6 +3,7 @@
 #include "catalogue/NotaryRow.h"
 #include "catalogue/NotaryValidation.h"
 #include "core/KavoGlobal.h"
+#include "core/OfficeText.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
 
@@ -15,6 +16,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QLabel *Guidance(const QString &text, bool red = false) {
   auto *label = new QLabel(text);
@@ -22,6 +25,28 @@ QLabel *Guidance(const QString &text, bool red = false) {
   if (red)
     label->setStyleSheet(QStringLiteral("color: #c00000;"));
   return label;
+}
+
+// A name field that keeps whatever is typed or pasted, with a count of its characters
+// against the limit beside it; the count turns red above the limit, and the confirm
+// button refuses such a name rather than cutting it mid-word.
+QWidget *CountedField(QLineEdit *field) {
+  auto *count = new QLabel;
+  count->setObjectName(field->objectName() + QStringLiteral("Count"));
+  const auto show = [field, count] {
+    const int length = static_cast<int>(field->text().length());
+    count->setText(QStringLiteral("%1 از %2 نویسه").arg(length).arg(kOfficeTextMaxLength));
+    count->setStyleSheet(length > kOfficeTextMaxLength ? QStringLiteral("color: #c00000;")
+                                                       : QString());
+  };
+  QObject::connect(field, &QLineEdit::textChanged, count, show);
+  show();
+  auto *row = new QWidget;
+  auto *layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(field, 1);
+  layout->addWidget(count);
+  return row;
 }
 
 QLineEdit *DigitsField(const char *name, int digits) {
@@ -44,11 +69,9 @@ TfrmNotaryInfo::TfrmNotaryInfo(QWidget *parent) : QDialog(parent) {
   edtNotary = DigitsField("edtNotary", 5);
   edtNotaryName = new QLineEdit;
   edtNotaryName->setObjectName(QStringLiteral("edtNotaryName"));
-  edtNotaryName->setMaxLength(50);
   edtNIN = DigitsField("edtNIN", 10);
   edtNotaryOwner = new QLineEdit;
   edtNotaryOwner->setObjectName(QStringLiteral("edtNotaryOwner"));
-  edtNotaryOwner->setMaxLength(50);
   edtBookCount = DigitsField("edtBookCount", 4);
   lblEstimatedSize = new QLabel;
   lblEstimatedSize->setObjectName(QStringLiteral("lblEstimatedSize"));
@@ -64,6 +87,8 @@ TfrmNotaryInfo::TfrmNotaryInfo(QWidget *parent) : QDialog(parent) {
   btnSelectPath->setObjectName(QStringLiteral("btnSelectPath"));
   btnOk = new QPushButton(QStringLiteral("تأیید"));
   btnOk->setObjectName(QStringLiteral("btnOk"));
+  // Enter confirms from any field; the chooser opens only when its button has the focus.
+  btnOk->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("انصراف"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
@@ -82,13 +107,13 @@ TfrmNotaryInfo::TfrmNotaryInfo(QWidget *parent) : QDialog(parent) {
                                "اعلام شده از سوی سازمان استفاده خواهد شد.")),
        Guidance(QStringLiteral("دقت کنید بعد از تعریف امکان ویرایش کد دفتر خانه وجود نخواهد داشت!"),
                 true)});
-  addField(QStringLiteral("نام دفترخانه:"), edtNotaryName,
+  addField(QStringLiteral("نام دفترخانه:"), CountedField(edtNotaryName),
            {Guidance(QStringLiteral("جهت تسهیل در شناسایی دفترخانه و درج آن در گزارشات برنامه نام "
                                     "دفتر خانه را وارد کنید."))});
   addField(QStringLiteral("شماره ملی سردفتر:"), edtNIN,
            {Guidance(QStringLiteral("شماره ملی سر دفتر را وارد نمایید."))});
   addField(
-      QStringLiteral("نام و نام خانوادگی سردفتر:"), edtNotaryOwner,
+      QStringLiteral("نام و نام خانوادگی سردفتر:"), CountedField(edtNotaryOwner),
       {Guidance(QStringLiteral("نام و نام خانوادگی سر دفتر را وارد نمایید. تصاویر تهیه شده تنها "
                                "بعد از تأیید توسط سردفتر قابل ارسال به سازمان خواهند بود!"),
                 true)});
@@ -143,6 +168,10 @@ bool TfrmNotaryInfo::eventFilter(QObject *watched, QEvent *event) {
 
 void TfrmNotaryInfo::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // The wrapped guidance lines need the height of their width, which the first size
+  // of the dialog does not give them.
+  if (layout()->hasHeightForWidth())
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   Action = 0;
   if (Mode == 1) {
     for (QLineEdit *edit :
@@ -164,7 +193,7 @@ void TfrmNotaryInfo::edtNINExit() {
   if (CheckNationalID(edtNIN->text().trimmed()) >= 0)
     return;
   m_inExit = true;
-  InfoDialog(InvalidNationalIdText());
+  WarningDialog(InvalidNationalIdText());
   edtNIN->setFocus();
   m_inExit = false;
 }
@@ -180,10 +209,12 @@ void TfrmNotaryInfo::ShowEstimate() {
 }
 
 void TfrmNotaryInfo::btnSelectPathClick() {
-  const QString folder =
-      ChooseFolder(this, QStringLiteral("فولدر محل ذخیره تصاویر را انتخاب کنید"), QString());
-  if (!folder.isEmpty())
-    edtPath->setText(folder);
+  const QString folder = ChooseFolder(this, QStringLiteral("فولدر محل ذخیره تصاویر را انتخاب کنید"),
+                                      FieldStartFolder(edtPath->text(), m_lastFolder));
+  if (folder.isEmpty())
+    return;
+  m_lastFolder = folder;
+  edtPath->setText(folder);
 }
 
 void TfrmNotaryInfo::btnOkClick() {
@@ -197,7 +228,7 @@ void TfrmNotaryInfo::btnOkClick() {
   const QString refusal = ValidateNotaryEntry(entry, NotaryCheck::Form);
   if (!refusal.isEmpty()) {
     m_inExit = true;
-    InfoDialog(refusal);
+    WarningDialog(refusal);
     m_inExit = false;
     return;
   }
@@ -205,7 +236,7 @@ void TfrmNotaryInfo::btnOkClick() {
     const QString failure = Store(entry);
     if (!failure.isEmpty()) {
       m_inExit = true;
-      InfoDialog(failure);
+      WarningDialog(failure);
       m_inExit = false;
       return;
     }

@@ -44,6 +44,7 @@ protected:
 private:
   void ShowEstimate();
   bool m_inExit = false;
+  QString m_lastFolder; // chosen with btnSelectPath in this run
 
   QLineEdit *edtNotary;
   QLineEdit *edtNotaryName;

@@ -142,13 +142,14 @@ void TfrmNotaryList::BitBtn1Click() {
     Timer1->stop();
     accept();
   } else {
-    InfoDialog(QStringLiteral("برای ادامه کار باید کد دفتر خانه مورد نظر خود را انتخاب کنید!"));
+    WarningDialog(QStringLiteral("برای ادامه کار باید کد دفتر خانه مورد نظر خود را انتخاب کنید!"));
   }
 }
 
 void TfrmNotaryList::btnAddNotaryClick() {
-  InfoDialog(QStringLiteral("هشدار مهم:\rبا توجه به عدم امکان ویرایش کد دفترخانه، لطفا هنگام تعریف "
-                            "دفترخانه جدید، از صحت کد وارده اطمینان حاصل نمایید!"));
+  WarningDialog(
+      QStringLiteral("هشدار مهم:\rبا توجه به عدم امکان ویرایش کد دفترخانه، لطفا هنگام تعریف "
+                     "دفترخانه جدید، از صحت کد وارده اطمینان حاصل نمایید!"));
   m_info.Mode = 1;
   m_info.SetCodeEditable(true);
   // Stored while the dialog is open, so that a refusal (a code already taken, a
@@ -198,7 +199,7 @@ void TfrmNotaryList::btnDeleteNotaryClick() {
                     true) != TDialogAnswer::Yes)
     return;
   if (!m_dm.RemoveNotary(code)) {
-    InfoDialog(m_dm.lastError());
+    WarningDialog(m_dm.lastError());
     return;
   }
   CloseList();

@@ -9,6 +9,7 @@
 #include "ui/FileChooser.h"
 #include "ui/TImageView.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +31,7 @@ TfrmSwapImage::TfrmSwapImage(TAppContext &ctx, QWidget *parent, TImportSession *
   btnSelectImage->setObjectName(QStringLiteral("btnSelectImage"));
   btnDoSwap = new QPushButton(QStringLiteral("تصاویر جابجا شود"));
   btnDoSwap->setObjectName(QStringLiteral("btnDoSwap"));
+  btnDoSwap->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("انصراف"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
@@ -76,12 +78,14 @@ void TfrmSwapImage::showEvent(QShowEvent *event) {
 
 void TfrmSwapImage::btnSelectImageClick() {
   const QString file = ChooseFile(
-      this, QStringLiteral("انتخاب تصویر"), m_ctx.config.IMPORT_PATH,
+      this, QStringLiteral("انتخاب تصویر"),
+      FieldStartFolder({}, m_lastFolder, m_ctx.config.IMPORT_PATH),
       QStringLiteral("Jpeg Files (*.jpg *.jpeg);;Png Files (*.png);;Bmp Files (*.bmp);;Tiff "
                      "Files (*.tif *.tiff)"));
   if (file.isEmpty())
     return;
   m_chosenImage = file;
+  m_lastFolder = QFileInfo(file).absolutePath();
   // A picture the viewer cannot show may still be one the engine reads.
   if (!ieNew->LoadFile(file))
     ieNew->Clear();
@@ -116,7 +120,7 @@ void TfrmSwapImage::btnDoSwapClick() {
   unsetCursor();
   if (!result.isOk) {
     if (!result.message.isEmpty())
-      InfoDialog(result.message);
+      WarningDialog(result.message);
     return;
   }
   isOk = true;

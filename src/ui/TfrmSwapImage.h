@@ -46,6 +46,7 @@ private:
   TdmNotary &m_dm;
   TImportSession *m_session;
   QString m_chosenImage;
+  QString m_lastFolder; // where the image chosen last lies; the chooser opens there
 
   TImageView *ieOld;
   TImageView *ieNew;

@@ -79,7 +79,7 @@ int TfrmSwapRows::rowCount() const {
 
 void TfrmSwapRows::btnOkClick() {
   if (medtRowCount->text().trimmed().isEmpty()) {
-    InfoDialog(QStringLiteral("تعداد انتقال را مشخص کنید!"));
+    WarningDialog(QStringLiteral("تعداد انتقال را مشخص کنید!"));
     return;
   }
   OkClicked = true;

@@ -53,7 +53,16 @@ QPushButton:pressed { background: #c6afdf; }
 QPushButton:disabled { color: #9a90a4; border-color: #c5b8d3; }
 QHeaderView::section { background: #d9cce8; border: 1px solid #b9a3d3; padding: 2px; font-weight: bold; }
 QStatusBar { background: #d9cce8; }
-QGroupBox { border: 1px solid #b9a3d3; border-radius: 4px; margin-top: 8px; }
+QGroupBox { border: 1px solid #b9a3d3; border-radius: 4px; margin-top: 1.2em; padding-top: 0.4em; }
+QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top right; padding: 0 4px; right: 8px; }
+QPushButton:focus { border: 2px solid #4b2c70; padding: 3px 9px; }
+QPushButton:default { border: 2px solid #8a6bb0; padding: 3px 9px; }
+QPushButton:default:focus { border-color: #4b2c70; }
+QLineEdit { border: 1px solid #a893c2; border-radius: 3px; padding: 2px; background: #fbf9fd; }
+QLineEdit:read-only { background: #eee8f4; }
+QLineEdit:focus { border: 2px solid #4b2c70; padding: 1px; }
+QAbstractItemView:focus, QPlainTextEdit:focus { border: 2px solid #4b2c70; }
+QCheckBox:focus, QRadioButton:focus { background: #e4d6f2; border-radius: 3px; }
 )CSS";
 } // namespace
 

@@ -171,6 +171,37 @@ TEST_F(OfficeCli, RefusesSeparatorsAndControlCharactersInNames) {
   EXPECT_EQ(Run({"office", "list"}).out.trimmed().count(QLatin1Char('\n')), 0) << "nothing added";
 }
 
+// Names are kept whole or refused, in Persian and with their length: 50 characters pass,
+// 51 do not, and nothing is added.
+TEST_F(OfficeCli, NamesLongerThanFiftyCharactersAreRefusedWhole) {
+  const QString fifty = QStringLiteral("دفترخانه ") + QString(41, QChar(0x0628));
+  ASSERT_EQ(fifty.length(), 50);
+  struct Case {
+    const char *option;
+    QString value;
+    int code;
+    QString message;
+  };
+  const Case cases[] = {
+      {"--name", fifty + QChar(0x0628), 1,
+       QStringLiteral("نام دفترخانه حداکثر 50 نویسه می تواند باشد؛ 51 نویسه وارد شده است!")},
+      {"--person", QStringLiteral("علی ") + fifty, 1,
+       QStringLiteral("نام و نام خانوادگی سردفتر حداکثر 50 نویسه می تواند باشد؛ 54 نویسه وارد "
+                      "شده است!")},
+      {"--name", fifty, 0, QStringLiteral("00123")},
+  };
+  for (const Case &c : cases) {
+    QStringList args = AddArgs("123", "0012345679");
+    args[args.indexOf(QLatin1String(c.option)) + 1] = c.value;
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, c.code) << c.option;
+    EXPECT_EQ((c.code == 0 ? r.out : r.err).trimmed(), c.message) << r.err.toStdString();
+  }
+  const QStringList lines = Run({"office", "list"}).out.trimmed().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[1].split(QLatin1Char('\t')).value(1), fifty) << "stored as typed, not cut";
+}
+
 // A write the catalogue refuses is reported with the engine's reason, not as
 // an office that exists already.
 TEST_F(OfficeCli, AddReportsTheCataloguesReason) {

@@ -3,6 +3,10 @@
 #include "core/SolarUtl.h"
 #include "packages/TQcReport.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -117,4 +121,43 @@ TEST(QcReport, TypeLabelsAndPrintRefusal) {
   EXPECT_EQ(TQcReport::BookTypeLabel("X"), QStringLiteral("X"));
   EXPECT_EQ(QcPrintRefusal({}), QStringLiteral("اطلاعاتی برای چاپ وجود ندارد!"));
   EXPECT_EQ(QcPrintRefusal({TQC{}}), QString());
+}
+
+// The print preview records the report and lays every run of its text out again on
+// its own, left to right; the captions with a colon ("تاریخ چاپ:", "نام دفترخانه:",
+// "تعداد دفاتر:", "جمع:") must stand as they do when the report is drawn in one go, as
+// for the printer and the PDF file.
+TEST(QcReport, PreviewDrawsTheCaptionsAsThePrinterDoes) {
+  const TQcReport report({Row("0045", "N", 120, 2, 100, 15, 5)}, QDate(2026, 12, 14));
+  QTemporaryDir dir;
+  QPdfWriter geometry(dir.filePath(QStringLiteral("qc.pdf")));
+  geometry.setResolution(96);
+  TQcReport::SetUpPage(geometry);
+  const auto blank = [&] {
+    QImage image(geometry.width(), geometry.height() / 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+  };
+  QImage direct = blank();
+  {
+    QPainter painter(&direct);
+    report.Draw(painter, geometry);
+  }
+  QPicture recorded;
+  {
+    QPainter painter(&recorded);
+    report.Draw(painter, geometry);
+  }
+  QImage replayed = blank();
+  {
+    QPainter painter(&replayed);
+    recorded.play(&painter);
+  }
+  // The centred title line may land a fraction of a pixel apart; it holds no colon.
+  const double unit = 96 / 25.4;
+  for (QImage *image : {&direct, &replayed}) {
+    QPainter painter(image);
+    painter.fillRect(QRectF(0, 10 * unit, image->width(), 9 * unit), Qt::white);
+  }
+  EXPECT_TRUE(direct == replayed);
 }

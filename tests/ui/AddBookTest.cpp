@@ -16,6 +16,7 @@
 #include "ui/CustomDialogs.h"
 #include "ui/DocumentOpener.h"
 #include "ui/PageRepeatMarks.h"
+#include "ui/PathText.h"
 #include "ui/TfrmAddBook.h"
 #include "ui/TfrmAddBookConfirm.h"
 #include "ui/TfrmImportBookConfirm.h"
@@ -147,13 +148,12 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   // The same book already recorded: nothing is built and no folder is made.
   ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "", "14030215", 1, 1, 1, false, {}));
   WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
-  const QString remembered = ctx->config.IMPORT_PATH;
   PromptScript::AnswerFolder(source);
   PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnDefPath")->click();
   EXPECT_EQ(PromptScript::ShownPrompts()[PromptScript::ShownPrompts().size() - 2].startFolder,
-            remembered)
-      << "\"...\" opens at the folder above the one chosen last";
+            empty)
+      << "\"...\" opens at the folder in the field";
   EXPECT_TRUE(
       ShownTexts().last().startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!")));
   EXPECT_TRUE(frm->session().PageList.empty());
@@ -165,6 +165,40 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   Control<QPushButton>(frm, "btnCancel")->click();
   EXPECT_TRUE(frm->isVisible());
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("آیا از فرم ایجاد دفتر خارج می شوید؟"));
+}
+
+// The folder field takes a typed or pasted folder: Enter checks it and scans it as a
+// chosen one, without pressing the dialog's default button.
+TEST_F(AddBookTest, AFolderTypedIntoTheFieldIsCheckedThenTaken) {
+  ScriptedPrompts prompts;
+  QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("45"));
+  auto *field = Control<QLineEdit>(frm, "edtPath");
+  EXPECT_FALSE(field->isReadOnly());
+  const QString missing = dir.filePath(QStringLiteral("نیست"));
+  field->setFocus();
+  field->insert(missing); // pasted
+  PromptScript::AnswerInfo();
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+                                     LeftToRightText(QDir::toNativeSeparators(missing)));
+  EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
+  EXPECT_TRUE(ctx->config.IMPORT_PATH.isEmpty()) << "nothing taken";
+
+  // An existing folder is scanned (this one holds no image) and remembered.
+  const QString empty = dir.filePath(QStringLiteral("خالی"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  field->setText(empty + QLatin1Char('/'));
+  PromptScript::AnswerInfo();
+  QTest::keyClick(field, Qt::Key_Enter);
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
+  EXPECT_EQ(field->text(), empty);
+  EXPECT_EQ(ctx->config.IMPORT_PATH, dir.path() + QLatin1Char('/'));
+
+  // The chooser then opens there, also once the field is emptied.
+  field->clear();
+  PromptScript::AnswerFolder(QString());
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
+  EXPECT_EQ(PromptScript::ShownPrompts().last().startFolder, empty);
 }
 
 TEST_F(AddBookTest, ReviewGridFollowsSortsMovesMarksAndMissedRows) {

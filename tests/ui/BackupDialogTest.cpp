@@ -4,6 +4,7 @@
 #include "core/KavoGlobal.h"
 #include "support/Controls.h"
 #include "support/TestCatalogue.h"
+#include "ui/PathText.h"
 #include "ui/TfrmBackupOptions.h"
 
 #include <QDir>
@@ -41,8 +42,14 @@ TEST_F(BackupDialogTest, ManualBackupTellsAndCloses) {
   });
   frm->exec();
   EXPECT_TRUE(frm->backupDone);
-  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("فایل پشتیبان تهیه شد.")});
-  EXPECT_EQ(Backups(), 1);
+  ASSERT_EQ(Backups(), 1);
+  // The message names the new file.
+  const QString copy = QDir(paths.DB_BACKUP_PATH)
+                           .absoluteFilePath(QDir(paths.DB_BACKUP_PATH)
+                                                 .entryList({QStringLiteral("*.ldat")}, QDir::Files)
+                                                 .first());
+  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("فایل پشتیبان تهیه شد.\r") +
+                                      LeftToRightText(QDir::toNativeSeparators(copy))});
   EXPECT_TRUE(dm.IsOpen());
 }
 

@@ -197,8 +197,13 @@ TEST_F(BrowseBookTest, AuditFromTheBookListMarksTheDamagedBook) {
     auto *progress = dialog->findChild<QLabel *>(QStringLiteral("lblProgress"));
     ASSERT_TRUE(start && list && progress);
     start->click();
-    for (int i = 0; i < list->count(); ++i)
-      lines << list->item(i)->text();
+    // Each file name stands in a left-to-right isolate of its own; the words around it
+    // are the finding's text.
+    for (int i = 0; i < list->count(); ++i) {
+      QString line = list->item(i)->text();
+      EXPECT_EQ(line.count(QChar(0x2066)), 1) << line.toStdString();
+      lines << line.remove(QChar(0x2066)).remove(QChar(0x2069));
+    }
     summary = progress->text();
     dialog->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
   });

@@ -35,7 +35,11 @@ TEST(CustomDialogs, ConfirmLook) {
   EXPECT_EQ(two->defaultButton()->text(), QStringLiteral("بله"));
   EXPECT_EQ(two->escapeButton()->text(), QStringLiteral("خیر"));
 
-  std::unique_ptr<QMessageBox> three(BuildConfirmDialog(QStringLiteral("حذف؟"), true));
+  // A yes/no question offers two buttons also where Esc answers Cancel.
+  std::unique_ptr<QMessageBox> withCancel(BuildConfirmDialog(QStringLiteral("حذف؟"), true));
+  EXPECT_EQ(ButtonTexts(withCancel.get()),
+            (QStringList{QStringLiteral("بله"), QStringLiteral("خیر")}));
+  std::unique_ptr<QMessageBox> three(BuildConfirmOrCancelDialog(QStringLiteral("جایگزین شود؟")));
   EXPECT_EQ(three->buttons().size(), 3);
   EXPECT_EQ(three->escapeButton()->text(), QStringLiteral("انصراف"));
 
@@ -44,6 +48,12 @@ TEST(CustomDialogs, ConfirmLook) {
   EXPECT_EQ(info->icon(), QMessageBox::Information);
   EXPECT_EQ(ButtonTexts(info.get()), QStringList{QStringLiteral("تایید")});
   EXPECT_EQ(info->text(), QStringLiteral("خط اول\nخط دوم")) << "\\r breaks the line";
+
+  // A refusal is the same box with the warning icon.
+  std::unique_ptr<QMessageBox> warning(BuildWarningDialog(QStringLiteral("امکان ندارد!")));
+  EXPECT_EQ(warning->windowTitle(), QStringLiteral("جهت اطلاع کاربر"));
+  EXPECT_EQ(warning->icon(), QMessageBox::Warning);
+  EXPECT_EQ(ButtonTexts(warning.get()), QStringList{QStringLiteral("تایید")});
 }
 
 TEST(CustomDialogs, AnswersFromKeysButtonsAndTheCloseBox) {
@@ -57,6 +67,7 @@ TEST(CustomDialogs, AnswersFromKeysButtonsAndTheCloseBox) {
             TDialogAnswer::No);
   // The close box answers Cancel, also where no Cancel button is shown.
   EXPECT_EQ(Answer(false, [](QMessageBox *b) { b->close(); }), TDialogAnswer::Cancel);
+  EXPECT_EQ(Answer(true, [](QMessageBox *b) { b->close(); }), TDialogAnswer::Cancel);
 }
 
 TEST(CustomDialogs, SeamAnswersInOrderAndReportsTheUnexpected) {
@@ -73,5 +84,11 @@ TEST(CustomDialogs, SeamAnswersInOrderAndReportsTheUnexpected) {
   EXPECT_EQ(ConfirmDialog(QStringLiteral("d"), true), TDialogAnswer::Cancel);
   EXPECT_EQ(unexpected.size(), 1);
   EXPECT_EQ(PromptScript::ShownPrompts().size(), 4);
+  // A refusal is answered like an information box; its look is kept for the test.
+  PromptScript::AnswerInfo();
+  WarningDialog(QStringLiteral("e"));
+  EXPECT_EQ(unexpected.size(), 1);
+  EXPECT_EQ(PromptScript::ShownPrompts()[1].look, PromptScript::Look::Information);
+  EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
   PromptScript::End();
 }

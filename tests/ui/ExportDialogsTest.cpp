@@ -11,6 +11,7 @@
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/AppContext.h"
+#include "ui/PathText.h"
 #include "ui/TfrmEditZipFile.h"
 #include "ui/TfrmExport.h"
 #include "ui/TfrmExportQC.h"
@@ -29,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace {
 TOffice TestOffice(const QString &archive) {
@@ -53,8 +56,13 @@ QStringList InfoTexts() {
   return texts;
 }
 
+// The log's lines as they read, without the isolates that keep names and folders in
+// their order (LeftToRightNames).
 QStringList LogLines(QPlainTextEdit *log) {
-  return log->toPlainText().split('\n', Qt::SkipEmptyParts);
+  return log->toPlainText()
+      .remove(QChar(0x2066))
+      .remove(QChar(0x2069))
+      .split('\n', Qt::SkipEmptyParts);
 }
 
 // The office of the export window, with its catalogue; out is where packages go.
@@ -218,12 +226,19 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   Control<QPushButton>(f, "btnSelectFolder")->click();
   // The folder first, its path kept left to right; then one line per package.
   EXPECT_EQ(LogLines(Control<QPlainTextEdit>(f, "memLog")),
-            (QStringList{QStringLiteral("بررسی فایلهای ارسال فولدر ") + QChar(0x2066) + packages +
-                             QChar(0x2069),
+            (QStringList{QStringLiteral("بررسی فایلهای ارسال فولدر ") + packages,
                          QStringLiteral("فایل 00123 معتبر نیست  Code: 1"),
                          QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")}));
   EXPECT_EQ(Control<QPlainTextEdit>(f, "memLog")->document()->defaultTextOption().alignment(),
             Qt::AlignRight | Qt::AlignAbsolute);
+  // The folder and the package's name each read left to right inside their line.
+  EXPECT_TRUE(Control<QPlainTextEdit>(f, "memLog")
+                  ->toPlainText()
+                  .contains(QChar(0x2066) + packages + QChar(0x2069)));
+  EXPECT_TRUE(Control<QPlainTextEdit>(f, "memLog")
+                  ->toPlainText()
+                  .contains(QStringLiteral("فایل ") + LeftToRightText("001230045N") +
+                            QStringLiteral(" با موفقیت")));
   ASSERT_EQ(f.QCRows.size(), 1);
 
   const QString reports = dir.filePath("reports");
@@ -244,6 +259,65 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   const QStringList pdfs = QDir(reports).entryList({"QC_*.pdf"}, QDir::Files);
   ASSERT_EQ(pdfs.size(), 1);
   EXPECT_GT(QFileInfo(reports + "/" + pdfs[0]).size(), 1000);
+}
+
+// The packages are read off the window's thread: the window shows which one is read,
+// a press on btnCancel stops the run before the next package, and a stopped run leaves
+// nothing to print. A folder typed into the field is verified with Enter.
+TEST(TfrmExportQC, PlainVerificationShowsProgressAndStops) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  const TOffice office = TestOffice(dir.filePath("archive"));
+  const QString packages = dir.filePath("packages");
+  QDir().mkpath(packages);
+  for (const char *book : {"0001", "0002", "0003"})
+    WritePackage(packages, DeepBook(book));
+
+  TfrmExportQC f(office, TKeys::Defaults());
+  f.show();
+  auto *progress = Control<QProgressBar>(f, "pbPages");
+  auto *cancel = Control<QPushButton>(f, "btnCancel");
+  auto *field = Control<QLineEdit>(f, "edtPath");
+  QStringList shown;
+  bool stopAtFirst = true;
+  QObject::connect(progress, &QProgressBar::valueChanged, &f, [&](int value) {
+    if (value == 0)
+      return;
+    shown << Control<QLabel>(f, "lblProgress")->text();
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_FALSE(Control<QPushButton>(f, "btnSelectFolder")->isEnabled());
+    if (std::exchange(stopAtFirst, false))
+      cancel->click();
+  });
+
+  field->setText(packages + "/");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(shown, QStringList{QStringLiteral("بررسی فایل ") + LeftToRightText("001230001N.zip") +
+                               QStringLiteral(" - 1 از 3")});
+  QStringList lines = LogLines(Control<QPlainTextEdit>(f, "memLog"));
+  ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines[1], QStringLiteral("فایل 001230001N با موفقیت پردازش شد "));
+  EXPECT_EQ(lines[2], QStringLiteral("بررسی فایلهای ارسال لغو شد"));
+  EXPECT_TRUE(f.QCRows.isEmpty());
+  EXPECT_FALSE(cancel->isVisible());
+
+  // Run again to its end; the field now shows the folder as it was taken.
+  EXPECT_EQ(field->text(), packages);
+  shown.clear();
+  QTest::keyClick(field, Qt::Key_Enter);
+  EXPECT_EQ(shown.size(), 3);
+  EXPECT_EQ(progress->value(), 3);
+  EXPECT_EQ(progress->maximum(), 3);
+  EXPECT_EQ(f.QCRows.size(), 3);
+
+  // A folder that is not there is refused in words.
+  field->setText(dir.filePath("missing"));
+  PromptScript::AnswerInfo();
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(ShownTexts().last(),
+            QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+                LeftToRightText(QDir::toNativeSeparators(dir.filePath("missing"))));
+  EXPECT_EQ(f.QCRows.size(), 3) << "the last run's rows stay";
 }
 
 TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {

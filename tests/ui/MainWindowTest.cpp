@@ -6,6 +6,7 @@
 #include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
 #include "ui/DocumentOpener.h"
+#include "ui/ElidedLabel.h"
 #include "ui/NotaryListModel.h"
 #include "ui/PathText.h"
 #include "ui/TfrmAbout.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -111,6 +113,26 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
                          QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟")}));
 }
 
+// Esc on the backup question cancels the closing rather than leaving without a backup;
+// the boxes are the real ones, answered with the keyboard.
+TEST_F(MainWindowTest, EscOnTheClosingBackupQuestionKeepsTheWindow) {
+  ASSERT_TRUE(frm->CreateStep());
+  QStringList asked;
+  WhenModal<QMessageBox>([&asked](QMessageBox *leave) {
+    asked << leave->text();
+    WhenModal<QMessageBox>([&asked](QMessageBox *backup) {
+      asked << backup->text();
+      EXPECT_EQ(backup->buttons().size(), 2);
+      QTest::keyClick(backup, Qt::Key_Escape);
+    });
+    QTest::keyClick(leave, Qt::Key_Return);
+  });
+  EXPECT_FALSE(frm->close());
+  EXPECT_EQ(asked, (QStringList{QStringLiteral("از برنامه خارج می شوید؟"),
+                                QStringLiteral("نسخه پشتیبان داده ها ایجاد شود؟")}));
+  EXPECT_EQ(frm->frmBackupOptions()->backupDone, false);
+}
+
 TEST_F(MainWindowTest, LeavingTheFirstListWithoutChoiceEndsSilently) {
   ScriptedPrompts prompts;
   ASSERT_TRUE(frm->CreateStep());
@@ -199,6 +221,15 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
   QTest::keyClick(bookGrid, Qt::Key_F1);
   Control<QPushButton>(frm, "btnHelp")->click();
   EXPECT_EQ(opened, QStringList(2, ctx->paths.HELP_FN));
+  // Nothing to open PDF files with: the message says where the manual is.
+  ctx->openDocument = [](const QString &) { return false; };
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(frm, "btnHelp")->click();
+  EXPECT_EQ(ShownTexts().last(),
+            QStringLiteral("فایل راهنما (notary_user_manual.pdf) باز نشد. برنامه ای برای نمایش "
+                           "فایلهای PDF نصب کنید.\r") +
+                LeftToRightText(QDir::toNativeSeparators(ctx->paths.HELP_FN)));
+  EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
 
   const QString moved = dir.filePath(QStringLiteral("b"));
   WhenModal<TfrmNotaryList>([moved](TfrmNotaryList *list) {
@@ -215,6 +246,20 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
   EXPECT_EQ(ctx->office.NOTARY_CODE, QStringLiteral("00123"));
   EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("دفترخانه یک"));
   EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), LeftToRightText(moved));
+  // A name as long as the form allows ends in "…" where the column is too narrow for it.
+  auto *name = qobject_cast<TElidedLabel *>(Control<QLabel>(frm, "lblNotaryName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->ShownText(), name->text());
+  const QString longName = QStringLiteral("دفترخانه اسناد رسمی شماره یکصد و بیست و سه تهران");
+  name->setText(longName);
+  // "…", or three full stops where the font has no ellipsis.
+  EXPECT_TRUE(name->ShownText().endsWith(QChar(0x2026)) ||
+              name->ShownText().endsWith(QStringLiteral("...")))
+      << name->ShownText().toStdString();
+  EXPECT_LT(name->ShownText().size(), longName.size());
+  EXPECT_EQ(name->text(), longName);
+  EXPECT_LE(name->width(), 365);
+  name->setText(QStringLiteral("دفترخانه یک"));
   EXPECT_EQ(ctx->office.NOTARY_PATH, moved);
 
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);

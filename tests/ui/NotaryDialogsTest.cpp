@@ -48,17 +48,61 @@ TEST(TfrmNotaryInfo, ConfirmChecksInOrder) {
       {"123", "n", "1", "ab$cd", "/f", "1", "نویسه «$» در نام و نام خانوادگی سردفتر مجاز نیست!"},
       {"123", "n", "1", "ab\ncd", "/f", "1",
        "نویسه خط جدید در نام و نام خانوادگی سردفتر مجاز نیست!"},
+      // 51 characters, as a paste would bring them: refused whole, not cut.
+      {"123", "دفترخانه شماره یکصد و بیست و سه شهرستان نمونه ۱۲۳۴۵", "1", "abcd", "/f", "1",
+       "نام دفترخانه حداکثر 50 نویسه می تواند باشد؛ 51 نویسه وارد شده است!"},
   };
   for (const Case &c : cases) {
     Fill(f, c.code, c.name, c.nin, c.person, c.folder, c.books);
     PromptScript::AnswerInfo();
     f.btnOkClick();
     EXPECT_EQ(ShownTexts().last().toStdString(), c.message);
+    EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
     EXPECT_EQ(f.Action, 0);
   }
   Fill(f, "123", "n", "1", "abcd", "/f", "3");
   f.btnOkClick();
   EXPECT_EQ(f.Action, 1) << "the check digit is tested only when leaving the field";
+}
+
+// The names show their length against the limit while they are typed, and keep
+// whatever was typed or pasted.
+TEST(TfrmNotaryInfo, NamesCountTheirCharactersAgainstTheLimit) {
+  TfrmNotaryInfo f;
+  f.show();
+  auto *name = Control<QLineEdit>(f, "edtNotaryName");
+  auto *count = Control<QLabel>(f, "edtNotaryNameCount");
+  EXPECT_EQ(count->text(), QStringLiteral("0 از 50 نویسه"));
+  name->insert(QStringLiteral("دفتر یک")); // typed through an input method
+  EXPECT_EQ(count->text(), QStringLiteral("7 از 50 نویسه"));
+  EXPECT_TRUE(count->styleSheet().isEmpty());
+  name->insert(QString(44, QChar(0x0628))); // pasted
+  EXPECT_EQ(name->text().length(), 51) << "nothing is cut";
+  EXPECT_EQ(count->text(), QStringLiteral("51 از 50 نویسه"));
+  EXPECT_TRUE(count->styleSheet().contains(QStringLiteral("color"))) << "red above the limit";
+  QTest::keyClick(name, Qt::Key_Backspace);
+  EXPECT_TRUE(count->styleSheet().isEmpty());
+  EXPECT_EQ(Control<QLabel>(f, "edtNotaryOwnerCount")->text(), QStringLiteral("0 از 50 نویسه"));
+}
+
+// Enter confirms from any field, also the one beside the folder chooser, and Esc leaves.
+TEST(TfrmNotaryInfo, EnterConfirmsAndEscCancels) {
+  ScriptedPrompts prompts; // a chooser opened by Enter would fail the test
+  TfrmNotaryInfo f;
+  for (const char *field : {"edtNotaryName", "edtBookCount"}) {
+    f.show();
+    Fill(f, "123", "n", "0012345679", "abcd", "/f", "3");
+    Control<QLineEdit>(f, field)->setFocus();
+    QTest::keyClick(Control<QLineEdit>(f, field), Qt::Key_Return);
+    EXPECT_EQ(f.Action, 1) << field;
+    EXPECT_FALSE(f.isVisible()) << field;
+  }
+  f.show();
+  Fill(f, "123", "n", "0012345679", "abcd", "/f", "3");
+  Control<QLineEdit>(f, "edtNotaryName")->setFocus();
+  QTest::keyClick(Control<QLineEdit>(f, "edtNotaryName"), Qt::Key_Escape);
+  EXPECT_EQ(f.Action, 0);
+  EXPECT_FALSE(f.isVisible());
 }
 
 TEST(TfrmNotaryInfo, LeavingFields) {
