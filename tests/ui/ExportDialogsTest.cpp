@@ -115,8 +115,16 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
   Control<QPushButton>(f, "btnOk")->click();
   PromptScript::AnswerFolder(out);
   Control<QPushButton>(f, "btnSelectFolder")->click();
+  EXPECT_EQ(PromptScript::ShownPrompts().last().startFolder, QDir::homePath())
+      << "nothing chosen nor remembered yet";
   EXPECT_EQ(Control<QLineEdit>(f, "edtPath")->text(), out);
   EXPECT_EQ(ctx.config.EXPORT_PATH, dir.path() + "/");
+  // Both choosers then open at the folder in the field.
+  for (const char *button : {"btnSelectFolder", "btnDefPath"}) {
+    PromptScript::AnswerFolder({});
+    Control<QPushButton>(f, button)->click();
+    EXPECT_EQ(PromptScript::ShownPrompts().last().startFolder, out) << button;
+  }
   PromptScript::AnswerInfo();
   Control<QPushButton>(f, "btnOk")->click();
 
