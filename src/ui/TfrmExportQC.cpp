@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,8 +34,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
-#include <thread>
 
 namespace {
 void Paint(const TQCList &rows, QPrinter *printer) {
@@ -46,7 +43,7 @@ void Paint(const TQCList &rows, QPrinter *printer) {
 } // namespace
 
 TfrmExportQC::TfrmExportQC(const TOffice &office, const TKeys &keys, QWidget *parent)
-    : QDialog(parent), m_office(office), m_keys(keys) {
+    : QDialog(parent), m_office(office), m_keys(keys), m_worker(this) {
   setObjectName(QStringLiteral("frmExportQC"));
   setWindowTitle(QStringLiteral("بررسی فایلهای ارسال برای تحویل به کانون"));
   setLayoutDirection(Qt::RightToLeft);
@@ -94,7 +91,7 @@ TfrmExportQC::TfrmExportQC(const TOffice &office, const TKeys &keys, QWidget *pa
   connect(btnPrint, &QPushButton::clicked, this, &TfrmExportQC::btnPrintClick);
   connect(BitBtn1, &QPushButton::clicked, this, &TfrmExportQC::BitBtn1Click);
   connect(btnClose, &QPushButton::clicked, this, &TfrmExportQC::reject);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { m_cancelRequested = true; });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { m_worker.Cancel(); });
   // Only Enter in the folder field starts anything; elsewhere it presses no button.
   for (QPushButton *b : {btnSelectFolder, btnPrint, BitBtn1, btnClose, btnCancel})
     b->setAutoDefault(false);
@@ -102,7 +99,6 @@ TfrmExportQC::TfrmExportQC(const TOffice &office, const TKeys &keys, QWidget *pa
 }
 
 void TfrmExportQC::SetRunning(bool running) {
-  m_running = running;
   for (QWidget *w : {static_cast<QWidget *>(btnSelectFolder), static_cast<QWidget *>(btnPrint),
                      static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(btnClose),
                      static_cast<QWidget *>(chkDeep)})
@@ -114,8 +110,8 @@ void TfrmExportQC::SetRunning(bool running) {
 
 void TfrmExportQC::reject() {
   // Closing from the title bar while pages are read asks the run to stop first.
-  if (m_running) {
-    m_cancelRequested = true;
+  if (m_worker.Running()) {
+    m_worker.Cancel();
     return;
   }
   QDialog::reject();
@@ -152,7 +148,7 @@ void TfrmExportQC::btnSelectFolderClick() {
 }
 
 void TfrmExportQC::edtPathReturn() {
-  if (m_running)
+  if (m_worker.Running())
     return;
   const QString typed = edtPath->text().trimmed();
   if (typed.isEmpty())
@@ -185,33 +181,25 @@ void TfrmExportQC::VerifyFolder() {
   if (deepRun)
     verifier.SetDeepCheck(&deep);
 
-  // The packages are read on a worker thread; what it reports reaches the window through
-  // its event loop, which keeps painting and lets btnCancel and the close box act.
-  const auto onWindow = [this](std::function<void()> show) {
-    QMetaObject::invokeMethod(this, std::move(show), Qt::QueuedConnection);
-  };
-  TRunFeedback feedback;
-  feedback.log = [onWindow, this](const QString &line) {
-    onWindow([this, line] { memLog->appendPlainText(LeftToRightNames(line)); });
-  };
   // The worker waits while the window shows which package it starts, so that a cancel
   // pressed by then stops the run before the next package.
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &line) {
+    m_worker.Post([this, line] { memLog->appendPlainText(LeftToRightNames(line)); });
+  };
   int started = 0; // packages begun, counted on the worker
   feedback.progress = [this, &started, packages, deepRun](const QString &file) {
     const int number = ++started;
-    QMetaObject::invokeMethod(
-        this,
-        [this, file, number, packages, deepRun] {
-          lblProgress->setText(QStringLiteral("بررسی فایل ") + LeftToRightText(file) +
-                               QStringLiteral(" - ") + QString::number(number) +
-                               QStringLiteral(" از ") + QString::number(packages));
-          if (!deepRun)
-            pbPages->setValue(number);
-        },
-        Qt::BlockingQueuedConnection);
+    m_worker.Show([this, file, number, packages, deepRun] {
+      lblProgress->setText(QStringLiteral("بررسی فایل ") + LeftToRightText(file) +
+                           QStringLiteral(" - ") + QString::number(number) +
+                           QStringLiteral(" از ") + QString::number(packages));
+      if (!deepRun)
+        pbPages->setValue(number);
+    });
   };
-  feedback.pages = [onWindow, this](const QString &stem, int done, int total) {
-    onWindow([this, stem, done, total] {
+  feedback.pages = [this](const QString &stem, int done, int total) {
+    m_worker.Post([this, stem, done, total] {
       lblProgress->setText(QStringLiteral("فایل ") + LeftToRightText(stem) +
                            QStringLiteral(": صفحه ") + QString::number(done) +
                            QStringLiteral(" از ") + QString::number(total));
@@ -219,28 +207,19 @@ void TfrmExportQC::VerifyFolder() {
       pbPages->setValue(done);
     });
   };
-  feedback.cancelled = [this] { return m_cancelRequested.load(); };
+  feedback.cancelled = [this] { return m_worker.Cancelled(); };
 
-  m_cancelRequested = false;
   pbPages->setRange(0, packages);
   pbPages->setValue(0);
   lblProgress->clear();
   SetRunning(true);
   TVerifyResult result;
-  {
-    QEventLoop wait;
-    const QString folder = SelectedFolder;
-    std::thread worker([&] {
-      try {
-        result = verifier.VerifyFolder(folder, feedback);
-      } catch (const std::exception &) {
-        result = {};
-        result.cancelled = true; // a run that broke off leaves nothing to print
-      }
-      QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    wait.exec();
-    worker.join();
+  const QString folder = SelectedFolder;
+  try {
+    m_worker.Run([&] { result = verifier.VerifyFolder(folder, feedback); });
+  } catch (const std::exception &) {
+    result = {};
+    result.cancelled = true; // a run that broke off leaves nothing to print
   }
   SetRunning(false);
   // A stopped run has not read every package: it leaves nothing to print.

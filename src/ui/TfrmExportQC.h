@@ -2,10 +2,9 @@
 
 #include "core/Keys.h"
 #include "packages/TQC.h"
+#include "ui/TWindowWorker.h"
 
 #include <QDialog>
-
-#include <atomic>
 
 class QCheckBox;
 struct TOffice;
@@ -61,8 +60,7 @@ private:
 
   void SetRunning(bool running);
 
-  bool m_running = false;
-  std::atomic<bool> m_cancelRequested = false; // read by the worker between packages and pages
-  QString m_lastFolder;                        // verified last in this run
-  QString m_lastReportFolder;                  // where the report was saved last
+  TWindowWorker m_worker;     // reads the packages; btnCancel and the close box stop it
+  QString m_lastFolder;       // verified last in this run
+  QString m_lastReportFolder; // where the report was saved last
 };
