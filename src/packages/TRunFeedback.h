@@ -3,9 +3,10 @@
 #include <QString>
 #include <functional>
 
-// How a long run over packages talks to whoever started it: the dialogs show
-// progress and log lines and let pending events run inside progress, the
-// command line prints them, tests collect them.
+// How a long run over packages talks to whoever started it: the dialogs run it
+// on a worker and show its progress and log lines on the window, the command
+// line prints them, tests collect them. Every callback is called on the thread
+// the run goes on.
 struct TRunFeedback {
   std::function<void(const QString &)> progress;
   std::function<void(const QString &)> log;

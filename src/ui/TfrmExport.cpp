@@ -13,7 +13,6 @@
 #include "ui/PathText.h"
 #include "ui/StatusIcons.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -39,7 +38,7 @@ QIcon CheckMark(bool selected) {
 } // namespace
 
 TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm) {
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm), m_worker(this) {
   setObjectName(QStringLiteral("frmExport"));
   setWindowTitle(QStringLiteral("ساخت فایل ارسال به سازمان"));
   setLayoutDirection(Qt::RightToLeft);
@@ -157,7 +156,7 @@ void TfrmExport::showEvent(QShowEvent *event) {
 
 void TfrmExport::reject() {
   // The close button is disabled while packages are built; so is the window's.
-  if (!m_building)
+  if (!m_worker.Running())
     QDialog::reject();
 }
 
@@ -245,7 +244,6 @@ void TfrmExport::ChooseTargetFolder() {
 }
 
 void TfrmExport::SetBuilding(bool building) {
-  m_building = building;
   btnOk->setEnabled(!building);
   btnClose->setEnabled(!building);
   btnCancel->setVisible(building);
@@ -279,25 +277,28 @@ void TfrmExport::btnOkClick() {
     }
   }
   stopFlag = false;
-  SetBuilding(true);
-  QApplication::processEvents();
   exportCount = 0;
+  SetBuilding(true);
+  // The builder waits while the window shows the book it starts, so that a cancel pressed
+  // by then stops the run before the next book.
   TRunFeedback feedback;
   feedback.progress = [this](const QString &text) {
-    lblProgress->setText(text);
-    QApplication::processEvents();
+    m_worker.Show([this, text] { lblProgress->setText(text); });
   };
   feedback.log = [this](const QString &line) {
-    memExport->appendPlainText(LeftToRightNames(line));
+    m_worker.Post([this, line] { memExport->appendPlainText(LeftToRightNames(line)); });
   };
-  feedback.cancelled = [this] { return stopFlag; };
+  feedback.cancelled = [this] { return stopFlag.load(); };
   builder.SetFileCheck(FixityFileCheck(m_dm, m_ctx.office.NOTARY_PATH));
-  const TExportResult result = builder.Run(
-      books,
-      [this](const TExportBook &b, const QString &file) {
-        return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
-      },
-      feedback);
+  TExportResult result;
+  m_worker.Run([&] {
+    result = builder.Run(
+        books,
+        [this](const TExportBook &b, const QString &file) {
+          return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
+        },
+        feedback);
+  });
   exportCount = result.exportCount;
   SetBuilding(false);
   const QString summary = ExportSummary(result);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "catalogue/BookRows.h"
+#include "ui/TWindowWorker.h"
 
 #include <QDialog>
+
+#include <atomic>
 
 class QButtonGroup;
 struct TAppContext;
@@ -23,8 +26,8 @@ public:
   explicit TfrmExport(TAppContext &ctx, QWidget *parent = nullptr);
 
   TExportList ExportBooks;
-  bool stopFlag = false;
-  int exportCount = 0; // packages built in the last run; read by the main window
+  std::atomic<bool> stopFlag = false; // btnCancel; the builder reads it before each book
+  int exportCount = 0;                // packages built in the last run; read by the main window
 
   void Button1Click();
   void btnOkClick();
@@ -46,8 +49,8 @@ private:
 
   TAppContext &m_ctx;
   TdmNotary &m_dm;
-  bool m_building = false;
-  QString m_lastFolder; // chosen last in this run
+  TWindowWorker m_worker; // builds the packages
+  QString m_lastFolder;   // chosen last in this run
 
   QGroupBox *rgExport;
   QButtonGroup *rgExportItems; // ids 0 (all books) and 1 (books without a package)
