@@ -3,7 +3,6 @@
 #include "ui/NamedWidgets.h"
 #include "ui/PathText.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -19,7 +18,7 @@ QString FindingLine(const TAuditFinding &finding) {
   return shown.Text();
 }
 
-TfrmAudit::TfrmAudit(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TfrmAudit::TfrmAudit(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm), m_worker(this) {
   setObjectName(QStringLiteral("frmAudit"));
   setWindowTitle(QStringLiteral("بررسی سلامت فایلهای دفاتر"));
   setLayoutDirection(Qt::RightToLeft);
@@ -48,13 +47,13 @@ TfrmAudit::TfrmAudit(TdmNotary &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
   layout->addLayout(buttons);
 
   connect(m_start, &QPushButton::clicked, this, &TfrmAudit::btnStartClick);
-  connect(m_cancel, &QPushButton::clicked, this, [this] { m_stop = true; });
+  connect(m_cancel, &QPushButton::clicked, this, [this] { m_worker.Cancel(); });
   connect(m_close, &QPushButton::clicked, this, &TfrmAudit::reject);
 }
 
 void TfrmAudit::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  if (m_running)
+  if (m_worker.Running())
     return;
   m_audited = false;
   m_result = {};
@@ -67,34 +66,33 @@ void TfrmAudit::showEvent(QShowEvent *event) {
 
 void TfrmAudit::reject() {
   // The run reads files on other threads; it ends through btnCancel, not by closing.
-  if (!m_running)
+  if (!m_worker.Running())
     QDialog::reject();
 }
 
 void TfrmAudit::SetRunning(bool running) {
-  m_running = running;
   m_start->setEnabled(!running);
   m_close->setEnabled(!running);
   m_cancel->setVisible(running);
 }
 
 void TfrmAudit::btnStartClick() {
-  if (m_running)
+  if (m_worker.Running())
     return;
-  m_stop = false;
   m_findings->clear();
   SetRunning(true);
   TAuditOptions options;
   options.code = m_code;
   TAuditFeedback feedback;
   feedback.progress = [this](int done, int total) {
-    m_progress->setRange(0, std::max(total, 1));
-    m_progress->setValue(done);
-    m_progressText->setText(QStringLiteral("بررسی فایل %1 از %2").arg(done).arg(total));
-    QApplication::processEvents();
+    m_worker.Post([this, done, total] {
+      m_progress->setRange(0, std::max(total, 1));
+      m_progress->setValue(done);
+      m_progressText->setText(QStringLiteral("بررسی فایل %1 از %2").arg(done).arg(total));
+    });
   };
-  feedback.cancelled = [this] { return m_stop; };
-  m_result = TFixityAudit(m_dm).Run(options, feedback);
+  feedback.cancelled = [this] { return m_worker.Cancelled(); };
+  m_worker.Run([&] { m_result = TFixityAudit(m_dm).Run(options, feedback); });
   m_audited = m_result.ok;
   SetRunning(false);
 

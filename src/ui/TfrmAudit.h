@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/TFixityAudit.h"
+#include "ui/TWindowWorker.h"
 
 #include <QDialog>
 
@@ -41,8 +42,7 @@ private:
   QString m_code;
   TAuditResult m_result;
   bool m_audited = false;
-  bool m_running = false;
-  bool m_stop = false;
+  TWindowWorker m_worker; // reads the files; btnCancel stops it
 
   QLabel *m_progressText;
   QProgressBar *m_progress;
