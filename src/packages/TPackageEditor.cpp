@@ -53,6 +53,9 @@ QString TPackageEditor::Scan(const QStringList &files, const TRunFeedback &feedb
   m_canSave = false;
   m_rows.clear();
   for (const QString &file : files) {
+    // A stopped scan has not seen every package: nothing may be saved from it.
+    if (feedback.Cancelled())
+      return {};
     try {
       ScanPackage(file, feedback);
     } catch (const std::exception &e) {
@@ -160,6 +163,8 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
   if (done)
     *done = 0;
   for (const TEditRow &row : m_rows) {
+    if (feedback.Cancelled())
+      break;
     feedback.Progress(QStringLiteral(" ویرایش فایل ") +
                       StemOfFileName(QFileInfo(row.zfn).fileName()));
     if (!SavePackage(row, newCode.trimmed(), editInfo, feedback)) {

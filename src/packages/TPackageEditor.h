@@ -33,7 +33,8 @@ public:
 
   // Scans files (names inside the folder). Returns an empty text when saving
   // may follow, otherwise the message that stops it; rows() then stays as far
-  // as the scan got. Per-package failures are log lines, not stops.
+  // as the scan got. Per-package failures are log lines, not stops. A scan
+  // cancelled through feedback returns an empty text with canSave() false.
   QString Scan(const QStringList &files, const TRunFeedback &feedback = {});
   const QVector<TEditRow> &rows() const { return m_rows; }
   bool canSave() const { return m_canSave; }
@@ -46,6 +47,8 @@ public:
   // written over: it keeps its old file, gets a log line and counts in
   // failed(). Throws QuillonError at the first package that cannot be
   // rewritten otherwise; *done then holds the packages rewritten before it.
+  // Cancelled through feedback, it stops before the next package; those not
+  // reached keep their old data.
   int Save(const QString &newCode, const QString &newName, const QString &newPerson,
            const TRunFeedback &feedback = {}, int *done = nullptr);
   // Packages the last Save left as they were because of a taken name.

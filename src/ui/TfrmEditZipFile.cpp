@@ -8,7 +8,6 @@
 #include "ui/FileChooser.h"
 #include "ui/PathText.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +29,7 @@ const QVector<TEditRow> kNoRows;
 } // namespace
 
 TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
-    : QDialog(parent), m_keys(keys) {
+    : QDialog(parent), m_keys(keys), m_worker(this) {
   setObjectName(QStringLiteral("frmEditZipFile"));
   setWindowTitle(QStringLiteral("بررسی فایلهای دریافتی از دفترخانه"));
   setLayoutDirection(Qt::RightToLeft);
@@ -70,6 +69,8 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   lblProgress->setObjectName(QStringLiteral("lblProgress"));
   btnSave = NamedButton("btnSave", QStringLiteral("ذخیره تغییرات"));
   btnClose = NamedButton("btnClose", QStringLiteral("خروج"));
+  btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
+  btnCancel->hide();
   btnSave->setDefault(true);
 
   auto *folder = new QHBoxLayout;
@@ -88,6 +89,7 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   fields->addWidget(lblNewNIN, 4, 1);
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(btnSave);
+  buttons->addWidget(btnCancel);
   buttons->addWidget(lblProgress, 1);
   buttons->addWidget(btnClose);
   auto *layout = new QVBoxLayout(this);
@@ -104,6 +106,28 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   });
   connect(btnSave, &QPushButton::clicked, this, &TfrmEditZipFile::btnSaveClick);
   connect(btnClose, &QPushButton::clicked, this, &TfrmEditZipFile::reject);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { m_worker.Cancel(); });
+}
+
+void TfrmEditZipFile::reject() {
+  // The packages are read or rewritten on a worker; the run ends through btnCancel.
+  if (!m_worker.Running())
+    QDialog::reject();
+}
+
+void TfrmEditZipFile::SetRunning(bool running) {
+  for (QWidget *w : {btnSelectFolder, btnSave, btnClose})
+    w->setEnabled(!running);
+  btnCancel->setVisible(running);
+}
+
+TRunFeedback TfrmEditZipFile::WindowFeedback() {
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &line) {
+    m_worker.Post([this, line] { memLog->appendPlainText(LeftToRightNames(line)); });
+  };
+  feedback.cancelled = [this] { return m_worker.Cancelled(); };
+  return feedback;
 }
 
 TfrmEditZipFile::~TfrmEditZipFile() = default;
@@ -146,14 +170,18 @@ void TfrmEditZipFile::ScanFolder() {
   if (ConfirmDialog(m_editor->ScanQuestion(files.size()), true) != TDialogAnswer::Yes)
     return;
   memLog->clear();
-  TRunFeedback feedback;
-  feedback.log = [this](const QString &line) { memLog->appendPlainText(LeftToRightNames(line)); };
-  const QString stop = m_editor->Scan(files, feedback);
+  const TRunFeedback feedback = WindowFeedback();
+  QString stop;
+  SetRunning(true);
+  m_worker.Run([&] { stop = m_editor->Scan(files, feedback); });
+  SetRunning(false);
+  btnSave->setEnabled(stop.isEmpty() && m_editor->canSave());
   if (!stop.isEmpty()) {
     WarningDialog(stop);
     return;
   }
-  btnSave->setEnabled(m_editor->canSave());
+  if (m_worker.Cancelled() && !m_editor->canSave())
+    memLog->appendPlainText(QStringLiteral("بررسی فایلهای ارسال لغو شد"));
 }
 
 void TfrmEditZipFile::btnSaveClick() {
@@ -172,23 +200,32 @@ void TfrmEditZipFile::btnSaveClick() {
   if (ConfirmDialog(SaveQuestion(), false) == TDialogAnswer::No)
     return;
   lblProgress->show();
-  TRunFeedback feedback;
+  // The worker waits while the window shows the package it starts, so that a cancel
+  // pressed by then stops the run before the next package.
+  TRunFeedback feedback = WindowFeedback();
   feedback.progress = [this](const QString &text) {
-    lblProgress->setText(text);
-    QApplication::processEvents();
+    m_worker.Show([this, text] { lblProgress->setText(text); });
   };
-  feedback.log = [this](const QString &line) { memLog->appendPlainText(LeftToRightNames(line)); };
+  const QString code = medtNewCode->text();
+  const QString name = edtNewNotaryName->text();
+  const QString person = edtNewNotaryOwner->text();
   int done = 0;
+  SetRunning(true);
   try {
-    m_editor->Save(medtNewCode->text(), edtNewNotaryName->text(), edtNewNotaryOwner->text(),
-                   feedback, &done);
+    m_worker.Run([&] { m_editor->Save(code, name, person, feedback, &done); });
   } catch (const QuillonError &e) {
+    SetRunning(false);
+    btnSave->setEnabled(m_editor->canSave());
     lblProgress->hide();
     WarningDialog(e.message());
     return;
   }
+  SetRunning(false);
+  btnSave->setEnabled(m_editor->canSave());
   lblProgress->hide();
-  const int failed = m_editor->failed();
+  // Packages a cancel kept from being reached are left as they were, like those whose
+  // new name was taken.
+  const int failed = static_cast<int>(m_editor->rows().size()) - done;
   if (failed == 0) {
     InfoDialog(EditedCountMessage(done));
     if (done > 0)

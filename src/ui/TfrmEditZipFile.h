@@ -1,6 +1,7 @@
 #pragma once
 
 #include "packages/TPackageEditor.h"
+#include "ui/TWindowWorker.h"
 
 #include <QDialog>
 #include <memory>
@@ -25,11 +26,18 @@ public:
   void ScanFolder();
   void btnSaveClick();
 
+  void reject() override;
+
 protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  void SetRunning(bool running);
+  // Log lines and btnCancel, for a run on the worker.
+  TRunFeedback WindowFeedback();
+
   TKeys m_keys;
+  TWindowWorker m_worker; // reads and rewrites the packages
   std::unique_ptr<TPackageEditor> m_editor;
   QString m_lastFolder; // chosen last in this run; the chooser opens there
 
@@ -44,4 +52,5 @@ private:
   QLabel *lblProgress;
   QPushButton *btnSave;
   QPushButton *btnClose;
+  QPushButton *btnCancel;
 };

@@ -259,3 +259,31 @@ TEST(Editor, NamesRefuseTheDocumentsSeparators) {
     EXPECT_EQ(TPackageEditor::SaveRefusal("00123", r.name, r.person), r.message)
         << r.name.toStdString();
 }
+
+// A cancel is seen between packages: a stopped scan leaves nothing to save, a stopped
+// save leaves the packages it did not reach as they were.
+TEST(Editor, CancelStopsBeforeTheNextPackage) {
+  QTemporaryDir dir;
+  TFixtureBook a;
+  TFixtureBook b;
+  b.book_no = "0046";
+  WritePackage(dir.path(), a);
+  WritePackage(dir.path(), b);
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
+  int asked = 0;
+  TRunFeedback stopAtSecond;
+  stopAtSecond.cancelled = [&asked] { return ++asked > 1; };
+
+  EXPECT_EQ(editor.Scan(editor.ListPackages(), stopAtSecond), QString());
+  EXPECT_EQ(editor.rows().size(), 1);
+  EXPECT_FALSE(editor.canSave());
+
+  Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  asked = 0;
+  int done = -1;
+  EXPECT_EQ(editor.Save("00777", "n", "p", stopAtSecond, &done), 1);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(editor.failed(), 0);
+  EXPECT_EQ(Files(dir.path()), (QStringList{"001230046N.zip", "007770045N.zip"}));
+}
