@@ -30,7 +30,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,10 +88,13 @@ QColor PageStatusColour(const TBookInfo &bi) {
 }
 
 // The dialog's own voice for the import logic. What the import says waits until it
-// returns: only then is it known whether a message is its success or a refusal.
+// returns: only then is it known whether a message is its success or a refusal. Recording
+// speaks from the worker it runs on; its progress and questions reach the window.
 class DialogPrompts : public TImportPrompts {
 public:
-  explicit DialogPrompts(QProgressBar *progress = nullptr) : m_progress(progress) {}
+  DialogPrompts() = default;
+  DialogPrompts(const TWindowWorker &worker, QProgressBar *progress)
+      : m_worker(&worker), m_progress(progress) {}
   void Info(const QString &message) override { m_said << message; }
   // Shows what was said, with the warning icon unless the run succeeded.
   void Tell(bool succeeded) {
@@ -104,23 +106,26 @@ public:
     }
   }
   bool Confirm(TImportQuestion, const QString &text) override {
-    return ConfirmDialog(text, false) == TDialogAnswer::Yes;
+    if (!m_worker)
+      return ConfirmDialog(text, false) == TDialogAnswer::Yes;
+    bool yes = false;
+    m_worker->Show([&] { yes = ConfirmDialog(text, false) == TDialogAnswer::Yes; });
+    return yes;
   }
   void Progress(int done, int total) override {
-    if (!m_progress)
-      return;
-    m_progress->setValue(done);
-    QCoreApplication::processEvents();
+    if (m_worker)
+      m_worker->Post([progress = m_progress, done] { progress->setValue(done); });
   }
 
 private:
-  QProgressBar *m_progress;
+  const TWindowWorker *m_worker = nullptr;
+  QProgressBar *m_progress = nullptr;
   QStringList m_said;
 };
 } // namespace
 
 TfrmAddBook::TfrmAddBook(TAppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm) {
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm), m_worker(this) {
   setObjectName(QStringLiteral("frmAddBook"));
   setWindowTitle(QStringLiteral("ورود تصاویر دفتر جدید به نرم افزار"));
   setLayoutDirection(Qt::RightToLeft);
@@ -852,13 +857,15 @@ void TfrmAddBook::btnOkClick() {
   pbProcess->setRange(0, n);
   pbProcess->setValue(0);
   pbProcess->setVisible(true);
-  // The recorder lets the interface repaint between pages; nothing may change the list then.
+  // The window goes on while the book is recorded on the worker; nothing may change the
+  // list then, nor close the dialog.
   m_recording = true;
   TRecordResult result;
   try {
     TBookRecorder recorder(m_dm, TImportOffice::Of(m_ctx.office));
-    DialogPrompts prompts(pbProcess);
-    result = recorder.Record(m_session.PageList, m_session.MissedRowList, prompts);
+    DialogPrompts prompts(m_worker, pbProcess);
+    m_worker.Run(
+        [&] { result = recorder.Record(m_session.PageList, m_session.MissedRowList, prompts); });
     prompts.Tell(result.ok);
   } catch (const std::exception &) {
     result.ok = false;

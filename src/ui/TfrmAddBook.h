@@ -3,6 +3,7 @@
 #include "import/ImportSession.h"
 #include "import/PageRepeats.h"
 #include "ui/PageRepeatMarks.h"
+#include "ui/TWindowWorker.h"
 
 #include <QDialog>
 
@@ -111,6 +112,7 @@ private:
   int m_dragFrom = -1;
   QString m_lastFolder; // the images' folder taken last in this run
   bool m_recording = false;
+  TWindowWorker m_worker; // records the book
 
   QLabel *lblNotaryCode;
   QLabel *lblNotaryName;
