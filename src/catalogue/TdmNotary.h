@@ -73,7 +73,8 @@ public:
   bool UpdatePageInfo(const QString &code, const QString &book_no, const QString &book_type,
                       const QString &book_duplicated, const QString &row_number,
                       const QString &row_duplicated, const TProcessResult &pr);
-  // The book row, its missed rows and its pages, in one transaction of its own.
+  // The book row, its missed rows, its pages and its stored values: in the caller's
+  // transaction when one is open, else in one of its own.
   bool RemoveBook(const QString &code, const QString &book_no, const QString &book_type,
                   const QString &book_duplicated);
   bool UpdateExportedFlag(const QString &code, const QString &book_no, const QString &book_type,

@@ -1,4 +1,5 @@
 #include "catalogue/BookKeySql.h"
+#include "catalogue/SqlCipher.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "core/SolarUtl.h"
@@ -68,16 +69,21 @@ bool TdmNotary::CreateBook(const QString &code, const QString &book_no, const QS
 
 bool TdmNotary::RemoveBook(const QString &code, const QString &book_no, const QString &book_type,
                            const QString &book_duplicated) {
+  const auto remove = [&] {
+    RunForBook(m_db, "delete from BOOKLET" QUILLON_BOOK_WHERE, code, book_no, book_type,
+               book_duplicated);
+    RunForBook(m_db, "delete from BOOKLET_MISSED_ROWS" QUILLON_BOOK_WHERE, code, book_no, book_type,
+               book_duplicated);
+    RunForBook(m_db, "delete from BOOKLET_PAGE" QUILLON_BOOK_WHERE, code, book_no, book_type,
+               book_duplicated);
+    TFixity(*this).ForgetBook({code, book_no, book_type, book_duplicated});
+  };
   try {
-    InTransaction([&] {
-      RunForBook(m_db, "delete from BOOKLET" QUILLON_BOOK_WHERE, code, book_no, book_type,
-                 book_duplicated);
-      RunForBook(m_db, "delete from BOOKLET_MISSED_ROWS" QUILLON_BOOK_WHERE, code, book_no,
-                 book_type, book_duplicated);
-      RunForBook(m_db, "delete from BOOKLET_PAGE" QUILLON_BOOK_WHERE, code, book_no, book_type,
-                 book_duplicated);
-      TFixity(*this).ForgetBook({code, book_no, book_type, book_duplicated});
-    });
+    // Inside the caller's transaction the rows go, or stay, with the rest of it.
+    if (m_db && !sqlite3_get_autocommit(m_db))
+      remove();
+    else
+      InTransaction(remove);
     return true;
   } catch (const std::exception &e) {
     return Failed(e);

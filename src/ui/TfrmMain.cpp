@@ -3,6 +3,7 @@
 
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/PageDescription.h"
+#include "catalogue/TBookRemoval.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
@@ -452,25 +453,22 @@ void TfrmMain::LoadCurrentImage() {
 }
 
 void TfrmMain::btnDeleteNotaryClick() {
-  const TBookRow *book = CurrentBook();
-  if (!book)
+  const TBookRow *row = CurrentBook();
+  if (!row)
     return;
-  const TBookRow b = *book;
-  const QString name = b.book_number + b.book_type + b.book_duplicated;
-  if (ConfirmDialog(QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + name +
-                        QStringLiteral("\r") +
-                        QStringLiteral(
-                            "در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"),
-                    true) != TDialogAnswer::Yes)
+  const TArchiveBook book{m_ctx.office.NOTARY_CODE, row->book_number, row->book_type,
+                          row->book_duplicated};
+  if (ConfirmDialog(TBookRemoval::Question(book), true) != TDialogAnswer::Yes)
     return;
-  if (!m_dm.RemoveBook(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated)) {
-    WarningDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + m_dm.lastError());
+  const TRemovalResult result = TBookRemoval(m_dm, m_ctx.office.NOTARY_PATH).Remove(book);
+  if (!result.ok) {
+    WarningDialog(result.message);
     return;
   }
-  QDir(BookFolderPath(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, b.book_number,
-                      b.book_type, b.book_duplicated))
-      .removeRecursively();
-  InfoDialog(QStringLiteral("حذف دفتر انجام شد!"));
+  if (result.leftover.isEmpty())
+    InfoDialog(result.message);
+  else
+    WarningDialog(result.message);
   LoadNotaryBooks();
 }
 

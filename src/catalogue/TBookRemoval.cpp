@@ -1,0 +1,88 @@
+#include "catalogue/TBookRemoval.h"
+
+#include "catalogue/ArchiveLayout.h"
+#include "catalogue/TdmNotary.h"
+#include "catalogue/TransactionScope.h"
+#include "core/DiskUndoList.h"
+#include "core/QuillonError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString kRefused = QStringLiteral("امکان حذف این دفتر وجود ندارد!");
+
+bool Exists(const QString &path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+// A name beside folder that nothing holds yet; a folder left by an earlier removal that
+// broke off keeps its own.
+QString AsideName(const QString &folder) {
+  QString aside = folder + QStringLiteral("_removing");
+  for (int n = 2; Exists(aside); ++n)
+    aside = folder + QStringLiteral("_removing_") + QString::number(n);
+  return aside;
+}
+
+// A link in the book folder's place is removed itself, never what it points to.
+bool RemoveAll(const QString &path) {
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isDir())
+    return QFile::remove(path);
+  return QDir(path).removeRecursively();
+}
+} // namespace
+
+TBookRemoval::TBookRemoval(TdmNotary &dm, QString officeFolder)
+    : m_dm(dm), m_officeFolder(std::move(officeFolder)) {}
+
+QString TBookRemoval::Question(const TArchiveBook &book) {
+  return QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + book.Name() +
+         QStringLiteral("\r") +
+         QStringLiteral("در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!");
+}
+
+TRemovalResult TBookRemoval::Remove(const TArchiveBook &book) {
+  TRemovalResult result;
+  const QString folder =
+      BookFolderPath(m_officeFolder, book.code, book.book_no, book.book_type, book.book_duplicated);
+  QString aside;
+  try {
+    // Declared first, so that it puts the folder back after the transaction is rolled back.
+    TDiskUndoList undo;
+    if (Exists(folder)) {
+      aside = AsideName(folder);
+      if (!QDir().rename(folder, aside)) {
+        result.message = kRefused + QStringLiteral("\rفولدر این دفتر قابل جابجایی نیست:\r") +
+                         QDir::toNativeSeparators(folder);
+        return result;
+      }
+      undo.Add([folder, aside] { QDir().rename(aside, folder); });
+    }
+    TTransactionScope transaction(m_dm);
+    if (!m_dm.RemoveBook(book.code, book.book_no, book.book_type, book.book_duplicated)) {
+      result.message = kRefused + QLatin1Char('\r') + m_dm.lastError();
+      return result;
+    }
+    transaction.Commit();
+    undo.Disarm();
+  } catch (const QuillonError &e) {
+    result.message = kRefused + QLatin1Char('\r') + e.message();
+    return result;
+  }
+
+  result.ok = true;
+  result.message = QStringLiteral("حذف دفتر انجام شد!");
+  // The book is gone from the catalogue; what cannot be removed of its files stays under
+  // the name no book uses, and the operator is told where.
+  if (!aside.isEmpty() && !RemoveAll(aside)) {
+    result.leftover = aside;
+    result.message += QStringLiteral("\rبرخی از فایلهای این دفتر حذف نشد و در فولدر زیر باقی "
+                                     "مانده است:\r") +
+                      QDir::toNativeSeparators(aside);
+  }
+  return result;
+}
