@@ -131,7 +131,19 @@ bool TfrmMain::CreateStep() {
 }
 
 void TfrmMain::BuildLayout() {
-  // Right-hand column: office box, actions, book and page lists.
+  auto *central = new QWidget;
+  auto *mainLayout = new QHBoxLayout(central);
+  mainLayout->setContentsMargins(0, 0, 0, 0);
+  mainLayout->addWidget(BuildOfficeColumn());
+  mainLayout->addWidget(BuildImageArea(), 1);
+  setCentralWidget(central);
+  BuildStatusBar();
+  BuildMenus();
+  ConnectControls();
+}
+
+// The office box with its code, name and folder, and the button choosing another office.
+QFrame *TfrmMain::BuildOfficeBox() {
   auto *officeBox = new QFrame;
   officeBox->setFrameShape(QFrame::StyledPanel);
   auto *officeLayout = new QGridLayout(officeBox);
@@ -159,7 +171,10 @@ void TfrmMain::BuildLayout() {
   officeLayout->addWidget(lblNotaryName, 1, 1, 1, 2);
   officeLayout->addWidget(new QLabel(QStringLiteral("مسیر تصاویر:")), 2, 0);
   officeLayout->addWidget(lblFolder, 2, 1, 1, 2);
+  return officeBox;
+}
 
+QLayout *TfrmMain::BuildActions() {
   btnAddNotary = NamedButton("btnAddNotary", QStringLiteral("دفتر جدید"),
                              QStringLiteral("ورود دفتر جدید به نرم افزار- فایل های تصویری مربوط به "
                                             "صفحات دفتر باید قبلاً آماده شده باشد"));
@@ -191,7 +206,11 @@ void TfrmMain::BuildLayout() {
   exportRow->addWidget(btnEditExportFile);
   actions->addLayout(exportRow, 1, 0, 1, 3);
   actions->addWidget(btnBackup, 2, 0, 1, 3);
+  return actions;
+}
 
+// The right-hand column: office box, actions, book and page lists.
+QWidget *TfrmMain::BuildOfficeColumn() {
   lblFolderCount = new QLabel(QStringLiteral("0"));
   lblFolderCount->setObjectName(QStringLiteral("lblFolderCount"));
   lblFileCount = new QLabel(QStringLiteral("0"));
@@ -221,15 +240,18 @@ void TfrmMain::BuildLayout() {
   right->setFixedWidth(365);
   auto *rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(4, 4, 4, 4);
-  rightLayout->addWidget(officeBox);
-  rightLayout->addLayout(actions);
+  rightLayout->addWidget(BuildOfficeBox());
+  rightLayout->addLayout(BuildActions());
   rightLayout->addLayout(heading(QStringLiteral("تعداد دفاتر اسکن شده:"), lblFolderCount));
   rightLayout->addWidget(dbgBook, 1);
   rightLayout->addLayout(heading(QStringLiteral("فایل های این دفتر:"), lblFileCount));
   rightLayout->addWidget(dbgPage, 2);
   rightLayout->addWidget(pnlRowInfo);
+  return right;
+}
 
-  // Left-hand area: toolbar, image view, verdict line with legend.
+// The left-hand area: toolbar, image view, verdict line with legend.
+QWidget *TfrmMain::BuildImageArea() {
   ieMain = new TImageView;
   ieMain->setObjectName(QStringLiteral("ieMain"));
   lblZoom = ZoomLabel("lblZoom", ieMain);
@@ -284,14 +306,10 @@ void TfrmMain::BuildLayout() {
   leftLayout->addLayout(toolbar);
   leftLayout->addWidget(ieMain, 1);
   leftLayout->addWidget(statusArea);
+  return left;
+}
 
-  auto *central = new QWidget;
-  auto *mainLayout = new QHBoxLayout(central);
-  mainLayout->setContentsMargins(0, 0, 0, 0);
-  mainLayout->addWidget(right);
-  mainLayout->addWidget(left, 1);
-  setCentralWidget(central);
-
+void TfrmMain::BuildStatusBar() {
   // Filled from config.ini by CreateStep.
   sbOrganisation = new QLabel;
   sbOrganisation->setObjectName(QStringLiteral("sbOrganisation"));
@@ -305,7 +323,9 @@ void TfrmMain::BuildLayout() {
   statusBar()->addWidget(sbOrganisation);
   statusBar()->addWidget(sbVersion);
   statusBar()->addWidget(sbEmpty);
+}
 
+void TfrmMain::BuildMenus() {
   ppmExport = new QMenu(this);
   ppmExport->setObjectName(QStringLiteral("ppmExport"));
   ppmExport->addAction(QStringLiteral("انتخاب فایل های ارسال و ویرایش اطلاعات دفترخانه"));
@@ -318,7 +338,9 @@ void TfrmMain::BuildLayout() {
   dbgBook->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(dbgBook, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &at) { ppmBook->popup(dbgBook->viewport()->mapToGlobal(at)); });
+}
 
+void TfrmMain::ConnectControls() {
   connect(btnConfig, &QPushButton::clicked, this, &TfrmMain::btnConfigClick);
   connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
   connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);

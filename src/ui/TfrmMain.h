@@ -3,7 +3,9 @@
 #include <QMainWindow>
 #include <functional>
 
+class QFrame;
 class QLabel;
+class QLayout;
 class QMenu;
 class QPushButton;
 class BookListModel;
@@ -87,6 +89,13 @@ protected:
 
 private:
   void BuildLayout();
+  QWidget *BuildOfficeColumn();
+  QFrame *BuildOfficeBox();
+  QLayout *BuildActions();
+  QWidget *BuildImageArea();
+  void BuildStatusBar();
+  void BuildMenus();
+  void ConnectControls();
   void BuildShortcuts();
   void ShowOffice();
   void LoadNotaryBooks();
