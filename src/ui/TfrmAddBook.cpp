@@ -141,6 +141,15 @@ TfrmAddBook::TfrmAddBook(TAppContext &ctx, QWidget *parent)
 TfrmAddBook::~TfrmAddBook() = default;
 
 void TfrmAddBook::BuildLayout() {
+  auto *layout = new QHBoxLayout(this);
+  layout->addLayout(BuildListColumn());
+  layout->addLayout(BuildViewColumn(), 1);
+  resize(1100, 720);
+  ConnectControls();
+}
+
+// The book's key, the folder of its images and the numbering check boxes.
+QLayout *TfrmAddBook::BuildKeyFields() {
   lblNotaryCode = NamedLabel("lblNotaryCode");
   lblNotaryName = new TElidedLabel;
   lblNotaryName->setObjectName(QStringLiteral("lblNotaryName"));
@@ -191,6 +200,15 @@ void TfrmAddBook::BuildLayout() {
   folder->addWidget(btnDefPath);
   folder->addWidget(btnSelectFolder);
 
+  auto *fields = new QVBoxLayout;
+  fields->addLayout(keys);
+  fields->addLayout(folder);
+  fields->addWidget(chkFirstPageIsZero);
+  fields->addWidget(chkDoublePage);
+  return fields;
+}
+
+QTableWidget *TfrmAddBook::BuildPageGrid() {
   sgPages = new QTableWidget(1, 4);
   sgPages->setObjectName(QStringLiteral("sgPages"));
   sgPages->setHorizontalHeaderLabels({QStringLiteral("ردیف"), QStringLiteral("فایل"),
@@ -209,7 +227,11 @@ void TfrmAddBook::BuildLayout() {
   sgPages->setColumnWidth(3, kThumbnailHeight * 3 / 2 + 8);
   sgPages->setMinimumWidth(320);
   sgPages->viewport()->installEventFilter(this);
+  return sgPages;
+}
 
+// The key fields, the page list and the tools that order and mark its pages.
+QLayout *TfrmAddBook::BuildListColumn() {
   // Captions that say what the buttons do; the hints give the whole sentence.
   btnSortByDate = NamedButton("btnSortByDate", QStringLiteral("مرتب: تاریخ فایل"),
                               QStringLiteral("مرتب سازی بر اساس تاریخ ایجاد فایل"));
@@ -234,19 +256,8 @@ void TfrmAddBook::BuildLayout() {
                               QStringLiteral("رفتن به صفحه ای که این تصویر احتمالاً تکرار آن است"));
   btnDismissRepeat = NamedButton("btnDismissRepeat", QStringLiteral("تکرار نیست"),
                                  QStringLiteral("این دو تصویر صفحات متفاوتی هستند"));
-  btnSwapImage = NamedButton("btnSwapImage", QStringLiteral("جابجایی این تصویر"));
   btnRefresh = NamedButton("btnRefresh", QStringLiteral("به روز رسانی"),
                            QStringLiteral("به روز رسانی فهرست فایلهای این جلد دفتر"));
-  btnHelp = NamedButton("btnHelp", QStringLiteral("فایل راهنما"));
-  btn6 = NamedButton("btn6", QStringLiteral("بزرگتر"));
-  btn2 = NamedButton("btn2", QStringLiteral("کوچکتر"));
-  btn3 = NamedButton("btn3", QStringLiteral("اندازه واقعی"));
-  btn4 = NamedButton("btn4", QStringLiteral("تمام طول"));
-  btn5 = NamedButton("btn5", QStringLiteral("تمام عرض"));
-  btnOk = NamedButton("btnOk",
-                      QStringLiteral("تصاویر دفتر فوق مورد تأیید است، آنها را به لیست اضافه کن"));
-  btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
-  btnOk->setDefault(true);
 
   auto *sortTools = new QHBoxLayout;
   for (QPushButton *b : {btnSortByDate, btnSortByName, btnSortByDigitPart, btnRefresh})
@@ -268,16 +279,29 @@ void TfrmAddBook::BuildLayout() {
   countLine->addWidget(lblFileCount);
   countLine->addStretch();
   auto *listColumn = new QVBoxLayout;
-  listColumn->addLayout(keys);
-  listColumn->addLayout(folder);
-  listColumn->addWidget(chkFirstPageIsZero);
-  listColumn->addWidget(chkDoublePage);
+  listColumn->addLayout(BuildKeyFields());
   listColumn->addLayout(sortTools);
   listColumn->addLayout(listTools);
-  listColumn->addWidget(sgPages, 1);
+  listColumn->addWidget(BuildPageGrid(), 1);
   listColumn->addLayout(countLine);
   listColumn->addLayout(pageTools);
   listColumn->addLayout(repeatTools);
+  return listColumn;
+}
+
+// The page on display with its verdict, the view's tools and the closing buttons.
+QLayout *TfrmAddBook::BuildViewColumn() {
+  btnSwapImage = NamedButton("btnSwapImage", QStringLiteral("جابجایی این تصویر"));
+  btnHelp = NamedButton("btnHelp", QStringLiteral("فایل راهنما"));
+  btn6 = NamedButton("btn6", QStringLiteral("بزرگتر"));
+  btn2 = NamedButton("btn2", QStringLiteral("کوچکتر"));
+  btn3 = NamedButton("btn3", QStringLiteral("اندازه واقعی"));
+  btn4 = NamedButton("btn4", QStringLiteral("تمام طول"));
+  btn5 = NamedButton("btn5", QStringLiteral("تمام عرض"));
+  btnOk = NamedButton("btnOk",
+                      QStringLiteral("تصاویر دفتر فوق مورد تأیید است، آنها را به لیست اضافه کن"));
+  btnCancel = NamedButton("btnCancel", QStringLiteral("انصراف"));
+  btnOk->setDefault(true);
 
   ie1 = new TImageView;
   ie1->setObjectName(QStringLiteral("ie1"));
@@ -323,12 +347,10 @@ void TfrmAddBook::BuildLayout() {
   viewColumn->addWidget(lblRowInfo);
   viewColumn->addLayout(legend);
   viewColumn->addLayout(closing);
+  return viewColumn;
+}
 
-  auto *layout = new QHBoxLayout(this);
-  layout->addLayout(listColumn);
-  layout->addLayout(viewColumn, 1);
-  resize(1100, 720);
-
+void TfrmAddBook::ConnectControls() {
   connect(btnSelectFolder, &QPushButton::clicked, this, &TfrmAddBook::SelectFolder);
   connect(btnDefPath, &QPushButton::clicked, this, &TfrmAddBook::SelectFolder);
   connect(chkFirstPageIsZero, &QCheckBox::clicked, this,

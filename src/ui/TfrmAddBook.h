@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -84,6 +85,11 @@ protected:
 
 private:
   void BuildLayout();
+  QLayout *BuildKeyFields();
+  QTableWidget *BuildPageGrid();
+  QLayout *BuildListColumn();
+  QLayout *BuildViewColumn();
+  void ConnectControls();
   void FormShow();
   int SelectedGridRow() const;
   int SelectedIndex() const;
