@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace {
 // The file of folder that already bears name, in any letter case (a package
 // is found by its name in any case, so two such files would be one book
@@ -145,12 +147,16 @@ QString TPackageEditor::SaveRefusal(const QString &newCode, const QString &newNa
                                     const QString &newPerson) {
   const QString code = newCode.trimmed();
   if (code.isEmpty() || code == QLatin1String("00000") || !IsOfficeCode(code) ||
-      newName.trimmed().isEmpty() || newPerson.trimmed().isEmpty() || newName.size() > 50 ||
-      newPerson.size() > 50)
+      newName.trimmed().isEmpty() || newPerson.trimmed().isEmpty())
     return QStringLiteral("لطفا! اطلاعات لازم را به صورت کامل وارد کنید!");
-  if (const QString refusal = OfficeTextRefusal(newName, OfficeNameField()); !refusal.isEmpty())
-    return refusal;
-  return OfficeTextRefusal(newPerson, PersonNameField());
+  for (const auto &[text, field] :
+       {std::pair{newName, OfficeNameField()}, std::pair{newPerson, PersonNameField()}}) {
+    if (const QString refusal = OfficeTextRefusal(text, field); !refusal.isEmpty())
+      return refusal;
+    if (const QString refusal = OfficeTextLengthRefusal(text, field); !refusal.isEmpty())
+      return refusal;
+  }
+  return {};
 }
 
 int TPackageEditor::Save(const QString &newCode, const QString &newName, const QString &newPerson,

@@ -4,6 +4,7 @@
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 #include "packages/PackageReading.h"
+#include "ui/CountedField.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
 #include "ui/PathText.h"
@@ -18,10 +19,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QLineEdit *TextField(const char *name) {
+QLineEdit *NameField(const char *name) {
   auto *edit = new QLineEdit;
   edit->setObjectName(QLatin1String(name));
-  edit->setMaxLength(50);
   return edit;
 }
 
@@ -61,8 +61,8 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   medtNewCode->setLayoutDirection(Qt::LeftToRight);
   medtNewCode->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[0-9 ]{0,5}")), medtNewCode));
-  edtNewNotaryName = TextField("edtNewNotaryName");
-  edtNewNotaryOwner = TextField("edtNewNotaryOwner");
+  edtNewNotaryName = NameField("edtNewNotaryName");
+  edtNewNotaryOwner = NameField("edtNewNotaryOwner");
   lblNewNIN = new QLabel(QStringLiteral("-"));
   lblNewNIN->setObjectName(QStringLiteral("lblNewNIN"));
   lblProgress = new QLabel;
@@ -82,9 +82,9 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   fields->addWidget(new QLabel(QStringLiteral("کد دفترخانه:")), 1, 0);
   fields->addWidget(medtNewCode, 1, 1);
   fields->addWidget(new QLabel(QStringLiteral("نام دفترخانه:")), 2, 0);
-  fields->addWidget(edtNewNotaryName, 2, 1);
+  fields->addWidget(CountedField(edtNewNotaryName), 2, 1);
   fields->addWidget(new QLabel(QStringLiteral("نام و نام خانوادگی سر دفتر:")), 3, 0);
-  fields->addWidget(edtNewNotaryOwner, 3, 1);
+  fields->addWidget(CountedField(edtNewNotaryOwner), 3, 1);
   fields->addWidget(new QLabel(QStringLiteral("شماره ملی سر دفتر:")), 4, 0);
   fields->addWidget(lblNewNIN, 4, 1);
   auto *buttons = new QHBoxLayout;

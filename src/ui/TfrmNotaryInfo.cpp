@@ -3,7 +3,7 @@
 #include "catalogue/NotaryRow.h"
 #include "catalogue/NotaryValidation.h"
 #include "core/KavoGlobal.h"
-#include "core/OfficeText.h"
+#include "ui/CountedField.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
 
@@ -25,28 +25,6 @@ QLabel *Guidance(const QString &text, bool red = false) {
   if (red)
     label->setStyleSheet(QStringLiteral("color: #c00000;"));
   return label;
-}
-
-// A name field that keeps whatever is typed or pasted, with a count of its characters
-// against the limit beside it; the count turns red above the limit, and the confirm
-// button refuses such a name rather than cutting it mid-word.
-QWidget *CountedField(QLineEdit *field) {
-  auto *count = new QLabel;
-  count->setObjectName(field->objectName() + QStringLiteral("Count"));
-  const auto show = [field, count] {
-    const int length = static_cast<int>(field->text().length());
-    count->setText(QStringLiteral("%1 از %2 نویسه").arg(length).arg(kOfficeTextMaxLength));
-    count->setStyleSheet(length > kOfficeTextMaxLength ? QStringLiteral("color: #c00000;")
-                                                       : QString());
-  };
-  QObject::connect(field, &QLineEdit::textChanged, count, show);
-  show();
-  auto *row = new QWidget;
-  auto *layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(field, 1);
-  layout->addWidget(count);
-  return row;
 }
 
 QLineEdit *DigitsField(const char *name, int digits) {

@@ -181,7 +181,7 @@ TEST_F(PackagesCli, DeepVerifyJsonOfAMixedFolder) {
       << r.out.toStdString();
 }
 
-TEST_F(PackagesCli, EditPackagesFailsWhenANewNameIsTakenOrANameHasASeparator) {
+TEST_F(PackagesCli, EditPackagesFailsWhenANewNameIsTakenOrANameCannotBeStored) {
   const QString folder = dir.filePath("received");
   QDir().mkpath(folder);
   TFixtureBook a;
@@ -194,6 +194,14 @@ TEST_F(PackagesCli, EditPackagesFailsWhenANewNameIsTakenOrANameHasASeparator) {
                   "--person", QStringLiteral("مریم احمدی"), "--yes"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err.trimmed(), QStringLiteral("نویسه «$» در نام دفترخانه مجاز نیست!"));
+  // A name longer than the documents keep is refused with its length, never cut.
+  r = Run({"edit-packages", folder, "--code", "777", "--name", QStringLiteral("دفتر نو"),
+           "--person", QString(51, QChar(0x0645)), "--yes"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("نام و نام خانوادگی سردفتر حداکثر 50 نویسه می تواند "
+                                            "باشد؛ 51 نویسه وارد شده است!"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+            (QStringList{"001230045N.zip", "001240045N.zip"}));
 
   r = Run({"edit-packages", folder, "--code", "777", "--name", QStringLiteral("دفتر نو"),
            "--person", QStringLiteral("مریم احمدی"), "--yes"});

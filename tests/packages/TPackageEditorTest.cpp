@@ -160,10 +160,9 @@ TEST(Editor, SaveRefusals) {
     QString code, name, person;
     bool refused;
   };
-  for (const Row &r :
-       {Row{"", "n", "p", true}, Row{"00000", "n", "p", true}, Row{"0 123", "n", "p", true},
-        Row{"00123", "  ", "p", true}, Row{"00123", "n", " ", true},
-        Row{"00123", QString(51, 'n'), "p", true}, Row{"00123", " n", "p", false}})
+  for (const Row &r : {Row{"", "n", "p", true}, Row{"00000", "n", "p", true},
+                       Row{"0 123", "n", "p", true}, Row{"00123", "  ", "p", true},
+                       Row{"00123", "n", " ", true}, Row{"00123", " n", "p", false}})
     EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person),
               r.refused ? refusal : QString())
         << r.code.toStdString() << "|" << r.name.toStdString();
@@ -244,7 +243,7 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
   EXPECT_EQ(UnzipNames(dir.filePath("001230046N.ZIP"), PasswordOf(b)).last(), "edit_info.txt");
 }
 
-TEST(Editor, NamesRefuseTheDocumentsSeparators) {
+TEST(Editor, NamesRefuseTheDocumentsSeparatorsAndOverlongText) {
   struct Row {
     QString name, person, message;
   };
@@ -255,6 +254,14 @@ TEST(Editor, NamesRefuseTheDocumentsSeparators) {
            Row{"n", "a\r\nb",
                QStringLiteral("نویسه خط جدید در نام و نام خانوادگی سردفتر مجاز نیست!")},
            Row{QStringLiteral("دفتر\u200cخانه، یک"), "p", QString()},
+           // Longer than the catalogue and the documents keep: refused with its length.
+           Row{QString(51, 'n'), "p",
+               QStringLiteral(
+                   "نام دفترخانه حداکثر 50 نویسه می تواند باشد؛ 51 نویسه وارد شده است!")},
+           Row{"n", QString(60, QChar(0x645)),
+               QStringLiteral("نام و نام خانوادگی سردفتر حداکثر 50 نویسه می تواند باشد؛ 60 نویسه "
+                              "وارد شده است!")},
+           Row{QString(50, 'n'), QString(50, 'p'), QString()},
        })
     EXPECT_EQ(TPackageEditor::SaveRefusal("00123", r.name, r.person), r.message)
         << r.name.toStdString();

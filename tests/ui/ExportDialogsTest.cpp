@@ -404,3 +404,35 @@ TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
             (QStringList{"007770045N.zip", "007770046N.zip"}));
   EXPECT_FALSE(f.isVisible());
 }
+
+// The new names keep whatever is pasted, count their characters against the limit, and a
+// name above it is refused in words naming its length, before anything is written.
+TEST(TfrmEditZipFile, NamesCountTheirCharactersAndTheLimitIsSaid) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  WritePackage(dir.path(), TFixtureBook());
+  TfrmEditZipFile f{TKeys::Defaults()};
+  f.show();
+  PromptScript::AnswerFolder(dir.path());
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  ASSERT_TRUE(Control<QPushButton>(f, "btnSave")->isEnabled());
+
+  auto *owner = Control<QLineEdit>(f, "edtNewNotaryOwner");
+  auto *count = Control<QLabel>(f, "edtNewNotaryOwnerCount");
+  EXPECT_EQ(count->text(), QStringLiteral("0 از 50 نویسه"));
+  owner->insert(QString(51, QChar(0x0645))); // pasted
+  EXPECT_EQ(owner->text().length(), 51) << "nothing is cut";
+  EXPECT_EQ(count->text(), QStringLiteral("51 از 50 نویسه"));
+  EXPECT_TRUE(count->styleSheet().contains(QStringLiteral("color"))) << "red above the limit";
+  EXPECT_EQ(Control<QLabel>(f, "edtNewNotaryNameCount")->text(), QStringLiteral("0 از 50 نویسه"));
+
+  Control<QLineEdit>(f, "medtNewCode")->setText("777");
+  Control<QLineEdit>(f, "edtNewNotaryName")->setText(QStringLiteral("دفترخانه نو"));
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(f, "btnSave")->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("نام و نام خانوادگی سردفتر حداکثر 50 نویسه می "
+                                                "تواند باشد؛ 51 نویسه وارد شده است!"));
+  EXPECT_EQ(QDir(dir.path()).entryList({"*.zip"}, QDir::Files), QStringList{"001230045N.zip"});
+  EXPECT_TRUE(f.isVisible());
+}
