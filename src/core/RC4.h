@@ -12,7 +12,6 @@ public:
   bool SetKey(const QByteArray &key);
   QByteArray Encrypt(const QByteArray &input) const;
   QByteArray Decrypt(const QByteArray &input) const;
-  bool HasKey() const { return m_hasKey; }
 
 private:
   QByteArray Apply(const QByteArray &data) const;

@@ -56,8 +56,8 @@ void TPageWriter::Begin(int width, int height) {
                       std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels");
   m_neededBytes = PageBufferBytes(width, height, m_encoded) + m_otherBytes + kPageFixedBytes;
   CheckPageBudget(width, height, m_neededBytes, m_budget);
-  m_loadedWidth = width;
-  m_loadedHeight = height;
+  m_storedWidth = width;
+  m_storedHeight = height;
   TPlacement upright = m_bottomUp ? TPlacement{false, false, true} : TPlacement{};
   if (m_honourOrientation)
     upright = upright.Then(OrientationPlacement(m_orientation));
@@ -80,14 +80,14 @@ void TPageWriter::Begin(int width, int height) {
 }
 
 int TPageWriter::Acquire(int maxRows, uint8_t **rows) {
-  int count = std::min(maxRows, m_loadedHeight - m_nextRow);
+  int count = std::min(maxRows, m_storedHeight - m_nextRow);
   if (!m_placement.transpose) {
     for (int i = 0; i < count; ++i)
       rows[i] = m_page.row(PageRowOf(m_nextRow + i));
     return count;
   }
   count = std::min(count, kBandRows - m_bandFilled);
-  const size_t bandStride = size_t(m_loadedWidth) * 3;
+  const size_t bandStride = size_t(m_storedWidth) * 3;
   for (int i = 0; i < count; ++i)
     rows[i] = m_bandBuffer.data() + (m_bandFilled + i) * bandStride;
   return count;
@@ -98,7 +98,7 @@ void TPageWriter::Release(int count) {
     for (int i = 0; i < count; ++i) {
       const int y = PageRowOf(m_nextRow + i);
       if (m_placement.flipX)
-        MirrorRow(m_page.row(y), m_loadedWidth);
+        MirrorRow(m_page.row(y), m_storedWidth);
       if (m_lattice)
         m_lattice->AddPageRow(y, m_page.row(y));
     }
@@ -106,12 +106,12 @@ void TPageWriter::Release(int count) {
   if (!m_placement.transpose)
     return;
   m_bandFilled += count;
-  if (m_bandFilled == kBandRows || m_nextRow == m_loadedHeight)
+  if (m_bandFilled == kBandRows || m_nextRow == m_storedHeight)
     FlushBand();
 }
 
 int TPageWriter::PageRowOf(int storedRow) const {
-  return m_placement.flipY ? m_loadedHeight - 1 - storedRow : storedRow;
+  return m_placement.flipY ? m_storedHeight - 1 - storedRow : storedRow;
 }
 
 void TPageWriter::FlushBand() {
@@ -119,18 +119,18 @@ void TPageWriter::FlushBand() {
   // mirrored, so the band lands in adjacent columns of every page row: its
   // first row leftmost, or its last.
   const int count = m_bandFilled;
-  const size_t bandStride = size_t(m_loadedWidth) * 3;
+  const size_t bandStride = size_t(m_storedWidth) * 3;
   uint8_t *band = m_bandBuffer.data();
   if (m_placement.flipX)
     for (int t = 0; t < count; ++t)
-      MirrorRow(band + t * bandStride, m_loadedWidth);
+      MirrorRow(band + t * bandStride, m_storedWidth);
   if (m_lattice)
     for (int t = 0; t < count; ++t)
-      m_lattice->AddPageColumn(PageRowOf(m_bandFirst + t), band + t * bandStride, m_loadedWidth);
+      m_lattice->AddPageColumn(PageRowOf(m_bandFirst + t), band + t * bandStride, m_storedWidth);
   const bool lastFirst = m_placement.flipY;
-  const int firstColumn = lastFirst ? m_loadedHeight - m_bandFirst - count : m_bandFirst;
+  const int firstColumn = lastFirst ? m_storedHeight - m_bandFirst - count : m_bandFirst;
   const ptrdiff_t step = lastFirst ? -ptrdiff_t(bandStride) : ptrdiff_t(bandStride);
-  for (int x = 0; x < m_loadedWidth; ++x) {
+  for (int x = 0; x < m_storedWidth; ++x) {
     uint8_t *dst = m_page.pixel(firstColumn, x);
     const uint8_t *src = band + (lastFirst ? count - 1 : 0) * bandStride + 3 * size_t(x);
     // Four-byte moves, each overwriting the spare byte of the one before; the

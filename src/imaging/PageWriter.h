@@ -70,7 +70,7 @@ public:
   int Acquire(int maxRows, uint8_t **rows);
   // The first `count` acquired rows are filled.
   void Release(int count);
-  bool Complete() const { return m_nextRow == m_loadedHeight; }
+  bool Complete() const { return m_nextRow == m_storedHeight; }
 
   // The picture's width as shown upright, before the quarter turn.
   int uprightWidth() const { return m_uprightWidth; }
@@ -101,8 +101,8 @@ private:
   TGreyLattice *m_lattice = nullptr;
   size_t m_otherBytes = 0;
   size_t m_budget = kDefaultPageBudget;
-  int m_loadedWidth = 0;
-  int m_loadedHeight = 0;
+  int m_storedWidth = 0; // the size as the file stores it, before any turn
+  int m_storedHeight = 0;
   int m_nextRow = 0;    // next stored row to be acquired
   int m_bandFirst = 0;  // stored row held in band row 0
   int m_bandFilled = 0; // rows of the band already filled

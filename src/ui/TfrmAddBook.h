@@ -74,7 +74,6 @@ public:
   void LoadPageLooks();
   void btnJumpRepeatClick();
   void btnDismissRepeatClick();
-  const TPageRepeats &Repeats() const { return m_repeats; }
 
   // Leaving the dialog before the book is recorded asks first.
   void done(int result) override;
@@ -102,7 +101,6 @@ private:
   void TakeFolder(const QString &folder);
   QString TempFolder() const;
   QString ProcessedFile(int index) const;
-  bool RecordBook();
   int RepeatPartner(int index) const;
 
   TAppContext &m_ctx;

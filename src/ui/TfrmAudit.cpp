@@ -55,8 +55,6 @@ void TfrmAudit::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (m_worker.Running())
     return;
-  m_audited = false;
-  m_result = {};
   m_findings->clear();
   m_progress->setRange(0, 1);
   m_progress->setValue(0);
@@ -92,24 +90,24 @@ void TfrmAudit::btnStartClick() {
     });
   };
   feedback.cancelled = [this] { return m_worker.Cancelled(); };
-  m_worker.Run([&] { m_result = TFixityAudit(m_dm).Run(options, feedback); });
-  m_audited = m_result.ok;
+  TAuditResult result;
+  m_worker.Run([&] { result = TFixityAudit(m_dm).Run(options, feedback); });
   SetRunning(false);
 
   const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
   const QIcon information = style()->standardIcon(QStyle::SP_MessageBoxInformation);
-  for (const TAuditFinding &finding : m_result.findings)
+  for (const TAuditFinding &finding : result.findings)
     new QListWidgetItem(finding.IsFailure() ? warning : information, FindingLine(finding),
                         m_findings);
   QString summary;
-  if (!m_result.ok)
-    summary = QStringLiteral("بررسی با خطا متوقف شد: ") + m_result.error;
+  if (!result.ok)
+    summary = QStringLiteral("بررسی با خطا متوقف شد: ") + result.error;
   else
     summary = QStringLiteral("دفاتر بررسی شده: %1، فایلها: %2، موارد یافت شده: %3")
-                  .arg(m_result.books)
-                  .arg(m_result.files)
-                  .arg(m_result.FindingCount());
-  if (m_result.cancelled)
+                  .arg(result.books)
+                  .arg(result.files)
+                  .arg(result.FindingCount());
+  if (result.cancelled)
     summary += QStringLiteral(" (بررسی نیمه کاره متوقف شد)");
   m_progressText->setText(summary);
 }

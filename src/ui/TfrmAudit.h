@@ -25,9 +25,6 @@ public:
 
   // The office whose books the next run audits.
   void SetOffice(const QString &code) { m_code = code; }
-  // The outcome of the last run; the main window then redraws its warnings.
-  const TAuditResult &LastResult() const { return m_result; }
-  bool Audited() const { return m_audited; }
 
   void btnStartClick();
 
@@ -40,8 +37,6 @@ private:
 
   TdmNotary &m_dm;
   QString m_code;
-  TAuditResult m_result;
-  bool m_audited = false;
   TWindowWorker m_worker; // reads the files; btnCancel stops it
 
   QLabel *m_progressText;

@@ -45,7 +45,6 @@ public:
   // Ends the process without the closing questions (exit code 0). Tests
   // replace it to observe the request.
   std::function<void()> Terminate;
-  bool IsTerminating() const { return m_terminating; }
 
   int AddedBooklets = 0;
 

@@ -132,7 +132,7 @@ bool TfrmNotaryInfo::eventFilter(QObject *watched, QEvent *event) {
     // Only a move to another control counts as leaving the field; a box that
     // opens over the dialog takes the focus too and must not start it again.
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-    if (!m_inExit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    if (!m_warningOpen && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
       if (watched == edtNotary)
         edtNotaryExit();
       else if (watched == edtNIN)
@@ -170,10 +170,10 @@ void TfrmNotaryInfo::edtNotaryExit() {
 void TfrmNotaryInfo::edtNINExit() {
   if (CheckNationalID(edtNIN->text().trimmed()) >= 0)
     return;
-  m_inExit = true;
+  m_warningOpen = true;
   WarningDialog(InvalidNationalIdText());
   edtNIN->setFocus();
-  m_inExit = false;
+  m_warningOpen = false;
 }
 
 void TfrmNotaryInfo::edtBookCountExit() {
@@ -205,17 +205,17 @@ void TfrmNotaryInfo::btnOkClick() {
   entry.bookCountText = edtBookCount->text();
   const QString refusal = ValidateNotaryEntry(entry, NotaryCheck::Form);
   if (!refusal.isEmpty()) {
-    m_inExit = true;
+    m_warningOpen = true;
     WarningDialog(refusal);
-    m_inExit = false;
+    m_warningOpen = false;
     return;
   }
   if (Store) {
     const QString failure = Store(entry);
     if (!failure.isEmpty()) {
-      m_inExit = true;
+      m_warningOpen = true;
       WarningDialog(failure);
-      m_inExit = false;
+      m_warningOpen = false;
       return;
     }
   }

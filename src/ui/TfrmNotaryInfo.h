@@ -43,7 +43,8 @@ protected:
 
 private:
   void ShowEstimate();
-  bool m_inExit = false;
+  // A warning of the dialog is open: the fields lose the focus to it, not to the operator.
+  bool m_warningOpen = false;
   QString m_lastFolder; // chosen with btnSelectPath in this run
 
   QLineEdit *edtNotary;

@@ -86,18 +86,18 @@ TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, TOffice &cho
 
 void TfrmNotaryList::OpenList() {
   m_model->SetRows(m_dm.ListNotaries());
-  m_open = true;
+  m_listLoaded = true;
   if (m_model->rowCount() > 0)
     dbgNotary->setCurrentIndex(m_model->index(0, 0));
 }
 
 void TfrmNotaryList::CloseList() {
   m_model->SetRows({});
-  m_open = false;
+  m_listLoaded = false;
 }
 
 const TNotaryRow *TfrmNotaryList::CurrentRow() const {
-  if (!m_open)
+  if (!m_listLoaded)
     return nullptr;
   const QModelIndex current = dbgNotary->currentIndex();
   if (!current.isValid() || current.row() >= m_model->Rows().size())

@@ -43,7 +43,7 @@ private:
   TfrmNotaryInfo &m_info;
   TOffice &m_chosen;
   NotaryListModel *m_model;
-  bool m_open = false;
+  bool m_listLoaded = false; // the rows are read; CloseList empties them
 
   QTableView *dbgNotary;
   QPushButton *btnAddNotary;

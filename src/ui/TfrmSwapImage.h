@@ -33,7 +33,6 @@ public:
 
   // The caller's displayed image, shown as the current one.
   void CopyCurrentImage(const QString &fileName);
-  QString chosenImage() const { return m_chosenImage; }
 
   void btnSelectImageClick();
   void btnDoSwapClick();
