@@ -79,6 +79,13 @@ public:
   }
 };
 
+bool IsEnterKey(const QEvent *event) {
+  if (event->type() != QEvent::KeyPress)
+    return false;
+  const int key = static_cast<const QKeyEvent *>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 QColor PageStatusColour(const TBookInfo &bi) {
   if (bi.status == 1)
     return {102, 242, 172};
@@ -458,16 +465,19 @@ void TfrmAddBook::FormShow() {
 bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event) {
   if (watched == medtBookNo && event->type() == QEvent::FocusOut) {
     medtBookNoExit();
+  } else if (watched == medtBookNo && IsEnterKey(event)) {
+    // Operators type the number and press Enter: it goes on to the next field as Tab does
+    // (the number is padded, or kept for mending, on leaving) instead of pressing the
+    // default button, which has nothing to record yet.
+    focusNextChild();
+    return true;
   } else if (watched == edtPath && event->type() == QEvent::MouseButtonDblClick) {
     SelectFolder();
     return true;
-  } else if (watched == edtPath && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent *>(event)->key();
+  } else if (watched == edtPath && IsEnterKey(event)) {
     // Taken here, before the dialog would press its default button.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      edtPathReturn();
-      return true;
-    }
+    edtPathReturn();
+    return true;
   } else if (watched == sgPages->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       m_dragFrom = sgPages->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y());

@@ -637,3 +637,29 @@ TEST(TfrmMissedRows, ARefusalKeepsTheBooksRows) {
   EXPECT_TRUE(d.okClicked);
   EXPECT_EQ(session.MissedRowList, (TMissedRows{7, 9}));
 }
+
+// Enter in the book number goes on to the type, as Tab does, and the number is padded as
+// when the field is left; the default button is not pressed.
+TEST_F(AddBookTest, EnterInTheBookNumberMovesToTheType) {
+  ScriptedPrompts prompts;
+  frm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+  auto *number = Control<QLineEdit>(frm, "medtBookNo");
+  number->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return number->hasFocus(); }, 5000));
+  QTest::keyClicks(number, QStringLiteral("45"));
+  QTest::keyClick(number, Qt::Key_Return);
+  EXPECT_TRUE(Control<QComboBox>(frm, "cmbBookType")->hasFocus());
+  EXPECT_EQ(number->text(), QStringLiteral("0045"));
+  EXPECT_TRUE(PromptScript::ShownPrompts().isEmpty()) << ShownTexts().join('|').toStdString();
+  EXPECT_TRUE(frm->isVisible());
+
+  // A number with a blank inside stays to be mended, as when Tab leaves it.
+  number->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return number->hasFocus(); }, 5000));
+  number->clear();
+  QTest::keyClicks(number, QStringLiteral("4 5"));
+  QTest::keyClick(number, Qt::Key_Enter);
+  EXPECT_TRUE(number->hasFocus());
+  EXPECT_TRUE(frm->isVisible());
+}
