@@ -81,7 +81,8 @@ TEST(Decoders, EveryFormatRecognisedFromItsContent) {
   const std::pair<const char *, TBmpKind> bmps[] = {
       {"bmp 1-bit", TBmpKind::Bits1},   {"bmp 4-bit", TBmpKind::Bits4},
       {"bmp 8-bit", TBmpKind::Bits8},   {"bmp 24-bit", TBmpKind::Bits24},
-      {"bmp 32-bit", TBmpKind::Bits32}, {"bmp top-down", TBmpKind::Bits24TopDown}};
+      {"bmp 32-bit", TBmpKind::Bits32}, {"bmp top-down", TBmpKind::Bits24TopDown},
+      {"bmp rle8", TBmpKind::Rle8},     {"bmp rle4", TBmpKind::Rle4}};
   for (const auto &[name, kind] : bmps) {
     TRgbImage expected;
     const QByteArray bytes = BmpBytes(source, kind, expected);
@@ -98,6 +99,75 @@ TEST(Decoders, EveryFormatRecognisedFromItsContent) {
       for (const uint8_t v : decoded.pixels)
         ASSERT_TRUE(v == 0 || v == 255) << c.name;
     }
+  }
+}
+
+TEST(Decoders, ScannerTiffsOfEveryKindAndLayout) {
+  // Odd sizes: the last strip and the last tiles are partly empty.
+  const TRgbImage source = NoiseImage(37, 21, 8);
+  const std::pair<const char *, TTiffKind> kinds[] = {
+      {"rgb 8", TTiffKind::Rgb8},         {"grey 8", TTiffKind::Gray8},
+      {"1-bit", TTiffKind::MinIsWhite1},  {"rgb 16", TTiffKind::Rgb16},
+      {"grey 16", TTiffKind::Gray16},     {"palette 8", TTiffKind::Palette8},
+      {"palette 4", TTiffKind::Palette4}, {"cmyk", TTiffKind::Cmyk8},
+      {"rgba", TTiffKind::Rgba8},         {"rgba 16 premultiplied", TTiffKind::Rgba16Premultiplied},
+  };
+  struct Layout {
+    const char *name;
+    TTiffLayout layout;
+  };
+  const Layout layouts[] = {
+      {"strips", TTiffLayout{}},
+      {"one strip", TTiffLayout{true}},
+      {"tiles", TTiffLayout{false, true}},
+      {"planes in strips", TTiffLayout{false, false, true}},
+      {"planes in one strip", TTiffLayout{true, false, true}},
+      {"planes in tiles", TTiffLayout{false, true, true}},
+  };
+  QTemporaryDir dir;
+  for (const auto &[kindName, kind] : kinds)
+    for (const Layout &l : layouts) {
+      const bool packed = kind == TTiffKind::MinIsWhite1 || kind == TTiffKind::Palette4;
+      if (l.layout.separate && packed)
+        continue; // one sample a pixel has one plane anyway
+      TRgbImage expected;
+      const QString file = dir.filePath("scan.tif");
+      WriteFile(file, TiffBytes(source, kind, expected, l.layout));
+      EXPECT_EQ(MaxDifference(LoadImageFile(file), expected), 0) << kindName << ", " << l.name;
+    }
+
+  // JPEG-compressed, in YCbCr: libtiff's codec gives RGB, smeared at the colour
+  // edges as any JPEG's.
+  for (const bool tiled : {false, true}) {
+    TRgbImage ignored;
+    const QString file = dir.filePath("scan-jpeg.tif");
+    TTiffLayout layout;
+    layout.tiled = tiled;
+    layout.jpeg = true;
+    WriteFile(file, TiffBytes(Quadrants(), TTiffKind::Rgb8, ignored, layout));
+    EXPECT_LE(MaxDifference(LoadImageFile(file), Quadrants()), 64) << "jpeg, tiled " << tiled;
+  }
+}
+
+TEST(Decoders, RunLengthBmpsMatchTheirUncompressedTwins) {
+  // Runs longer than one code holds, literal stretches and single pixels.
+  TRgbImage source = FilledImage(300, 7, 250, 250, 250);
+  FillRect(source, 20, 0, 270, 3, 30, 30, 30);
+  const TRgbImage noise = NoiseImage(41, 7, 3);
+  for (int y = 0; y < 7; ++y)
+    std::copy(noise.row(y), noise.row(y) + 41 * 3, source.pixel(100, y));
+  QTemporaryDir dir;
+  for (const auto &[coded, plain] :
+       {std::pair{TBmpKind::Rle8, TBmpKind::Bits8}, std::pair{TBmpKind::Rle4, TBmpKind::Bits4}}) {
+    TRgbImage expected, uncompressed;
+    WriteFile(dir.filePath("coded.bmp"), BmpBytes(source, coded, expected));
+    WriteFile(dir.filePath("plain.bmp"), BmpBytes(source, plain, uncompressed));
+    const TRgbImage decoded = LoadImageFile(dir.filePath("coded.bmp"));
+    EXPECT_EQ(MaxDifference(decoded, expected), 0) << int(coded);
+    // Below the two rows that moves skip in part, as the uncompressed file.
+    for (int y = 2; y < 7; ++y)
+      EXPECT_TRUE(std::equal(decoded.row(y), decoded.row(y) + 300 * 3, uncompressed.row(y)))
+          << int(coded) << " row " << y;
   }
 }
 
@@ -127,8 +197,9 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
   TRgbImage ignored;
   const QByteArray png = PngBytes(NoiseImage(64, 64, 4), TPngKind::Rgb8, ignored);
   const QByteArray tiff = TiffBytes(NoiseImage(64, 64, 4), TTiffKind::Rgb8, ignored);
-  QByteArray rle = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits8, ignored);
-  rle[30] = 1; // BI_RLE8
+  QByteArray bmpJpeg = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits8, ignored);
+  bmpJpeg[30] = 4; // BI_JPEG
+  const QByteArray rle = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Rle8, ignored);
   QByteArray wideBmp = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored);
   wideBmp[18] = char(0x30); // width 30000 = 0x7530
   wideBmp[19] = char(0x75);
@@ -156,7 +227,8 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
       {"jpeg above the size limit", WithDeclaredWidth(jpeg, 25000), "20000"},
       {"truncated png", png.left(png.size() / 2), "ends before"},
       {"truncated tiff", tiff.left(tiff.size() / 2), ""},
-      {"bmp with run-length compression", rle, "compression"},
+      {"bmp holding a JPEG", bmpJpeg, "compression"},
+      {"truncated run-length bmp", rle.left(rle.size() - 12), "ends before"},
       {"bmp above the size limit", wideBmp, "20000"},
       {"bmp bit fields after a short header", shortMasks, "header is incomplete"},
       {"truncated bmp", BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored).left(100),
