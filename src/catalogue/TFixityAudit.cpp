@@ -80,6 +80,22 @@ TBookPlan PlanBook(TdmNotary &dm, TFixity &fixity, const QString &officeFolder,
   return plan;
 }
 
+// The folders of an office's archive that are no book folder of its recorded books:
+// leftovers of an import that never reached its end, or copies made by hand.
+QVector<TAuditFinding> UnownedFolders(const QString &officeFolder, const QString &code,
+                                      const QSet<QString> &bookNames) {
+  QVector<TAuditFinding> findings;
+  const QDir office(QDir(officeFolder).filePath(code));
+  const QStringList folders =
+      office.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString &name : folders)
+    if (!bookNames.contains(name))
+      findings.append({{code, {}, {}, {}},
+                       TFindingKind::UnownedFolder,
+                       QDir::toNativeSeparators(office.filePath(name))});
+  return findings;
+}
+
 QString BookText(const TArchiveBook &book) {
   return QStringLiteral(" دفتر ") + book.book_no + QStringLiteral(" از نوع ") + book.book_type +
          book.book_duplicated + QStringLiteral(": ");
@@ -116,6 +132,8 @@ QString TAuditFinding::Text() const {
   case TFindingKind::ChecksumStored:
     text = QStringLiteral("مقدار کنترلی فایل ") + file + QStringLiteral(" ثبت شد");
     break;
+  case TFindingKind::UnownedFolder:
+    return QStringLiteral("پوشه ") + file + QStringLiteral(" به هیچ دفتر ثبت شده ای تعلق ندارد");
   }
   return BookText(book) + text;
 }
@@ -130,6 +148,7 @@ QString TAuditFinding::KindName() const {
   case TFindingKind::UnreadableFile: return QStringLiteral("unreadable");
   case TFindingKind::NoChecksum: return QStringLiteral("no-checksum");
   case TFindingKind::ChecksumStored: return QStringLiteral("checksum-stored");
+  case TFindingKind::UnownedFolder: return QStringLiteral("unowned-folder");
   }
   return {};
 }
@@ -152,11 +171,14 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
     TFixity fixity(m_dm);
     std::vector<TBookPlan> plans;
     QStringList paths;
+    QVector<TAuditFinding> unowned;
     for (const TNotaryRow &office : m_dm.ListNotaries()) {
       if (!options.code.isEmpty() && office.code != options.code)
         continue;
+      QSet<QString> bookNames;
       for (const TBookRow &row : m_dm.LoadBook(office.code)) {
         const TArchiveBook book{office.code, row.book_number, row.book_type, row.book_duplicated};
+        bookNames.insert(book.Name());
         if (!options.book.isEmpty() && book.Name().compare(options.book, Qt::CaseInsensitive) != 0)
           continue;
         TBookPlan plan = PlanBook(m_dm, fixity, office.save_path, book);
@@ -165,6 +187,8 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
           paths << QDir(plan.folder).filePath(name);
         plans.push_back(std::move(plan));
       }
+      if (options.book.isEmpty())
+        unowned += UnownedFolders(office.save_path, office.code, bookNames);
     }
 
     const std::vector<TFileDigest> digests =
@@ -204,6 +228,7 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
       result.files += static_cast<int>(plan.names.size());
       result.findings += plan.findings;
     }
+    result.findings += unowned;
     transaction.Commit();
   } catch (const QuillonError &error) {
     result.ok = false;

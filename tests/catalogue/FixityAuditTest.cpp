@@ -166,6 +166,39 @@ TEST_F(FixityAuditTest, OfficeAndBookFiltersAndRemovedBooks) {
   EXPECT_TRUE(TFixity(dm).BookValues(kBook).isEmpty()) << "a removed book leaves no values";
 }
 
+// An import killed before its end leaves its temporary folder, or the book folder itself
+// without a row; the audit of the office names each such folder, and only those.
+TEST_F(FixityAuditTest, FoldersNoRecordedBookOwnsAreReported) {
+  StoreValues();
+  const QString office = QDir(archive).filePath(kCode);
+  for (const char *name : {"0046N_temp", "0045N_temp", "0047ZM", "0045n"})
+    ASSERT_TRUE(QDir(office).mkpath(QLatin1String(name)));
+  Write("../0046N_temp/IMG_1.jpg", "processed");
+  // Another office's folder is its own audit's business.
+  ASSERT_TRUE(QDir(archive).mkpath(QStringLiteral("00999/0001N")));
+
+  const TAuditResult result = TFixityAudit(dm).Run({kCode, {}, false});
+  ASSERT_TRUE(result.ok) << result.error.toStdString();
+  QStringList texts;
+  for (const TAuditFinding &finding : result.findings) {
+    EXPECT_EQ(finding.kind, TFindingKind::UnownedFolder);
+    EXPECT_TRUE(finding.IsFailure());
+    EXPECT_EQ(finding.book.code, kCode);
+    texts << finding.Text();
+  }
+  const auto line = [&](const char *name) {
+    return QStringLiteral("پوشه ") + QDir::toNativeSeparators(QDir(office).filePath(name)) +
+           QStringLiteral(" به هیچ دفتر ثبت شده ای تعلق ندارد");
+  };
+  EXPECT_EQ(texts,
+            (QStringList{line("0045N_temp"), line("0045n"), line("0046N_temp"), line("0047ZM")}));
+  EXPECT_EQ(result.findings[0].KindName(), QStringLiteral("unowned-folder"));
+  EXPECT_TRUE(TFixity(dm).BooksFailingLastAudit(kCode).isEmpty()) << "no recorded book is hurt";
+
+  // The audit of one book looks at that book only.
+  EXPECT_EQ(TFixityAudit(dm).Run({kCode, QStringLiteral("0045N"), false}).FindingCount(), 0);
+}
+
 TEST_F(FixityAuditTest, CheckBeforePackingStoresNothing) {
   TFixityAudit::TBookCheck check = TFixityAudit(dm).CheckBook(archive, kBook);
   EXPECT_FALSE(check.checked) << "a book without values";

@@ -87,6 +87,10 @@ TEST_F(ImportCli, RecordsABookEndToEnd) {
                          "001230045N003.jpg"}));
   EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral("/00123/0045N_temp")));
   EXPECT_EQ(PageRows(), 3);
+  const Result audit = Run({"audit", "--office", "123"});
+  EXPECT_EQ(audit.code, 0) << audit.out.toStdString() << audit.err.toStdString();
+  EXPECT_EQ(audit.out.trimmed(),
+            QStringLiteral("دفاتر بررسی شده: 1، فایلها: 4، موارد یافت شده: 0"));
 
   const Result again = Import({"--head-confirms"});
   EXPECT_EQ(again.code, 1);

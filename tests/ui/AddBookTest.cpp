@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/BookRows.h"
+#include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "imaging/PageFingerprint.h"
@@ -429,6 +430,12 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   ASSERT_EQ(pages.size(), 3);
   EXPECT_EQ(pages[0].page_number, QStringLiteral("000"));
   EXPECT_EQ(pages[0].file_size_0, secondSize);
+  // Nothing of the batch's exchange with the image processor came along.
+  const TAuditResult audit = TFixityAudit(dm).Run({kCode, {}, false});
+  ASSERT_TRUE(audit.ok) << audit.error.toStdString();
+  EXPECT_EQ(audit.books, 1);
+  for (const TAuditFinding &finding : audit.findings)
+    ADD_FAILURE() << finding.Text().toStdString();
 
   // A recorded page replaced from its book: file and catalogue row together.
   const QString seal = folder + "/001230045N000.jpg";
