@@ -1,8 +1,10 @@
 #include "PackageFixtures.h"
 
+#include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "packages/TQcReport.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -138,4 +140,17 @@ TEST(QcReport, TypeLabelsAndPrintRefusal) {
   EXPECT_EQ(TQcReport::BookTypeLabel("X"), QStringLiteral("X"));
   EXPECT_EQ(QcPrintRefusal({}), QStringLiteral("اطلاعاتی برای چاپ وجود ندارد!"));
   EXPECT_EQ(QcPrintRefusal({TQC{}}), QString());
+}
+
+TEST(QcReport, AFileThatCannotBeWrittenIsRefusedInPersian) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("no-such-folder/qc.pdf"));
+  try {
+    TQcReport({Row("0045", "N", 120, 2, 100, 15, 5)}).SavePdf(pdf);
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("فایل گزارش نوشته نشد: ") + pdf))
+        << e.message().toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(pdf));
 }
