@@ -162,6 +162,10 @@ bool OwnLayout(TIFF *tif, TLayout &l) {
   l.bits = bits;
   l.samples = samples;
   l.separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+  // Each plane is read through a handle of its own; a handful is all any
+  // scanner writes.
+  if (l.separate && samples > 8)
+    return false;
   l.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
   switch (photometric) {
   case PHOTOMETRIC_MINISBLACK:
