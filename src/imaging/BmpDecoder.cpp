@@ -115,7 +115,8 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
   const uint32_t pixelOffset = U32(data + 10);
   const uint32_t headerSize = U32(data + 14);
   if (headerSize != 12 && headerSize < 40)
-    throw TCodecError("unsupported BMP header of " + std::to_string(headerSize) + " bytes");
+    throw TCodecError("unsupported BMP header of " + std::to_string(headerSize) + " bytes",
+                      TImageFault::Unsupported);
   if (14 + uint64_t(headerSize) > size)
     throw TCodecError("the BMP header is incomplete");
   const uint8_t *h = data + 14;
@@ -143,7 +144,8 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
   size_t paletteOffset = 14 + headerSize;
   if (compression == kBitFields || compression == kAlphaBitFields) {
     if (bitCount != 16 && bitCount != 32)
-      throw TCodecError("unsupported BMP bit fields with " + std::to_string(bitCount) + " bits");
+      throw TCodecError("unsupported BMP bit fields with " + std::to_string(bitCount) + " bits",
+                        TImageFault::Unsupported);
     const uint8_t *masks = h + 40;
     if (headerSize == 40) {
       paletteOffset += compression == kAlphaBitFields ? 16 : 12;
@@ -167,11 +169,13 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
       green = TChannelMask(0x0000FF00);
       blue = TChannelMask(0x000000FF);
     } else if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) {
-      throw TCodecError("unsupported BMP with " + std::to_string(bitCount) + " bits per pixel");
+      throw TCodecError("unsupported BMP with " + std::to_string(bitCount) + " bits per pixel",
+                        TImageFault::Unsupported);
     }
   } else if (!(compression == kRle8 && bitCount == 8) && !(compression == kRle4 && bitCount == 4)) {
     throw TCodecError("unsupported BMP compression " + std::to_string(compression) + " with " +
-                      std::to_string(bitCount) + " bits per pixel");
+                          std::to_string(bitCount) + " bits per pixel",
+                      TImageFault::Unsupported);
   }
 
   // Indices beyond the palette read black.

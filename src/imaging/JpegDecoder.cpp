@@ -81,7 +81,7 @@ void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
   std::vector<uint8_t> cmykRows;
   d.cinfo.err = StrictJpegErrors(errors);
   if (setjmp(errors.jump))
-    throw TCodecError(errors.message);
+    throw TCodecError(errors.message, JpegFault(errors.code));
 
   jpeg_create_decompress(&d.cinfo);
   d.created = true;

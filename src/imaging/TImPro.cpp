@@ -29,7 +29,7 @@ namespace {
 constexpr double kPageInches = 3500.0 / 127.0;
 
 QString WriteError(const QString &fileName, const QString &reason) {
-  return QStringLiteral("Cannot write the page %1: %2")
+  return QStringLiteral("فایل صفحه «%1» نوشته نمی شود. (%2)")
       .arg(QDir::toNativeSeparators(fileName), reason);
 }
 
@@ -70,8 +70,9 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
     return Process(loadFn, saveFN, hiddenText, keys);
   } catch (const std::bad_alloc &) {
     throw QuillonError(ImageReadError(
-        loadFn, QStringLiteral("there is not enough memory for the page (memory budget %1 MiB)")
-                    .arg(pageMemoryBudget >> 20)));
+        loadFn, TImageFault::OutOfMemory,
+        QStringLiteral("there is not enough memory for the page; memory budget %1 MiB")
+            .arg(pageMemoryBudget >> 20)));
   }
 }
 
@@ -99,7 +100,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   try {
     DecodeImage(bytes, size, writer);
   } catch (const TCodecError &e) {
-    throw QuillonError(ImageReadError(loadFn, QString::fromStdString(e.what())));
+    throw QuillonError(ImageReadError(loadFn, e));
   }
   const TRgbView page = writer.page();
   result.WID = page.width;

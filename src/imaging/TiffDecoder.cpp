@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,20 @@ std::string Reason(const TTiffSource &s, const char *fallback) {
   return s.firstError[0] == 0 ? std::string(fallback) : std::string(s.firstError);
 }
 
+// libtiff's first complaint, or the fallback, told apart as libtiff words it:
+// a codec or a layout it does not handle, or else damaged data.
+TCodecError TiffError(const TTiffSource &s, const char *fallback) {
+  const std::string reason = Reason(s, fallback);
+  std::string lower = reason;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  for (const char *unsupported : {"not implemented", "not configured", "not supported",
+                                  "unsupported", "sorry", "can not handle", "cannot handle"})
+    if (lower.find(unsupported) != std::string::npos)
+      return TCodecError(reason, TImageFault::Unsupported);
+  return TCodecError(reason);
+}
+
 // How the stored samples of the kinds scanners write are read into the page:
 // grey, RGB, a palette or CMYK inks, with 8 or 16 bits a sample (grey and
 // palette also with 1, 2 or 4), alpha composited over white paper.
@@ -147,6 +162,10 @@ bool OwnLayout(TIFF *tif, TLayout &l) {
   l.bits = bits;
   l.samples = samples;
   l.separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+  // Each plane is read through a handle of its own; a handful is all any
+  // scanner writes.
+  if (l.separate && samples > 8)
+    return false;
   l.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
   switch (photometric) {
   case PHOTOMETRIC_MINISBLACK:
@@ -297,7 +316,7 @@ public:
       TIFFGetField(tif, TIFFTAG_TILEWIDTH, &m_tileWidth);
       TIFFGetField(tif, TIFFTAG_TILELENGTH, &m_tileLength);
       if (m_tileWidth == 0 || m_tileLength == 0)
-        throw TCodecError(Reason(source, "the TIFF tiles have no size"));
+        throw TiffError(source, "the TIFF tiles have no size");
       m_bandCapacity = std::min(m_tileLength, height);
       return;
     }
@@ -317,7 +336,7 @@ public:
         plane.source = std::make_unique<TTiffSource>(TTiffSource{source.data, source.size, 0, {}});
         plane.tif.reset(OpenTiff(*plane.source));
         if (!plane.tif)
-          throw TCodecError(Reason(*plane.source, "it is not a readable TIFF image"));
+          throw TiffError(*plane.source, "it is not a readable TIFF image");
         m_planes.push_back(std::move(plane));
       }
     }
@@ -370,7 +389,7 @@ private:
 
   static void Check(tmsize_t read, const TTiffSource &source) {
     if (read < 0)
-      throw TCodecError(Reason(source, "the image data cannot be read"));
+      throw TiffError(source, "the image data cannot be read");
   }
 
   const uint8_t *StripRow(uint32_t y) {
@@ -473,7 +492,7 @@ void ReadOwnLayout(TTiffSource &source, TIFF *tif, const TLayout &layout, uint32
     for (int i = 0; i < count; ++i, ++y) {
       if (direct) {
         if (TIFFReadScanline(tif, rows[i], y, 0) < 0)
-          throw TCodecError(Reason(source, "the image data cannot be read"));
+          throw TiffError(source, "the image data cannot be read");
         continue;
       }
       ConvertRow(layout, stored.Row(y), rows[i], width);
@@ -490,9 +509,11 @@ void ReadThroughRgba(TTiffSource &source, TIFF *tif, uint16_t orientation, uint3
   TRgbaReader f;
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif, message))
-    throw TCodecError(std::string("unsupported TIFF variant: ") + message);
+    throw TCodecError(std::string("unsupported TIFF variant: ") + message,
+                      TImageFault::Unsupported);
   if (!TIFFRGBAImageBegin(&f.image, tif, 1, message))
-    throw TCodecError(std::string("unsupported TIFF variant: ") + message);
+    throw TCodecError(std::string("unsupported TIFF variant: ") + message,
+                      TImageFault::Unsupported);
   f.begun = true;
   // Asked for the orientation it has, libtiff flips nothing.
   f.image.req_orientation = orientation;
@@ -522,7 +543,7 @@ void ReadThroughRgba(TTiffSource &source, TIFF *tif, uint16_t orientation, uint3
     f.image.row_offset = static_cast<int>(top);
     f.image.col_offset = 0;
     if (!TIFFRGBAImageGet(&f.image, raster.data(), width, count))
-      throw TCodecError(Reason(source, "the image data cannot be read"));
+      throw TiffError(source, "the image data cannot be read");
     uint32_t done = 0;
     while (done < count) {
       const int n = writer.Acquire(static_cast<int>(std::min<uint32_t>(32, count - done)), rows);
@@ -556,7 +577,7 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
   TTiffSource source{data, static_cast<toff_t>(size), 0, {}};
   const TTiffHandle tif(OpenTiff(source));
   if (!tif)
-    throw TCodecError(Reason(source, "it is not a readable TIFF image"));
+    throw TiffError(source, "it is not a readable TIFF image");
 
   uint32_t width = 0, height = 0;
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);

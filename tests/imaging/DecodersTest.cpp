@@ -31,6 +31,18 @@ QByteArray WithStrayMarker(QByteArray jpeg) {
   return jpeg.insert(at, "\xFF\xD0", 2);
 }
 
+// A JPEG whose baseline frame header is made another kind of frame.
+QByteArray WithFrameType(QByteArray jpeg, uint8_t marker) {
+  jpeg[jpeg.indexOf("\xFF\xC0") + 1] = char(marker);
+  return jpeg;
+}
+
+// A JPEG whose frame header declares another sample precision.
+QByteArray WithPrecision(QByteArray jpeg, int bits) {
+  jpeg[jpeg.indexOf("\xFF\xC0") + 4] = char(bits);
+  return jpeg;
+}
+
 // A JPEG whose frame header declares another width.
 QByteArray WithDeclaredWidth(QByteArray jpeg, int width) {
   const qsizetype sof = jpeg.indexOf("\xFF\xC0");
@@ -214,24 +226,33 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
   shortMasks[26] = 1;  // planes
   shortMasks[28] = 32; // bits per pixel
   shortMasks[30] = 3;  // BI_BITFIELDS
+  // What the operator reads first, in Persian: damaged or cut short, a kind
+  // that is not supported, too large; then the library's words.
+  const QString damaged = QStringLiteral("آسیب دیده یا ناقص است");
+  const QString unsupported =
+      QStringLiteral("از نوعی تصویر است که نرم افزار آن را پشتیبانی نمی کند");
+  const QString tooLarge = QStringLiteral("بزرگ تر از آن است");
   struct Case {
     const char *name;
     QByteArray bytes;
+    QString what;
     const char *reason;
   };
   const Case cases[] = {
-      {"empty", QByteArray(), "empty"},
-      {"not an image", QByteArray("hello, this is text, not a picture"), "not a JPEG"},
-      {"truncated jpeg", jpeg.left(jpeg.size() * 3 / 5), "Premature end of JPEG file"},
-      {"corrupt jpeg data", WithStrayMarker(jpeg), "Corrupt JPEG data"},
-      {"jpeg above the size limit", WithDeclaredWidth(jpeg, 25000), "20000"},
-      {"truncated png", png.left(png.size() / 2), "ends before"},
-      {"truncated tiff", tiff.left(tiff.size() / 2), ""},
-      {"bmp holding a JPEG", bmpJpeg, "compression"},
-      {"truncated run-length bmp", rle.left(rle.size() - 12), "ends before"},
-      {"bmp above the size limit", wideBmp, "20000"},
-      {"bmp bit fields after a short header", shortMasks, "header is incomplete"},
-      {"truncated bmp", BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored).left(100),
+      {"empty", QByteArray(), damaged, "empty"},
+      {"not an image", QByteArray("hello, this is text, not a picture"), unsupported, "not a JPEG"},
+      {"truncated jpeg", jpeg.left(jpeg.size() * 3 / 5), damaged, "Premature end of JPEG file"},
+      {"corrupt jpeg data", WithStrayMarker(jpeg), damaged, "Corrupt JPEG data"},
+      {"lossless jpeg", WithFrameType(jpeg, 0xC3), unsupported, "SOF type 0xc3"},
+      {"12-bit jpeg", WithPrecision(jpeg, 12), unsupported, "data precision 12"},
+      {"jpeg above the size limit", WithDeclaredWidth(jpeg, 25000), tooLarge, "20000"},
+      {"truncated png", png.left(png.size() / 2), damaged, "ends before"},
+      {"truncated tiff", tiff.left(tiff.size() / 2), damaged, ""},
+      {"bmp holding a JPEG", bmpJpeg, unsupported, "compression"},
+      {"truncated run-length bmp", rle.left(rle.size() - 12), damaged, "ends before"},
+      {"bmp above the size limit", wideBmp, tooLarge, "20000"},
+      {"bmp bit fields after a short header", shortMasks, damaged, "header is incomplete"},
+      {"truncated bmp", BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored).left(100), damaged,
        "ends before"},
   };
   for (const Case &c : cases) {
@@ -241,11 +262,23 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
       LoadImageFile(file);
       ADD_FAILURE() << c.name << " decoded";
     } catch (const QuillonError &e) {
-      EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.what();
-      EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << c.name << ": " << e.what();
+      const QString named =
+          QStringLiteral("«") + QDir::toNativeSeparators(file) + QStringLiteral("» ") + c.what;
+      EXPECT_TRUE(e.message().contains(named)) << c.name << ": " << e.what();
+      // The library's words follow the sentence, in parentheses.
+      const qsizetype open = e.message().indexOf(QStringLiteral(". ("));
+      EXPECT_GT(open, 0) << c.name << ": " << e.what();
+      EXPECT_GE(e.message().indexOf(QLatin1String(c.reason), open), open)
+          << c.name << ": " << e.what();
+      EXPECT_TRUE(e.message().endsWith(QLatin1Char(')'))) << c.name << ": " << e.what();
     }
   }
-  EXPECT_THROW(LoadImageFile(dir.filePath("missing.jpg")), QuillonError);
+  try {
+    LoadImageFile(dir.filePath("missing.jpg"));
+    ADD_FAILURE() << "a missing file decoded";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("خوانده نمی شود"))) << e.what();
+  }
 }
 
 TEST(Decoders, CameraDataFromJpegPngAndTiff) {

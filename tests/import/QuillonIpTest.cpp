@@ -136,7 +136,12 @@ TEST_F(QuillonIpTest, CorruptPageIsReportedAndTheOthersAreProcessed) {
   ASSERT_EQ(m_outcome->failedPages.size(), 1u);
   EXPECT_EQ(m_outcome->failedPages[0].pageIndex, 1);
   EXPECT_EQ(m_outcome->failedPages[0].fileName, QStringLiteral("broken.png"));
-  EXPECT_FALSE(m_outcome->failedPages[0].reason.isEmpty());
+  // The operator reads what is wrong in Persian, with libpng's words after it.
+  const QString reason = m_outcome->failedPages[0].reason;
+  EXPECT_TRUE(reason.startsWith(
+      QStringLiteral("فایل تصویر «%1» آسیب دیده یا ناقص است. (")
+          .arg(QDir::toNativeSeparators(QDir(m_source).filePath(QStringLiteral("broken.png"))))))
+      << reason.toStdString();
 
   // What the image processor delivers for such a range: the batch removed its exchange
   // files when it ended, so the range is given to the processor once more by hand.
