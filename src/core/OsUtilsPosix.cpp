@@ -1,10 +1,14 @@
 #include "core/OsUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -38,6 +42,17 @@ TProcessEnd EndOf(int status) {
     end.signal = WTERMSIG(status);
   }
   return end;
+}
+
+QString SystemError(const QString &path, int error) {
+  return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                      QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool Failed(QString *error, const QString &path, int code) {
+  if (error)
+    *error = SystemError(path, code);
+  return false;
 }
 
 bool InGroup(gid_t gid) {
@@ -216,6 +231,77 @@ void KeepLargeBlocksInHeap() {
 #endif
   });
 #endif
+}
+
+bool SyncPath(const QString &path, QString *error) {
+  int fd;
+  while ((fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) <
+             0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0)
+    return Failed(error, path, errno);
+  int result;
+  while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+  }
+  const int code = errno;
+  ::close(fd);
+  // A file system that cannot flush a folder keeps its entries in order by itself.
+  if (result != 0 && code != EINVAL)
+    return Failed(error, path, code);
+  return true;
+}
+
+bool RenamePath(const QString &from, const QString &to, bool replace, QString *error) {
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  if (replace) {
+    if (::rename(source.constData(), target.constData()) != 0)
+      return Failed(error, to, errno);
+    return true;
+  }
+  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+      0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS)
+    return Failed(error, to, errno);
+  // A file system without the flag: a second name, then the first one removed;
+  // link never replaces. A folder cannot be linked and is renamed after a look.
+  if (::link(source.constData(), target.constData()) == 0) {
+    ::unlink(source.constData());
+    return true;
+  }
+  if (errno != EPERM || !QFileInfo(from).isDir())
+    return Failed(error, to, errno);
+  if (QFileInfo::exists(to))
+    return Failed(error, to, EEXIST);
+  if (::rename(source.constData(), target.constData()) != 0)
+    return Failed(error, to, errno);
+  return true;
+}
+
+bool TDurableSteps::SyncFile(const QString &fileName, QString *error) const {
+  return SyncPath(fileName, error);
+}
+
+bool TDurableSteps::SyncFolder(const QString &folder, QString *error) const {
+  return SyncPath(folder, error);
+}
+
+bool TDurableSteps::Rename(const QString &from, const QString &to, bool replace,
+                           QString *error) const {
+  return RenamePath(from, to, replace, error);
+}
+
+bool TDurableSteps::PutInPlace(const QString &from, const QString &to, QString *error,
+                               Existing existing) const {
+  QString reason;
+  const bool done = SyncFile(from, &reason) &&
+                    Rename(from, to, existing == Existing::Replace, &reason) &&
+                    SyncFolder(QFileInfo(to).absolutePath(), &reason);
+  if (!done && error)
+    *error = reason;
+  return done;
 }
 
 bool UserCanWriteFolder(const QString &folder) {
