@@ -90,6 +90,18 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) 
   if (!ok && (error.isEmpty() || error == QLatin1String("not an error")))
     error = QStringLiteral("the copy is not a readable catalogue");
   sqlite3_finalize(stmt);
+  // A file without the catalogue's tables serves as no backup either.
+  if (ok) {
+    try {
+      const QString missing = MissingCatalogueTable(db);
+      ok = missing.isEmpty();
+      if (!ok)
+        error = QStringLiteral("the copy lacks the table %1").arg(missing);
+    } catch (const std::exception &e) {
+      ok = false;
+      error = QString::fromUtf8(e.what());
+    }
+  }
   sqlite3_close_v2(db);
   return ok;
 }

@@ -55,9 +55,13 @@ public:
 
   bool Lock(const QString &fileName, bool exclusive);
   void Unlock();
+  // The last Lock failed because another holder has the file (rather than
+  // because it could not be opened).
+  bool busy() const { return m_busy; }
 
 private:
   int m_fd = -1;
+  bool m_busy = false;
 };
 
 // Memory of at least kLargeBlock bytes straight from the system, in large

@@ -177,10 +177,12 @@ void CloseDescriptor(int fd) {
 
 bool TFileLock::Lock(const QString &fileName, bool exclusive) {
   Unlock();
-  m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  m_busy = false;
+  m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (m_fd < 0)
     return false;
   if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    m_busy = errno == EWOULDBLOCK;
     Unlock();
     return false;
   }
