@@ -3,10 +3,12 @@
 #include "catalogue/SqlCipher.h"
 #include "core/FileHelper.h"
 #include "core/FileWriting.h"
+#include "core/PartFiles.h"
 #include "core/SolarUtl.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -52,23 +54,31 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
   QDir().mkpath(m_backupPath);
   result.fileName = QDir(m_backupPath).filePath(BackupFileName(moment));
   const QString source = m_dm.fileName();
+  // Copied and checked under a part name, which pruning never counts, and named
+  // as a backup only once it is on the disk.
+  const QString partFile = UnusedPartName(result.fileName);
 
   m_dm.CloseDatabase();
   bool copied = false;
   if (QFile::exists(result.fileName))
     result.error = QStringLiteral("File exists: %1").arg(result.fileName);
   else
-    copied = CopyToNewFile(source, result.fileName, &result.error);
+    copied = CopyToNewFile(source, partFile, &result.error);
   if (!m_dm.OpenDatabase(source, m_access) && result.error.isEmpty())
     result.error = m_dm.lastError();
 
   QString checkError;
-  if (result.error.isEmpty() && !CopyOpensAsCatalogue(result.fileName, checkError))
+  if (result.error.isEmpty() && !CopyOpensAsCatalogue(partFile, checkError))
     result.error = checkError;
-  if (copied && !result.error.isEmpty())
-    QFile::remove(result.fileName); // a copy that cannot serve as a catalogue is no backup
+  // Synced, named without overwriting anything, then the folder synced; a copy in
+  // place whose folder could not be synced is no backup either.
+  if (result.error.isEmpty() && !m_steps->PutInPlace(partFile, result.fileName, &result.error) &&
+      !QFileInfo::exists(partFile))
+    QFile::remove(result.fileName);
+  if (copied)
+    QFile::remove(partFile); // a copy that cannot serve as a catalogue is no backup
   result.ok = result.error.isEmpty();
-  // Only a copy that exists and was checked is a backup to tell of.
+  // Only a copy that exists, was checked and is on the disk is a backup to tell of.
   if (result.ok)
     WriteLastBackup(moment);
   return result;
@@ -109,7 +119,8 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) 
 void CatalogueBackup::WriteLastBackup(const QDateTime &moment) const {
   QSaveFile file(QDir(m_appPath).filePath(QStringLiteral("LastBackup.Txt")));
   const QByteArray line = (LastBackupLine(moment) + QStringLiteral("\r\n")).toUtf8();
+  QString error;
   if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
       WriteAll(file, line.constData(), line.size()))
-    file.commit();
+    CommitDurably(file, &error);
 }

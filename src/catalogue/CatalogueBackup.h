@@ -28,9 +28,14 @@ public:
   QString GetLastBackupDate() const;
   // Deletes all but the two newest copies (by name, ignoring case).
   void PruneBackups() const;
-  // Closes the catalogue, copies it without overwriting anything, reopens it
-  // and checks that the copy opens as a catalogue; records it when it does.
+  // Closes the catalogue, copies it under a part name, reopens it and checks
+  // that the copy opens as a catalogue with its tables; when it does, the copy is
+  // synced and named as a backup without overwriting anything, and only then
+  // recorded in "LastBackup.Txt".
   Result MakeBackup(const QDateTime &moment = QDateTime::currentDateTime());
+
+  // The disk steps to use instead of the system's (a test's stand-in).
+  void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
 
 private:
   bool CopyOpensAsCatalogue(const QString &copy, QString &error) const;
@@ -40,4 +45,6 @@ private:
   QString m_appPath;
   QString m_backupPath;
   TdmNotary::Access m_access;
+  OsUtils::TDurableSteps m_systemSteps;
+  const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };

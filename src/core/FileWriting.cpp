@@ -1,6 +1,10 @@
 #include "core/FileWriting.h"
 
+#include "core/OsUtils.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 bool WriteAll(QFileDevice &file, const char *data, qint64 size) {
   while (size > 0) {
@@ -46,4 +50,12 @@ bool CopyToNewFile(const QString &source, const QString &target, QString *error)
   to.close();
   to.remove();
   return false;
+}
+
+bool CommitDurably(QSaveFile &file, QString *error) {
+  if (!file.commit()) {
+    *error = file.errorString();
+    return false;
+  }
+  return OsUtils::SyncPath(QFileInfo(file.fileName()).absolutePath(), error);
 }

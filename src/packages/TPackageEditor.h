@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Keys.h"
+#include "core/OsUtils.h"
 #include "packages/TRunFeedback.h"
 
 #include <QString>
@@ -21,7 +22,8 @@ struct TEditRow {
 // Rewrites the office data of the packages of one folder: scans them, and
 // when they all name one head of office, stores the new data as an
 // "edit_info.txt" entry, moving each package to a new name and password when
-// the office code changes.
+// the office code changes. A package is rewritten beside itself and comes into
+// place only once it is on the disk; an old package goes only after that.
 class TPackageEditor {
 public:
   // keys: those the packages and their documents were made with.
@@ -51,6 +53,9 @@ public:
   // Packages the last Save left as they were because of a taken name.
   int failed() const { return m_failed; }
 
+  // The disk steps to use instead of the system's (a test's stand-in).
+  void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
+
 private:
   // Adds the package's row when it is sound; otherwise logs why not.
   void ScanPackage(const QString &fileName, const TRunFeedback &feedback);
@@ -63,6 +68,8 @@ private:
   QVector<TEditRow> m_rows;
   bool m_canSave = false;
   int m_failed = 0;
+  OsUtils::TDurableSteps m_systemSteps;
+  const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };
 
 QString SaveQuestion();

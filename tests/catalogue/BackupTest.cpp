@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueBackup.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/RecordingSteps.h"
 #include "support/TestCatalogue.h"
 
 #include <QDir>
@@ -66,6 +67,25 @@ TEST_F(BackupTest, CopyIsACatalogueAndNothingIsOverwritten) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
   EXPECT_TRUE(dm.IsOpen());
+}
+
+TEST_F(BackupTest, TheCopyIsOnTheDiskBeforeLastBackupTellsOfIt) {
+  CatalogueBackup backup(dm, dir.path(), backups);
+  TRecordingSteps steps(dir.path());
+  const QString lastBackup = dir.filePath(QStringLiteral("LastBackup.Txt"));
+  bool toldEarly = false;
+  steps.onStep = [&](const QString &) { toldEarly = toldEarly || QFile::exists(lastBackup); };
+  backup.UseDurableSteps(steps);
+  ASSERT_TRUE(backup.MakeBackup(moment).ok);
+  EXPECT_FALSE(toldEarly);
+  EXPECT_TRUE(QFile::exists(lastBackup));
+  ASSERT_EQ(steps.notes.size(), 3);
+  EXPECT_TRUE(steps.notes[0].startsWith("sync DB_BACKUPS/.notary_db_14010422_140509.ldat."))
+      << steps.notes[0].toStdString();
+  EXPECT_TRUE(steps.notes[1].endsWith(".part -> DB_BACKUPS/notary_db_14010422_140509.ldat"));
+  EXPECT_EQ(steps.notes[2], "sync-folder DB_BACKUPS");
+  EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"notary_db_14010422_140509.ldat"});
 }
 
 // A copy the backup folder cannot take is no backup: "LastBackup.Txt" keeps

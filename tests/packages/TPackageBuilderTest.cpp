@@ -3,6 +3,7 @@
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "packages/TPackageBuilder.h"
+#include "support/RecordingSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,31 @@ TEST_F(Builder, FailurePartWayLeavesNoFileUnderThePackageName) {
   EXPECT_THROW(TPackageBuilder::BuildPackage(sources, zipFile, PasswordOf(plain)), QuillonError);
   EXPECT_FALSE(QFile::exists(zipFile));
   EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Builder, APackageIsOnTheDiskBeforeItsBookIsMarkedAndItsSuccessTold) {
+  TRecordingSteps steps(target);
+  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+  builder.UseDurableSteps(steps);
+  QStringList events;
+  TRunFeedback feedback;
+  feedback.log = [&](const QString &line) { events << "log" + line; };
+  steps.onStep = [&](const QString &note) { events << note; };
+  const TExportResult r = builder.Run(
+      {Row(plain, true)},
+      [&](const TExportBook &, const QString &) {
+        events << "mark";
+        return true;
+      },
+      feedback);
+  ASSERT_EQ(r.exportCount, 1);
+  ASSERT_EQ(events.size(), 5);
+  EXPECT_TRUE(events[0].startsWith("sync .001230045N.zip.")) << events[0].toStdString();
+  EXPECT_TRUE(events[1].endsWith(".part -> 001230045N.zip")) << events[1].toStdString();
+  EXPECT_EQ(events[2], "sync-folder .");
+  EXPECT_EQ(events[3], "mark");
+  EXPECT_TRUE(events[4].startsWith(QStringLiteral("log دفتر 0045 از نوع N با موفقیت ساخته شد")));
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
 }
 
 TEST_F(Builder, CancelTakesEffectBeforeTheNextBookOnly) {

@@ -5,6 +5,7 @@
 #include "packages/TPackageBuilder.h"
 #include "packages/TPackageEditor.h"
 #include "packages/TPackageVerifier.h"
+#include "support/RecordingSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,45 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   EXPECT_EQ(v.rows[0].book_no, "0045");
   EXPECT_EQ(v.rows[1].book_duplicated, "M");
   EXPECT_EQ(TPackageVerifier("00777", TKeys::Defaults()).VerifyFolder(out).failedCount(), 2);
+}
+
+TEST(Editor, TheNewPackageIsOnTheDiskBeforeTheOldOneGoes) {
+  QTemporaryDir dir;
+  TFixtureBook book;
+  WritePackage(dir.path(), book);
+  const QString oldFile = dir.filePath("001230045N.zip");
+  const QByteArray old = Bytes(oldFile);
+  TRecordingSteps steps(dir.path());
+  QStringList oldThere;
+  steps.onStep = [&](const QString &note) {
+    if (QFile::exists(oldFile))
+      oldThere << note;
+  };
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
+  editor.UseDurableSteps(steps);
+  Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  ASSERT_EQ(editor.Save("00777", QStringLiteral("دفترخانه نو"), QStringLiteral("مریم احمدی")), 1);
+  ASSERT_EQ(steps.notes.size(), 4);
+  EXPECT_TRUE(steps.notes[0].startsWith("sync .007770045N.zip.")) << steps.notes[0].toStdString();
+  EXPECT_TRUE(steps.notes[1].endsWith(".part -> 007770045N.zip"));
+  EXPECT_EQ(steps.notes[2], "sync-folder .");
+  EXPECT_EQ(oldThere, steps.notes.mid(0, 3)) << "the old package stays until then";
+  EXPECT_EQ(steps.notes[3], "sync-folder .") << "and its removal reaches the disk too";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"007770045N.zip"});
+
+  // Under the same code the package is rewritten beside itself and replaces itself
+  // only once on the disk.
+  Scan(editor);
+  steps.notes.clear();
+  steps.onStep = {};
+  ASSERT_EQ(editor.Save("00777", QStringLiteral("دفترخانه دو"), QStringLiteral("مریم احمدی")), 1);
+  ASSERT_EQ(steps.notes.size(), 3);
+  EXPECT_TRUE(steps.notes[0].startsWith("sync .007770045N.zip."));
+  EXPECT_TRUE(steps.notes[1].endsWith(".part -> 007770045N.zip"));
+  EXPECT_EQ(steps.notes[2], "sync-folder .");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"007770045N.zip"});
+  EXPECT_NE(Bytes(dir.filePath("007770045N.zip")), old);
 }
 
 TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
