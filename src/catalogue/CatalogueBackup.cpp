@@ -23,6 +23,17 @@ QString CatalogueBackup::BackupFileName(const QDateTime &moment) {
          moment.time().toString(QStringLiteral("HHmmss")) + QStringLiteral(".ldat");
 }
 
+QString CatalogueBackup::NumberedName(const QString &fileName, int number) {
+  const QString extension = QStringLiteral(".ldat");
+  return fileName.left(fileName.size() - extension.size()) +
+         QStringLiteral("_%1").arg(number, 2, 10, QLatin1Char('0')) + extension;
+}
+
+QRegularExpression CatalogueBackup::BackupNames() {
+  return QRegularExpression(QStringLiteral("notary_db_[0-9]{8}_[0-9]{6}(_[0-9]{2})?\\.ldat"),
+                            QRegularExpression::CaseInsensitiveOption);
+}
+
 QString CatalogueBackup::LastBackupLine(const QDateTime &moment) {
   return moment.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') +
          SolarDateText(moment, QStringLiteral("/"), true);
@@ -52,29 +63,41 @@ void CatalogueBackup::PruneBackups() const {
 CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
   Result result;
   QDir().mkpath(m_backupPath);
-  result.fileName = QDir(m_backupPath).filePath(BackupFileName(moment));
+  const TFolderRun run(m_backupPath, BackupNames());
+  const QString stem = QDir(m_backupPath).filePath(BackupFileName(moment));
+  result.fileName = stem;
   const QString source = m_dm.fileName();
   // Copied and checked under a part name, which pruning never counts, and named
   // as a backup only once it is on the disk.
-  const QString partFile = UnusedPartName(result.fileName);
+  const QString partFile = UnusedPartName(stem);
 
   m_dm.CloseDatabase();
-  bool copied = false;
-  if (QFile::exists(result.fileName))
-    result.error = QStringLiteral("File exists: %1").arg(result.fileName);
-  else
-    copied = CopyToNewFile(source, partFile, &result.error);
+  const bool copied = CopyToNewFile(source, partFile, &result.error);
   if (!m_dm.OpenDatabase(source, m_access) && result.error.isEmpty())
     result.error = m_dm.lastError();
 
   QString checkError;
   if (result.error.isEmpty() && !CopyOpensAsCatalogue(partFile, checkError))
     result.error = checkError;
-  // Synced, named without overwriting anything, then the folder synced; a copy in
-  // place whose folder could not be synced is no backup either.
-  if (result.error.isEmpty() && !m_steps->PutInPlace(partFile, result.fileName, &result.error) &&
-      !QFileInfo::exists(partFile))
-    QFile::remove(result.fileName);
+  // A name taken within the same second gets a number; none is ever written over.
+  for (int clash = 1; result.error.isEmpty(); ++clash) {
+    result.fileName = clash == 1 ? stem : NumberedName(stem, clash);
+    if (QFileInfo::exists(result.fileName) || QFileInfo(result.fileName).isSymLink()) {
+      if (clash < 99)
+        continue;
+      result.error = QStringLiteral("File exists: %1").arg(result.fileName);
+      break;
+    }
+    if (m_steps->PutInPlace(partFile, result.fileName, &result.error))
+      break;
+    if (QFileInfo::exists(partFile) && QFileInfo::exists(result.fileName) && clash < 99) {
+      result.error.clear(); // taken meanwhile by another copy of the program
+      continue;
+    }
+    // In place, but the folder could not be synced: no backup to tell of.
+    if (!QFileInfo::exists(partFile))
+      QFile::remove(result.fileName);
+  }
   if (copied)
     QFile::remove(partFile); // a copy that cannot serve as a catalogue is no backup
   result.ok = result.error.isEmpty();

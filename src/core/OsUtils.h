@@ -29,8 +29,11 @@ struct TProcessEnd {
 };
 
 // Starts programAndArguments[0] (a path, not searched for) in a process group
-// of its own that ends with the calling process. False when it cannot be
-// started. With wait, blocks until the child ends; *pid receives its id.
+// of its own. The child is killed when the calling thread ends (on Linux the
+// parent's death signal follows the thread that forked), so call it from a
+// thread that lives as long as the child should: the interface thread. False
+// when it cannot be started. With wait, blocks until the child ends; *pid
+// receives its id.
 bool StartProcess(const QStringList &programAndArguments, bool wait, ProcessId *pid);
 // True when the child has ended, which is then collected; never blocks.
 bool CollectIfEnded(ProcessId pid, TProcessEnd &end);

@@ -94,6 +94,7 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
                                    const MarkExported &markExported,
                                    const TRunFeedback &feedback) const {
   TExportResult result;
+  const TFolderRun run(m_targetFolder, OwnPackageNames());
   TRC4 rc4;
   rc4.SetKey(m_keys.PackageKey);
   for (int i = 0; i < books.size(); ++i) {

@@ -58,7 +58,8 @@ public:
   const QString &targetFolder() const { return m_targetFolder; }
 
   // A book is marked exported, and its success told, only once its package is on
-  // the disk under its name.
+  // the disk under its name. Part files that runs cut short left in the target
+  // folder are removed first.
   TExportResult Run(const QVector<TExportBook> &books, const MarkExported &markExported,
                     const TRunFeedback &feedback) const;
 

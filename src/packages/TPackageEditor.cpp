@@ -145,6 +145,7 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
   if (!SaveRefusal(newCode, newName, newPerson).isEmpty())
     throw QuillonError(SaveRefusal(newCode, newName, newPerson));
   const QString editInfo = EditInfoText(newCode.trimmed(), newName, newPerson, m_keys);
+  const TFolderRun run(m_folder, OwnPackageNames());
   int count = 0;
   m_failed = 0;
   if (done)

@@ -44,6 +44,7 @@ public:
   static QString SaveRefusal(const QString &newCode, const QString &newName,
                              const QString &newPerson);
   // Saves into every row's package; returns the number of packages rewritten.
+  // Part files that runs cut short left in the folder are removed first.
   // A package whose new name is taken by a file of the folder is never
   // written over: it keeps its old file, gets a log line and counts in
   // failed(). Throws QuillonError at the first package that cannot be

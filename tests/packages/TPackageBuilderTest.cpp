@@ -172,6 +172,20 @@ TEST_F(Builder, APackageIsOnTheDiskBeforeItsBookIsMarkedAndItsSuccessTold) {
   EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
 }
 
+TEST_F(Builder, WhatKilledRunsLeftInTheFolderIsRemovedByTheNext) {
+  // The zip library's work file, and ours with the zip library's beside it.
+  const QStringList left = {"001230045N.zip.a1B2c3", ".001230045N.zip.5e6f.part",
+                            ".001230046ZM.zip.5e6f.part.Zz9Yy8"};
+  // Files of the same look that this program never makes stay.
+  const QStringList others = {"holiday.zip.a1B2c3", ".notes.txt.5e6f.part", "001230045N.zip.bak"};
+  for (const QString &name : left + others)
+    ASSERT_TRUE(QFile(target + '/' + name).open(QIODevice::WriteOnly));
+  ASSERT_EQ(Run({Row(plain, true)}).exportCount, 1);
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{".notes.txt.5e6f.part", "001230045N.zip", "001230045N.zip.bak",
+                         "holiday.zip.a1B2c3"}));
+}
+
 TEST_F(Builder, CancelTakesEffectBeforeTheNextBookOnly) {
   int asked = 0;
   const TExportResult r =

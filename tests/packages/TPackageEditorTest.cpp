@@ -134,6 +134,19 @@ TEST(Editor, TheNewPackageIsOnTheDiskBeforeTheOldOneGoes) {
   EXPECT_NE(Bytes(dir.filePath("007770045N.zip")), old);
 }
 
+TEST(Editor, WhatKilledEditsLeftInTheFolderIsRemovedBySaving) {
+  QTemporaryDir dir;
+  WritePackage(dir.path(), TFixtureBook());
+  const QStringList left = {"001230045N.zip.q1W2e3", ".007770045N.zip.c0ffee.part",
+                            ".007770045N.zip.c0ffee.part.r4T5y6"};
+  for (const QString &name : left)
+    ASSERT_TRUE(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
+  Scan(editor);
+  ASSERT_EQ(editor.Save("00123", QStringLiteral("دفترخانه نو"), QStringLiteral("مریم احمدی")), 1);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
+}
+
 TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
   QTemporaryDir dir;
   TFixtureBook good;
