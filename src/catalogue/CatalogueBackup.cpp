@@ -41,9 +41,9 @@ QString CatalogueBackup::LastBackupLine(const QDateTime &moment) {
 
 QString CatalogueBackup::GetLastBackupDate() const {
   QFile file(QDir(m_appPath).filePath(QStringLiteral("LastBackup.Txt")));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+  if (!OpenRegularFile(file, nullptr, QIODevice::Text))
     return QStringLiteral(" نا معلوم ");
-  return QString::fromUtf8(file.readLine()).trimmed();
+  return QString::fromUtf8(file.readLine(256)).trimmed();
 }
 
 void CatalogueBackup::PruneBackups() const {

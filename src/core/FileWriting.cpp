@@ -1,5 +1,6 @@
 #include "core/FileWriting.h"
 
+#include "core/FileHelper.h"
 #include "core/OsUtils.h"
 
 #include <QFile>
@@ -19,10 +20,8 @@ bool WriteAll(QFileDevice &file, const char *data, qint64 size) {
 
 bool CopyToNewFile(const QString &source, const QString &target, QString *error) {
   QFile from(source);
-  if (!from.open(QIODevice::ReadOnly)) {
-    *error = QStringLiteral("%1: %2").arg(source, from.errorString());
+  if (!OpenRegularFile(from, error))
     return false;
-  }
   QFile to(target);
   if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
     *error = QStringLiteral("%1: %2").arg(target, to.errorString());

@@ -78,6 +78,12 @@ void FreeLargeBlock(void *block, size_t size);
 // and over.
 void KeepLargeBlocksInHeap();
 
+// Opens fileName for reading when it is a regular file (after any symbolic link),
+// without ever waiting on what it opened: a FIFO, a device, a socket or a folder
+// is refused. Returns the descriptor (closed with CloseDescriptor), or -1 with
+// the reason in *error.
+int OpenRegularFile(const QString &fileName, QString *error = nullptr);
+
 // Flushes a file's data, or a folder's entries, to the disk. False, with the
 // system's reason in *error, when it cannot be opened or flushed.
 bool SyncPath(const QString &path, QString *error = nullptr);

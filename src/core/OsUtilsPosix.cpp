@@ -235,6 +235,37 @@ void KeepLargeBlocksInHeap() {
 #endif
 }
 
+int OpenRegularFile(const QString &fileName, QString *error) {
+  int fd;
+  // Opening a FIFO for reading would wait for a writer; O_NONBLOCK never waits.
+  while ((fd = ::open(QFile::encodeName(fileName).constData(),
+                      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) {
+    Failed(error, fileName, errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int code = errno;
+    ::close(fd);
+    Failed(error, fileName, code);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(info.st_mode))
+      Failed(error, fileName, EISDIR);
+    else if (error)
+      *error = QStringLiteral("%1: not a regular file").arg(QDir::toNativeSeparators(fileName));
+    return -1;
+  }
+  // Reads of a regular file never wait anyway; the flag is taken off for the libraries.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 bool SyncPath(const QString &path, QString *error) {
   int fd;
   while ((fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) <

@@ -77,8 +77,15 @@ void TPackageBuilder::BuildPackage(const QStringList &sources, const QString &pa
     TZipArchive zip;
     if (!zip.Open(partFile, TZipArchive::Mode::Create, password))
       throw QuillonError(QStringLiteral("%1: cannot be created").arg(packageFile));
-    for (const QString &source : sources)
+    for (const QString &source : sources) {
+      // The zip library reads the sources only when closing, and would wait there
+      // for ever on a FIFO: each must be a plain file.
+      QFile page(source);
+      QString reason;
+      if (!OpenRegularFile(page, &reason))
+        throw QuillonError(reason);
       zip.AddFile(QFileInfo(source).fileName(), source);
+    }
     zip.Close();
     QString error;
     if (!steps.PutInPlace(partFile, packageFile, &error, OsUtils::TDurableSteps::Existing::Replace))

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 // Each test runs its own copy of the command line tool, whose catalogue lies beside it.
 class CatalogueStartCli : public ::testing::Test {
@@ -71,4 +73,15 @@ TEST_F(CatalogueStartCli, AnErrorNoCommandHandlesEndsWithAMessageNotAnAbort) {
   EXPECT_TRUE(r.err.startsWith(QStringLiteral("خطای پیش بینی نشده ای رخ داد و برنامه متوقف شد:")))
       << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(QStringLiteral("nin"))) << "the engine's reason follows";
+}
+
+TEST_F(CatalogueStartCli, SettingsFilesThatAreNoPlainFilesAreLeftUnread) {
+  // Every command reads both at its start; neither may keep it waiting or eat memory.
+  const QString config = dir.filePath(QStringLiteral("config.ini"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(config).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("keys.ini"))));
+  for (const QStringList &args : {QStringList{"paths"}, QStringList{"office", "list"}}) {
+    const CliResult r = RunCli(exe, args, 20000);
+    EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << r.err.toStdString();
+  }
 }

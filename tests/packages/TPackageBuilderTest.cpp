@@ -1,5 +1,6 @@
 #include "PackageFixtures.h"
 
+#include "core/FileDigest.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "packages/TPackageBuilder.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 TExportBook Row(const TFixtureBook &b, bool selected) {
@@ -170,6 +173,36 @@ TEST_F(Builder, APackageIsOnTheDiskBeforeItsBookIsMarkedAndItsSuccessTold) {
   EXPECT_EQ(events[3], "mark");
   EXPECT_TRUE(events[4].startsWith(QStringLiteral("log دفتر 0045 از نوع N با موفقیت ساخته شد")));
   EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
+}
+
+TEST_F(Builder, APageThatIsAFifoFailsItsBookInsteadOfBlocking) {
+  const QString page = office + QStringLiteral("/00123/0045N/") + plain.pageFile(1);
+  ASSERT_TRUE(QFile::remove(page));
+  ASSERT_EQ(mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+  // Without stored values the builder meets the page itself, with them the check does.
+  for (const bool checked : {false, true}) {
+    TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+    if (checked)
+      builder.SetFileCheck([](const TExportBook &, const QString &folder) {
+        TPackageBuilder::TFileCheck check;
+        check.checked = true;
+        for (const QString &file : TPackageBuilder::PackageSources(folder))
+          if (!DigestFile(file).read)
+            check.changed << QFileInfo(file).fileName();
+        return check;
+      });
+    QStringList lines;
+    TRunFeedback feedback;
+    feedback.log = [&](const QString &line) { lines << line; };
+    const TExportResult r = builder.Run({Row(plain, true), Row(dup, true)}, {}, feedback);
+    EXPECT_EQ(r.exportCount, 1) << checked;
+    EXPECT_EQ(r.errorCount, 1) << checked;
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(checked ? QStringLiteral(" دفتر 0045 از نوع N: فایل ")
+                                            : QStringLiteral(" فایل ارسال دفتر 0045")))
+        << lines[0].toStdString();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"001230046ZM.zip"});
+  }
 }
 
 TEST_F(Builder, WhatKilledRunsLeftInTheFolderIsRemovedByTheNext) {
