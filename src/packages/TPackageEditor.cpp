@@ -1,6 +1,7 @@
 #include "packages/TPackageEditor.h"
 
 #include "core/FileWriting.h"
+#include "core/KavoGlobal.h"
 #include "core/OfficeText.h"
 #include "core/PartFiles.h"
 #include "core/QuillonError.h"
@@ -131,6 +132,9 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
 QString TPackageEditor::SaveRefusal(const QString &newCode, const QString &newName,
                                     const QString &newPerson) {
   const QString code = newCode.trimmed();
+  // Cut to five digits it would be another office's code.
+  if (code.size() > 5)
+    return OfficeCodeRefusal(code);
   if (code.isEmpty() || code == QLatin1String("00000") || !IsOfficeCode(code) ||
       newName.trimmed().isEmpty() || newPerson.trimmed().isEmpty() || newName.size() > 50 ||
       newPerson.size() > 50)

@@ -220,6 +220,9 @@ TEST(Editor, SaveRefusals) {
     EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person),
               r.refused ? refusal : QString())
         << r.code.toStdString() << "|" << r.name.toStdString();
+  // A longer code, cut to five digits, would name another office.
+  EXPECT_EQ(TPackageEditor::SaveRefusal("9900555", "n", "p"),
+            QStringLiteral("کد دفترخانه نمی تواند بیش از پنج رقم باشد!"));
 }
 
 // The new name of a package may be taken: by another package of the same run
