@@ -120,7 +120,8 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
   if (!json)
     feedback.log = PrintLine;
   TPackageVerifier verifier(code, ctx.keys);
-  const TPackageDeepCheck deep(ctx.keys);
+  TPackageDeepCheck deep(ctx.keys);
+  deep.LimitPageMemory(ctx.pageMemoryBudget);
   if (a.has("--deep"))
     verifier.SetDeepCheck(&deep);
   const TVerifyResult result = verifier.VerifyFolder(a.positional.first(), feedback);

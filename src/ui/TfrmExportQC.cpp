@@ -138,7 +138,8 @@ void TfrmExportQC::VerifyFolder() {
   TRunFeedback feedback;
   feedback.log = [this](const QString &line) { memLog->appendPlainText(line); };
   TPackageVerifier verifier(m_office.NOTARY_CODE, m_keys);
-  const TPackageDeepCheck deep(m_keys);
+  TPackageDeepCheck deep(m_keys);
+  deep.LimitPageMemory(m_pageMemoryBudget);
   if (!chkDeep->isChecked()) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCRows = verifier.VerifyFolder(SelectedFolder, feedback).rows;
