@@ -1,5 +1,6 @@
 #include "imaging/ImageFile.h"
 
+#include "core/FileHelper.h"
 #include "core/QuillonError.h"
 #include "imaging/ByteBuffer.h"
 #include "imaging/CodecError.h"
@@ -40,8 +41,9 @@ QString ImageReadError(const QString &fileName, const TCodecError &error) {
 
 size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer) {
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw QuillonError(ImageReadError(fileName, TImageFault::Unreadable, file.errorString()));
+  QString error;
+  if (!OpenRegularFile(file, &error))
+    throw QuillonError(ImageReadError(fileName, TImageFault::Unreadable, error));
   const qint64 size = file.size();
   uint8_t *data = buffer.Reserve(size_t(std::max<qint64>(size, 1)));
   qint64 done = 0;

@@ -56,8 +56,9 @@ void WriteWhole(const QString &fileName, const uint8_t *data, size_t size) {
     throw QuillonError(WriteError(fileName, file.errorString()));
   if (!WriteAll(file, reinterpret_cast<const char *>(data), qint64(size)))
     throw QuillonError(WriteError(fileName, file.errorString()));
-  if (!file.commit())
-    throw QuillonError(WriteError(fileName, file.errorString()));
+  QString error;
+  if (!CommitDurably(file, &error))
+    throw QuillonError(WriteError(fileName, error));
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "catalogue/TransactionScope.h"
 #include "core/DiskUndoList.h"
 #include "core/FileDigest.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
@@ -142,7 +143,8 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
         return kNotReplaced + QLatin1Char('\r') + finalName;
       undo.Add([finalName, kept] { QFile::rename(kept, finalName); });
     }
-    if (!QFile::rename(target, finalName))
+    // On the disk, with the folder's new names, before the row is committed.
+    if (!OsUtils::TDurableSteps().PutInPlace(target, finalName))
       return kNotReplaced + QLatin1Char('\r') + finalName;
     undo.Add([finalName] { QFile::remove(finalName); });
     transaction.Commit();

@@ -55,8 +55,9 @@ void SaveBookInfoDocument(const QStringList &lines, const QString &fileName) {
     throw QuillonError(file.errorString());
   if (!WriteAll(file, data.constData(), data.size()))
     throw QuillonError(file.errorString());
-  if (!file.commit())
-    throw QuillonError(file.errorString());
+  QString error;
+  if (!CommitDurably(file, &error))
+    throw QuillonError(error);
 }
 
 QString WriteBookInfoDocument(TdmNotary &dm, const QString &bookFolder, const QString &code,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Keys.h"
+#include "core/OsUtils.h"
 #include "packages/TRunFeedback.h"
 
 #include <QByteArray>
@@ -56,8 +57,14 @@ public:
   QStringList ExistingPackages(const QVector<TExportBook> &books) const;
   const QString &targetFolder() const { return m_targetFolder; }
 
+  // A book is marked exported, and its success told, only once its package is on
+  // the disk under its name. Part files that runs cut short left in the target
+  // folder are removed first.
   TExportResult Run(const QVector<TExportBook> &books, const MarkExported &markExported,
                     const TRunFeedback &feedback) const;
+
+  // The disk steps to use instead of the system's (a test's stand-in).
+  void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
 
   QString BookFolder(const TExportBook &book) const;
   QString PackageFile(const TExportBook &book) const;
@@ -65,10 +72,12 @@ public:
   // Files of a book folder that enter its package, in package order: the page
   // images (subfolders too), then the documents.
   static QStringList PackageSources(const QString &bookFolder);
-  // Writes packageFile from sources, entry names without folders. On any
+  // Writes packageFile from sources, entry names without folders: built under a
+  // part name, then synced and put in the place of any file of that name. On any
   // failure no file is left under packageFile and QuillonError is thrown.
   static void BuildPackage(const QStringList &sources, const QString &packageFile,
-                           const QByteArray &password);
+                           const QByteArray &password,
+                           const OsUtils::TDurableSteps &steps = OsUtils::TDurableSteps());
 
 private:
   QString m_notaryPath;
@@ -77,6 +86,8 @@ private:
   TKeys m_keys;
   CheckFiles m_checkFiles;
   ExistingPackage m_existing = ExistingPackage::Replace;
+  OsUtils::TDurableSteps m_systemSteps;
+  const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };
 
 // The sentence the head of office confirms before packages are built.

@@ -1,8 +1,10 @@
 #include "packages/TPackageDeepCheck.h"
 
+#include "core/MemoryGate.h"
 #include "core/QuillonError.h"
 #include "imaging/CodecError.h"
 #include "imaging/JpegInspection.h"
+#include "imaging/PageBudget.h"
 #include "packages/BookInfoReader.h"
 #include "packages/PackageReading.h"
 #include "packages/PageIdentity.h"
@@ -57,11 +59,25 @@ bool SizeFits(const TJpegInspection &image, const TBookInfoPage &row) {
   return image.width == width && image.height == height;
 }
 
+// The pages decoded at one time and the budget they share.
+struct TPageMemory {
+  TMemoryGate gate;
+  size_t budget;
+};
+
 void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation &row,
-               const TKeys &keys, QVector<TDeepFailure> &failures) {
+               const TKeys &keys, TPageMemory &memory, QVector<TDeepFailure> &failures) {
   TJpegInspection image;
+  TMemoryGate::TTicket ticket(memory.gate);
   try {
-    image = InspectJpeg(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+    // The page's bytes, what decoding it holds and the libraries' allowance.
+    const auto admit = [&](int width, int height, size_t decodeBytes) {
+      const size_t needed = size_t(data.size()) + decodeBytes + kPageFixedBytes;
+      CheckPageBudget(width, height, needed, memory.budget);
+      ticket.Enter(needed);
+    };
+    image = InspectJpeg(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()),
+                        admit);
   } catch (const TCodecError &e) {
     failures.append(
         {dcUndecodablePage, task.name,
@@ -89,7 +105,7 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
 }
 
 void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpectation> &rows,
-               const TKeys &keys, QVector<TDeepFailure> &failures) {
+               const TKeys &keys, TPageMemory &memory, QVector<TDeepFailure> &failures) {
   QByteArray data;
   try {
     data = zip.ReadEntry(task.index, kMaxEntrySize);
@@ -101,7 +117,7 @@ void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpe
   if (task.kind == TEntryKind::Stray)
     failures.append({dcImageWithoutRow, task.name, QStringLiteral("ردیفی در سند ندارد")});
   else if (task.kind == TEntryKind::Page)
-    CheckPage(data, task, rows[task.row], keys, failures);
+    CheckPage(data, task, rows[task.row], keys, memory, failures);
 }
 
 TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, const TKeys &keys,
@@ -116,7 +132,8 @@ TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, cons
 
 TPackageDeepCheck::TPackageDeepCheck(const TKeys &keys, int threads)
     : m_keys(keys),
-      m_threads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()))) {}
+      m_threads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()))),
+      m_pageMemoryBudget(kDefaultPageBudget) {}
 
 TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArray &password,
                                           const QString &stem,
@@ -173,6 +190,7 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
       tasks.begin(), tasks.end(), [](const TTask &t) { return t.kind != TEntryKind::Other; }));
 
   std::vector<QVector<TDeepFailure>> outcomes(tasks.size());
+  TPageMemory memory{TMemoryGate(m_pageMemoryBudget), m_pageMemoryBudget};
   std::atomic<size_t> next{0};
   std::atomic<int> pagesDone{0};
   std::atomic<bool> stop{false};
@@ -192,7 +210,7 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
           if (!open)
             outcomes[t].append({dcDamagedEntry, task.name, QStringLiteral("فایل باز نمی شود")});
           else
-            CheckTask(own, task, rows, m_keys, outcomes[t]);
+            CheckTask(own, task, rows, m_keys, memory, outcomes[t]);
         } catch (const std::exception &e) {
           outcomes[t].append({task.kind == TEntryKind::Page ? dcUndecodablePage : dcDamagedEntry,
                               task.name, QString::fromLocal8Bit(e.what())});

@@ -1,6 +1,9 @@
 #include "packages/TPackageEditor.h"
 
+#include "core/FileWriting.h"
+#include "core/KavoGlobal.h"
 #include "core/OfficeText.h"
+#include "core/PartFiles.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
@@ -12,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace {
 // The file of folder that already bears name, in any letter case (a package
@@ -24,17 +26,6 @@ QString TakenName(const QString &folder, const QString &name) {
   return found.isEmpty() ? QString() : found.first();
 }
 
-// A name that does not end in ".zip", so that a file left by a crash is never
-// taken for a package.
-QString UnusedPartName(const QString &folder, const QString &name) {
-  for (;;) {
-    const QString candidate = folder + QStringLiteral("/.") + name + QLatin1Char('.') +
-                              QString::number(QRandomGenerator::global()->generate(), 16) +
-                              QStringLiteral(".part");
-    if (!QFileInfo::exists(candidate))
-      return candidate;
-  }
-}
 } // namespace
 
 TPackageEditor::TPackageEditor(const QString &folder, const TKeys &keys)
@@ -141,6 +132,9 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
 QString TPackageEditor::SaveRefusal(const QString &newCode, const QString &newName,
                                     const QString &newPerson) {
   const QString code = newCode.trimmed();
+  // Cut to five digits it would be another office's code.
+  if (code.size() > 5)
+    return OfficeCodeRefusal(code);
   if (code.isEmpty() || code == QLatin1String("00000") || !IsOfficeCode(code) ||
       newName.trimmed().isEmpty() || newPerson.trimmed().isEmpty() || newName.size() > 50 ||
       newPerson.size() > 50)
@@ -155,6 +149,7 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
   if (!SaveRefusal(newCode, newName, newPerson).isEmpty())
     throw QuillonError(SaveRefusal(newCode, newName, newPerson));
   const QString editInfo = EditInfoText(newCode.trimmed(), newName, newPerson, m_keys);
+  const TFolderRun run(m_folder, OwnPackageNames());
   int count = 0;
   m_failed = 0;
   if (done)
@@ -182,11 +177,25 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   rc4.SetKey(m_keys.PackageKey);
   const QByteArray text = editInfo.toLatin1();
   if (newStem == oldStem) {
-    TZipArchive old;
-    if (!old.Open(row.zfn, TZipArchive::Mode::Update, PackagePasswordOfStem(rc4, oldStem)))
-      throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
-    old.AddData(kEditInfoEntry, text);
-    old.Close();
+    // Rewritten beside itself and put in its place only once on the disk: the
+    // package may be the only copy there is.
+    const QString partFile = UnusedPartName(row.zfn);
+    try {
+      QString error;
+      if (!CopyToNewFile(row.zfn, partFile, &error))
+        throw QuillonError(error);
+      TZipArchive part;
+      if (!part.Open(partFile, TZipArchive::Mode::Update, PackagePasswordOfStem(rc4, oldStem)))
+        throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+      part.AddData(kEditInfoEntry, text);
+      part.Close();
+      if (!m_steps->PutInPlace(partFile, row.zfn, &error,
+                               OsUtils::TDurableSteps::Existing::Replace))
+        throw QuillonError(error);
+    } catch (...) {
+      QFile::remove(partFile);
+      throw;
+    }
     return true;
   }
   const QString newName = newStem + QStringLiteral(".zip");
@@ -200,7 +209,8 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
     throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
   // Built beside its final name and moved there only if that name is still
   // free: no other file of the folder is ever written over.
-  const QString partFile = UnusedPartName(m_folder, newName);
+  const QString newFile = m_folder + QLatin1Char('/') + newName;
+  const QString partFile = UnusedPartName(newFile);
   try {
     TZipArchive fresh;
     if (!fresh.Open(partFile, TZipArchive::Mode::Create,
@@ -220,19 +230,26 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
     throw;
   }
   old.Discard();
-  const QString newFile = m_folder + QLatin1Char('/') + newName;
-  // QFile::rename never replaces an existing file.
-  if (!TakenName(m_folder, newName).isEmpty() || !QFile::rename(partFile, newFile)) {
-    QFile::remove(partFile);
-    const QString nowTaken = TakenName(m_folder, newName);
-    if (nowTaken.isEmpty())
-      throw QuillonError(QStringLiteral("%1: cannot be created").arg(newFile));
-    feedback.Log(NameTakenLine(oldName, nowTaken));
-    return false;
+  // Synced, renamed without replacing anything, and the folder synced.
+  QString error;
+  if (!TakenName(m_folder, newName).isEmpty() || !m_steps->PutInPlace(partFile, newFile, &error)) {
+    const bool placed = QFileInfo::exists(newFile) && !QFileInfo::exists(partFile);
+    if (!placed) {
+      QFile::remove(partFile);
+      const QString nowTaken = TakenName(m_folder, newName);
+      if (nowTaken.isEmpty())
+        throw QuillonError(QStringLiteral("%1: cannot be created").arg(newFile));
+      feedback.Log(NameTakenLine(oldName, nowTaken));
+      return false;
+    }
+    // In place, but its folder could not be synced: the old package stays.
+    throw QuillonError(error);
   }
-  // Only now that the new package is in place may the old one go.
+  // Only now that the new package is on the disk may the old one go.
   if (!QFile::remove(row.zfn))
     throw QuillonError(QStringLiteral("%1: cannot be deleted").arg(row.zfn));
+  if (!m_steps->SyncFolder(m_folder, &error))
+    throw QuillonError(error);
   return true;
 }
 

@@ -1,9 +1,12 @@
 #include "packages/TZipArchive.h"
 
+#include "core/FileHelper.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 #include "packages/ZipEntryData.h"
 
 #include <QFile>
+#include <cstdio>
 #include <zip.h>
 
 namespace {
@@ -13,12 +16,41 @@ TZipArchive::OpenProblem ProblemOf(const QString &fileName, int zipError) {
   // A zip archive starts with a local entry header; one whose directory at the end
   // cannot be found was cut short or damaged.
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!OpenRegularFile(file, nullptr))
     return TZipArchive::OpenProblem::Unreadable;
   return file.read(4) == QByteArray("PK\x03\x04", 4) ? TZipArchive::OpenProblem::Damaged
                                                      : TZipArchive::OpenProblem::NotZip;
 }
 } // namespace
+
+// A package is read only when it is a regular file: a FIFO or a device under
+// its name is refused at once instead of blocking or being read forever.
+zip *TZipArchive::OpenForReading(const QString &fileName, int &zipError) {
+  zipError = ZIP_ER_OPEN;
+  const int fd = OsUtils::OpenRegularFile(fileName);
+  if (fd < 0)
+    return nullptr;
+  std::FILE *stream = fdopen(fd, "rb");
+  if (!stream) {
+    OsUtils::CloseDescriptor(fd);
+    return nullptr;
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t *src = zip_source_filep_create(stream, 0, -1, &error);
+  zip_t *archive = nullptr;
+  if (!src) {
+    std::fclose(stream);
+  } else {
+    archive = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!archive)
+      zip_source_free(src); // closes the stream
+  }
+  if (!archive)
+    zipError = zip_error_code_zip(&error);
+  zip_error_fini(&error);
+  return archive;
+}
 
 TZipArchive::~TZipArchive() {
   Discard();
@@ -33,7 +65,8 @@ bool TZipArchive::Open(const QString &fileName, Mode mode, const QByteArray &pas
     flags = ZIP_CREATE | ZIP_TRUNCATE;
   int error = 0;
   m_openProblem = OpenProblem::None;
-  m_zip = zip_open(QFile::encodeName(fileName).constData(), flags, &error);
+  m_zip = mode == Mode::Read ? OpenForReading(fileName, error)
+                             : zip_open(QFile::encodeName(fileName).constData(), flags, &error);
   if (!m_zip) {
     m_openProblem = ProblemOf(fileName, error);
     return false;

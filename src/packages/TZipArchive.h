@@ -77,6 +77,7 @@ public:
   static bool MatchesMask(const QString &name, const QString &mask);
 
 private:
+  static zip *OpenForReading(const QString &fileName, int &zipError);
   // Every entry comes in here: added under its name, replacing one of that name, encrypted.
   void AddSource(const QString &entryName, zip_source *src);
   void Protect(long long index, const QString &entryName);

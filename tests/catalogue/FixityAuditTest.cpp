@@ -16,6 +16,8 @@
 #include <map>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 const QString kCode = QStringLiteral("00123");
 const TArchiveBook kBook{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
@@ -125,6 +127,20 @@ TEST_F(FixityAuditTest, EveryKindOfDamageIsReported) {
   const Found gone = Audit();
   ASSERT_EQ(gone.size(), 1u);
   EXPECT_EQ(gone[0].first, TFindingKind::MissingFolder);
+}
+
+TEST_F(FixityAuditTest, APageThatIsAFifoIsUnreadableNotAWaitForever) {
+  StoreValues();
+  const QString page = QDir(folder).filePath(files[1]);
+  ASSERT_TRUE(QFile::remove(page));
+  ASSERT_EQ(mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+  // And one that leads to a device of endless zeros.
+  const QString document = QDir(folder).filePath(files[3]);
+  ASSERT_TRUE(QFile::remove(document));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), document));
+  const Found expected{{TFindingKind::UnreadableFile, files[1]},
+                       {TFindingKind::UnreadableFile, files[3]}};
+  EXPECT_EQ(Audit(), expected);
 }
 
 TEST_F(FixityAuditTest, CatalogueWithoutTheTableAuditsAsUncheckedThenRecordsMissingValues) {

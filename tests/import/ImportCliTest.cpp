@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "FakeImageProcessor.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
 #include "core/RC4.h"
@@ -15,7 +16,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -96,6 +101,53 @@ TEST_F(ImportCli, RecordsABookEndToEnd) {
   EXPECT_EQ(again.code, 1);
   EXPECT_TRUE(again.err.startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!\n")))
       << again.err.toStdString();
+}
+
+// The image processors end with the command that started them, however it ends.
+TEST_F(ImportCli, ImageProcessorsDieWithTheCommandThatStartedThem) {
+  ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("Quillon_IP"))));
+  ASSERT_TRUE(InstallFakeImageProcessor(dir.path()));
+  const QStringList ranges = {"01", "02", "03", "04"};
+  for (const QString &k : ranges)
+    setenv(qPrintable("FAKE_IP_" + k), "sleep", 1);
+  for (const char *name : {"p1.png", "p2.png", "p3.png", "p4.png"})
+    WritePage(QLatin1String(name));
+  QProcess cli;
+  cli.start(dir.filePath(QStringLiteral("quillon-cli")),
+            {"import", "--office", "123", "--book", "45", "--type", "N", "--folder", source});
+  ASSERT_TRUE(cli.waitForStarted());
+  // Every range started and asleep: one process id per exchange file.
+  const QDir temp(archive + QStringLiteral("/00123/0045N_temp"));
+  QStringList pids;
+  for (int waited = 0; waited < 600; ++waited) {
+    const qsizetype bins = temp.entryList({"*.bin"}, QDir::Files).size();
+    pids = temp.entryList({"*.pid"}, QDir::Files);
+    if (bins > 0 && pids.size() == bins)
+      break;
+    QThread::msleep(50);
+  }
+  for (const QString &k : ranges)
+    unsetenv(qPrintable("FAKE_IP_" + k));
+  ASSERT_FALSE(pids.isEmpty());
+  std::vector<pid_t> workers;
+  for (const QString &name : pids) {
+    QFile f(temp.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    workers.push_back(pid_t(f.readAll().trimmed().toInt()));
+  }
+
+  ::kill(pid_t(cli.processId()), SIGKILL);
+  ASSERT_TRUE(cli.waitForFinished(10000));
+  // Gone, or a zombie waiting to be collected by whoever took it over.
+  const auto alive = [](pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+  };
+  for (const pid_t pid : workers) {
+    for (int waited = 0; waited < 100 && alive(pid); ++waited)
+      QThread::msleep(50);
+    EXPECT_FALSE(alive(pid)) << "image processor " << pid << " outlived its parent";
+  }
 }
 
 // An office typed without the leading zero of its head's national ID: the

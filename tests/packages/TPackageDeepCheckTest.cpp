@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <functional>
@@ -185,6 +186,58 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
       std::find_if(r.verdicts.begin(), r.verdicts.end(),
                    [](const TPackageVerdict &v) { return v.stem == "001230006N"; });
   EXPECT_TRUE(foreign->line.contains(QStringLiteral("دفتر 0099N، ردیف 001"))) << "what it names";
+}
+
+namespace {
+// A progressive JPEG keeps libjpeg's coefficients of the whole page while it is
+// decoded: three bytes a pixel at 4:2:0, six at 4:4:4.
+QByteArray ProgressiveJpeg(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPG");
+  writer.setProgressiveScanWrite(true);
+  writer.setQuality(50);
+  writer.write(image);
+  return bytes;
+}
+} // namespace
+
+TEST(DeepCheck, PagesShareThePageMemoryBudget) {
+  QTemporaryDir dir;
+  // 2000 x 2000 progressive: 11 to 23 MiB of coefficients beside the 24 MiB of the
+  // libraries' allowance; the pages of a plain package need the allowance alone.
+  const TFixtureBook large = DeepBook("0001");
+  WriteWithPage1(dir.path(), large, ProgressiveJpeg(2000, 2000));
+  const QString zip = dir.filePath(large.stem() + ".zip");
+
+  // Over a budget of 30 MiB the page fails with code 10 and says why.
+  TPackageDeepCheck deep(TKeys::Defaults(), 2);
+  deep.LimitPageMemory(size_t(30) << 20);
+  TDeepCheckResult r = deep.Check(zip, PasswordOf(large), large.stem());
+  QStringList found;
+  for (const TDeepFailure &failure : r.failures)
+    found << QString::number(failure.code) + ' ' + failure.file + ' ' + failure.detail;
+  ASSERT_EQ(r.failures.size(), 1) << found.join('\n').toStdString();
+  EXPECT_EQ(r.failures[0].code, dcUndecodablePage);
+  EXPECT_EQ(r.failures[0].file, large.pageFile(1));
+  EXPECT_TRUE(r.failures[0].detail.contains("2000 x 2000 pixels need about"))
+      << r.failures[0].detail.toStdString();
+  EXPECT_TRUE(r.failures[0].detail.contains("above the memory budget of 30 MiB"));
+  EXPECT_EQ(r.pagesChecked, 3);
+
+  // Within a budget that takes one such page at a time, two of them are read in turn.
+  TFixtureBook two = DeepBook("0002");
+  TEntries entries = PackageEntries(two);
+  entries[0].second = entries[1].second = ProgressiveJpeg(2000, 2000);
+  WriteZip(dir.filePath(two.stem() + ".zip"), PasswordOf(two), entries);
+  deep.LimitPageMemory(size_t(50) << 20);
+  r = deep.Check(dir.filePath(two.stem() + ".zip"), PasswordOf(two), two.stem());
+  EXPECT_EQ(r.pagesChecked, 3);
+  for (const TDeepFailure &failure : r.failures)
+    EXPECT_NE(failure.code, dcUndecodablePage) << failure.detail.toStdString();
 }
 
 TEST(DeepCheck, CancelledRunJudgesNothingAndStops) {

@@ -5,6 +5,7 @@
 #include "packages/TPackageBuilder.h"
 #include "packages/TPackageEditor.h"
 #include "packages/TPackageVerifier.h"
+#include "support/RecordingSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,58 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   EXPECT_EQ(TPackageVerifier("00777", TKeys::Defaults()).VerifyFolder(out).failedCount(), 2);
 }
 
+TEST(Editor, TheNewPackageIsOnTheDiskBeforeTheOldOneGoes) {
+  QTemporaryDir dir;
+  TFixtureBook book;
+  WritePackage(dir.path(), book);
+  const QString oldFile = dir.filePath("001230045N.zip");
+  const QByteArray old = Bytes(oldFile);
+  TRecordingSteps steps(dir.path());
+  QStringList oldThere;
+  steps.onStep = [&](const QString &note) {
+    if (QFile::exists(oldFile))
+      oldThere << note;
+  };
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
+  editor.UseDurableSteps(steps);
+  Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  ASSERT_EQ(editor.Save("00777", QStringLiteral("دفترخانه نو"), QStringLiteral("مریم احمدی")), 1);
+  ASSERT_EQ(steps.notes.size(), 4);
+  EXPECT_TRUE(steps.notes[0].startsWith("sync .007770045N.zip.")) << steps.notes[0].toStdString();
+  EXPECT_TRUE(steps.notes[1].endsWith(".part -> 007770045N.zip"));
+  EXPECT_EQ(steps.notes[2], "sync-folder .");
+  EXPECT_EQ(oldThere, steps.notes.mid(0, 3)) << "the old package stays until then";
+  EXPECT_EQ(steps.notes[3], "sync-folder .") << "and its removal reaches the disk too";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"007770045N.zip"});
+
+  // Under the same code the package is rewritten beside itself and replaces itself
+  // only once on the disk.
+  Scan(editor);
+  steps.notes.clear();
+  steps.onStep = {};
+  ASSERT_EQ(editor.Save("00777", QStringLiteral("دفترخانه دو"), QStringLiteral("مریم احمدی")), 1);
+  ASSERT_EQ(steps.notes.size(), 3);
+  EXPECT_TRUE(steps.notes[0].startsWith("sync .007770045N.zip."));
+  EXPECT_TRUE(steps.notes[1].endsWith(".part -> 007770045N.zip"));
+  EXPECT_EQ(steps.notes[2], "sync-folder .");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"007770045N.zip"});
+  EXPECT_NE(Bytes(dir.filePath("007770045N.zip")), old);
+}
+
+TEST(Editor, WhatKilledEditsLeftInTheFolderIsRemovedBySaving) {
+  QTemporaryDir dir;
+  WritePackage(dir.path(), TFixtureBook());
+  const QStringList left = {"001230045N.zip.q1W2e3", ".007770045N.zip.c0ffee.part",
+                            ".007770045N.zip.c0ffee.part.r4T5y6"};
+  for (const QString &name : left)
+    ASSERT_TRUE(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
+  Scan(editor);
+  ASSERT_EQ(editor.Save("00123", QStringLiteral("دفترخانه نو"), QStringLiteral("مریم احمدی")), 1);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
+}
+
 TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
   QTemporaryDir dir;
   TFixtureBook good;
@@ -167,6 +220,9 @@ TEST(Editor, SaveRefusals) {
     EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person),
               r.refused ? refusal : QString())
         << r.code.toStdString() << "|" << r.name.toStdString();
+  // A longer code, cut to five digits, would name another office.
+  EXPECT_EQ(TPackageEditor::SaveRefusal("9900555", "n", "p"),
+            QStringLiteral("کد دفترخانه نمی تواند بیش از پنج رقم باشد!"));
 }
 
 // The new name of a package may be taken: by another package of the same run
