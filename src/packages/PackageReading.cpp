@@ -56,6 +56,14 @@ QString WrongPackagePasswordText() {
   return QStringLiteral("رمز فایل با نام آن مطابقت ندارد و محتوای آن خوانده نشد");
 }
 
+QString UnencryptedEntriesText(const QStringList &entries) {
+  QString text = QStringLiteral("فایل ") + entries.value(0) +
+                 QStringLiteral(" بدون رمز در فایل ارسال ذخیره شده است");
+  if (entries.size() > 1)
+    text += QStringLiteral(" (و %1 فایل دیگر)").arg(entries.size() - 1);
+  return text;
+}
+
 QString PackageSuccessLine(const QString &stem) {
   return QStringLiteral("فایل ") + stem + QStringLiteral(" با موفقیت پردازش شد ");
 }

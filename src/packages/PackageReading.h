@@ -15,6 +15,10 @@ constexpr qint64 kMaxEntrySize = 512LL * 1024 * 1024;
 
 inline const QString kEditInfoEntry = QStringLiteral("edit_info.txt");
 
+// Every package this system builds encrypts every entry with its password; one
+// holding an entry stored without encryption is not one of its own.
+constexpr int kUnencryptedEntryCode = 16;
+
 // The package files of a folder (IsPackageFileName), by name.
 QStringList ListPackageFiles(const QString &folder);
 QString NoPackagesMessage();
@@ -25,6 +29,9 @@ QString InvalidPackageLine(const QString &stem, int code, const QString &detail 
 // What could not be read of a package that does not open (Code 2), in words.
 QString PackageOpenProblemText(TZipArchive::OpenProblem problem);
 QString WrongPackagePasswordText();
+// What a package of entries stored without encryption is told: the first such entry,
+// and how many more there are.
+QString UnencryptedEntriesText(const QStringList &entries);
 QString PackageSuccessLine(const QString &stem);
 // The first line of the verification log: the folder whose packages follow.
 QString VerifiedFolderLine(const QString &folder);

@@ -84,6 +84,10 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
     feedback.Log(InvalidPackageLine(stem, 2, PackageOpenProblemText(zip.openProblem())));
     return;
   }
+  if (const QStringList plain = zip.UnencryptedEntries(); !plain.isEmpty()) {
+    feedback.Log(InvalidPackageLine(stem, kUnencryptedEntryCode, UnencryptedEntriesText(plain)));
+    return;
+  }
   QStringList lines;
   if (!ReadDocumentLines(zip, stem, lines)) {
     feedback.Log(InvalidPackageLine(stem, 3));

@@ -120,9 +120,9 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
   verdict.file = fileName;
   verdict.stem = StemOfFileName(fileName);
   TQC row;
-  QString openProblem;
+  QString detail;
   try {
-    verdict.code = Check(folder + QLatin1Char('/') + fileName, verdict.stem, row, &openProblem);
+    verdict.code = Check(folder + QLatin1Char('/') + fileName, verdict.stem, row, &detail);
   } catch (const std::exception &) {
     verdict.code = -1;
   }
@@ -134,36 +134,43 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
                    QStringLiteral(" متعلق به دفترخانه انتخاب شده نیست! ") +
                    QStringLiteral(" Code: 41");
   } else {
-    verdict.line = InvalidPackageLine(verdict.stem, verdict.code, openProblem);
+    verdict.line = InvalidPackageLine(verdict.stem, verdict.code, detail);
   }
   return verdict;
 }
 
 int TPackageVerifier::Check(const QString &path, const QString &stem, TQC &row,
-                            QString *openProblem) const {
+                            QString *detail) const {
   if (stem.size() != 10 && stem.size() != 11)
     return 1;
   TRC4 rc4;
   rc4.SetKey(m_keys.PackageKey);
   TZipArchive zip;
   if (!zip.Open(path, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, stem))) {
-    *openProblem = PackageOpenProblemText(zip.openProblem());
+    *detail = PackageOpenProblemText(zip.openProblem());
     return 2;
   }
   try {
-    return CheckOpened(zip, stem, row);
+    return CheckOpened(zip, stem, row, detail);
   } catch (const std::exception &) {
     // An entry that cannot be read, in a package whose password is not the one of its
     // name: the package could not be opened, and the operator is told why.
     if (!zip.PasswordFits()) {
-      *openProblem = WrongPackagePasswordText();
+      *detail = WrongPackagePasswordText();
       return 2;
     }
     throw;
   }
 }
 
-int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row) const {
+int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row,
+                                  QString *detail) const {
+  // Any password opens an entry stored without one, so this comes before anything is read.
+  if (const QStringList plain = zip.UnencryptedEntries(); !plain.isEmpty()) {
+    if (detail)
+      *detail = UnencryptedEntriesText(plain);
+    return kUnencryptedEntryCode;
+  }
   const TEditedOffice edited = ReadEditedOffice(zip, m_keys);
   QStringList lines;
   if (!ReadDocumentLines(zip, stem, lines))

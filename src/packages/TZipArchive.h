@@ -55,6 +55,8 @@ public:
 
   // Names of the entries in archive order (ASCII names, read byte for byte).
   QStringList EntryNames() const;
+  // Names of the entries stored without any encryption, in archive order.
+  QStringList UnencryptedEntries() const;
   int IndexOf(const QString &name) const; // exact name; -1 when absent
   // The first entry whose name matches mask ("*" any run, letter case ignored).
   int FindFirst(const QString &mask) const;
