@@ -221,6 +221,13 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
   zip_fclose(file);
   if (total > maxSize)
     throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
+  // The library checks the CRC; an entry whose data run longer or shorter than the
+  // size the archive declares for it is no sounder.
+  if ((st.valid & ZIP_STAT_SIZE) && total != qint64(st.size))
+    throw QuillonError(QStringLiteral("%1: %2 bytes where %3 are declared")
+                           .arg(name)
+                           .arg(total)
+                           .arg(qint64(st.size)));
   data.truncate(total);
   return data;
 }

@@ -62,7 +62,8 @@ public:
   int FindFirst(const QString &mask) const;
 
   // Inflates and decrypts one entry into memory. Throws when its declared or
-  // actual size is above maxSize, when the password is wrong or the data damaged.
+  // actual size is above maxSize, when the password is wrong, or the data damaged
+  // or not of the CRC and size the archive declares.
   QByteArray ReadEntry(int index, qint64 maxSize) const;
 
   // Adds (or replaces) an entry; the data are read when the archive is closed.
