@@ -56,6 +56,14 @@ QString WrongPackagePasswordText() {
   return QStringLiteral("رمز فایل با نام آن مطابقت ندارد و محتوای آن خوانده نشد");
 }
 
+QString DamagedEntryText(const QString &reason) {
+  return QStringLiteral("داده فایل آسیب دیده است: ") + reason;
+}
+
+QString UnreadEntryText(const QString &entry, const QString &reason) {
+  return QStringLiteral("فایل ") + entry + QStringLiteral(" خوانده نشد: ") + reason;
+}
+
 QString UnencryptedEntriesText(const QStringList &entries) {
   QString text = QStringLiteral("فایل ") + entries.value(0) +
                  QStringLiteral(" بدون رمز در فایل ارسال ذخیره شده است");

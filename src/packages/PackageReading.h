@@ -29,6 +29,10 @@ QString InvalidPackageLine(const QString &stem, int code, const QString &detail 
 // What could not be read of a package that does not open (Code 2), in words.
 QString PackageOpenProblemText(TZipArchive::OpenProblem problem);
 QString WrongPackagePasswordText();
+// An entry whose data do not decrypt, inflate or match their CRC and size: "…: reason".
+QString DamagedEntryText(const QString &reason);
+// An entry that was read but whose content could not be taken apart.
+QString UnreadEntryText(const QString &entry, const QString &reason);
 // What a package of entries stored without encryption is told: the first such entry,
 // and how many more there are.
 QString UnencryptedEntriesText(const QStringList &entries);

@@ -94,8 +94,7 @@ void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpe
   try {
     data = zip.ReadEntry(task.index, kMaxEntrySize);
   } catch (const QuillonError &e) {
-    failures.append(
-        {dcDamagedEntry, task.name, QStringLiteral("داده فایل آسیب دیده است: ") + e.message()});
+    failures.append({dcDamagedEntry, task.name, DamagedEntryText(e.message())});
     return;
   }
   if (task.kind == TEntryKind::Stray)

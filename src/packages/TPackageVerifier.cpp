@@ -121,10 +121,15 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
   verdict.stem = StemOfFileName(fileName);
   TQC row;
   QString detail;
+  // An error without a code still says what could not be read.
   try {
     verdict.code = Check(folder + QLatin1Char('/') + fileName, verdict.stem, row, &detail);
-  } catch (const std::exception &) {
+  } catch (const QuillonError &e) {
     verdict.code = -1;
+    detail = e.message();
+  } catch (const std::exception &e) {
+    verdict.code = -1;
+    detail = QString::fromLocal8Bit(e.what());
   }
   if (verdict.code == 0) {
     rows << row;
@@ -171,10 +176,28 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
       *detail = UnencryptedEntriesText(plain);
     return kUnencryptedEntryCode;
   }
-  const TEditedOffice edited = ReadEditedOffice(zip, m_keys);
-  QStringList lines;
-  if (!ReadDocumentLines(zip, stem, lines))
+  TEditedOffice edited;
+  try {
+    edited = ReadEditedOffice(zip, m_keys);
+  } catch (const QuillonError &e) {
+    throw QuillonError(UnreadEntryText(kEditInfoEntry, e.message()));
+  }
+  const int documentIndex = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
+  if (documentIndex < 0)
     return 3;
+  const QString documentName = zip.EntryNames().value(documentIndex);
+  QByteArray document;
+  try {
+    document = zip.ReadEntry(documentIndex, kMaxDocumentSize);
+  } catch (const QuillonError &e) {
+    // A wrong password reads no entry at all: that is told as the package not opening.
+    if (!zip.PasswordFits())
+      throw;
+    if (detail)
+      *detail = documentName + QStringLiteral(": ") + DamagedEntryText(e.message());
+    return dcDamagedEntry;
+  }
+  const QStringList lines = SplitBookInfoLines(document);
   if (lines.isEmpty())
     return 4;
 
@@ -239,7 +262,13 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
     ++missed;
     return true;
   };
-  if (!WalkBookInfoDocument(lines, visitor, m_keys))
+  bool walked = false;
+  try {
+    walked = WalkBookInfoDocument(lines, visitor, m_keys);
+  } catch (const QuillonError &e) {
+    throw QuillonError(UnreadEntryText(documentName, e.message()));
+  }
+  if (!walked)
     return code;
   if (pages != expectedPages)
     return 8;

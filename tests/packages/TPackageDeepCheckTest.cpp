@@ -1,6 +1,7 @@
 #include "PackageFixtures.h"
 
 #include "core/Keys.h"
+#include "packages/PackageReading.h"
 #include "packages/TPackageDeepCheck.h"
 #include "packages/TPackageVerifier.h"
 
@@ -185,6 +186,41 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
       std::find_if(r.verdicts.begin(), r.verdicts.end(),
                    [](const TPackageVerdict &v) { return v.stem == "001230006N"; });
   EXPECT_TRUE(foreign->line.contains(QStringLiteral("دفتر 0099N، ردیف 001"))) << "what it names";
+}
+
+// A book information document whose data are damaged fails with Code 9 naming it, in a
+// deep run as in a plain one; one that reads but cannot be taken apart names it too.
+TEST(DeepCheck, DamagedDocumentIsNamed) {
+  QTemporaryDir dir;
+  const TFixtureBook damaged = DeepBook("0001");
+  DamageEntry(WritePackage(dir.path(), damaged), damaged.stem() + ".bookinfo");
+  const TFixtureBook garbled = DeepBook("0002");
+  TEntries entries = PackageEntries(garbled);
+  QStringList lines = DocumentLines(garbled);
+  lines[5] = QStringLiteral("00FF00FF");
+  entries.last().second = lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+  WriteZip(dir.filePath(garbled.stem() + ".zip"), PasswordOf(garbled), entries);
+
+  TPackageVerifier verifier(QStringLiteral("00123"), TKeys::Defaults());
+  const TPackageDeepCheck deep(TKeys::Defaults(), 2);
+  for (const bool deepRun : {false, true}) {
+    verifier.SetDeepCheck(deepRun ? &deep : nullptr);
+    const TVerifyResult r = verifier.VerifyFolder(dir.path());
+    ASSERT_EQ(r.verdicts.size(), 2);
+    const TPackageVerdict &first = r.verdicts[0];
+    EXPECT_EQ(first.code, dcDamagedEntry) << first.line.toStdString();
+    EXPECT_TRUE(first.line.startsWith(InvalidPackageLine(first.stem, dcDamagedEntry)))
+        << first.line.toStdString();
+    EXPECT_TRUE(first.line.contains(QStringLiteral(" - 001230001N.bookinfo: داده فایل آسیب دیده "
+                                                   "است: ")))
+        << first.line.toStdString();
+    const TPackageVerdict &second = r.verdicts[1];
+    EXPECT_EQ(second.code, -1);
+    EXPECT_TRUE(second.line.startsWith(InvalidPackageLine(second.stem, -1) +
+                                       QStringLiteral(" - فایل 001230002N.bookinfo خوانده نشد: ")))
+        << second.line.toStdString();
+    EXPECT_TRUE(r.rows.isEmpty());
+  }
 }
 
 TEST(DeepCheck, CancelledRunJudgesNothingAndStops) {

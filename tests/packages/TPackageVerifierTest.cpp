@@ -150,7 +150,10 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          e.last().second = DocumentBytes(Book("0012")) + QByteArray(kMaxDocumentSize, 'A');
          WriteZip(f + "/001230012N.zip", PasswordOf(Book("0012")), e);
        },
-       "001230012N", Bad("001230012N", 0)},
+       "001230012N",
+       InvalidPackageLine("001230012N", 9,
+                          "001230012N.bookinfo: " +
+                              DamagedEntryText("001230012N.bookinfo: entry too large"))},
       {"edit_info.txt with two parts is ignored",
        [](const QString &f) {
          TEntries e = PackageEntries(Book("0013"));
