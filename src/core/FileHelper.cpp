@@ -73,3 +73,8 @@ bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list)
   }
   return !list.isEmpty();
 }
+
+bool IsListableFolder(const QString &folder) {
+  const QFileInfo info(folder);
+  return info.isDir() && info.isReadable() && info.isExecutable();
+}

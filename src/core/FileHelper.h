@@ -33,3 +33,7 @@ bool RunProcess(const QStringList &programAndArguments, bool wait,
 QString TimeStampText(const QDateTime &dateTime);
 
 bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list);
+
+// Whether the entries of folder can be listed. A folder this user may not read or
+// enter lists as empty, which must not pass for a folder without files.
+bool IsListableFolder(const QString &folder);
