@@ -75,12 +75,8 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
   else if (identity.match == TIdentityMatch::Elsewhere)
     failures.append(
         {dcForeignPage, task.name, QStringLiteral("متن شناسایی متعلق به ") + identity.named});
-  // A page replaced after its book was recorded carries the day of the
-  // replacement, and its row in the document still has the old photograph's size.
-  const bool replacedLater = identity.match == TIdentityMatch::Own &&
-                             !row.page.import_date.isEmpty() &&
-                             identity.day != row.page.import_date;
-  if (!replacedLater && !SizeFits(image, row.page))
+  // A page replaced after its book was recorded has its row rewritten with it.
+  if (!SizeFits(image, row.page))
     failures.append({dcSizeDiffers, task.name,
                      QStringLiteral("اندازه تصویر %1x%2 با ردیف سند (%3x%4) یکسان نیست")
                          .arg(image.width)

@@ -69,9 +69,16 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
        [](const QString &f) {
          TFixtureBook b = DeepBook("0002");
          b.book_duplicated = "M";
-         WriteWithPage1(f, b, StampedJpeg(60, 40, "0012345679001230002NM00114051120"));
+         WriteWithPage1(f, b, StampedJpeg(64, 48, "0012345679001230002NM00114051120"));
        },
        {}},
+      {"a page replaced later whose row keeps the old photograph's size",
+       "001230010N",
+       [](const QString &f) {
+         const TFixtureBook b = DeepBook("0010");
+         WriteWithPage1(f, b, StampedJpeg(60, 40, "0012345679001230010N00114051120"));
+       },
+       {dcSizeDiffers}},
       {"cropped pages are smaller than their rows",
        "001230003N",
        [](const QString &f) {
