@@ -23,9 +23,15 @@ constexpr int kUnencryptedEntryCode = 16;
 QStringList ListPackageFiles(const QString &folder);
 QString NoPackagesMessage();
 
-// "فایل <stem> معتبر نیست " with " Code: <code>" when code is above 0, then " - " and
+// What a verdict code means, in a few words for the operator; empty for no code.
+QString VerdictCodeReason(int code);
+// " Code: <code> (<reason>)".
+QString VerdictCodeText(int code);
+// "فایل <stem> معتبر نیست " with VerdictCodeText when code is above 0, then " - " and
 // the detail when there is one.
 QString InvalidPackageLine(const QString &stem, int code, const QString &detail = QString());
+// The line of a package of another office (Code 41).
+QString ForeignOfficeLine(const QString &stem);
 // What could not be read of a package that does not open (Code 2), in words.
 QString PackageOpenProblemText(TZipArchive::OpenProblem problem);
 QString WrongPackagePasswordText();

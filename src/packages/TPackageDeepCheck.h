@@ -56,7 +56,7 @@ public:
 
   int threads() const { return m_threads; }
 
-  // "فایل <stem> معتبر نیست  Code: <code> <file>: <what>"
+  // "فایل <stem> معتبر نیست  Code: <code> (<reason>) <file>: <what>"
   static QString FailureLine(const QString &stem, const TDeepFailure &failure);
   // "فایل <stem>: <n> صفحه بررسی شد، <m> صفحه ناسالم"
   static QString PagesLine(const QString &stem, int checked, int failed);

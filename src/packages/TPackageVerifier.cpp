@@ -135,9 +135,7 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
     rows << row;
     verdict.line = PackageSuccessLine(verdict.stem);
   } else if (verdict.code == kForeignOffice) {
-    verdict.line = QStringLiteral("فایل ") + verdict.stem +
-                   QStringLiteral(" متعلق به دفترخانه انتخاب شده نیست! ") +
-                   QStringLiteral(" Code: 41");
+    verdict.line = ForeignOfficeLine(verdict.stem);
   } else {
     verdict.line = InvalidPackageLine(verdict.stem, verdict.code, detail);
   }

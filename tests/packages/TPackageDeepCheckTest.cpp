@@ -173,7 +173,8 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
       EXPECT_TRUE(logged.contains(line)) << c.what;
       EXPECT_TRUE(line.startsWith(QStringLiteral("فایل ") + c.stem +
                                   QStringLiteral(" معتبر نیست ") + QStringLiteral(" Code: ") +
-                                  QString::number(failure.code) + ' ' + failure.file))
+                                  QString::number(failure.code) + " (" +
+                                  VerdictCodeReason(failure.code) + ") " + failure.file))
           << line.toStdString();
       EXPECT_TRUE(failure.file.startsWith(c.stem.left(10) + "001")) << c.what;
     }

@@ -155,8 +155,9 @@ TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
   const QStringList log = Scan(editor);
   ASSERT_EQ(log.size(), 4);
   EXPECT_TRUE(log[0].startsWith(QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")));
-  EXPECT_EQ(log[1], QStringLiteral("فایل 001230046N معتبر نیست  Code: 5"));
-  EXPECT_EQ(log[2], QStringLiteral("فایل 001230047N معتبر نیست  Code: 6"));
+  EXPECT_EQ(log[1], QStringLiteral("فایل 001230046N معتبر نیست  Code: 5 (دفتر متعلق به دفترخانه "
+                                   "سطر اول فایل مشخصات نیست)"));
+  EXPECT_EQ(log[2], InvalidPackageLine("001230047N", 6));
   EXPECT_EQ(log[3], QStringLiteral("فایل 001230048N معتبر نیست "));
   EXPECT_TRUE(editor.canSave());
   ASSERT_EQ(editor.rows().size(), 1);
@@ -263,7 +264,8 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
 
   TVerifyResult v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(dir.path());
   ASSERT_EQ(v.verdicts.size(), 3);
-  EXPECT_EQ(v.verdicts[0].line, QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1"));
+  EXPECT_EQ(v.verdicts[0].line, QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1 (نام "
+                                               "فایل 10 یا 11 حرفی نیست)"));
   EXPECT_TRUE(v.verdicts[1].ok());
   EXPECT_TRUE(v.verdicts[2].ok()) << v.verdicts[2].line.toStdString();
   ASSERT_EQ(v.rows.size(), 2) << "each book once";
@@ -272,7 +274,7 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
   TPackageEditor editor(dir.path(), TKeys::Defaults());
   const QStringList log = Scan(editor);
   ASSERT_EQ(log.size(), 3);
-  EXPECT_EQ(log[0], QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1"));
+  EXPECT_EQ(log[0], InvalidPackageLine("001230045N.copy", 1));
   ASSERT_EQ(editor.rows().size(), 2);
   EXPECT_EQ(editor.rows()[1].zfn, dir.filePath("001230046N.ZIP"));
   EXPECT_EQ(editor.Save("00123", "n", "p"), 2);

@@ -16,7 +16,7 @@
 namespace {
 QString Bad(const QString &stem, int code) {
   return QStringLiteral("فایل ") + stem + QStringLiteral(" معتبر نیست ") +
-         (code ? QStringLiteral(" Code: ") + QString::number(code) : QString());
+         (code ? VerdictCodeText(code) : QString());
 }
 QString Good(const QString &stem) {
   return QStringLiteral("فایل ") + stem + QStringLiteral(" با موفقیت پردازش شد ");
@@ -122,7 +122,8 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          QFile::rename(WritePackage(f, b), f + "/009990008N.zip");
        },
        "009990008N",
-       QStringLiteral("فایل 009990008N متعلق به دفترخانه انتخاب شده نیست!  Code: 41")},
+       QStringLiteral("فایل 009990008N متعلق به دفترخانه انتخاب شده نیست!  Code: 41 (کد "
+                      "دفترخانه فایل مشخصات با دفترخانه انتخاب شده یکی نیست)")},
       {"book of another office",
        [](const QString &f) {
          TFixtureBook b = Book("0009");
@@ -136,7 +137,9 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          e.removeAt(1);
          WriteZip(f + "/001230010N.zip", PasswordOf(Book("0010")), e);
        },
-       "001230010N", Bad("001230010N", 6)},
+       "001230010N",
+       QStringLiteral("فایل 001230010N معتبر نیست  Code: 6 (تصویر یکی از صفحات فایل مشخصات در "
+                      "آن نیست)")},
       {"fewer PAGE lines than page_count",
        [](const QString &f) {
          TFixtureBook b = Book("0011");
