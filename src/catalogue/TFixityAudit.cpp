@@ -4,6 +4,7 @@
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
 #include "core/FileDigest.h"
+#include "core/FileHelper.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 
@@ -49,6 +50,12 @@ TBookPlan PlanBook(TdmNotary &dm, TFixity &fixity, const QString &officeFolder,
   if (!QFileInfo(plan.folder).isDir()) {
     plan.findings.append(
         {book, TFindingKind::MissingFolder, QDir::toNativeSeparators(plan.folder)});
+    return plan;
+  }
+  // Such a folder would list as empty and every page would pass for missing.
+  if (!IsListableFolder(plan.folder)) {
+    plan.findings.append(
+        {book, TFindingKind::UnreadableFolder, QDir::toNativeSeparators(plan.folder)});
     return plan;
   }
   QStringList expected;
@@ -111,6 +118,9 @@ QString TAuditFinding::Text() const {
   QString text;
   switch (kind) {
   case TFindingKind::MissingFolder: text = QStringLiteral("فولدر دفتر وجود ندارد: ") + file; break;
+  case TFindingKind::UnreadableFolder:
+    text = QStringLiteral("فولدر دفتر قابل خواندن نیست: ") + file;
+    break;
   case TFindingKind::MissingPage:
     text = QStringLiteral("فایل ") + file + QStringLiteral(" وجود ندارد");
     break;
@@ -141,6 +151,7 @@ QString TAuditFinding::Text() const {
 QString TAuditFinding::KindName() const {
   switch (kind) {
   case TFindingKind::MissingFolder: return QStringLiteral("missing-folder");
+  case TFindingKind::UnreadableFolder: return QStringLiteral("unreadable-folder");
   case TFindingKind::MissingPage: return QStringLiteral("missing-page");
   case TFindingKind::ChangedFile: return QStringLiteral("changed");
   case TFindingKind::ExtraFile: return QStringLiteral("extra-file");

@@ -10,21 +10,23 @@
 class TdmNotary;
 
 enum class TFindingKind {
-  MissingFolder,   // the book folder is not there
-  MissingPage,     // a page file of the catalogue is not in the folder
-  ChangedFile,     // size or checksum differs from the stored value
-  ExtraFile,       // a file in the book folder that the book does not hold
-  MissingDocument, // the book information document is not in the folder
-  UnreadableFile,  // a file of the book that cannot be read
-  NoChecksum,      // a file without a stored value, so it could not be checked
-  ChecksumStored,  // --record-missing stored the value of such a file (not a finding)
-  UnownedFolder,   // a folder of the office's archive that no recorded book owns
+  MissingFolder,    // the book folder is not there
+  UnreadableFolder, // the book folder is there, but its files cannot be listed
+  MissingPage,      // a page file of the catalogue is not in the folder
+  ChangedFile,      // size or checksum differs from the stored value
+  ExtraFile,        // a file in the book folder that the book does not hold
+  MissingDocument,  // the book information document is not in the folder
+  UnreadableFile,   // a file of the book that cannot be read
+  NoChecksum,       // a file without a stored value, so it could not be checked
+  ChecksumStored,   // --record-missing stored the value of such a file (not a finding)
+  UnownedFolder,    // a folder of the office's archive that no recorded book owns
 };
 
 struct TAuditFinding {
   TArchiveBook book; // only the office code for UnownedFolder
   TFindingKind kind = TFindingKind::NoChecksum;
-  // Relative to the book folder; the folder itself for MissingFolder and UnownedFolder.
+  // Relative to the book folder; the folder itself for MissingFolder, UnreadableFolder
+  // and UnownedFolder.
   QString file;
 
   // Damage to the archive: anything but a missing value or a value just stored.

@@ -90,3 +90,8 @@ bool OpenRegularFile(QFile &file, QString *error, QIODevice::OpenMode extra) {
   }
   return true;
 }
+
+bool IsListableFolder(const QString &folder) {
+  const QFileInfo info(folder);
+  return info.isDir() && info.isReadable() && info.isExecutable();
+}

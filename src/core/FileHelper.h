@@ -41,3 +41,7 @@ bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list)
 // False with the reason in *error. Opened on the system's descriptor, the open file
 // no longer answers fileName().
 bool OpenRegularFile(QFile &file, QString *error, QIODevice::OpenMode extra = {});
+
+// Whether the entries of folder can be listed. A folder this user may not read or
+// enter lists as empty, which must not pass for a folder without files.
+bool IsListableFolder(const QString &folder);

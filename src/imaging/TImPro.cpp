@@ -93,8 +93,9 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   writer.HonourOrientation();
   writer.LimitMemory(pageMemoryBudget);
   writer.CountAlso(workspace->file.capacity());
-  if (DoResize)
-    writer.ExpectEncoding();
+  // A page is judged by what archiving it costs, whether or not it is written now,
+  // so that checking a page and importing it refuse the same pages.
+  writer.ExpectEncoding();
   TGreyLattice grey;
   if (MakeFingerprint)
     writer.GatherGrey(grey);

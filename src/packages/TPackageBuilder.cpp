@@ -119,6 +119,13 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
                         QString::number(i + 1) + QStringLiteral(" از ") +
                         QString::number(books.size()));
       const QString folder = BookFolder(book);
+      // Such a folder lists as empty: it is not one without images.
+      if (QFileInfo(folder).isDir() && !IsListableFolder(folder)) {
+        feedback.Log(BookText(book) + QStringLiteral(": فولدر دفتر قابل خواندن نیست ") +
+                     LeftToRight(QDir::toNativeSeparators(folder)));
+        ++result.errorCount;
+        continue;
+      }
       TFileInfoList found;
       if (!ListFiles(folder, QStringLiteral(".jpg"), found)) {
         feedback.Log(BookText(book) + QStringLiteral(" فاقد تصویر است "));
@@ -134,10 +141,16 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
         if (!check.checked) {
           feedback.Log(BookText(book) +
                        QStringLiteral(" مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد"));
-        } else if (!check.changed.isEmpty()) {
-          feedback.Log(BookText(book) + QStringLiteral(": فایل ") +
-                       check.changed.join(QStringLiteral("، ")) +
-                       QStringLiteral(" پس از ثبت تغییر کرده است"));
+        } else if (check.Refuses()) {
+          const auto refuse = [&](const QStringList &files, const QString &what) {
+            if (!files.isEmpty())
+              feedback.Log(BookText(book) + QStringLiteral(": فایل ") +
+                           files.join(QStringLiteral("، ")) + what);
+          };
+          refuse(check.missing, QStringLiteral(" وجود ندارد"));
+          refuse(check.unreadable, QStringLiteral(" قابل خواندن نیست"));
+          refuse(check.stray, QStringLiteral(" جزو فایلهای ثبت شده دفتر نیست"));
+          refuse(check.changed, QStringLiteral(" پس از ثبت تغییر کرده است"));
           ++result.errorCount;
           continue;
         }

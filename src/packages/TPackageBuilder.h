@@ -34,11 +34,17 @@ public:
   using MarkExported = std::function<bool(const TExportBook &, const QString &packageFile)>;
 
   // The check of a book's files against the values stored when they were
-  // recorded. checked is false when the book has none; changed names the files
-  // that would make its package differ from what was recorded.
+  // recorded. checked is false when the book has none; the lists name the files
+  // that would make its package differ from what was recorded, by what is wrong.
   struct TFileCheck {
     bool checked = false;
-    QStringList changed;
+    QStringList changed;    // differ from their stored values
+    QStringList missing;    // recorded, and no longer in the book folder
+    QStringList unreadable; // in the book folder, and cannot be read
+    QStringList stray;      // would enter the package, and were never recorded
+    bool Refuses() const {
+      return !changed.isEmpty() || !missing.isEmpty() || !unreadable.isEmpty() || !stray.isEmpty();
+    }
   };
   using CheckFiles = std::function<TFileCheck(const TExportBook &, const QString &bookFolder)>;
 

@@ -91,12 +91,8 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
   else if (identity.match == TIdentityMatch::Elsewhere)
     failures.append(
         {dcForeignPage, task.name, QStringLiteral("متن شناسایی متعلق به ") + identity.named});
-  // A page replaced after its book was recorded carries the day of the
-  // replacement, and its row in the document still has the old photograph's size.
-  const bool replacedLater = identity.match == TIdentityMatch::Own &&
-                             !row.page.import_date.isEmpty() &&
-                             identity.day != row.page.import_date;
-  if (!replacedLater && !SizeFits(image, row.page))
+  // A page replaced after its book was recorded has its row rewritten with it.
+  if (!SizeFits(image, row.page))
     failures.append({dcSizeDiffers, task.name,
                      QStringLiteral("اندازه تصویر %1x%2 با ردیف سند (%3x%4) یکسان نیست")
                          .arg(image.width)
@@ -110,8 +106,7 @@ void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpe
   try {
     data = zip.ReadEntry(task.index, kMaxEntrySize);
   } catch (const QuillonError &e) {
-    failures.append(
-        {dcDamagedEntry, task.name, QStringLiteral("داده فایل آسیب دیده است: ") + e.message()});
+    failures.append({dcDamagedEntry, task.name, DamagedEntryText(e.message())});
     return;
   }
   if (task.kind == TEntryKind::Stray)

@@ -62,7 +62,7 @@ public:
   // budget of PageBudget.h unless set).
   void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }
 
-  // "فایل <stem> معتبر نیست  Code: <code> <file>: <what>"
+  // "فایل <stem> معتبر نیست  Code: <code> (<reason>) <file>: <what>"
   static QString FailureLine(const QString &stem, const TDeepFailure &failure);
   // "فایل <stem>: <n> صفحه بررسی شد، <m> صفحه ناسالم"
   static QString PagesLine(const QString &stem, int checked, int failed);

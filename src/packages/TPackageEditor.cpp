@@ -15,8 +15,83 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <optional>
 
 namespace {
+struct TEntryFault {
+  QString entry;
+  QString fault;
+};
+
+// A name the builder could have written: a plain ASCII file name, no folder, no blank.
+bool IsPlainEntryName(const QString &name) {
+  if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+    return false;
+  for (const QChar c : name)
+    if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == QLatin1Char('/') ||
+        c == QLatin1Char('\\') || c == QLatin1Char(':'))
+      return false;
+  return true;
+}
+
+// Reads every entry of the package to its end and checks every name against what the
+// builder and this editor write: the page images its document's rows name, the document
+// and the office data, each once and encrypted. The first fault found, if any: a package
+// with one is never rewritten, so that nothing damaged or foreign is passed on under the
+// office's new data.
+std::optional<TEntryFault> FirstEntryFault(const TZipArchive &zip, const QString &stem,
+                                           const TKeys &keys) {
+  const QStringList names = zip.EntryNames();
+  const QStringList plainNames = zip.UnencryptedEntries();
+  const QSet<QString> plain(plainNames.begin(), plainNames.end());
+  QSet<QString> seen;
+  for (const QString &name : names) {
+    if (!IsPlainEntryName(name))
+      return TEntryFault{name, QStringLiteral("نامی دارد که در فایل ارسال نوشته نمی شود")};
+    if (seen.contains(name.toLower()))
+      return TEntryFault{name, QStringLiteral("بیش از یک بار در فایل ارسال آمده است")};
+    seen.insert(name.toLower());
+    if (plain.contains(name))
+      return TEntryFault{name, QStringLiteral("بدون رمز در فایل ارسال ذخیره شده است")};
+  }
+
+  const int documentIndex = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
+  QSet<QString> pages;
+  for (int i = 0; i < names.size(); ++i) {
+    QByteArray data;
+    try {
+      data = zip.ReadEntry(i, kMaxEntrySize);
+    } catch (const QuillonError &e) {
+      return TEntryFault{names[i], QStringLiteral("آسیب دیده است: ") + e.message()};
+    }
+    if (i != documentIndex)
+      continue;
+    TBookInfoDocument document;
+    try {
+      document = ReadBookInfoDocument(data, keys);
+    } catch (const QuillonError &e) {
+      return TEntryFault{names[i], QStringLiteral("خوانده نشد: ") + e.message()};
+    }
+    for (const TBookInfoBook &book : document.books)
+      for (const TBookInfoPage &page : document.pages)
+        pages.insert((document.office.code + book.book_number + book.book_type + page.page_number +
+                      page.row_duplicated + QStringLiteral(".jpg"))
+                         .toLower());
+  }
+  for (int i = 0; i < names.size(); ++i) {
+    const QString &name = names[i];
+    if (i == documentIndex || name.compare(kEditInfoEntry, Qt::CaseInsensitive) == 0 ||
+        pages.contains(name.toLower()))
+      continue;
+    if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+      return TEntryFault{name, QStringLiteral("ردیفی در سند مشخصات دفتر ندارد")};
+    return TEntryFault{name, QStringLiteral("نامی دارد که در فایل ارسال نوشته نمی شود")};
+  }
+  return std::nullopt;
+}
+
 // The file of folder that already bears name, in any letter case (a package
 // is found by its name in any case, so two such files would be one book
 // twice); empty when there is none.
@@ -73,6 +148,10 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
   if (!zip.Open(m_folder + QLatin1Char('/') + fileName, TZipArchive::Mode::Read,
                 PackagePasswordOfStem(rc4, stem))) {
     feedback.Log(InvalidPackageLine(stem, 2, PackageOpenProblemText(zip.openProblem())));
+    return;
+  }
+  if (const QStringList plain = zip.UnencryptedEntries(); !plain.isEmpty()) {
+    feedback.Log(InvalidPackageLine(stem, kUnencryptedEntryCode, UnencryptedEntriesText(plain)));
     return;
   }
   QStringList lines;
@@ -176,7 +255,16 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   TRC4 rc4;
   rc4.SetKey(m_keys.PackageKey);
   const QByteArray text = editInfo.toLatin1();
+  const QByteArray oldPassword = PackagePasswordOfStem(rc4, oldStem);
+  TZipArchive old;
+  if (!old.Open(row.zfn, TZipArchive::Mode::Read, oldPassword))
+    throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+  if (const std::optional<TEntryFault> fault = FirstEntryFault(old, oldStem, m_keys)) {
+    feedback.Log(EntryFaultLine(oldName, fault->entry, fault->fault));
+    return false;
+  }
   if (newStem == oldStem) {
+    old.Discard();
     // Rewritten beside itself and put in its place only once on the disk: the
     // package may be the only copy there is.
     const QString partFile = UnusedPartName(row.zfn);
@@ -185,7 +273,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
       if (!CopyToNewFile(row.zfn, partFile, &error))
         throw QuillonError(error);
       TZipArchive part;
-      if (!part.Open(partFile, TZipArchive::Mode::Update, PackagePasswordOfStem(rc4, oldStem)))
+      if (!part.Open(partFile, TZipArchive::Mode::Update, oldPassword))
         throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
       part.AddData(kEditInfoEntry, text);
       part.Close();
@@ -204,9 +292,6 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
     feedback.Log(NameTakenLine(oldName, taken));
     return false;
   }
-  TZipArchive old;
-  if (!old.Open(row.zfn, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, oldStem)))
-    throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
   // Built beside its final name and moved there only if that name is still
   // free: no other file of the folder is ever written over.
   const QString newFile = m_folder + QLatin1Char('/') + newName;
@@ -264,6 +349,10 @@ QString EditedCountMessage(int count) {
 }
 QString NotEditedCountMessage(int count) {
   return QStringLiteral("تعداد فایلهای ویرایش نشده: ") + QString::number(count);
+}
+QString EntryFaultLine(const QString &packageName, const QString &entry, const QString &fault) {
+  return QStringLiteral("فایل ") + packageName + QStringLiteral(" ویرایش نشد: فایل ") + entry +
+         QLatin1Char(' ') + fault;
 }
 QString NameTakenLine(const QString &packageName, const QString &takenName) {
   return QStringLiteral("فایل ") + packageName + QStringLiteral(" ویرایش نشد: فایل ") + takenName +

@@ -45,13 +45,16 @@ public:
                              const QString &newPerson);
   // Saves into every row's package; returns the number of packages rewritten.
   // Part files that runs cut short left in the folder are removed first.
-  // A package whose new name is taken by a file of the folder is never
-  // written over: it keeps its old file, gets a log line and counts in
-  // failed(). Throws QuillonError at the first package that cannot be
-  // rewritten otherwise; *done then holds the packages rewritten before it.
+  // Every entry of a package is read and checked first (its data against its
+  // CRC and declared size, its name against what the builder writes); a package
+  // with a fault, or whose new name is taken by a file of the folder, is never
+  // written: it keeps its old file, gets a log line naming the entry and the
+  // fault or the taken name, and counts in failed(). Throws QuillonError at the
+  // first package that cannot be rewritten otherwise; *done then holds the
+  // packages rewritten before it.
   int Save(const QString &newCode, const QString &newName, const QString &newPerson,
            const TRunFeedback &feedback = {}, int *done = nullptr);
-  // Packages the last Save left as they were because of a taken name.
+  // Packages the last Save left as they were because of a fault or a taken name.
   int failed() const { return m_failed; }
 
   // The disk steps to use instead of the system's (a test's stand-in).
@@ -77,5 +80,7 @@ QString SaveQuestion();
 QString NothingToSaveMessage();
 QString EditedCountMessage(int count);
 QString NotEditedCountMessage(int count);
+// The log line of a package left as it was because of a faulty entry.
+QString EntryFaultLine(const QString &packageName, const QString &entry, const QString &fault);
 // The log line of a package whose new name is taken.
 QString NameTakenLine(const QString &packageName, const QString &takenName);

@@ -159,6 +159,21 @@ QStringList TZipArchive::EntryNames() const {
   return names;
 }
 
+QStringList TZipArchive::UnencryptedEntries() const {
+  QStringList names;
+  if (!m_zip)
+    return names;
+  const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) == 0 &&
+        (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE)
+      names << QString::fromLatin1(st.name ? st.name : "");
+  }
+  return names;
+}
+
 int TZipArchive::IndexOf(const QString &name) const {
   const QStringList names = EntryNames();
   return static_cast<int>(names.indexOf(name));
@@ -239,6 +254,13 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
   zip_fclose(file);
   if (total > maxSize)
     throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
+  // The library checks the CRC; an entry whose data run longer or shorter than the
+  // size the archive declares for it is no sounder.
+  if ((st.valid & ZIP_STAT_SIZE) && total != qint64(st.size))
+    throw QuillonError(QStringLiteral("%1: %2 bytes where %3 are declared")
+                           .arg(name)
+                           .arg(total)
+                           .arg(qint64(st.size)));
   data.truncate(total);
   return data;
 }

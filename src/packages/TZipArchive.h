@@ -55,12 +55,15 @@ public:
 
   // Names of the entries in archive order (ASCII names, read byte for byte).
   QStringList EntryNames() const;
+  // Names of the entries stored without any encryption, in archive order.
+  QStringList UnencryptedEntries() const;
   int IndexOf(const QString &name) const; // exact name; -1 when absent
   // The first entry whose name matches mask ("*" any run, letter case ignored).
   int FindFirst(const QString &mask) const;
 
   // Inflates and decrypts one entry into memory. Throws when its declared or
-  // actual size is above maxSize, when the password is wrong or the data damaged.
+  // actual size is above maxSize, when the password is wrong, or the data damaged
+  // or not of the CRC and size the archive declares.
   QByteArray ReadEntry(int index, qint64 maxSize) const;
 
   // Adds (or replaces) an entry; the data are read when the archive is closed.

@@ -17,6 +17,8 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 const QString kCode = QStringLiteral("00123");
@@ -213,6 +215,45 @@ TEST_F(FixityAuditTest, FoldersNoRecordedBookOwnsAreReported) {
 
   // The audit of one book looks at that book only.
   EXPECT_EQ(TFixityAudit(dm).Run({kCode, QStringLiteral("0045N"), false}).FindingCount(), 0);
+}
+
+// A book folder this user may not list would list as empty: it is said to be
+// unreadable, not to have lost every page. The superuser lists any folder, so the
+// audit runs in a child process as nobody.
+TEST_F(FixityAuditTest, UnlistableFolderIsUnreadableNotEmpty) {
+  StoreValues();
+  dm.CloseDatabase();
+  const QFileDevice::Permissions all =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), all));
+  for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(name), all));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+  const QString expected = QStringLiteral(" دفتر 0045 از نوع N: فولدر دفتر قابل خواندن نیست: ") +
+                           QDir::toNativeSeparators(folder);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(2);
+    TdmNotary own{TKeys::Defaults()};
+    if (!own.OpenDatabase(dbFile))
+      _exit(3);
+    const TAuditResult result = TFixityAudit(own).Run({kCode, {}, false});
+    const bool said = result.ok && result.findings.size() == 1 &&
+                      result.findings[0].kind == TFindingKind::UnreadableFolder &&
+                      result.findings[0].Text() == expected &&
+                      result.findings[0].KindName() == QStringLiteral("unreadable-folder");
+    _exit(said ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no user to run as, 3: no catalogue, 1: other findings";
 }
 
 TEST_F(FixityAuditTest, CheckBeforePackingStoresNothing) {

@@ -323,3 +323,36 @@ TEST_F(ImportCli, ListsSuspectedRepeatsBeforeRecording) {
   EXPECT_EQ(pairs[0]["repeat_row"].toString(), "001");
   EXPECT_EQ(pairs[0]["repeat_file"].toString(), "p2.png");
 }
+
+// check-image says of a page what import would: both estimate a page's memory as archiving
+// it costs, so that under one budget they refuse the same pages. A small budget, and pages
+// to match: a progressive 4:4:4 JPEG and an interlaced PNG, whose decoders hold the whole
+// picture, fit it without the buffers of the archived JPEG and exceed it with them.
+TEST_F(ImportCli, CheckImageAndImportRefuseThePagesOfOneBudget) {
+  QFile ini(dir.filePath(QStringLiteral("config.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[CONFIG]\npage_memory_mib=56\n");
+  ini.close();
+  const QString jpeg = QDir(source).filePath(QStringLiteral("a.jpg"));
+  const QString png = QDir(source).filePath(QStringLiteral("b.png"));
+  WriteFile(jpeg, JpegBytes(FilledImage(1800, 1800, 200, 190, 170), TJpegLayout{true, true}));
+  TRgbImage decoded;
+  WriteFile(png,
+            PngBytes(FilledImage(2000, 2000, 200, 190, 170), TPngKind::Rgb8Interlaced, decoded));
+  const auto refusedBoth = [](const QString &err) {
+    for (const char *name : {"a.jpg", "b.png"}) {
+      const QStringList lines = err.split(QLatin1Char('\n')).filter(QLatin1String(name));
+      EXPECT_FALSE(lines.filter(QStringLiteral("above the memory budget of 56 MiB")).isEmpty())
+          << name << "\n"
+          << err.toStdString();
+    }
+  };
+
+  const Result checked = Run({"check-image", jpeg, png});
+  EXPECT_EQ(checked.code, 1);
+  refusedBoth(checked.err);
+  const Result imported = Import({"--head-confirms"});
+  EXPECT_EQ(imported.code, 1);
+  refusedBoth(imported.err);
+  EXPECT_EQ(PageRows(), 0);
+}

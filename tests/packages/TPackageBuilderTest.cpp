@@ -266,6 +266,35 @@ TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {
   EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"001230046ZM.zip"});
 }
 
+// Each file that keeps a book from being packed is named with what is wrong with it.
+TEST_F(Builder, FileCheckSaysWhatIsWrongWithEachFile) {
+  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+  builder.SetFileCheck([&](const TExportBook &, const QString &) {
+    TPackageBuilder::TFileCheck check;
+    check.checked = true;
+    check.missing = QStringList{plain.pageFile(0), plain.pageFile(2)};
+    check.unreadable = QStringList{plain.pageFile(1)};
+    check.stray = QStringList{QStringLiteral("extra.jpg")};
+    check.changed = QStringList{plain.stem() + QStringLiteral(".bookinfo")};
+    return check;
+  });
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &l) { log << l; };
+  const TExportResult r = builder.Run({Row(plain, true)}, {}, feedback);
+  EXPECT_EQ(r.exportCount, 0);
+  EXPECT_EQ(r.errorCount, 1);
+  EXPECT_EQ(log, (QStringList{
+                     QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N000.jpg، "
+                                    "001230045N002.jpg وجود ندارد"),
+                     QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N001.jpg قابل خواندن نیست"),
+                     QStringLiteral(" دفتر 0045 از نوع N: فایل extra.jpg جزو فایلهای ثبت شده دفتر "
+                                    "نیست"),
+                     QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N.bookinfo پس از ثبت "
+                                    "تغییر کرده است"),
+                 }));
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files).isEmpty());
+}
+
 // Without the operator's consent a package already in the folder is left as it is.
 TEST_F(Builder, KeptPackagesAreNamedAndTheirBooksSkipped) {
   const QString existing = target + QStringLiteral("/001230045N.zip");

@@ -1,6 +1,7 @@
 #include "PackageFixtures.h"
 
 #include "core/Keys.h"
+#include "packages/PackageReading.h"
 #include "packages/TPackageDeepCheck.h"
 #include "packages/TPackageVerifier.h"
 
@@ -69,9 +70,16 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
        [](const QString &f) {
          TFixtureBook b = DeepBook("0002");
          b.book_duplicated = "M";
-         WriteWithPage1(f, b, StampedJpeg(60, 40, "0012345679001230002NM00114051120"));
+         WriteWithPage1(f, b, StampedJpeg(64, 48, "0012345679001230002NM00114051120"));
        },
        {}},
+      {"a page replaced later whose row keeps the old photograph's size",
+       "001230010N",
+       [](const QString &f) {
+         const TFixtureBook b = DeepBook("0010");
+         WriteWithPage1(f, b, StampedJpeg(60, 40, "0012345679001230010N00114051120"));
+       },
+       {dcSizeDiffers}},
       {"cropped pages are smaller than their rows",
        "001230003N",
        [](const QString &f) {
@@ -166,7 +174,8 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
       EXPECT_TRUE(logged.contains(line)) << c.what;
       EXPECT_TRUE(line.startsWith(QStringLiteral("فایل ") + c.stem +
                                   QStringLiteral(" معتبر نیست ") + QStringLiteral(" Code: ") +
-                                  QString::number(failure.code) + ' ' + failure.file))
+                                  QString::number(failure.code) + " (" +
+                                  VerdictCodeReason(failure.code) + ") " + failure.file))
           << line.toStdString();
       EXPECT_TRUE(failure.file.startsWith(c.stem.left(10) + "001")) << c.what;
     }
@@ -238,6 +247,41 @@ TEST(DeepCheck, PagesShareThePageMemoryBudget) {
   EXPECT_EQ(r.pagesChecked, 3);
   for (const TDeepFailure &failure : r.failures)
     EXPECT_NE(failure.code, dcUndecodablePage) << failure.detail.toStdString();
+}
+
+// A book information document whose data are damaged fails with Code 9 naming it, in a
+// deep run as in a plain one; one that reads but cannot be taken apart names it too.
+TEST(DeepCheck, DamagedDocumentIsNamed) {
+  QTemporaryDir dir;
+  const TFixtureBook damaged = DeepBook("0001");
+  DamageEntry(WritePackage(dir.path(), damaged), damaged.stem() + ".bookinfo");
+  const TFixtureBook garbled = DeepBook("0002");
+  TEntries entries = PackageEntries(garbled);
+  QStringList lines = DocumentLines(garbled);
+  lines[5] = QStringLiteral("00FF00FF");
+  entries.last().second = lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+  WriteZip(dir.filePath(garbled.stem() + ".zip"), PasswordOf(garbled), entries);
+
+  TPackageVerifier verifier(QStringLiteral("00123"), TKeys::Defaults());
+  const TPackageDeepCheck deep(TKeys::Defaults(), 2);
+  for (const bool deepRun : {false, true}) {
+    verifier.SetDeepCheck(deepRun ? &deep : nullptr);
+    const TVerifyResult r = verifier.VerifyFolder(dir.path());
+    ASSERT_EQ(r.verdicts.size(), 2);
+    const TPackageVerdict &first = r.verdicts[0];
+    EXPECT_EQ(first.code, dcDamagedEntry) << first.line.toStdString();
+    EXPECT_TRUE(first.line.startsWith(InvalidPackageLine(first.stem, dcDamagedEntry)))
+        << first.line.toStdString();
+    EXPECT_TRUE(first.line.contains(QStringLiteral(" - 001230001N.bookinfo: داده فایل آسیب دیده "
+                                                   "است: ")))
+        << first.line.toStdString();
+    const TPackageVerdict &second = r.verdicts[1];
+    EXPECT_EQ(second.code, -1);
+    EXPECT_TRUE(second.line.startsWith(InvalidPackageLine(second.stem, -1) +
+                                       QStringLiteral(" - فایل 001230002N.bookinfo خوانده نشد: ")))
+        << second.line.toStdString();
+    EXPECT_TRUE(r.rows.isEmpty());
+  }
 }
 
 TEST(DeepCheck, CancelledRunJudgesNothingAndStops) {
