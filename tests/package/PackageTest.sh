@@ -3,9 +3,11 @@
 # unpacks it into a temporary root and runs the unpacked command line tool there
 # with a temporary home: an installed copy must keep its catalogue in the user's
 # data folder, not beside the executable.
-#   PackageTest.sh BUILD_DIR PREFIX BINDIR PRIVATE_BINDIR
+#   PackageTest.sh BUILD_DIR PREFIX BINDIR PRIVATE_BINDIR HARDENED
+# HARDENED is ON when the build carries Debian's hardening flags (the sanitizer
+# build does not: its run-time library does the checking there).
 set -euo pipefail
-build="$1" prefix="$2" bindir="$3" privatebindir="$4"
+build="$1" prefix="$2" bindir="$3" privatebindir="$4" hardened="${5:-ON}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -50,11 +52,13 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 # Debian's hardening: relocations bound at start, and checked C library calls
 # (lintian judges those one call at a time; the window makes some for sure).
-for program in "$prefix/$bindir/quillon" "$prefix/$bindir/quillon-cli" "$prefix/$privatebindir/Quillon_IP"; do
-  grep -q 'BIND_NOW' <<<"$(readelf -d "$root$program")" || fail "$program is not linked with -z now"
-done
-grep -q '__[a-z_]*_chk' <<<"$(nm -D --undefined-only "$root$prefix/$bindir/quillon")" ||
-  fail "quillon calls no fortified C library function: built without _FORTIFY_SOURCE?"
+if [[ "$hardened" == ON ]]; then
+  for program in "$prefix/$bindir/quillon" "$prefix/$bindir/quillon-cli" "$prefix/$privatebindir/Quillon_IP"; do
+    grep -q 'BIND_NOW' <<<"$(readelf -d "$root$program")" || fail "$program is not linked with -z now"
+  done
+  grep -q '__[a-z_]*_chk' <<<"$(nm -D --undefined-only "$root$prefix/$bindir/quillon")" ||
+    fail "quillon calls no fortified C library function: built without _FORTIFY_SOURCE?"
+fi
 home="$work/home"
 mkdir -p "$home"
 cli="$root$prefix/$bindir/quillon-cli"
