@@ -9,6 +9,7 @@
 #include "packages/PackageReading.h"
 #include "packages/PageIdentity.h"
 #include "packages/TZipArchive.h"
+#include "packages/ZipEntryData.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,6 +20,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,19 +103,38 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
                          .arg(row.page.Width, row.page.Height)});
 }
 
-void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpectation> &rows,
-               const TKeys &keys, TPageMemory &memory, QVector<TDeepFailure> &failures) {
-  QByteArray data;
-  try {
-    data = zip.ReadEntry(task.index, kMaxEntrySize);
-  } catch (const QuillonError &e) {
-    failures.append({dcDamagedEntry, task.name, DamagedEntryText(e.message())});
+// The checks of an entry read to its end, or that could not be read (error says why).
+void CheckEntry(const TTask &task, const QByteArray &data, const QString &error,
+                const QVector<TRowExpectation> &rows, const TKeys &keys, TPageMemory &memory,
+                QVector<TDeepFailure> &failures) {
+  if (!error.isEmpty()) {
+    failures.append({dcDamagedEntry, task.name, DamagedEntryText(error)});
     return;
   }
-  if (task.kind == TEntryKind::Stray)
-    failures.append({dcImageWithoutRow, task.name, QStringLiteral("ردیفی در سند ندارد")});
-  else if (task.kind == TEntryKind::Page)
-    CheckPage(data, task, rows[task.row], keys, memory, failures);
+  try {
+    if (task.kind == TEntryKind::Stray)
+      failures.append({dcImageWithoutRow, task.name, QStringLiteral("ردیفی در سند ندارد")});
+    else if (task.kind == TEntryKind::Page)
+      CheckPage(data, task, rows[task.row], keys, memory, failures);
+  } catch (const std::exception &e) {
+    failures.append({task.kind == TEntryKind::Page ? dcUndecodablePage : dcDamagedEntry, task.name,
+                     QString::fromLocal8Bit(e.what())});
+  }
+}
+
+// The next tasks of a worker, [first, last): a few at once, so that their decryption runs
+// side by side, and fewer as the end nears, so that no thread holds several while the
+// others idle. Empty when none are left.
+std::pair<size_t, size_t> TakeTasks(std::atomic<size_t> &next, size_t count, int workers) {
+  size_t first = next.load();
+  size_t take = 0;
+  do {
+    if (first >= count)
+      return {count, count};
+    take = std::clamp<size_t>((count - first) / (2 * size_t(workers)), 1,
+                              size_t(kMaxEntriesDecryptedAtOnce));
+  } while (!next.compare_exchange_weak(first, first + take));
+  return {first, first + take};
 }
 
 TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, const TKeys &keys,
@@ -199,20 +221,33 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
       // Each thread reads through a handle of its own: libzip's are not shared.
       TZipArchive own;
       const bool open = own.Open(zipFile, TZipArchive::Mode::Read, password);
-      for (size_t t = next++; t < tasks.size() && !stop; t = next++) {
-        const TTask &task = tasks[t];
-        try {
-          if (!open)
-            outcomes[t].append({dcDamagedEntry, task.name, QStringLiteral("فایل باز نمی شود")});
-          else
-            CheckTask(own, task, rows, m_keys, memory, outcomes[t]);
-        } catch (const std::exception &e) {
-          outcomes[t].append({task.kind == TEntryKind::Page ? dcUndecodablePage : dcDamagedEntry,
-                              task.name, QString::fromLocal8Bit(e.what())});
-        }
-        if (task.kind != TEntryKind::Other) {
+      const auto done = [&](size_t t) {
+        if (tasks[t].kind != TEntryKind::Other) {
           ++pagesDone;
           wake.notify_one();
+        }
+      };
+      for (auto [first, last] = TakeTasks(next, tasks.size(), workerCount); first < last && !stop;
+           std::tie(first, last) = TakeTasks(next, tasks.size(), workerCount)) {
+        size_t t = first;
+        try {
+          if (!open)
+            throw QuillonError(QStringLiteral("فایل باز نمی شود"));
+          std::vector<int> indexes;
+          for (size_t i = first; i < last; ++i)
+            indexes.push_back(tasks[i].index);
+          own.ReadEntries(indexes, kMaxEntrySize,
+                          [&](int, const QByteArray &data, const QString &error) {
+                            CheckEntry(tasks[t], data, error, rows, m_keys, memory, outcomes[t]);
+                            done(t++);
+                          });
+        } catch (const std::exception &e) {
+          const auto *quillon = dynamic_cast<const QuillonError *>(&e);
+          for (; t < last; ++t) {
+            outcomes[t].append({dcDamagedEntry, tasks[t].name,
+                                quillon ? quillon->message() : QString::fromLocal8Bit(e.what())});
+            done(t);
+          }
         }
       }
       const std::lock_guard<std::mutex> lock(mutex);

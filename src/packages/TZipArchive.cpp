@@ -266,6 +266,47 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
 }
 
 bool TZipArchive::ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByteArray &data) const {
+  TRawZipEntry entry;
+  return ReadRaw(st, maxSize, entry) && DecodeZipEntry(entry, m_password, data);
+}
+
+void TZipArchive::ReadEntries(const std::vector<int> &indexes, qint64 maxSize,
+                              const EntryHandler &each) const {
+  std::vector<TRawZipEntry> raw(indexes.size());
+  std::vector<TRawZipEntry *> encrypted;
+  std::vector<bool> fast(indexes.size(), false);
+  for (size_t k = 0; k < indexes.size(); ++k) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    // Anything out of the ordinary is left to ReadEntry, which says what it is.
+    if (!m_zip || zip_stat_index(m_zip, static_cast<zip_uint64_t>(indexes[k]), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE) || st.size > static_cast<zip_uint64_t>(maxSize) ||
+        !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+        (st.encryption_method != ZIP_EM_NONE && st.encryption_method != ZIP_EM_TRAD_PKWARE))
+      continue;
+    fast[k] = ReadRaw(st, maxSize, raw[k]);
+    if (fast[k] && raw[k].encrypted &&
+        static_cast<int>(encrypted.size()) < kMaxEntriesDecryptedAtOnce)
+      encrypted.push_back(&raw[k]);
+  }
+  DecryptZipEntries(encrypted.data(), static_cast<int>(encrypted.size()), m_password);
+  for (size_t k = 0; k < indexes.size(); ++k) {
+    QByteArray data;
+    QString error;
+    if (!fast[k] || !InflateZipEntry(raw[k], data)) {
+      data.clear();
+      try {
+        data = ReadEntry(indexes[k], maxSize);
+      } catch (const QuillonError &e) {
+        error = e.message();
+      }
+    }
+    raw[k].data = QByteArray();
+    each(static_cast<int>(k), data, error);
+  }
+}
+
+bool TZipArchive::ReadRaw(const struct zip_stat &st, qint64 maxSize, TRawZipEntry &entry) const {
   constexpr zip_uint64_t kNeeded = ZIP_STAT_INDEX | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
                                    ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
   if ((st.valid & kNeeded) != kNeeded ||
@@ -276,7 +317,6 @@ bool TZipArchive::ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByte
   const zip_uint64_t rawLimit = zip_uint64_t(maxSize) + zip_uint64_t(maxSize) / 64 + 4096;
   if (st.comp_size > rawLimit)
     return false;
-  TRawZipEntry entry;
   entry.encrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
   entry.deflated = st.comp_method == ZIP_CM_DEFLATE;
   entry.crc = st.crc;
@@ -293,7 +333,7 @@ bool TZipArchive::ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByte
     total += n;
   }
   zip_fclose(file);
-  return total == entry.data.size() && DecodeZipEntry(entry, m_password, data);
+  return total == entry.data.size();
 }
 
 void TZipArchive::AddFile(const QString &entryName, const QString &sourceFile) {

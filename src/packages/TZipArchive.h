@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <list>
+#include <vector>
 
 struct zip;
 struct zip_source;
 struct zip_stat;
+struct TRawZipEntry;
 
 // One zip archive of the package format: entry names without folders,
 // deflate at level 1 and traditional PKWARE encryption for every entry added.
@@ -65,6 +68,13 @@ public:
   // actual size is above maxSize, when the password is wrong, or the data damaged
   // or not of the CRC and size the archive declares.
   QByteArray ReadEntry(int index, qint64 maxSize) const;
+  // Reads several entries (up to kMaxEntriesDecryptedAtOnce of ZipEntryData.h) as
+  // ReadEntry would, with their decryption side by side, for a reader of many.
+  // each(k, data, error) is called in order for indexes[k] with the entry's data, or
+  // with why it could not be read (ReadEntry's message); each entry's data are freed
+  // before the next one is inflated.
+  using EntryHandler = std::function<void(int k, const QByteArray &data, const QString &error)>;
+  void ReadEntries(const std::vector<int> &indexes, qint64 maxSize, const EntryHandler &each) const;
 
   // Adds (or replaces) an entry; the data are read when the archive is closed.
   void AddFile(const QString &entryName, const QString &sourceFile);
@@ -88,6 +98,9 @@ private:
   // The entry's stored data decrypted and inflated here rather than by libzip;
   // false, with nothing thrown, when that did not give the entry as declared.
   bool ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByteArray &data) const;
+  // The entry's stored data as they lie in the archive, for decoding here; false when
+  // they cannot be read or are of a kind decoded only by libzip.
+  bool ReadRaw(const struct zip_stat &st, qint64 maxSize, TRawZipEntry &entry) const;
 
   zip *m_zip = nullptr;
   OpenProblem m_openProblem = OpenProblem::None;
