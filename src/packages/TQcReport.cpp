@@ -7,12 +7,12 @@
 #include "core/Typeface.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -276,11 +276,17 @@ void TQcReport::SavePdf(const QString &fileName) const {
   }
   // Copied or searched, the office's names must read as they were typed.
   const QByteArray bytes = WithReadableText(pdf.data());
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+  // Written whole under a temporary name and synced with its folder before the
+  // report is called saved; an earlier report of that name stays until then.
+  QSaveFile file(fileName);
+  QString error;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
       !WriteAll(file, bytes.constData(), bytes.size()))
-    throw QuillonError(
-        QStringLiteral("فایل گزارش نوشته نشد: %1 (%2)").arg(fileName, file.errorString()));
+    error = file.errorString();
+  else
+    CommitDurably(file, &error);
+  if (!error.isEmpty())
+    throw QuillonError(QStringLiteral("فایل گزارش نوشته نشد: %1 (%2)").arg(fileName, error));
 }
 
 QString QcPrintRefusal(const TQCList &rows) {
