@@ -1,5 +1,7 @@
-// Deep verification of a folder of generated packages of full-size pages,
-// against Info-ZIP's `unzip -t -P` testing the same packages in the same run.
+// Deep verification of folders of generated packages of full-size pages, against
+// Info-ZIP's `unzip -t -P` testing the same packages in the same run, in two shapes:
+// one package of many pages (the pages of one package read side by side) and several
+// packages of fewer pages (each package's end a moment when threads may idle).
 #include "BenchSupport.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
@@ -28,8 +30,12 @@
 #include <vector>
 
 namespace {
-constexpr int kPackages = 4;
-constexpr int kPages = 24;
+struct TShape {
+  const char *name;
+  int packages;
+  int pages;
+};
+constexpr TShape kShapes[] = {{"one package", 1, 96}, {"several packages", 4, 24}};
 constexpr int kRuns = 5;
 constexpr int kWidth = 5200;
 constexpr int kHeight = 3400;
@@ -111,43 +117,27 @@ void ResetPeak() {
   if (clear.open(QIODevice::WriteOnly))
     clear.write("5");
 }
-} // namespace
-
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  QTextStream out(stdout);
-  QTemporaryDir dir;
-  const QString packages = dir.filePath(QStringLiteral("packages"));
-  QDir().mkpath(packages);
-
-  std::vector<QByteArray> bases;
-  for (int seed = 0; seed < 6; ++seed)
-    bases.push_back(BasePage(seed));
-
-  TdmNotary dm{TKeys::Defaults()};
-  if (!dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat")))) {
-    out << "catalogue: " << dm.lastError() << '\n';
-    return 1;
-  }
-  dm.CreateNotary(kCode, kNin, QStringLiteral("bench"), dir.filePath("archive"), kPackages,
-                  QStringLiteral("bench"));
+// The packages of a shape in folder, their books recorded in dm from book number
+// firstBook on; returns their files and adds their JPEG bytes to bytes.
+QStringList WritePackages(TdmNotary &dm, const QString &archive, const QString &folder,
+                          const TShape &shape, int firstBook, const std::vector<QByteArray> &bases,
+                          qint64 &bytes) {
   TRC4 packageKey;
   packageKey.SetKey(TKeys::Defaults().PackageKey);
+  QDir().mkpath(folder);
   QStringList zips;
-  qint64 bytes = 0;
-  for (int p = 0; p < kPackages; ++p) {
-    const QString book = QStringLiteral("%1").arg(45 + p, 4, 10, QLatin1Char('0'));
-    const QString folder = dir.filePath(QStringLiteral("archive/00123/") + book + "N");
-    QDir().mkpath(folder);
-    dm.CreateBook(kCode, book, "N", "", kImportDate, kPages, 0, kPages - 1, false, {});
+  for (int p = 0; p < shape.packages; ++p) {
+    const QString book = QStringLiteral("%1").arg(firstBook + p, 4, 10, QLatin1Char('0'));
+    const QString bookFolder = archive + QStringLiteral("/00123/") + book + "N";
+    QDir().mkpath(bookFolder);
+    dm.CreateBook(kCode, book, "N", "", kImportDate, shape.pages, 0, shape.pages - 1, false, {});
     TZipArchive zip;
-    const QString zipFile = packages + QLatin1Char('/') + kCode + book + QStringLiteral("N.zip");
+    const QString zipFile = folder + QLatin1Char('/') + kCode + book + QStringLiteral("N.zip");
     zip.Open(zipFile, TZipArchive::Mode::Create, PackagePassword(packageKey, "N", book, kCode));
-    for (int i = 0; i < kPages; ++i) {
+    for (int i = 0; i < shape.pages; ++i) {
       const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
       const QByteArray page =
-          Stamped(bases[size_t(p * kPages + i) % bases.size()],
+          Stamped(bases[size_t(p * shape.pages + i) % bases.size()],
                   (kNin + kCode + book + "N" + number + kImportDate).toLatin1());
       bytes += page.size();
       zip.AddData(kCode + book + "N" + number + ".jpg", page);
@@ -161,15 +151,21 @@ int main(int argc, char **argv) {
       bi.status = 1;
       dm.CreatePage(kCode, bi);
     }
-    WriteBookInfoDocument(dm, folder, kCode, book, "N", "");
+    WriteBookInfoDocument(dm, bookFolder, kCode, book, "N", "");
     zip.AddFile(kCode + book + QStringLiteral("N.bookinfo"),
-                folder + QLatin1Char('/') + kCode + book + QStringLiteral("N.bookinfo"));
+                bookFolder + QLatin1Char('/') + kCode + book + QStringLiteral("N.bookinfo"));
     zip.Close();
     zips << zipFile;
   }
-  dm.CloseDatabase();
-  bases.clear();
+  return zips;
+}
 
+// Runs deep verification of the folder and unzip -t of its packages kRuns times each,
+// alternating, and prints the medians.
+void Measure(QTextStream &out, const TShape &shape, const QString &folder, const QStringList &zips,
+             qint64 bytes) {
+  TRC4 packageKey;
+  packageKey.SetKey(TKeys::Defaults().PackageKey);
   const TPackageDeepCheck deep{TKeys::Defaults()};
   TPackageVerifier verifier(kCode, TKeys::Defaults());
   verifier.SetDeepCheck(&deep);
@@ -180,8 +176,8 @@ int main(int argc, char **argv) {
     ResetPeak();
     const double cpuStart = ProcessCpuMs();
     ours.push_back(Time([&] {
-      const TVerifyResult r = verifier.VerifyFolder(packages);
-      if (r.failedCount() != 0 || r.pagesChecked() != kPackages * kPages)
+      const TVerifyResult r = verifier.VerifyFolder(folder);
+      if (r.failedCount() != 0 || r.pagesChecked() != shape.packages * shape.pages)
         out << "deep verification failed\n";
     }));
     oursCpu.push_back(ProcessCpuMs() - cpuStart);
@@ -201,27 +197,72 @@ int main(int argc, char **argv) {
     }));
     unzipCpu.push_back(ChildrenCpuMs() - childrenStart);
   }
-  out << QStringLiteral("%1 packages of %2 pages %3x%4, %5 MB of JPEG; %6 threads; %7 runs, "
-                        "medians:\n")
-             .arg(kPackages)
-             .arg(kPages)
+  out << QStringLiteral("%1: %2 x %3 pages %4x%5, %6 MB of JPEG; %7 threads; %8 runs, medians:\n")
+             .arg(QLatin1String(shape.name))
+             .arg(shape.packages)
+             .arg(shape.pages)
              .arg(kWidth)
              .arg(kHeight)
              .arg(double(bytes) / 1e6, 0, 'f', 1)
              .arg(deep.threads())
              .arg(kRuns);
-  out << QStringLiteral("verify --deep %1 ms   unzip -t -P %2 ms   ratio %3 (target <= 0.8)\n")
+  out << QStringLiteral("  verify --deep %1 ms   unzip -t -P %2 ms   ratio %3 (target <= 0.8)\n")
              .arg(Median(ours), 0, 'f', 1)
              .arg(Median(unzip), 0, 'f', 1)
              .arg(Median(ours) / Median(unzip), 0, 'f', 2);
   // How well the threads are kept busy: 1 when every one works all the time.
   out << QStringLiteral(
-             "processor time: verify --deep %1 ms (use of its threads %2), unzip %3 ms\n")
+             "  processor time: verify --deep %1 ms (use of its threads %2), unzip %3 ms\n")
              .arg(Median(oursCpu), 0, 'f', 1)
              .arg(Median(oursCpu) / Median(ours) / deep.threads(), 0, 'f', 2)
              .arg(Median(unzipCpu), 0, 'f', 1);
-  out << QStringLiteral("resident memory: %1 MB before, peak %2 MB during the deep runs\n")
+  // On a machine that other work keeps busy the wall times say little; the work done
+  // does: the ratio the run would have with its threads busy all the time.
+  out << QStringLiteral("  ratio of the work, every thread busy: %1\n")
+             .arg(Median(oursCpu) / deep.threads() / Median(unzipCpu), 0, 'f', 2);
+  out << QStringLiteral("  resident memory: %1 MB before, peak %2 MB during the deep runs\n")
              .arg(double(startKb) / 1024, 0, 'f', 1)
              .arg(double(peakKb) / 1024, 0, 'f', 1);
+  out.flush();
+}
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QTextStream out(stdout);
+  QTemporaryDir dir;
+
+  std::vector<QByteArray> bases;
+  for (int seed = 0; seed < 6; ++seed)
+    bases.push_back(BasePage(seed));
+
+  TdmNotary dm{TKeys::Defaults()};
+  if (!dm.OpenDatabase(dir.filePath(QStringLiteral("notary_db.ldat")))) {
+    out << "catalogue: " << dm.lastError() << '\n';
+    return 1;
+  }
+  dm.CreateNotary(kCode, kNin, QStringLiteral("bench"), dir.filePath("archive"), 100,
+                  QStringLiteral("bench"));
+  struct TFolder {
+    QString path;
+    QStringList zips;
+    qint64 bytes = 0;
+  };
+  std::vector<TFolder> folders;
+  int firstBook = 45;
+  for (const TShape &shape : kShapes) {
+    TFolder folder;
+    folder.path = dir.filePath(QStringLiteral("packages-%1").arg(folders.size()));
+    folder.zips = WritePackages(dm, dir.filePath("archive"), folder.path, shape, firstBook, bases,
+                                folder.bytes);
+    firstBook += shape.packages;
+    folders.push_back(folder);
+  }
+  dm.CloseDatabase();
+  bases.clear();
+
+  for (size_t i = 0; i < folders.size(); ++i)
+    Measure(out, kShapes[i], folders[i].path, folders[i].zips, folders[i].bytes);
   return 0;
 }

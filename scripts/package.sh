@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package into build/package/ (or the folder given) with CPack,
-# then checks it with lintian when lintian is installed.
+# then checks it with lintian (errors and warnings fail) when lintian is installed.
 #   ./scripts/package.sh [OUT_DIR]
 #   sudo apt install ./build/package/quillon_*.deb
 set -euo pipefail
@@ -22,7 +22,7 @@ rm -rf "$out/_CPack_Packages"
 deb="$(ls "$out"/quillon_*.deb)"
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb"
+  lintian --fail-on warning "$deb"
 else
   echo "lintian is not installed; the package was not checked" >&2
 fi

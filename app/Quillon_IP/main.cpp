@@ -7,6 +7,7 @@
 
 #include "core/DataFolder.h"
 #include "core/Keys.h"
+#include "core/QuillonError.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -18,7 +19,8 @@
 // Processes the pages of one range of a new book for the application, which reads the
 // result from the exchange files in the temporary folder. Each page may use the page
 // memory budget of "config.ini" in the data folder.
-int main(int argc, char **argv) {
+namespace {
+int Run(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   // The hidden text key (keys.ini) and the page memory budget (config.ini) live in the
   // data folder the application uses; the processor never creates that folder.
@@ -37,4 +39,15 @@ int main(int argc, char **argv) {
                                              const QString &target, const QByteArray &hiddenText) {
     ApplyPageWork(engine, record, source, target, hiddenText, keys);
   });
+}
+} // namespace
+
+int main(int argc, char **argv) {
+  // The application learns of a range without a result from its missing ".res".
+  try {
+    return Run(argc, argv);
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", qPrintable(EscapedErrorText(std::current_exception())));
+    return ipNoResult;
+  }
 }

@@ -1,5 +1,12 @@
 #include "CliArgs.h"
 
+#include "core/KavoGlobal.h"
+
+QString CliArgs::officeCode(const QString &option, QString *refusal) const {
+  *refusal = OfficeCodeRefusal(value(option));
+  return refusal->isEmpty() ? LeadingZeros(value(option), 5) : QString();
+}
+
 CliArgs CliArgs::Parse(const QStringList &args, const QStringList &valueOptions,
                        const QStringList &flagOptions) {
   CliArgs result;

@@ -19,4 +19,7 @@ struct CliArgs {
     return values.contains(option) || flags.contains(option);
   }
   QString value(const QString &option) const { return values.value(option); }
+  // The office code given with option, padded to five digits; empty, with the
+  // operator's message in *refusal, when it is more than five digits or not digits.
+  QString officeCode(const QString &option, QString *refusal) const;
 };

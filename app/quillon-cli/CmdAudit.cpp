@@ -37,9 +37,10 @@ int RunAudit(const TCliContext &ctx, const QStringList &args) {
   }
   TAuditOptions options;
   if (a.has("--office")) {
-    options.code = LeadingZeros(a.value("--office").trimmed(), 5);
-    if (!IsOfficeCode(options.code)) {
-      PrintError(QStringLiteral("the office code must be five digits"));
+    QString refusal;
+    options.code = a.officeCode("--office", &refusal);
+    if (!refusal.isEmpty()) {
+      PrintError(refusal);
       PrintError(QString::fromLatin1(kUsage));
       return 2;
     }

@@ -25,8 +25,13 @@ int RunEditPackages(const TCliContext &ctx, const QStringList &args) {
     if (!a.has(QLatin1String(required)))
       return UsageError(QStringLiteral("missing option %1").arg(QLatin1String(required)));
   // As the masked field does when it is left: the typed digits padded to five.
-  const QString code = LeadingZeros(a.value("--code").trimmed(), 5);
-  const QString refusal = TPackageEditor::SaveRefusal(code, a.value("--name"), a.value("--person"));
+  QString refusal;
+  const QString code = a.officeCode("--code", &refusal);
+  if (!refusal.isEmpty()) {
+    PrintError(refusal);
+    return 1;
+  }
+  refusal = TPackageEditor::SaveRefusal(code, a.value("--name"), a.value("--person"));
   if (!refusal.isEmpty()) {
     PrintError(refusal);
     return 1;

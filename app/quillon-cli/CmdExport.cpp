@@ -41,9 +41,10 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
       wanted.insert(book.toUpper());
   else if (!a.positional.isEmpty())
     return UsageError(QStringLiteral("unexpected argument: %1").arg(a.positional.first()));
-  const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
-  if (!IsOfficeCode(code))
-    return UsageError(QStringLiteral("the office code must be five digits"));
+  QString codeRefusal;
+  const QString code = a.officeCode("--office", &codeRefusal);
+  if (!codeRefusal.isEmpty())
+    return UsageError(codeRefusal);
   const QString target =
       QDir::cleanPath(QDir::current().absoluteFilePath(a.value("--to").trimmed()));
 

@@ -115,9 +115,10 @@ int RunImport(const TCliContext &ctx, const QStringList &args) {
       return UsageError(QStringLiteral("missing option %1").arg(option));
   if (!a.positional.isEmpty())
     return UsageError(QStringLiteral("unexpected argument: %1").arg(a.positional.first()));
-  const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
-  if (!IsOfficeCode(code))
-    return UsageError(QStringLiteral("the office code must be five digits"));
+  QString codeRefusal;
+  const QString code = a.officeCode("--office", &codeRefusal);
+  if (!codeRefusal.isEmpty())
+    return UsageError(codeRefusal);
   TMissedRows missedRows;
   if (!ParseMissedRows(a.value("--missed"), missedRows))
     return UsageError(QStringLiteral("--missed takes row numbers above 0, separated by commas"));

@@ -40,6 +40,10 @@ int Add(const TCliContext &ctx, const QStringList &args) {
   entry.person = a.value("--person");
   entry.folder = a.value("--folder");
   entry.bookCountText = a.value("--books");
+  if (const QString refusal = OfficeCodeRefusal(entry.code); !refusal.isEmpty()) {
+    PrintError(refusal);
+    return 2;
+  }
   const QString format = NotaryEntryFormatProblem(entry);
   if (!format.isEmpty()) {
     PrintError(format);

@@ -33,10 +33,15 @@ int RunStats(const TCliContext &ctx, const QStringList &args) {
                                  : a.error);
     return 2;
   }
+  QString refusal;
+  const QString code = a.officeCode("--office", &refusal);
+  if (!refusal.isEmpty()) {
+    PrintError(refusal);
+    return 2;
+  }
   TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
-  const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
   const QVector<TNotaryRow> offices = dm.ListNotaries();
   if (std::none_of(offices.begin(), offices.end(),
                    [&](const TNotaryRow &row) { return row.code == code; })) {

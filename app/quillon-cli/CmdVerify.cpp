@@ -110,16 +110,18 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
     return UsageError(QStringLiteral("give exactly one folder"));
   if (!a.has("--office"))
     return UsageError(QStringLiteral("missing option --office"));
-  const QString code = LeadingZeros(a.value("--office").trimmed(), 5);
-  if (!IsOfficeCode(code))
-    return UsageError(QStringLiteral("the office code must be five digits"));
+  QString codeRefusal;
+  const QString code = a.officeCode("--office", &codeRefusal);
+  if (!codeRefusal.isEmpty())
+    return UsageError(codeRefusal);
 
   const bool json = a.has("--json");
   TRunFeedback feedback;
   if (!json)
     feedback.log = PrintLine;
   TPackageVerifier verifier(code, ctx.keys);
-  const TPackageDeepCheck deep(ctx.keys);
+  TPackageDeepCheck deep(ctx.keys);
+  deep.LimitPageMemory(ctx.pageMemoryBudget);
   if (a.has("--deep"))
     verifier.SetDeepCheck(&deep);
   const TVerifyResult result = verifier.VerifyFolder(a.positional.first(), feedback);

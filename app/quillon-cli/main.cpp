@@ -3,6 +3,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/DataFolder.h"
 #include "core/Keys.h"
+#include "core/QuillonError.h"
 #include "imaging/PageBudget.h"
 
 #include <QCoreApplication>
@@ -60,7 +61,8 @@ void Usage() {
 }
 } // namespace
 
-int main(int argc, char *argv[]) {
+namespace {
+int Run(int argc, char *argv[]) {
   // The QC report of verify draws text, which needs the font database of a GUI
   // application; no window is ever shown, so the offscreen platform serves.
   const bool drawsReport = argc > 1 && qstrcmp(argv[1], "verify") == 0;
@@ -97,4 +99,15 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   return it->second(context, args);
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+  // Whatever a subcommand did not handle still ends with a message and an exit code.
+  try {
+    return Run(argc, argv);
+  } catch (...) {
+    PrintError(EscapedErrorText(std::current_exception()));
+    return kEscapedErrorExit;
+  }
 }

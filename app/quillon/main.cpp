@@ -2,28 +2,32 @@
 #include "core/DataFolder.h"
 #include "core/Keys.h"
 #include "ui/AppContext.h"
+#include "ui/GuardedApplication.h"
 #include "ui/QtTranslation.h"
 #include "ui/TfrmMain.h"
 #include "ui/Theme.h"
 
-#include <QApplication>
 #include <QScreen>
 
 int main(int argc, char *argv[]) {
-  QApplication app(argc, argv);
-  ApplyTheme(app);
-  InstallQtTranslation(app);
-  const QString appDir = QCoreApplication::applicationDirPath();
-  const QString dataDir = DataFolderInUse(appDir);
-
-  TdmNotary dm(TKeys::LoadFrom(dataDir));
-  TAppContext context(dm, TAppPaths::For(appDir, dataDir));
-  TfrmMain frmMain(context);
-  if (!frmMain.CreateStep())
-    return 0;
-  // Without a window manager "maximised" means nothing; start at the screen's size anyway.
-  if (const QScreen *screen = QGuiApplication::primaryScreen())
-    frmMain.setGeometry(screen->availableGeometry());
-  frmMain.showMaximized();
-  return app.exec();
+  TGuardedApplication app(argc, argv);
+  int exitCode = 0;
+  TGuardedApplication::Deliver([&] {
+    ApplyTheme(app);
+    InstallQtTranslation(app);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString dataDir = DataFolderInUse(appDir);
+    TdmNotary dm(TKeys::LoadFrom(dataDir));
+    TAppContext context(dm, TAppPaths::For(appDir, dataDir));
+    TfrmMain frmMain(context);
+    if (!frmMain.CreateStep())
+      return true;
+    // Without a window manager "maximised" means nothing; start at the screen's size anyway.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+      frmMain.setGeometry(screen->availableGeometry());
+    frmMain.showMaximized();
+    exitCode = app.exec();
+    return true;
+  });
+  return exitCode;
 }

@@ -3,10 +3,12 @@
 #include "catalogue/SqlCipher.h"
 #include "core/FileHelper.h"
 #include "core/FileWriting.h"
+#include "core/PartFiles.h"
 #include "core/SolarUtl.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -21,6 +23,17 @@ QString CatalogueBackup::BackupFileName(const QDateTime &moment) {
          moment.time().toString(QStringLiteral("HHmmss")) + QStringLiteral(".ldat");
 }
 
+QString CatalogueBackup::NumberedName(const QString &fileName, int number) {
+  const QString extension = QStringLiteral(".ldat");
+  return fileName.left(fileName.size() - extension.size()) +
+         QStringLiteral("_%1").arg(number, 2, 10, QLatin1Char('0')) + extension;
+}
+
+QRegularExpression CatalogueBackup::BackupNames() {
+  return QRegularExpression(QStringLiteral("notary_db_[0-9]{8}_[0-9]{6}(_[0-9]{2})?\\.ldat"),
+                            QRegularExpression::CaseInsensitiveOption);
+}
+
 QString CatalogueBackup::LastBackupLine(const QDateTime &moment) {
   return moment.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') +
          SolarDateText(moment, QStringLiteral("/"), true);
@@ -28,9 +41,9 @@ QString CatalogueBackup::LastBackupLine(const QDateTime &moment) {
 
 QString CatalogueBackup::GetLastBackupDate() const {
   QFile file(QDir(m_appPath).filePath(QStringLiteral("LastBackup.Txt")));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+  if (!OpenRegularFile(file, nullptr, QIODevice::Text))
     return QStringLiteral(" نا معلوم ");
-  return QString::fromUtf8(file.readLine()).trimmed();
+  return QString::fromUtf8(file.readLine(256)).trimmed();
 }
 
 void CatalogueBackup::PruneBackups() const {
@@ -50,25 +63,45 @@ void CatalogueBackup::PruneBackups() const {
 CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
   Result result;
   QDir().mkpath(m_backupPath);
-  result.fileName = QDir(m_backupPath).filePath(BackupFileName(moment));
+  const TFolderRun run(m_backupPath, BackupNames());
+  const QString stem = QDir(m_backupPath).filePath(BackupFileName(moment));
+  result.fileName = stem;
   const QString source = m_dm.fileName();
+  // Copied and checked under a part name, which pruning never counts, and named
+  // as a backup only once it is on the disk.
+  const QString partFile = UnusedPartName(stem);
 
   m_dm.CloseDatabase();
-  bool copied = false;
-  if (QFile::exists(result.fileName))
-    result.error = QStringLiteral("File exists: %1").arg(result.fileName);
-  else
-    copied = CopyToNewFile(source, result.fileName, &result.error);
+  const bool copied = CopyToNewFile(source, partFile, &result.error);
   if (!m_dm.OpenDatabase(source, m_access) && result.error.isEmpty())
     result.error = m_dm.lastError();
 
   QString checkError;
-  if (result.error.isEmpty() && !CopyOpensAsCatalogue(result.fileName, checkError))
+  if (result.error.isEmpty() && !CopyOpensAsCatalogue(partFile, checkError))
     result.error = checkError;
-  if (copied && !result.error.isEmpty())
-    QFile::remove(result.fileName); // a copy that cannot serve as a catalogue is no backup
+  // A name taken within the same second gets a number; none is ever written over.
+  for (int clash = 1; result.error.isEmpty(); ++clash) {
+    result.fileName = clash == 1 ? stem : NumberedName(stem, clash);
+    if (QFileInfo::exists(result.fileName) || QFileInfo(result.fileName).isSymLink()) {
+      if (clash < 99)
+        continue;
+      result.error = QStringLiteral("File exists: %1").arg(result.fileName);
+      break;
+    }
+    if (m_steps->PutInPlace(partFile, result.fileName, &result.error))
+      break;
+    if (QFileInfo::exists(partFile) && QFileInfo::exists(result.fileName) && clash < 99) {
+      result.error.clear(); // taken meanwhile by another copy of the program
+      continue;
+    }
+    // In place, but the folder could not be synced: no backup to tell of.
+    if (!QFileInfo::exists(partFile))
+      QFile::remove(result.fileName);
+  }
+  if (copied)
+    QFile::remove(partFile); // a copy that cannot serve as a catalogue is no backup
   result.ok = result.error.isEmpty();
-  // Only a copy that exists and was checked is a backup to tell of.
+  // Only a copy that exists, was checked and is on the disk is a backup to tell of.
   if (result.ok)
     WriteLastBackup(moment);
   return result;
@@ -90,6 +123,18 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) 
   if (!ok && (error.isEmpty() || error == QLatin1String("not an error")))
     error = QStringLiteral("the copy is not a readable catalogue");
   sqlite3_finalize(stmt);
+  // A file without the catalogue's tables serves as no backup either.
+  if (ok) {
+    try {
+      const QString missing = MissingCatalogueTable(db);
+      ok = missing.isEmpty();
+      if (!ok)
+        error = QStringLiteral("the copy lacks the table %1").arg(missing);
+    } catch (const std::exception &e) {
+      ok = false;
+      error = QString::fromUtf8(e.what());
+    }
+  }
   sqlite3_close_v2(db);
   return ok;
 }
@@ -97,7 +142,8 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) 
 void CatalogueBackup::WriteLastBackup(const QDateTime &moment) const {
   QSaveFile file(QDir(m_appPath).filePath(QStringLiteral("LastBackup.Txt")));
   const QByteArray line = (LastBackupLine(moment) + QStringLiteral("\r\n")).toUtf8();
+  QString error;
   if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
       WriteAll(file, line.constData(), line.size()))
-    file.commit();
+    CommitDurably(file, &error);
 }

@@ -3,6 +3,7 @@
 #include "catalogue/TdmNotary.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 
 // Byte copies of the catalogue in the backup folder, named by the moment they
@@ -21,6 +22,12 @@ public:
 
   // "notary_db_" + Solar date + "_" + HHMMSS + ".ldat"
   static QString BackupFileName(const QDateTime &moment);
+  // A backup made when fileName was taken already (within the same second):
+  // "_" + number in two digits before ".ldat"; the names still sort in the order
+  // the backups were made.
+  static QString NumberedName(const QString &fileName, int number);
+  // The names backups are made under.
+  static QRegularExpression BackupNames();
   // "HH:MM:SS YYYY/MM/DD"
   static QString LastBackupLine(const QDateTime &moment);
 
@@ -28,9 +35,15 @@ public:
   QString GetLastBackupDate() const;
   // Deletes all but the two newest copies (by name, ignoring case).
   void PruneBackups() const;
-  // Closes the catalogue, copies it without overwriting anything, reopens it
-  // and checks that the copy opens as a catalogue; records it when it does.
+  // Closes the catalogue, copies it under a part name, reopens it and checks
+  // that the copy opens as a catalogue with its tables; when it does, the copy is
+  // synced and named as a backup without overwriting anything, and only then
+  // recorded in "LastBackup.Txt". Part files of backups cut short are removed
+  // first.
   Result MakeBackup(const QDateTime &moment = QDateTime::currentDateTime());
+
+  // The disk steps to use instead of the system's (a test's stand-in).
+  void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
 
 private:
   bool CopyOpensAsCatalogue(const QString &copy, QString &error) const;
@@ -40,4 +53,6 @@ private:
   QString m_appPath;
   QString m_backupPath;
   TdmNotary::Access m_access;
+  OsUtils::TDurableSteps m_systemSteps;
+  const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };

@@ -31,6 +31,8 @@ QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check) {
   const QString code = entry.code.trimmed();
   if (code.isEmpty() || LeadingZeros(code, 5) == QLatin1String("00000"))
     return QStringLiteral("کد دفترخانه را وارد کنید!");
+  if (const QString refusal = OfficeCodeRefusal(code); !refusal.isEmpty())
+    return refusal;
   if (entry.notaryName.trimmed().isEmpty())
     return QStringLiteral("نام دفترخانه را وارد کنید!");
   if (const QString refusal = OfficeTextRefusal(entry.notaryName, OfficeNameField());

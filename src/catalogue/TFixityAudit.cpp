@@ -4,6 +4,7 @@
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
 #include "core/FileDigest.h"
+#include "core/FileHelper.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 
@@ -51,6 +52,12 @@ TBookPlan PlanBook(TdmNotary &dm, TFixity &fixity, const QString &officeFolder,
         {book, TFindingKind::MissingFolder, QDir::toNativeSeparators(plan.folder)});
     return plan;
   }
+  // Such a folder would list as empty and every page would pass for missing.
+  if (!IsListableFolder(plan.folder)) {
+    plan.findings.append(
+        {book, TFindingKind::UnreadableFolder, QDir::toNativeSeparators(plan.folder)});
+    return plan;
+  }
   QStringList expected;
   for (const TPageRow &page :
        dm.LoadBookPages(book.code, book.book_no, book.book_type, book.book_duplicated))
@@ -80,6 +87,22 @@ TBookPlan PlanBook(TdmNotary &dm, TFixity &fixity, const QString &officeFolder,
   return plan;
 }
 
+// The folders of an office's archive that are no book folder of its recorded books:
+// leftovers of an import that never reached its end, or copies made by hand.
+QVector<TAuditFinding> UnownedFolders(const QString &officeFolder, const QString &code,
+                                      const QSet<QString> &bookNames) {
+  QVector<TAuditFinding> findings;
+  const QDir office(QDir(officeFolder).filePath(code));
+  const QStringList folders =
+      office.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString &name : folders)
+    if (!bookNames.contains(name))
+      findings.append({{code, {}, {}, {}},
+                       TFindingKind::UnownedFolder,
+                       QDir::toNativeSeparators(office.filePath(name))});
+  return findings;
+}
+
 QString BookText(const TArchiveBook &book) {
   return QStringLiteral(" دفتر ") + book.book_no + QStringLiteral(" از نوع ") + book.book_type +
          book.book_duplicated + QStringLiteral(": ");
@@ -95,6 +118,9 @@ QString TAuditFinding::Text() const {
   QString text;
   switch (kind) {
   case TFindingKind::MissingFolder: text = QStringLiteral("فولدر دفتر وجود ندارد: ") + file; break;
+  case TFindingKind::UnreadableFolder:
+    text = QStringLiteral("فولدر دفتر قابل خواندن نیست: ") + file;
+    break;
   case TFindingKind::MissingPage:
     text = QStringLiteral("فایل ") + file + QStringLiteral(" وجود ندارد");
     break;
@@ -116,6 +142,8 @@ QString TAuditFinding::Text() const {
   case TFindingKind::ChecksumStored:
     text = QStringLiteral("مقدار کنترلی فایل ") + file + QStringLiteral(" ثبت شد");
     break;
+  case TFindingKind::UnownedFolder:
+    return QStringLiteral("پوشه ") + file + QStringLiteral(" به هیچ دفتر ثبت شده ای تعلق ندارد");
   }
   return BookText(book) + text;
 }
@@ -123,6 +151,7 @@ QString TAuditFinding::Text() const {
 QString TAuditFinding::KindName() const {
   switch (kind) {
   case TFindingKind::MissingFolder: return QStringLiteral("missing-folder");
+  case TFindingKind::UnreadableFolder: return QStringLiteral("unreadable-folder");
   case TFindingKind::MissingPage: return QStringLiteral("missing-page");
   case TFindingKind::ChangedFile: return QStringLiteral("changed");
   case TFindingKind::ExtraFile: return QStringLiteral("extra-file");
@@ -130,6 +159,7 @@ QString TAuditFinding::KindName() const {
   case TFindingKind::UnreadableFile: return QStringLiteral("unreadable");
   case TFindingKind::NoChecksum: return QStringLiteral("no-checksum");
   case TFindingKind::ChecksumStored: return QStringLiteral("checksum-stored");
+  case TFindingKind::UnownedFolder: return QStringLiteral("unowned-folder");
   }
   return {};
 }
@@ -152,11 +182,14 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
     TFixity fixity(m_dm);
     std::vector<TBookPlan> plans;
     QStringList paths;
+    QVector<TAuditFinding> unowned;
     for (const TNotaryRow &office : m_dm.ListNotaries()) {
       if (!options.code.isEmpty() && office.code != options.code)
         continue;
+      QSet<QString> bookNames;
       for (const TBookRow &row : m_dm.LoadBook(office.code)) {
         const TArchiveBook book{office.code, row.book_number, row.book_type, row.book_duplicated};
+        bookNames.insert(book.Name());
         if (!options.book.isEmpty() && book.Name().compare(options.book, Qt::CaseInsensitive) != 0)
           continue;
         TBookPlan plan = PlanBook(m_dm, fixity, office.save_path, book);
@@ -165,6 +198,8 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
           paths << QDir(plan.folder).filePath(name);
         plans.push_back(std::move(plan));
       }
+      if (options.book.isEmpty())
+        unowned += UnownedFolders(office.save_path, office.code, bookNames);
     }
 
     const std::vector<TFileDigest> digests =
@@ -204,6 +239,7 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
       result.files += static_cast<int>(plan.names.size());
       result.findings += plan.findings;
     }
+    result.findings += unowned;
     transaction.Commit();
   } catch (const QuillonError &error) {
     result.ok = false;

@@ -10,20 +10,24 @@
 class TdmNotary;
 
 enum class TFindingKind {
-  MissingFolder,   // the book folder is not there
-  MissingPage,     // a page file of the catalogue is not in the folder
-  ChangedFile,     // size or checksum differs from the stored value
-  ExtraFile,       // a file in the book folder that the book does not hold
-  MissingDocument, // the book information document is not in the folder
-  UnreadableFile,  // a file of the book that cannot be read
-  NoChecksum,      // a file without a stored value, so it could not be checked
-  ChecksumStored,  // --record-missing stored the value of such a file (not a finding)
+  MissingFolder,    // the book folder is not there
+  UnreadableFolder, // the book folder is there, but its files cannot be listed
+  MissingPage,      // a page file of the catalogue is not in the folder
+  ChangedFile,      // size or checksum differs from the stored value
+  ExtraFile,        // a file in the book folder that the book does not hold
+  MissingDocument,  // the book information document is not in the folder
+  UnreadableFile,   // a file of the book that cannot be read
+  NoChecksum,       // a file without a stored value, so it could not be checked
+  ChecksumStored,   // --record-missing stored the value of such a file (not a finding)
+  UnownedFolder,    // a folder of the office's archive that no recorded book owns
 };
 
 struct TAuditFinding {
-  TArchiveBook book;
+  TArchiveBook book; // only the office code for UnownedFolder
   TFindingKind kind = TFindingKind::NoChecksum;
-  QString file; // relative to the book folder; the folder itself for MissingFolder
+  // Relative to the book folder; the folder itself for MissingFolder, UnreadableFolder
+  // and UnownedFolder.
+  QString file;
 
   // Damage to the archive: anything but a missing value or a value just stored.
   bool IsFailure() const;
@@ -62,7 +66,8 @@ struct TAuditResult {
 // with their stored size and SHA-256; a missing folder, page or document and
 // every file the book does not hold are reported, and files without a stored
 // value too. The outcome of each book checked to the end is kept as its last
-// audit.
+// audit. An audit of whole offices also reports the folders of their archives
+// that belong to no recorded book, such as those a killed import leaves.
 class TFixityAudit {
 public:
   explicit TFixityAudit(TdmNotary &dm);

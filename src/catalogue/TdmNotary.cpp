@@ -4,10 +4,13 @@
 #include "catalogue/SqlCipher.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TFixity.h"
+#include "core/PartFiles.h"
 #include "core/QuillonError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 const char kSeparator[] = "$$$";
@@ -16,7 +19,47 @@ const char kSeparator[] = "$$$";
 QString InUseText() {
   return QStringLiteral("فایل اطلاعات برنامه در حال استفاده برنامه دیگری است.");
 }
+
+// The refusal of a file that opens as a catalogue but lacks one of its tables.
+QString MissingTableText(const QString &fileName, const QString &table) {
+  return QStringLiteral("فایل اطلاعات برنامه ناقص است و باز نمی شود:\r") + QChar(0x2066) +
+         QDir::toNativeSeparators(fileName) + QChar(0x2069) + QStringLiteral("\rجدول ") + table +
+         QStringLiteral(" در آن وجود ندارد. این فایل تغییری نکرده است؛ آن را با آخرین نسخه "
+                        "پشتیبان جایگزین کنید.");
+}
+
+// A file of no bytes holds nothing to lose: a first start that was cut short
+// before the catalogue was complete.
+bool NoCatalogueYet(const QString &fileName) {
+  const QFileInfo file(fileName);
+  return !file.exists() || (file.isFile() && file.size() == 0);
+}
+
+// The catalogue's own name and nothing else, for recognising its part files.
+QRegularExpression CatalogueNames(const QString &fileName) {
+  return QRegularExpression(QRegularExpression::escape(QFileInfo(fileName).fileName()));
+}
+
+void Execute(sqlite3 *db, const char *sql) {
+  char *error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    throw QuillonError(text);
+  }
+}
 } // namespace
+
+QString MissingCatalogueTable(sqlite3 *db) {
+  for (const char *table : {"NOTARY", "BOOKLET", "BOOKLET_MISSED_ROWS", "BOOKLET_PAGE"}) {
+    SqlStatement q(db, "select 1 from sqlite_master where type = 'table' and name = ? "
+                       "collate nocase");
+    q.bind(1, QString::fromLatin1(table));
+    if (!q.step())
+      return QLatin1String(table);
+  }
+  return {};
+}
 
 QString PackNotaryPath(const QString &folder, const QString &notaryName) {
   if (notaryName.trimmed().isEmpty())
@@ -42,27 +85,24 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
   CloseDatabase();
   m_fileName = fileName;
   m_lastError.clear();
-  const bool creating = !QFileInfo::exists(fileName);
-  const QByteArray path = QFile::encodeName(fileName);
   try {
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-      const QString error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                 : QStringLiteral("unable to open database file");
-      throw QuillonError(error);
+    {
+      // One copy of the program makes a missing catalogue while the others wait;
+      // the first to come also clears what a start cut short left beside it.
+      const QString folder = QFileInfo(fileName).absolutePath();
+      const TFolderRun run(folder, CatalogueNames(fileName),
+                           NoCatalogueYet(fileName) ? TFolderRun::Company::Alone
+                                                    : TFolderRun::Company::Shared);
+      if (NoCatalogueYet(fileName))
+        CreateCatalogueFile(fileName);
     }
-    const QByteArray &password = m_keys.CatalogPassword;
-    if (sqlite3_key(m_db, password.constData(), static_cast<int>(password.size())) != SQLITE_OK)
-      throw QuillonError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    // Reading the schema proves the password: a file made with another
-    // password, or no catalogue at all, fails here.
-    SqlStatement(m_db, "SELECT count(*) FROM sqlite_master").exec();
-
+    // Never created here: a catalogue comes into place only whole.
+    Connect(fileName, SQLITE_OPEN_READWRITE);
     if (!m_lock.Lock(fileName, access == Access::Exclusive))
       throw QuillonError(InUseText());
-
-    if (creating)
-      CreateSchema();
+    // Nothing is written into a file that lacks a table of its own.
+    if (const QString missing = MissingCatalogueTable(m_db); !missing.isEmpty())
+      throw QuillonError(MissingTableText(fileName, missing));
     TFixity::CreateTables(m_db);
     return true;
   } catch (const QuillonError &e) {
@@ -71,10 +111,51 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
     m_lastError = QString::fromUtf8(e.what());
   }
   CloseDatabase();
-  // A catalogue that could not be made completely must not be found next time.
-  if (creating)
-    QFile::remove(fileName);
   return false;
+}
+
+void TdmNotary::Connect(const QString &fileName, int flags) {
+  const QByteArray path = QFile::encodeName(fileName);
+  if (sqlite3_open_v2(path.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+    const QString error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                               : QStringLiteral("unable to open database file");
+    throw QuillonError(error);
+  }
+  const QByteArray &password = m_keys.CatalogPassword;
+  if (sqlite3_key(m_db, password.constData(), static_cast<int>(password.size())) != SQLITE_OK)
+    throw QuillonError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+  // Reading the schema proves the password: a file made with another
+  // password, or no catalogue at all, fails here.
+  SqlStatement(m_db, "SELECT count(*) FROM sqlite_master").exec();
+  // A commit returns only once the journal and the file are on the disk.
+  Execute(m_db, "PRAGMA synchronous = FULL");
+}
+
+void TdmNotary::CreateCatalogueFile(const QString &fileName) {
+  const QString part = UnusedPartName(fileName);
+  const auto removePart = [&part] {
+    QFile::remove(part);
+    QFile::remove(part + QStringLiteral("-journal"));
+  };
+  try {
+    Connect(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    CreateSchema();
+    TFixity::CreateTables(m_db);
+    CloseDatabase();
+    // An empty file in the way holds nothing and is replaced; any other is kept.
+    const auto existing = QFileInfo::exists(fileName) ? OsUtils::TDurableSteps::Existing::Replace
+                                                      : OsUtils::TDurableSteps::Existing::Keep;
+    QString error;
+    if (!OsUtils::TDurableSteps().PutInPlace(part, fileName, &error, existing) &&
+        !QFileInfo::exists(fileName))
+      throw QuillonError(error);
+  } catch (...) {
+    CloseDatabase();
+    removePart();
+    throw;
+  }
+  // Another copy's catalogue may have come first; ours then goes.
+  removePart();
 }
 
 void TdmNotary::CreateSchema() {

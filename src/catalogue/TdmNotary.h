@@ -35,8 +35,11 @@ public:
   TdmNotary(const TdmNotary &) = delete;
   TdmNotary &operator=(const TdmNotary &) = delete;
 
-  // Opens fileName, creating the catalogue when the file does not exist.
-  // On failure returns false and leaves the engine's text in lastError().
+  // Opens fileName, creating the catalogue when the file does not exist or is
+  // empty; a new catalogue is made beside it under a part name and comes into
+  // place only with all its tables. A file that lacks one of the tables is
+  // refused and left as it is. On failure returns false and leaves the reason
+  // in lastError().
   bool OpenDatabase(const QString &fileName, Access access = Access::Shared);
   void CloseDatabase();
   bool IsOpen() const { return m_db != nullptr; }
@@ -111,6 +114,9 @@ public:
   sqlite3 *handle() const { return m_db; }
 
 private:
+  // Opens and keys the connection and proves the password.
+  void Connect(const QString &fileName, int flags);
+  void CreateCatalogueFile(const QString &fileName);
   void CreateSchema();
   // Keeps the reason of a failed changing operation; always false.
   bool Failed(const std::exception &e);
@@ -122,6 +128,10 @@ private:
   QString m_fileName;
   QString m_lastError;
 };
+
+// The first table of the catalogue that db lacks; empty when it has them all.
+// Throws QuillonError when db cannot be read.
+QString MissingCatalogueTable(sqlite3 *db);
 
 // The reason CreateNotary gives for a code that is taken.
 QString NotaryExistsText(const QString &code);

@@ -1,5 +1,7 @@
 #include "core/FileDigest.h"
 
+#include "core/FileHelper.h"
+
 #include <QFile>
 #include <QThread>
 
@@ -25,7 +27,7 @@ struct MdContextDeleter {
 TFileDigest Digest(const QString &fileName, std::vector<char> &buffer) {
   TFileDigest digest;
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+  if (!OpenRegularFile(file, nullptr, QIODevice::Unbuffered))
     return digest;
   const std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)

@@ -9,7 +9,8 @@
 
 // The fixity value of one file: its size and SHA-256, taken in one reading.
 struct TFileDigest {
-  bool read = false; // false when the file could not be opened or read to its end
+  bool read = false; // false when the file could not be opened or read to its end, or
+                     // is no regular file
   int64_t size = 0;
   QString sha256; // 64 lower-case hexadecimal digits
 };

@@ -73,3 +73,25 @@ bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list)
   }
   return !list.isEmpty();
 }
+
+bool OpenRegularFile(QFile &file, QString *error, QIODevice::OpenMode extra) {
+  QString reason;
+  const int fd = OsUtils::OpenRegularFile(file.fileName(), &reason);
+  if (fd < 0) {
+    if (error)
+      *error = reason;
+    return false;
+  }
+  if (!file.open(fd, QIODevice::ReadOnly | extra, QFileDevice::AutoCloseHandle)) {
+    OsUtils::CloseDescriptor(fd);
+    if (error)
+      *error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool IsListableFolder(const QString &folder) {
+  const QFileInfo info(folder);
+  return info.isDir() && info.isReadable() && info.isExecutable();
+}

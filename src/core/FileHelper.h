@@ -3,6 +3,7 @@
 #include "core/OsUtils.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -33,3 +34,14 @@ bool RunProcess(const QStringList &programAndArguments, bool wait,
 QString TimeStampText(const QDateTime &dateTime);
 
 bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list);
+
+// Opens file, by its name, for reading when it is a regular file: a page, a package
+// or a settings file that is a FIFO, a device or a link to one is refused at once
+// instead of blocking or being read forever. extra adds to ReadOnly (Unbuffered).
+// False with the reason in *error. Opened on the system's descriptor, the open file
+// no longer answers fileName().
+bool OpenRegularFile(QFile &file, QString *error, QIODevice::OpenMode extra = {});
+
+// Whether the entries of folder can be listed. A folder this user may not read or
+// enter lists as empty, which must not pass for a folder without files.
+bool IsListableFolder(const QString &folder);

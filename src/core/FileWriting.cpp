@@ -1,6 +1,11 @@
 #include "core/FileWriting.h"
 
+#include "core/FileHelper.h"
+#include "core/OsUtils.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 bool WriteAll(QFileDevice &file, const char *data, qint64 size) {
   while (size > 0) {
@@ -15,10 +20,8 @@ bool WriteAll(QFileDevice &file, const char *data, qint64 size) {
 
 bool CopyToNewFile(const QString &source, const QString &target, QString *error) {
   QFile from(source);
-  if (!from.open(QIODevice::ReadOnly)) {
-    *error = QStringLiteral("%1: %2").arg(source, from.errorString());
+  if (!OpenRegularFile(from, error))
     return false;
-  }
   QFile to(target);
   if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
     *error = QStringLiteral("%1: %2").arg(target, to.errorString());
@@ -46,4 +49,12 @@ bool CopyToNewFile(const QString &source, const QString &target, QString *error)
   to.close();
   to.remove();
   return false;
+}
+
+bool CommitDurably(QSaveFile &file, QString *error) {
+  if (!file.commit()) {
+    *error = file.errorString();
+    return false;
+  }
+  return OsUtils::SyncPath(QFileInfo(file.fileName()).absolutePath(), error);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFileDevice;
+class QSaveFile;
 
 // Writes all of size bytes to file. A short write is followed by another, so
 // that a failure (a full disk, a size limit) leaves the system's reason in
@@ -14,3 +15,8 @@ bool WriteAll(QFileDevice &file, const char *data, qint64 size);
 // replaced. On failure returns false, removes what was written and leaves the
 // system's reason in *error.
 bool CopyToNewFile(const QString &source, const QString &target, QString *error);
+
+// Commits a file written through QSaveFile (which syncs it and only then gives it
+// its name) and syncs the folder holding the name, so that the name outlives a
+// power cut too. On failure returns false and leaves the reason in *error.
+bool CommitDurably(QSaveFile &file, QString *error);

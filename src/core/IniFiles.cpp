@@ -1,5 +1,7 @@
 #include "core/IniFiles.h"
 
+#include "core/FileHelper.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -120,7 +122,9 @@ bool IniFileIsPlain(const QString &path) {
   if (!QFileInfo::exists(path))
     return true;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!OpenRegularFile(file, nullptr))
     return false;
-  return IniTextIsPlain(file.readAll());
+  // Read up to one byte past the limit: the size may change meanwhile.
+  const QByteArray text = file.read(kMaxSettingsFileSize + 1);
+  return text.size() <= kMaxSettingsFileSize && IniTextIsPlain(text);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // QSettings turns a value written as "@Variant(...)" or "@DateTime(...)" into an
 // object read from a binary stream, trusting the sizes it finds there: a few
@@ -13,6 +14,10 @@
 // starts with one of those serialized objects.
 bool IniTextIsPlain(const QByteArray &text);
 
+// The settings files hold a few short lines; a larger one is not read at all.
+constexpr qint64 kMaxSettingsFileSize = 64 * 1024;
+
 // The same for a file; a file that does not exist is plain, one that cannot be
-// read is not.
+// read is not, nor one that is no regular file (a FIFO, a device, a link to
+// one) or is larger than kMaxSettingsFileSize.
 bool IniFileIsPlain(const QString &path);

@@ -13,6 +13,16 @@ QString LeadingZeros(const QString &text, int count) {
   return padded.right(count);
 }
 
+QString OfficeCodeRefusal(const QString &text) {
+  const QString code = text.trimmed();
+  for (const QChar c : code)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+      return QStringLiteral("کد دفترخانه فقط از رقم تشکیل می شود!");
+  if (code.size() > 5)
+    return QStringLiteral("کد دفترخانه نمی تواند بیش از پنج رقم باشد!");
+  return {};
+}
+
 int CheckNationalID(const QString &nin) {
   if (nin.length() < 8)
     return -1;

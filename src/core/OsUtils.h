@@ -2,7 +2,8 @@
 
 // Everything the programs ask of the operating system beyond Qt: starting and
 // stopping the image processors, noticing their end, locking the catalogue,
-// large page buffers, and a few questions about files and the terminal. This
+// large page buffers, putting finished files durably into place, and a few
+// questions about files and the terminal. This
 // is the only place that includes system headers; a build for another desktop
 // system replaces OsUtilsPosix.cpp and nothing else.
 
@@ -28,8 +29,11 @@ struct TProcessEnd {
 };
 
 // Starts programAndArguments[0] (a path, not searched for) in a process group
-// of its own that ends with the calling process. False when it cannot be
-// started. With wait, blocks until the child ends; *pid receives its id.
+// of its own. The child is killed when the calling thread ends (on Linux the
+// parent's death signal follows the thread that forked), so call it from a
+// thread that lives as long as the child should: the interface thread. False
+// when it cannot be started. With wait, blocks until the child ends; *pid
+// receives its id.
 bool StartProcess(const QStringList &programAndArguments, bool wait, ProcessId *pid);
 // True when the child has ended, which is then collected; never blocks.
 bool CollectIfEnded(ProcessId pid, TProcessEnd &end);
@@ -54,9 +58,13 @@ public:
 
   bool Lock(const QString &fileName, bool exclusive);
   void Unlock();
+  // The last Lock failed because another holder has the file (rather than
+  // because it could not be opened).
+  bool busy() const { return m_busy; }
 
 private:
   int m_fd = -1;
+  bool m_busy = false;
 };
 
 // Memory of at least kLargeBlock bytes straight from the system, in large
@@ -69,6 +77,39 @@ void FreeLargeBlock(void *block, size_t size);
 // of mapping and unmapping each one; for processes that allocate pages over
 // and over.
 void KeepLargeBlocksInHeap();
+
+// Opens fileName for reading when it is a regular file (after any symbolic link),
+// without ever waiting on what it opened: a FIFO, a device, a socket or a folder
+// is refused. Returns the descriptor (closed with CloseDescriptor), or -1 with
+// the reason in *error.
+int OpenRegularFile(const QString &fileName, QString *error = nullptr);
+
+// Flushes a file's data, or a folder's entries, to the disk. False, with the
+// system's reason in *error, when it cannot be opened or flushed.
+bool SyncPath(const QString &path, QString *error = nullptr);
+// Gives from the name to, in one step; fails, changing nothing, when to
+// exists (or, with replace, replaces it in the same step).
+bool RenamePath(const QString &from, const QString &to, bool replace, QString *error = nullptr);
+
+// How a finished file reaches its name so that a power cut leaves either the
+// state before or the state after, never a name without its data. Each step
+// is virtual, so that a test can stand in for the disk and watch the order.
+class TDurableSteps {
+public:
+  virtual ~TDurableSteps() = default;
+  virtual bool SyncFile(const QString &fileName, QString *error) const;
+  virtual bool SyncFolder(const QString &folder, QString *error) const;
+  virtual bool Rename(const QString &from, const QString &to, bool replace, QString *error) const;
+
+  enum class Existing { Keep, Replace };
+  // The file's data synced, the file renamed to `to` without replacing
+  // anything (unless told to replace), then the folder now holding the name
+  // synced. from may also be a folder, whose entries are synced first. False,
+  // with the reason in *error, at the first step that fails; the name is
+  // then in place only when the rename was done.
+  bool PutInPlace(const QString &from, const QString &to, QString *error = nullptr,
+                  Existing existing = Existing::Keep) const;
+};
 
 // True when the current user may create files in the folder: it exists, its
 // file system is not read-only, and its permissions allow it.

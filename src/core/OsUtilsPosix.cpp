@@ -1,10 +1,14 @@
 #include "core/OsUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -38,6 +42,17 @@ TProcessEnd EndOf(int status) {
     end.signal = WTERMSIG(status);
   }
   return end;
+}
+
+QString SystemError(const QString &path, int error) {
+  return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                      QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool Failed(QString *error, const QString &path, int code) {
+  if (error)
+    *error = SystemError(path, code);
+  return false;
 }
 
 bool InGroup(gid_t gid) {
@@ -162,10 +177,12 @@ void CloseDescriptor(int fd) {
 
 bool TFileLock::Lock(const QString &fileName, bool exclusive) {
   Unlock();
-  m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  m_busy = false;
+  m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (m_fd < 0)
     return false;
   if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    m_busy = errno == EWOULDBLOCK;
     Unlock();
     return false;
   }
@@ -216,6 +233,108 @@ void KeepLargeBlocksInHeap() {
 #endif
   });
 #endif
+}
+
+int OpenRegularFile(const QString &fileName, QString *error) {
+  int fd;
+  // Opening a FIFO for reading would wait for a writer; O_NONBLOCK never waits.
+  while ((fd = ::open(QFile::encodeName(fileName).constData(),
+                      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) {
+    Failed(error, fileName, errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int code = errno;
+    ::close(fd);
+    Failed(error, fileName, code);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(info.st_mode))
+      Failed(error, fileName, EISDIR);
+    else if (error)
+      *error = QStringLiteral("%1: not a regular file").arg(QDir::toNativeSeparators(fileName));
+    return -1;
+  }
+  // Reads of a regular file never wait anyway; the flag is taken off for the libraries.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool SyncPath(const QString &path, QString *error) {
+  int fd;
+  while ((fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) <
+             0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0)
+    return Failed(error, path, errno);
+  int result;
+  while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+  }
+  const int code = errno;
+  ::close(fd);
+  // A file system that cannot flush a folder keeps its entries in order by itself.
+  if (result != 0 && code != EINVAL)
+    return Failed(error, path, code);
+  return true;
+}
+
+bool RenamePath(const QString &from, const QString &to, bool replace, QString *error) {
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  if (replace) {
+    if (::rename(source.constData(), target.constData()) != 0)
+      return Failed(error, to, errno);
+    return true;
+  }
+  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+      0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS)
+    return Failed(error, to, errno);
+  // A file system without the flag: a second name, then the first one removed;
+  // link never replaces. A folder cannot be linked and is renamed after a look.
+  if (::link(source.constData(), target.constData()) == 0) {
+    ::unlink(source.constData());
+    return true;
+  }
+  if (errno != EPERM || !QFileInfo(from).isDir())
+    return Failed(error, to, errno);
+  if (QFileInfo::exists(to))
+    return Failed(error, to, EEXIST);
+  if (::rename(source.constData(), target.constData()) != 0)
+    return Failed(error, to, errno);
+  return true;
+}
+
+bool TDurableSteps::SyncFile(const QString &fileName, QString *error) const {
+  return SyncPath(fileName, error);
+}
+
+bool TDurableSteps::SyncFolder(const QString &folder, QString *error) const {
+  return SyncPath(folder, error);
+}
+
+bool TDurableSteps::Rename(const QString &from, const QString &to, bool replace,
+                           QString *error) const {
+  return RenamePath(from, to, replace, error);
+}
+
+bool TDurableSteps::PutInPlace(const QString &from, const QString &to, QString *error,
+                               Existing existing) const {
+  QString reason;
+  const bool done = SyncFile(from, &reason) &&
+                    Rename(from, to, existing == Existing::Replace, &reason) &&
+                    SyncFolder(QFileInfo(to).absolutePath(), &reason);
+  if (!done && error)
+    *error = reason;
+  return done;
 }
 
 bool UserCanWriteFolder(const QString &folder) {

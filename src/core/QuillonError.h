@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <exception>
+#include <new>
 #include <stdexcept>
 
 // The one exception type of the logic: it carries a message that can be shown
@@ -14,3 +16,23 @@ public:
 private:
   QString m_message;
 };
+
+// An error that escapes every handler ends each program with this exit code and
+// EscapedErrorText, never with an abort.
+constexpr int kEscapedErrorExit = 3;
+
+inline QString EscapedErrorText(const std::exception_ptr &error) {
+  QString what;
+  try {
+    std::rethrow_exception(error);
+  } catch (const QuillonError &e) {
+    what = e.message();
+  } catch (const std::bad_alloc &) {
+    what = QStringLiteral("حافظه کافی نیست");
+  } catch (const std::exception &e) {
+    what = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    what = QStringLiteral("خطای نامشخص");
+  }
+  return QStringLiteral("خطای پیش بینی نشده ای رخ داد و برنامه متوقف شد:\n") + what;
+}

@@ -2,6 +2,7 @@
 #include "imaging/ImageDecoders.h"
 #include "imaging/PageWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -15,7 +16,7 @@ uint16_t U16(const uint8_t *p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-enum : uint32_t { kRgb = 0, kBitFields = 3, kAlphaBitFields = 6 };
+enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
 // One colour channel of a 16- or 32-bit pixel, scaled to 8 bits.
 struct TChannelMask {
@@ -36,6 +37,76 @@ struct TChannelMask {
     return static_cast<uint8_t>((uint64_t(value) * 255 + max / 2) / max);
   }
 };
+
+// Run-length coded rows (RLE8 or RLE4), in the order they are stored: runs of
+// one index, or of two alternating ones for four bits; literal stretches;
+// ends of rows; moves ahead; the end of the picture. Pixels a move or an early
+// end skips take the palette's first colour.
+void DecodeRunLengths(const uint8_t *data, const uint8_t *end, int width, int bitCount,
+                      const std::array<uint8_t, 256 * 3> &palette, TPageWriter &writer) {
+  const auto damaged = [] {
+    return TCodecError("the BMP run-length data ends before the picture does");
+  };
+  uint8_t *row = nullptr;
+  int x = 0;
+  const auto startRow = [&] {
+    writer.Acquire(1, &row);
+    for (int i = 0; i < width; ++i)
+      std::memcpy(row + 3 * i, palette.data(), 3);
+  };
+  // False once the picture has all its rows.
+  const auto nextRow = [&] {
+    writer.Release(1);
+    row = nullptr;
+    if (writer.Complete())
+      return false;
+    startRow();
+    return true;
+  };
+  // Pixels beyond the row's end are dropped.
+  const auto put = [&](unsigned index) {
+    if (x < width) {
+      std::memcpy(row + 3 * x, &palette[3 * index], 3);
+      ++x;
+    }
+  };
+  const auto nibble = [](uint8_t byte, int i) { return i % 2 == 0 ? byte >> 4 : byte & 0x0F; };
+  startRow();
+  for (;;) {
+    if (end - data < 2)
+      throw damaged();
+    const uint8_t count = data[0], code = data[1];
+    data += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i)
+        put(bitCount == 8 ? code : nibble(code, i));
+    } else if (code == 0) { // end of the row
+      x = 0;
+      if (!nextRow())
+        return;
+    } else if (code == 1) { // end of the picture
+      break;
+    } else if (code == 2) { // move right and down
+      if (end - data < 2)
+        throw damaged();
+      const int right = data[0], down = data[1];
+      data += 2;
+      for (int i = 0; i < down; ++i)
+        if (!nextRow())
+          return;
+      x = std::min(x + right, width);
+    } else { // `code` literal pixels, padded to an even number of bytes
+      const size_t bytes = bitCount == 8 ? code : (size_t(code) + 1) / 2;
+      if (size_t(end - data) < bytes)
+        throw damaged();
+      for (int i = 0; i < code; ++i)
+        put(bitCount == 8 ? data[i] : nibble(data[i / 2], i));
+      data += std::min(size_t(end - data), bytes + bytes % 2);
+    }
+  }
+  while (nextRow()) {
+  }
+}
 } // namespace
 
 void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
@@ -44,7 +115,8 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
   const uint32_t pixelOffset = U32(data + 10);
   const uint32_t headerSize = U32(data + 14);
   if (headerSize != 12 && headerSize < 40)
-    throw TCodecError("unsupported BMP header of " + std::to_string(headerSize) + " bytes");
+    throw TCodecError("unsupported BMP header of " + std::to_string(headerSize) + " bytes",
+                      TImageFault::Unsupported);
   if (14 + uint64_t(headerSize) > size)
     throw TCodecError("the BMP header is incomplete");
   const uint8_t *h = data + 14;
@@ -72,7 +144,8 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
   size_t paletteOffset = 14 + headerSize;
   if (compression == kBitFields || compression == kAlphaBitFields) {
     if (bitCount != 16 && bitCount != 32)
-      throw TCodecError("unsupported BMP bit fields with " + std::to_string(bitCount) + " bits");
+      throw TCodecError("unsupported BMP bit fields with " + std::to_string(bitCount) + " bits",
+                        TImageFault::Unsupported);
     const uint8_t *masks = h + 40;
     if (headerSize == 40) {
       paletteOffset += compression == kAlphaBitFields ? 16 : 12;
@@ -96,10 +169,13 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
       green = TChannelMask(0x0000FF00);
       blue = TChannelMask(0x000000FF);
     } else if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) {
-      throw TCodecError("unsupported BMP with " + std::to_string(bitCount) + " bits per pixel");
+      throw TCodecError("unsupported BMP with " + std::to_string(bitCount) + " bits per pixel",
+                        TImageFault::Unsupported);
     }
-  } else {
-    throw TCodecError("unsupported BMP compression " + std::to_string(compression));
+  } else if (!(compression == kRle8 && bitCount == 8) && !(compression == kRle4 && bitCount == 4)) {
+    throw TCodecError("unsupported BMP compression " + std::to_string(compression) + " with " +
+                          std::to_string(bitCount) + " bits per pixel",
+                      TImageFault::Unsupported);
   }
 
   // Indices beyond the palette read black.
@@ -120,6 +196,17 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
   if (width > TPageWriter::kMaxSide || height > TPageWriter::kMaxSide || width <= 0 || height <= 0)
     writer.Begin(static_cast<int>(std::min<int64_t>(width, 1 << 30)),
                  static_cast<int>(std::min<int64_t>(height, 1 << 30))); // refuses it
+  if (compression == kRle8 || compression == kRle4) {
+    if (pixelOffset > size)
+      throw TCodecError("the file ends before the BMP pixel data does");
+    // Bottom-up pictures, the usual kind, are coded bottom row first.
+    if (!topDown)
+      writer.RowsBottomUp();
+    writer.Begin(static_cast<int>(width), static_cast<int>(height));
+    DecodeRunLengths(data + pixelOffset, data + size, static_cast<int>(width), bitCount, palette,
+                     writer);
+    return;
+  }
   const size_t stride = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
   if (pixelOffset > size || (size - pixelOffset) / stride < size_t(height))
     throw TCodecError("the file ends before the BMP pixel data does");

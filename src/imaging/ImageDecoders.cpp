@@ -28,7 +28,9 @@ void DecodeImage(const uint8_t *data, size_t size, TPageWriter &writer) {
   case TImageFormat::Bmp: return DecodeBmp(data, size, writer);
   case TImageFormat::Unknown: break;
   }
-  throw TCodecError(size == 0 ? "the file is empty" : "it is not a JPEG, PNG, TIFF or BMP image");
+  if (size == 0)
+    throw TCodecError("the file is empty");
+  throw TCodecError("it is not a JPEG, PNG, TIFF or BMP image", TImageFault::Unsupported);
 }
 
 void MakeBlackAndWhite(uint8_t *row, int width) {

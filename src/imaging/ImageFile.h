@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/CodecError.h"
 #include "imaging/PageBudget.h"
 #include "imaging/RgbImage.h"
 
@@ -18,5 +19,8 @@ size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer);
 // Throws QuillonError naming the file and the reason.
 TRgbImage LoadImageFile(const QString &fileName, size_t memoryBudget = kDefaultPageBudget);
 
-// The message of a failed read: the file and the reason.
-QString ImageReadError(const QString &fileName, const QString &reason);
+// The operator's message for an image that cannot be taken: a Persian
+// sentence naming the file and what is wrong, then the technical reason, in
+// the library's words, in parentheses.
+QString ImageReadError(const QString &fileName, TImageFault fault, const QString &reason);
+QString ImageReadError(const QString &fileName, const TCodecError &error);

@@ -9,26 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/JpegCoefficients.h"
 #include "imaging/JpegErrors.h"
 
 namespace {
-
-// A progressive or multi-scan stream is decoded from libjpeg's coefficients of
-// the whole image, kept until the last scan.
-size_t CoefficientBytes(const jpeg_decompress_struct &cinfo) {
-  if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components)
-    return 0;
-  size_t bytes = 0;
-  for (int c = 0; c < cinfo.num_components; ++c) {
-    const jpeg_component_info &comp = cinfo.comp_info[c];
-    const size_t h = size_t(std::max(comp.h_samp_factor, 1));
-    const size_t v = size_t(std::max(comp.v_samp_factor, 1));
-    const size_t across = (size_t(comp.width_in_blocks) + h - 1) / h * h;
-    const size_t down = (size_t(comp.height_in_blocks) + v - 1) / v * v;
-    bytes += across * down * sizeof(JBLOCK);
-  }
-  return bytes;
-}
 
 void ReadRgb(jpeg_decompress_struct &cinfo, TPageWriter &writer) {
   JSAMPROW rows[32];
@@ -81,7 +65,7 @@ void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
   std::vector<uint8_t> cmykRows;
   d.cinfo.err = StrictJpegErrors(errors);
   if (setjmp(errors.jump))
-    throw TCodecError(errors.message);
+    throw TCodecError(errors.message, JpegFault(errors.code));
 
   jpeg_create_decompress(&d.cinfo);
   d.created = true;
@@ -99,7 +83,7 @@ void DecodeJpeg(const uint8_t *data, size_t size, TPageWriter &writer) {
   // The default DCT and upsampling, at full scale: the measures depend on them.
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   if (d.cinfo.image_width > 0 && d.cinfo.image_width <= JDIMENSION(TPageWriter::kMaxSide)) {
-    writer.CountAlso(CoefficientBytes(d.cinfo));
+    writer.CountAlso(JpegCoefficientBytes(d.cinfo));
     if (cmyk)
       writer.CountAlso(size_t(d.cinfo.image_width) * 4 * 32);
   }

@@ -7,18 +7,42 @@
 // jpeglib.h must come first: jerror.h relies on its types.
 #include <jerror.h>
 
+#include "imaging/CodecError.h"
+
 // libjpeg reports a fatal error by calling error_exit, which must not return:
 // the codec jumps back to the setjmp of its caller with the library's text.
 struct TJpegErrors {
   jpeg_error_mgr pub;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  int code; // libjpeg's message code
 };
 
 [[noreturn]] inline void FailJpeg(j_common_ptr cinfo) {
   auto *errors = reinterpret_cast<TJpegErrors *>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, errors->message);
+  errors->code = cinfo->err->msg_code;
   longjmp(errors->jump, 1);
+}
+
+// What a failure of libjpeg tells the operator: a kind of JPEG it does not
+// decode (12-bit or lossless data, arithmetic coding left out), a picture too
+// large for it or for memory, or else a damaged or truncated stream.
+inline TImageFault JpegFault(int code) {
+  switch (code) {
+  case JERR_ARITH_NOTIMPL:
+  case JERR_BAD_PRECISION:
+  case JERR_CCIR601_NOTIMPL:
+  case JERR_COMPONENT_COUNT:
+  case JERR_CONVERSION_NOTIMPL:
+  case JERR_NOTIMPL:
+  case JERR_NOT_COMPILED:
+  case JERR_SOF_UNSUPPORTED: return TImageFault::Unsupported;
+  case JERR_IMAGE_TOO_BIG:
+  case JERR_WIDTH_OVERFLOW: return TImageFault::TooLarge;
+  case JERR_OUT_OF_MEMORY: return TImageFault::OutOfMemory;
+  default: return TImageFault::Damaged;
+  }
 }
 
 // A damaged or truncated stream is only a warning to libjpeg, which then

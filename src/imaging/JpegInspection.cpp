@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imaging/JpegCoefficients.h"
 #include "imaging/JpegErrors.h"
 
 namespace {
@@ -111,7 +112,7 @@ bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text) {
   return true;
 }
 
-TJpegInspection InspectJpeg(const uint8_t *data, size_t size) {
+TJpegInspection InspectJpeg(const uint8_t *data, size_t size, const TInspectAdmission &admit) {
   // Both are made before setjmp, so a jump back never skips their clean-up.
   TJpegDecompressor d;
   TJpegErrors errors;
@@ -140,6 +141,9 @@ TJpegInspection InspectJpeg(const uint8_t *data, size_t size) {
   d.cinfo.do_fancy_upsampling = FALSE;
   if (d.cinfo.jpeg_color_space == JCS_YCbCr || d.cinfo.jpeg_color_space == JCS_GRAYSCALE)
     d.cinfo.out_color_space = JCS_GRAYSCALE;
+  // Called outside libjpeg: what it throws unwinds through this frame only.
+  if (admit)
+    admit(result.width, result.height, JpegCoefficientBytes(d.cinfo));
   jpeg_start_decompress(&d.cinfo);
   // libjpeg owns the row, so a jump back from an error leaves nothing to free here.
   JSAMPARRAY rows = (*d.cinfo.mem->alloc_sarray)(

@@ -39,6 +39,7 @@ size_t PageBufferBytes(int width, int height, bool encoded) {
 void CheckPageBudget(int width, int height, size_t needed, size_t budget) {
   if (needed > budget)
     throw TCodecError("its " + std::to_string(width) + " x " + std::to_string(height) +
-                      " pixels need about " + MiB(needed) + ", above the memory budget of " +
-                      MiB(budget) + " for one page");
+                          " pixels need about " + MiB(needed) + ", above the memory budget of " +
+                          MiB(budget) + " for one page",
+                      TImageFault::TooLarge);
 }

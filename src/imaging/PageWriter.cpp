@@ -52,8 +52,9 @@ void TPageWriter::Begin(int width, int height) {
     throw TCodecError("the image has no pixels");
   if (width > kMaxSide || height > kMaxSide)
     throw TCodecError("its declared size " + std::to_string(width) + " x " +
-                      std::to_string(height) + " is above the limit of " +
-                      std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels");
+                          std::to_string(height) + " is above the limit of " +
+                          std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels",
+                      TImageFault::TooLarge);
   m_neededBytes = PageBufferBytes(width, height, m_encoded) + m_otherBytes + kPageFixedBytes;
   CheckPageBudget(width, height, m_neededBytes, m_budget);
   m_storedWidth = width;

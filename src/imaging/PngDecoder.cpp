@@ -59,10 +59,10 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
   TPngReader r;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, FailPng, IgnorePngWarning);
   if (!r.png)
-    throw TCodecError("out of memory");
+    throw TCodecError("out of memory", TImageFault::OutOfMemory);
   r.info = png_create_info_struct(r.png);
   if (!r.info)
-    throw TCodecError("out of memory");
+    throw TCodecError("out of memory", TImageFault::OutOfMemory);
   png_set_read_fn(r.png, &source, ReadPng);
   if (setjmp(png_jmpbuf(r.png)))
     throw TCodecError(source.message);
@@ -88,7 +88,7 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
   png_read_update_info(r.png, r.info);
   const int channels = png_get_channels(r.png, r.info);
   if (channels != 3 && channels != 4)
-    throw TCodecError("unsupported PNG pixel layout");
+    throw TCodecError("unsupported PNG pixel layout", TImageFault::Unsupported);
 
   const size_t rowBytes = size_t(width) * size_t(channels);
   // Interlaced passes revisit every row, so such an image is read whole first;

@@ -29,7 +29,7 @@ namespace {
 constexpr double kPageInches = 3500.0 / 127.0;
 
 QString WriteError(const QString &fileName, const QString &reason) {
-  return QStringLiteral("Cannot write the page %1: %2")
+  return QStringLiteral("فایل صفحه «%1» نوشته نمی شود. (%2)")
       .arg(QDir::toNativeSeparators(fileName), reason);
 }
 
@@ -56,8 +56,9 @@ void WriteWhole(const QString &fileName, const uint8_t *data, size_t size) {
     throw QuillonError(WriteError(fileName, file.errorString()));
   if (!WriteAll(file, reinterpret_cast<const char *>(data), qint64(size)))
     throw QuillonError(WriteError(fileName, file.errorString()));
-  if (!file.commit())
-    throw QuillonError(WriteError(fileName, file.errorString()));
+  QString error;
+  if (!CommitDurably(file, &error))
+    throw QuillonError(WriteError(fileName, error));
 }
 } // namespace
 
@@ -70,8 +71,9 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
     return Process(loadFn, saveFN, hiddenText, keys);
   } catch (const std::bad_alloc &) {
     throw QuillonError(ImageReadError(
-        loadFn, QStringLiteral("there is not enough memory for the page (memory budget %1 MiB)")
-                    .arg(pageMemoryBudget >> 20)));
+        loadFn, TImageFault::OutOfMemory,
+        QStringLiteral("there is not enough memory for the page; memory budget %1 MiB")
+            .arg(pageMemoryBudget >> 20)));
   }
 }
 
@@ -91,15 +93,16 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   writer.HonourOrientation();
   writer.LimitMemory(pageMemoryBudget);
   writer.CountAlso(workspace->file.capacity());
-  if (DoResize)
-    writer.ExpectEncoding();
+  // A page is judged by what archiving it costs, whether or not it is written now,
+  // so that checking a page and importing it refuse the same pages.
+  writer.ExpectEncoding();
   TGreyLattice grey;
   if (MakeFingerprint)
     writer.GatherGrey(grey);
   try {
     DecodeImage(bytes, size, writer);
   } catch (const TCodecError &e) {
-    throw QuillonError(ImageReadError(loadFn, QString::fromStdString(e.what())));
+    throw QuillonError(ImageReadError(loadFn, e));
   }
   const TRgbView page = writer.page();
   result.WID = page.width;

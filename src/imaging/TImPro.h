@@ -31,7 +31,8 @@ public:
   bool MakeFingerprint = false;
   int thumbnailWidth = 160;
   // A page whose estimated memory is above this is refused before it is decoded
-  // (PageBudget.h); an allocation failure fails the call.
+  // (PageBudget.h), with or without DoResize: the estimate is always that of
+  // archiving the page. An allocation failure fails the call.
   size_t pageMemoryBudget = kDefaultPageBudget;
 
   // Decodes loadFn (JPEG, PNG, BMP or TIFF, recognised from the content) as

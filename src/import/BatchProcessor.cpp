@@ -35,8 +35,8 @@ QString NewRunToken() {
          QString::number(QRandomGenerator::system()->generate(), 36);
 }
 
-// "kk.bin" and "kk-<token>.bin" with their results and failure lists; the processed
-// pages beside them are JPEGs and stay.
+// "kk.bin" and "kk-<token>.bin" with their results and failure lists, of this run and
+// of earlier ones; the processed pages beside them are JPEGs and stay.
 void RemoveExchangeFiles(const QString &folder) {
   const QDir dir(folder);
   const QStringList names =
@@ -220,6 +220,8 @@ void TBatchProcessor::Cancel() {
   m_endNoticed.stop();
   m_state = State::Cancelled;
   StopProcesses(1000, true);
+  // The temporary folder becomes the book's archive folder: only pages may stay.
+  RemoveExchangeFiles(m_settings.tempFolder);
 }
 
 std::vector<OsUtils::ProcessId> TBatchProcessor::runningProcesses() const {
@@ -369,6 +371,8 @@ void TBatchProcessor::Finish() {
   m_state = State::Finished;
   // Processes that delivered are only left to exit; give them a moment before forcing it.
   StopProcesses(2000, false);
+  // Everything the ranges delivered has been read; the folder keeps only the pages.
+  RemoveExchangeFiles(m_settings.tempFolder);
   if (m_onFinished) {
     const FinishedHandler handler = m_onFinished;
     handler(outcome);

@@ -40,7 +40,7 @@ const TBookType kBookTypes[BookTypeCount] = {
 QString SampleCameraText(const TBookInfo &page) {
   QFile file(QDir(page.save_path.text()).filePath(page.file_name.text()));
   QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly))
+  if (OpenRegularFile(file, nullptr))
     bytes = file.readAll();
   const TExifBlock exif = TExifBlock::Read(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                            static_cast<size_t>(bytes.size()));

@@ -27,38 +27,51 @@ const QString kBookFailed = QStringLiteral("خطا در ورود دفتر");
 // back into the temporary folder and every page given its old name again.
 class TDiskChanges {
 public:
-  TDiskChanges(QString tempFolder, QString archiveFolder)
-      : m_temp(std::move(tempFolder)), m_archive(std::move(archiveFolder)), m_folder(m_temp) {}
+  TDiskChanges(const OsUtils::TDurableSteps &steps, QString tempFolder, QString archiveFolder)
+      : m_steps(steps), m_temp(std::move(tempFolder)), m_archive(std::move(archiveFolder)),
+        m_folder(m_temp) {}
 
-  bool RenamePage(const QString &from, const QString &to) {
+  // The page's data is flushed before it takes its name; the name itself is flushed
+  // with the folder when the folder moves.
+  bool RenamePage(const QString &from, const QString &to, QString *error) {
     if (from == to)
-      return true;
-    if (!QDir(m_temp).rename(from, to))
+      return m_steps.SyncFile(QDir(m_temp).filePath(from), error);
+    const QDir temp(m_temp);
+    if (!m_steps.SyncFile(temp.filePath(from), error) ||
+        !m_steps.Rename(temp.filePath(from), temp.filePath(to), false, error))
       return false;
     // The pages are renamed back wherever the folder is by then.
     m_undo.Add([this, from, to] { QDir(m_folder).rename(to, from); });
     return true;
   }
 
-  bool MoveFolder() {
-    if (!QDir().rename(m_temp, m_archive))
+  // The temporary folder, its page names flushed, becomes the archive folder, and the
+  // office folder holding that name is flushed.
+  bool MoveFolder(QString *error) {
+    const bool placed = m_steps.PutInPlace(m_temp, m_archive, error);
+    if (QFileInfo::exists(m_temp))
       return false;
+    // Renamed, even when a later step failed.
     m_folder = m_archive;
     m_undo.Add([this] {
       if (QDir().rename(m_archive, m_temp))
         m_folder = m_temp;
     });
-    return true;
+    return placed;
   }
 
   void SetDocument(const QString &fileName) {
     m_undo.Add([fileName] { QFile::remove(fileName); });
   }
 
+  // The archive folder with the document's name on the disk.
+  bool SyncArchive(QString *error) const { return m_steps.SyncFolder(m_archive, error); }
+
   // The recording is committed: everything stays.
   void Keep() { m_undo.Disarm(); }
 
 private:
+  const OsUtils::TDurableSteps &m_steps;
   QString m_temp;
   QString m_archive;
   QString m_folder;     // where the pages are now
@@ -105,7 +118,7 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
   // Whatever way the recording is left before its commit, the transaction is rolled
   // back and then the disk put back, both before the operator is told why.
   const auto record = [&]() -> QString {
-    TDiskChanges changes(temp, archive);
+    TDiskChanges changes(*m_steps, temp, archive);
     TTransactionScope transaction(m_dm);
     const QString importDate = SolarDateText(QDate::currentDate(), QString(), true);
     if (!m_dm.CreateBook(code, book_no, book_type, book_duplicated, importDate, total,
@@ -122,15 +135,19 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
       const QString pageFile = PageFileName(code, book_no, book_type, page.page_number.text(),
                                             page.row_duplicated.text());
       // A page file left under its name would otherwise be archived instead of this page.
-      if (!changes.RenamePage(processed, pageFile))
-        return kBookFailed + QLatin1Char('\r') + tempDir.filePath(pageFile);
+      QString error;
+      if (!changes.RenamePage(processed, pageFile, &error))
+        return kBookFailed + QLatin1Char('\r') + error;
       prompts.Progress(i + 1, total);
       if (!m_dm.CreatePage(code, page))
         return kBookFailed;
     }
 
-    if (!changes.MoveFolder())
-      return QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!");
+    QString error;
+    if (!changes.MoveFolder(&error))
+      return QFileInfo::exists(temp)
+                 ? QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!")
+                 : kBookFailed + QLatin1Char('\r') + error;
     // The document is read from this transaction's rows and written before the commit,
     // so that a book is never recorded without it.
     const QString document = BookInfoFileName(code, book_no, book_type, book_duplicated);
@@ -144,6 +161,8 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
                                page.row_duplicated.text());
     archived << document;
     TFixity(m_dm).StoreBook({code, book_no, book_type, book_duplicated}, archive, archived);
+    if (!changes.SyncArchive(&error))
+      return kBookFailed + QLatin1Char('\r') + error;
     transaction.Commit();
     changes.Keep();
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OsUtils.h"
 #include "import/BookHelper.h"
 #include "import/TBookImport.h"
 
@@ -18,9 +19,10 @@ struct TRecordResult {
 // Recording a reviewed book: the book row with its missed rows and one page row per
 // page in one catalogue transaction, the processed files renamed to their page file
 // names, the temporary folder turned into the archive folder and the book information
-// document written there. Any failure undoes all of it: the transaction is rolled
-// back, the folder and the files get their old names again and the document is
-// removed, so that the operator can simply try again.
+// document written there. Every page and the book folder are on the disk under their
+// new names before the transaction is committed. Any failure undoes all of it: the
+// transaction is rolled back, the folder and the files get their old names again and
+// the document is removed, so that the operator can simply try again.
 class TBookRecorder {
 public:
   TBookRecorder(TdmNotary &dm, TImportOffice office);
@@ -34,7 +36,12 @@ public:
   TRecordResult Record(const TPageList &pages, const TMissedRows &missedRows,
                        TImportPrompts &prompts);
 
+  // The disk steps to use instead of the system's (a test's stand-in).
+  void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
+
 private:
   TdmNotary &m_dm;
   TImportOffice m_office;
+  OsUtils::TDurableSteps m_systemSteps;
+  const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };

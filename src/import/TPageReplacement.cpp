@@ -6,12 +6,15 @@
 #include "catalogue/TransactionScope.h"
 #include "core/DiskUndoList.h"
 #include "core/FileDigest.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
 #include "imaging/TImPro.h"
 #include "import/PageLooks.h"
 #include "import/PageWork.h"
+#include "packages/BookInfoDocument.h"
+#include "packages/BookInfoReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,33 +121,74 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
     return {false, kUnsuitable};
   }
 
-  // The catalogue row, the stored value and the archived file change together: the
-  // old file is kept aside until the new one is in place and the row is committed.
-  // A failure rolls the transaction back, then the undo list puts the files back.
+  // The catalogue row, the book information document, their stored values and the
+  // archived file change together: the old files are kept aside until the new ones
+  // are in place and the row is committed. A failure rolls the transaction back,
+  // then the undo list puts the files back.
   const TFileDigest digest = DigestFile(target);
   QString kept = finalName;
   kept.replace(kept.size() - 4, 4, QStringLiteral("_old.jpg"));
   QFile::remove(kept);
   const bool hadFile = QFileInfo::exists(finalName);
+  const TArchiveBook book{m_office.code, page.book_no, page.book_type, page.book_duplicated};
+  const QString documentName =
+      BookInfoFileName(m_office.code, page.book_no, page.book_type, page.book_duplicated);
+  const QString document = QFileInfo(finalName).dir().filePath(documentName);
+  const QString keptDocument = document.left(document.size() - QStringLiteral(".bookinfo").size()) +
+                               QStringLiteral("_old.bookinfo");
+  QFile::remove(keptDocument);
   const auto replace = [&]() -> QString {
     TDiskUndoList undo;
     undo.Add([target] { QFile::remove(target); });
     TTransactionScope transaction(*m_dm);
     if (!digest.read)
       return kNotReplaced;
+    // The document is rewritten from its own lines, so one changed since it was
+    // recorded must not be given a new stored value as if it were sound.
+    QFile documentFile(document);
+    if (!documentFile.open(QIODevice::ReadOnly))
+      return kNotReplaced + QLatin1Char('\r') + QStringLiteral("فایل مشخصات ") + document +
+             QStringLiteral(" وجود ندارد");
+    const QByteArray oldDocument = documentFile.readAll();
+    documentFile.close();
+    const QHash<QString, TFixityValue> stored = TFixity(*m_dm).BookValues(book);
+    if (const auto value = stored.constFind(documentName); value != stored.constEnd()) {
+      const TFileDigest current = DigestFile(document);
+      if (value->file_size != current.size || value->sha256 != current.sha256)
+        return kNotReplaced + QLatin1Char('\r') + QStringLiteral("فایل ") + documentName +
+               QStringLiteral(" پس از ثبت تغییر کرده است");
+    }
     if (!m_dm->UpdatePageInfo(m_office.code, page.book_no, page.book_type, page.book_duplicated,
                               page.row_number, page.row_duplicated, result))
       return kNotReplaced;
-    TFixity(*m_dm).StoreValue({m_office.code, page.book_no, page.book_type, page.book_duplicated},
-                              QFileInfo(finalName).fileName(), digest);
+    TFixity(*m_dm).StoreValue(book, QFileInfo(finalName).fileName(), digest);
+    QStringList lines;
+    try {
+      lines = ReplaceBookInfoPage(*m_dm, SplitBookInfoLines(oldDocument), m_office.code,
+                                  page.book_no, page.book_type, page.book_duplicated,
+                                  page.row_number, page.row_duplicated);
+    } catch (const QuillonError &error) {
+      return kNotReplaced + QLatin1Char('\r') + document + QLatin1Char('\r') + error.message();
+    }
     if (hadFile) {
       if (!QFile::rename(finalName, kept))
         return kNotReplaced + QLatin1Char('\r') + finalName;
       undo.Add([finalName, kept] { QFile::rename(kept, finalName); });
     }
-    if (!QFile::rename(target, finalName))
+    // On the disk, with the folder's new names, before the row is committed.
+    if (!OsUtils::TDurableSteps().PutInPlace(target, finalName))
       return kNotReplaced + QLatin1Char('\r') + finalName;
     undo.Add([finalName] { QFile::remove(finalName); });
+    // The document keeps its format: written whole under a temporary name, synced
+    // and put in place of the old one, whose value is replaced in this transaction.
+    if (!QFile::rename(document, keptDocument))
+      return kNotReplaced + QLatin1Char('\r') + document;
+    undo.Add([document, keptDocument] {
+      QFile::remove(document);
+      QFile::rename(keptDocument, document);
+    });
+    SaveBookInfoDocument(lines, document);
+    TFixity(*m_dm).StoreValue(book, documentName, DigestFile(document));
     transaction.Commit();
     undo.Disarm();
     return {};
@@ -159,5 +203,6 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
     return {false, failure};
   if (hadFile)
     QFile::remove(kept);
+  QFile::remove(keptDocument);
   return {true, {}};
 }

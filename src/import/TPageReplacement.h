@@ -54,7 +54,9 @@ public:
   // sfMemory: the record and its processed file take the new image even when it is
   // refused, so that the book cannot be recorded until a suitable image replaces it.
   // sfDB: a refused or failed replacement changes nothing; an accepted one replaces
-  // the archived file and the page's catalogue row together or neither.
+  // the archived file, the page's catalogue row (the new photograph's measures, size
+  // and verdict) and its line of the book information document, with their stored
+  // values, all together or none of them.
   TSwapResult Replace(const TSwapPage &page, const QString &newImage, TPageList &pages);
 
   // The memory one page may take while it is processed (config.ini's page_memory_mib).

@@ -9,6 +9,8 @@
 #include "packages/MyEncDec.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 namespace {
@@ -25,6 +27,11 @@ QString OfficeLine(TdmNotary &dm, const QString &code) {
     return fields.join(QLatin1Char(','));
   }
   throw QuillonError(QStringLiteral("Office %1 is not in the catalogue").arg(code));
+}
+
+bool IsRow(const QString &page_number, const QString &row_duplicated, const QString &number,
+           const QString &duplicated) {
+  return page_number == number && row_duplicated == duplicated;
 }
 
 void AppendSection(QStringList &lines, const TRC4 &rc4, const TTableRows &table) {
@@ -55,8 +62,9 @@ void SaveBookInfoDocument(const QStringList &lines, const QString &fileName) {
     throw QuillonError(file.errorString());
   if (!WriteAll(file, data.constData(), data.size()))
     throw QuillonError(file.errorString());
-  if (!file.commit())
-    throw QuillonError(file.errorString());
+  QString error;
+  if (!CommitDurably(file, &error))
+    throw QuillonError(error);
 }
 
 QString WriteBookInfoDocument(TdmNotary &dm, const QString &bookFolder, const QString &code,
@@ -67,4 +75,46 @@ QString WriteBookInfoDocument(TdmNotary &dm, const QString &bookFolder, const QS
       QDir(bookFolder).filePath(BookInfoFileName(code, book_no, book_type, book_duplicated));
   SaveBookInfoDocument(lines, fileName);
   return fileName;
+}
+
+QStringList ReplaceBookInfoPage(TdmNotary &dm, const QStringList &lines, const QString &code,
+                                const QString &book_no, const QString &book_type,
+                                const QString &book_duplicated, const QString &page_number,
+                                const QString &row_duplicated) {
+  TRC4 rc4;
+  rc4.SetKey(dm.keys().BookInfoKey);
+  const TTableRows table =
+      dm.ReadBookTable(TBookTable::Page, code, book_no, book_type, book_duplicated);
+  const qsizetype numberColumn = table.columns.indexOf(QStringLiteral("page_number"));
+  const qsizetype markColumn = table.columns.indexOf(QStringLiteral("row_duplicated"));
+  QString newLine;
+  for (qsizetype r = 0; r < table.rows.size() && numberColumn >= 0 && markColumn >= 0; ++r)
+    if (IsRow(table.rows[r].value(numberColumn).toString(),
+              table.rows[r].value(markColumn).toString(), page_number, row_duplicated))
+      newLine = QString::fromLatin1(rc4.Encrypt(JsonRowObject(table, r)));
+  if (newLine.isEmpty())
+    throw QuillonError(
+        QStringLiteral("Page %1%2 is not in the catalogue").arg(page_number, row_duplicated));
+
+  // The PAGE section is the one after the second "&&&" line.
+  QStringList result = lines;
+  int section = 0;
+  for (QString &line : result) {
+    if (line.trimmed() == kSectionMark) {
+      ++section;
+      continue;
+    }
+    if (section != 2)
+      continue;
+    const QJsonObject object = QJsonDocument::fromJson(rc4.Decrypt(line.toLatin1())).object();
+    // A null row duplicate mark reads as an empty one.
+    if (IsRow(object.value(QStringLiteral("page_number")).toString(),
+              object.value(QStringLiteral("row_duplicated")).toString(), page_number,
+              row_duplicated)) {
+      line = newLine;
+      return result;
+    }
+  }
+  throw QuillonError(
+      QStringLiteral("The document has no line for page %1%2").arg(page_number, row_duplicated));
 }

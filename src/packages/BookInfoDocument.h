@@ -22,3 +22,13 @@ void SaveBookInfoDocument(const QStringList &lines, const QString &fileName);
 QString WriteBookInfoDocument(TdmNotary &dm, const QString &bookFolder, const QString &code,
                               const QString &book_no, const QString &book_type,
                               const QString &book_duplicated);
+
+// The lines of a book's document with the PAGE line of one row (page_number and
+// row_duplicated) written anew from the catalogue; every other line stays as it
+// is, so that a replaced page's row reaches the document and nothing else that
+// changed since recording does. Throws QuillonError when the document holds no
+// line for the row, or the catalogue none.
+QStringList ReplaceBookInfoPage(TdmNotary &dm, const QStringList &lines, const QString &code,
+                                const QString &book_no, const QString &book_type,
+                                const QString &book_duplicated, const QString &page_number,
+                                const QString &row_duplicated);

@@ -18,12 +18,23 @@ TPackageBuilder::CheckFiles FixityFileCheck(TdmNotary &dm, const QString &office
     TPackageBuilder::TFileCheck result;
     result.checked = check.checked;
     for (const TAuditFinding &finding : check.findings) {
-      if (!finding.IsFailure())
-        continue;
-      // A stray file that the package would not take harms nothing delivered.
-      if (finding.kind == TFindingKind::ExtraFile && !EntersPackage(finding.file))
-        continue;
-      result.changed << QFileInfo(finding.file).fileName();
+      const QString name = QFileInfo(finding.file).fileName();
+      switch (finding.kind) {
+      case TFindingKind::ChangedFile: result.changed << name; break;
+      case TFindingKind::MissingPage:
+      case TFindingKind::MissingDocument:
+      case TFindingKind::MissingFolder: result.missing << name; break;
+      case TFindingKind::UnreadableFile:
+      case TFindingKind::UnreadableFolder: result.unreadable << name; break;
+      case TFindingKind::ExtraFile:
+        // A stray file that the package would not take harms nothing delivered.
+        if (EntersPackage(finding.file))
+          result.stray << name;
+        break;
+      case TFindingKind::NoChecksum:
+      case TFindingKind::ChecksumStored:
+      case TFindingKind::UnownedFolder: break;
+      }
     }
     return result;
   };

@@ -42,6 +42,11 @@ bool IsSafeBookKey(const QString &bookNo, const QString &bookType, const QString
          (duplicated.isEmpty() || duplicated == QLatin1String("M"));
 }
 
+QRegularExpression OwnPackageNames() {
+  return QRegularExpression(QStringLiteral("[0-9]{9}[NFZAOE]M?\\.zip"),
+                            QRegularExpression::CaseInsensitiveOption);
+}
+
 bool IsOfficeCode(const QString &code) {
   return AllDigits(code, 5);
 }

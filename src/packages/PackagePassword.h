@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 class TRC4;
@@ -14,6 +15,9 @@ QByteArray PackagePasswordOfStem(const TRC4 &rc4, const QString &stem);
 
 // A package file is named as a stem followed by ".zip" in any letter case.
 bool IsPackageFileName(const QString &fileName);
+// The names this program gives packages: office code, book number, type letter,
+// duplicate mark, ".zip".
+QRegularExpression OwnPackageNames();
 // The file name without its last extension ("001230045N.copy.zip" gives
 // "001230045N.copy", which is no book's stem).
 QString StemOfFileName(const QString &fileName);

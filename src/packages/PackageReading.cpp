@@ -26,13 +26,47 @@ QString NoPackagesMessage() {
   return QStringLiteral("فولدر انتخاب شده حاوی فایل ارسال نیست!");
 }
 
+QString VerdictCodeReason(int code) {
+  switch (code) {
+  case 1: return QStringLiteral("نام فایل 10 یا 11 حرفی نیست");
+  case 2: return QStringLiteral("فایل باز نشد");
+  case 3: return QStringLiteral("فایل مشخصات دفتر در آن نیست");
+  case 4: return QStringLiteral("فایل مشخصات دفتر خالی است");
+  case 5: return QStringLiteral("دفتر متعلق به دفترخانه سطر اول فایل مشخصات نیست");
+  case 6: return QStringLiteral("تصویر یکی از صفحات فایل مشخصات در آن نیست");
+  case 8: return QStringLiteral("تعداد صفحات با تعداد اعلام شده دفتر یکی نیست");
+  case 9: return QStringLiteral("داده یکی از فایلهای آن آسیب دیده است");
+  case 10: return QStringLiteral("تصویر صفحه تا انتها خوانده نشد");
+  case 11: return QStringLiteral("متن شناسایی صفحه متعلق به صفحه دیگری است");
+  case 12: return QStringLiteral("اندازه تصویر صفحه با ردیف آن یکی نیست");
+  case 13: return QStringLiteral("صفحه متن شناسایی خوانا ندارد");
+  case 14: return QStringLiteral("تصویر یکی از ردیفهای فایل مشخصات در آن نیست");
+  case 15: return QStringLiteral("تصویری دارد که ردیفی در فایل مشخصات ندارد");
+  case kUnencryptedEntryCode: return QStringLiteral("فایلی بدون رمز در آن ذخیره شده است");
+  case 41: return QStringLiteral("کد دفترخانه فایل مشخصات با دفترخانه انتخاب شده یکی نیست");
+  default: break;
+  }
+  return {};
+}
+
+QString VerdictCodeText(int code) {
+  const QString reason = VerdictCodeReason(code);
+  return QStringLiteral(" Code: ") + QString::number(code) +
+         (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'));
+}
+
 QString InvalidPackageLine(const QString &stem, int code, const QString &detail) {
   QString line = QStringLiteral("فایل ") + stem + QStringLiteral(" معتبر نیست ");
   if (code > 0)
-    line += QStringLiteral(" Code: ") + QString::number(code);
+    line += VerdictCodeText(code);
   if (!detail.isEmpty())
     line += QStringLiteral(" - ") + detail;
   return line;
+}
+
+QString ForeignOfficeLine(const QString &stem) {
+  return QStringLiteral("فایل ") + stem + QStringLiteral(" متعلق به دفترخانه انتخاب شده نیست! ") +
+         VerdictCodeText(41);
 }
 
 QString VerifiedFolderLine(const QString &folder) {
@@ -54,6 +88,22 @@ QString PackageOpenProblemText(TZipArchive::OpenProblem problem) {
 
 QString WrongPackagePasswordText() {
   return QStringLiteral("رمز فایل با نام آن مطابقت ندارد و محتوای آن خوانده نشد");
+}
+
+QString DamagedEntryText(const QString &reason) {
+  return QStringLiteral("داده فایل آسیب دیده است: ") + reason;
+}
+
+QString UnreadEntryText(const QString &entry, const QString &reason) {
+  return QStringLiteral("فایل ") + entry + QStringLiteral(" خوانده نشد: ") + reason;
+}
+
+QString UnencryptedEntriesText(const QStringList &entries) {
+  QString text = QStringLiteral("فایل ") + entries.value(0) +
+                 QStringLiteral(" بدون رمز در فایل ارسال ذخیره شده است");
+  if (entries.size() > 1)
+    text += QStringLiteral(" (و %1 فایل دیگر)").arg(entries.size() - 1);
+  return text;
 }
 
 QString PackageSuccessLine(const QString &stem) {

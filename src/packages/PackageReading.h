@@ -15,16 +15,33 @@ constexpr qint64 kMaxEntrySize = 512LL * 1024 * 1024;
 
 inline const QString kEditInfoEntry = QStringLiteral("edit_info.txt");
 
+// Every package this system builds encrypts every entry with its password; one
+// holding an entry stored without encryption is not one of its own.
+constexpr int kUnencryptedEntryCode = 16;
+
 // The package files of a folder (IsPackageFileName), by name.
 QStringList ListPackageFiles(const QString &folder);
 QString NoPackagesMessage();
 
-// "فایل <stem> معتبر نیست " with " Code: <code>" when code is above 0, then " - " and
+// What a verdict code means, in a few words for the operator; empty for no code.
+QString VerdictCodeReason(int code);
+// " Code: <code> (<reason>)".
+QString VerdictCodeText(int code);
+// "فایل <stem> معتبر نیست " with VerdictCodeText when code is above 0, then " - " and
 // the detail when there is one.
 QString InvalidPackageLine(const QString &stem, int code, const QString &detail = QString());
+// The line of a package of another office (Code 41).
+QString ForeignOfficeLine(const QString &stem);
 // What could not be read of a package that does not open (Code 2), in words.
 QString PackageOpenProblemText(TZipArchive::OpenProblem problem);
 QString WrongPackagePasswordText();
+// An entry whose data do not decrypt, inflate or match their CRC and size: "…: reason".
+QString DamagedEntryText(const QString &reason);
+// An entry that was read but whose content could not be taken apart.
+QString UnreadEntryText(const QString &entry, const QString &reason);
+// What a package of entries stored without encryption is told: the first such entry,
+// and how many more there are.
+QString UnencryptedEntriesText(const QStringList &entries);
 QString PackageSuccessLine(const QString &stem);
 // The first line of the verification log: the folder whose packages follow.
 QString VerifiedFolderLine(const QString &folder);

@@ -1,6 +1,7 @@
 #include "packages/TPackageBuilder.h"
 
 #include "core/FileHelper.h"
+#include "core/PartFiles.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/PackagePassword.h"
@@ -65,17 +66,32 @@ QStringList TPackageBuilder::PackageSources(const QString &bookFolder) {
 }
 
 void TPackageBuilder::BuildPackage(const QStringList &sources, const QString &packageFile,
-                                   const QByteArray &password) {
+                                   const QByteArray &password,
+                                   const OsUtils::TDurableSteps &steps) {
+  // The zip library renames its work file without flushing it; the package gets
+  // its name only from here, once its bytes are on the disk.
+  const QString partFile = UnusedPartName(packageFile);
   // A failed package must not stay beside good ones: whatever lies under
   // its name afterwards would be taken for this book's package.
   try {
     TZipArchive zip;
-    if (!zip.Open(packageFile, TZipArchive::Mode::Create, password))
+    if (!zip.Open(partFile, TZipArchive::Mode::Create, password))
       throw QuillonError(QStringLiteral("%1: cannot be created").arg(packageFile));
-    for (const QString &source : sources)
+    for (const QString &source : sources) {
+      // The zip library reads the sources only when closing, and would wait there
+      // for ever on a FIFO: each must be a plain file.
+      QFile page(source);
+      QString reason;
+      if (!OpenRegularFile(page, &reason))
+        throw QuillonError(reason);
       zip.AddFile(QFileInfo(source).fileName(), source);
+    }
     zip.Close();
+    QString error;
+    if (!steps.PutInPlace(partFile, packageFile, &error, OsUtils::TDurableSteps::Existing::Replace))
+      throw QuillonError(error);
   } catch (...) {
+    QFile::remove(partFile);
     QFile::remove(packageFile);
     throw;
   }
@@ -85,6 +101,7 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
                                    const MarkExported &markExported,
                                    const TRunFeedback &feedback) const {
   TExportResult result;
+  const TFolderRun run(m_targetFolder, OwnPackageNames());
   TRC4 rc4;
   rc4.SetKey(m_keys.PackageKey);
   for (int i = 0; i < books.size(); ++i) {
@@ -102,6 +119,13 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
                         QString::number(i + 1) + QStringLiteral(" از ") +
                         QString::number(books.size()));
       const QString folder = BookFolder(book);
+      // Such a folder lists as empty: it is not one without images.
+      if (QFileInfo(folder).isDir() && !IsListableFolder(folder)) {
+        feedback.Log(BookText(book) + QStringLiteral(": فولدر دفتر قابل خواندن نیست ") +
+                     LeftToRight(QDir::toNativeSeparators(folder)));
+        ++result.errorCount;
+        continue;
+      }
       TFileInfoList found;
       if (!ListFiles(folder, QStringLiteral(".jpg"), found)) {
         feedback.Log(BookText(book) + QStringLiteral(" فاقد تصویر است "));
@@ -117,10 +141,16 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
         if (!check.checked) {
           feedback.Log(BookText(book) +
                        QStringLiteral(" مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد"));
-        } else if (!check.changed.isEmpty()) {
-          feedback.Log(BookText(book) + QStringLiteral(": فایل ") +
-                       check.changed.join(QStringLiteral("، ")) +
-                       QStringLiteral(" پس از ثبت تغییر کرده است"));
+        } else if (check.Refuses()) {
+          const auto refuse = [&](const QStringList &files, const QString &what) {
+            if (!files.isEmpty())
+              feedback.Log(BookText(book) + QStringLiteral(": فایل ") +
+                           files.join(QStringLiteral("، ")) + what);
+          };
+          refuse(check.missing, QStringLiteral(" وجود ندارد"));
+          refuse(check.unreadable, QStringLiteral(" قابل خواندن نیست"));
+          refuse(check.stray, QStringLiteral(" جزو فایلهای ثبت شده دفتر نیست"));
+          refuse(check.changed, QStringLiteral(" پس از ثبت تغییر کرده است"));
           ++result.errorCount;
           continue;
         }
@@ -132,7 +162,7 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
         continue;
       }
       BuildPackage(PackageSources(folder), packageFile,
-                   PackagePassword(rc4, book.book_type, book.book_no, book.code));
+                   PackagePassword(rc4, book.book_type, book.book_no, book.code), *m_steps);
       if (markExported && !markExported(book, packageFile)) {
         // The catalogue would not say the book was exported; its package
         // must not look delivered either.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Keys.h"
+#include "core/OsUtils.h"
 #include "packages/TRunFeedback.h"
 
 #include <QByteArray>
@@ -33,11 +34,17 @@ public:
   using MarkExported = std::function<bool(const TExportBook &, const QString &packageFile)>;
 
   // The check of a book's files against the values stored when they were
-  // recorded. checked is false when the book has none; changed names the files
-  // that would make its package differ from what was recorded.
+  // recorded. checked is false when the book has none; the lists name the files
+  // that would make its package differ from what was recorded, by what is wrong.
   struct TFileCheck {
     bool checked = false;
-    QStringList changed;
+    QStringList changed;    // differ from their stored values
+    QStringList missing;    // recorded, and no longer in the book folder
+    QStringList unreadable; // in the book folder, and cannot be read
+    QStringList stray;      // would enter the package, and were never recorded
+    bool Refuses() const {
+      return !changed.isEmpty() || !missing.isEmpty() || !unreadable.isEmpty() || !stray.isEmpty();
+    }
   };
   using CheckFiles = std::function<TFileCheck(const TExportBook &, const QString &bookFolder)>;
 
@@ -56,8 +63,14 @@ public:
   QStringList ExistingPackages(const QVector<TExportBook> &books) const;
   const QString &targetFolder() const { return m_targetFolder; }
 
+  // A book is marked exported, and its success told, only once its package is on
+  // the disk under its name. Part files that runs cut short left in the target
+  // folder are removed first.
   TExportResult Run(const QVector<TExportBook> &books, const MarkExported &markExported,
                     const TRunFeedback &feedback) const;
+
+  // The disk steps to use instead of the system's (a test's stand-in).
+  void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
 
   QString BookFolder(const TExportBook &book) const;
   QString PackageFile(const TExportBook &book) const;
@@ -65,10 +78,12 @@ public:
   // Files of a book folder that enter its package, in package order: the page
   // images (subfolders too), then the documents.
   static QStringList PackageSources(const QString &bookFolder);
-  // Writes packageFile from sources, entry names without folders. On any
+  // Writes packageFile from sources, entry names without folders: built under a
+  // part name, then synced and put in the place of any file of that name. On any
   // failure no file is left under packageFile and QuillonError is thrown.
   static void BuildPackage(const QStringList &sources, const QString &packageFile,
-                           const QByteArray &password);
+                           const QByteArray &password,
+                           const OsUtils::TDurableSteps &steps = OsUtils::TDurableSteps());
 
 private:
   QString m_notaryPath;
@@ -77,6 +92,8 @@ private:
   TKeys m_keys;
   CheckFiles m_checkFiles;
   ExistingPackage m_existing = ExistingPackage::Replace;
+  OsUtils::TDurableSteps m_systemSteps;
+  const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };
 
 // The sentence the head of office confirms before packages are built.

@@ -1,12 +1,15 @@
 #include "packages/TPackageDeepCheck.h"
 
+#include "core/MemoryGate.h"
 #include "core/QuillonError.h"
 #include "imaging/CodecError.h"
 #include "imaging/JpegInspection.h"
+#include "imaging/PageBudget.h"
 #include "packages/BookInfoReader.h"
 #include "packages/PackageReading.h"
 #include "packages/PageIdentity.h"
 #include "packages/TZipArchive.h"
+#include "packages/ZipEntryData.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,6 +20,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,11 +62,25 @@ bool SizeFits(const TJpegInspection &image, const TBookInfoPage &row) {
   return image.width == width && image.height == height;
 }
 
+// The pages decoded at one time and the budget they share.
+struct TPageMemory {
+  TMemoryGate gate;
+  size_t budget;
+};
+
 void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation &row,
-               const TKeys &keys, QVector<TDeepFailure> &failures) {
+               const TKeys &keys, TPageMemory &memory, QVector<TDeepFailure> &failures) {
   TJpegInspection image;
+  TMemoryGate::TTicket ticket(memory.gate);
   try {
-    image = InspectJpeg(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+    // The page's bytes, what decoding it holds and the libraries' allowance.
+    const auto admit = [&](int width, int height, size_t decodeBytes) {
+      const size_t needed = size_t(data.size()) + decodeBytes + kPageFixedBytes;
+      CheckPageBudget(width, height, needed, memory.budget);
+      ticket.Enter(needed);
+    };
+    image = InspectJpeg(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()),
+                        admit);
   } catch (const TCodecError &e) {
     failures.append(
         {dcUndecodablePage, task.name,
@@ -75,12 +94,8 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
   else if (identity.match == TIdentityMatch::Elsewhere)
     failures.append(
         {dcForeignPage, task.name, QStringLiteral("متن شناسایی متعلق به ") + identity.named});
-  // A page replaced after its book was recorded carries the day of the
-  // replacement, and its row in the document still has the old photograph's size.
-  const bool replacedLater = identity.match == TIdentityMatch::Own &&
-                             !row.page.import_date.isEmpty() &&
-                             identity.day != row.page.import_date;
-  if (!replacedLater && !SizeFits(image, row.page))
+  // A page replaced after its book was recorded has its row rewritten with it.
+  if (!SizeFits(image, row.page))
     failures.append({dcSizeDiffers, task.name,
                      QStringLiteral("اندازه تصویر %1x%2 با ردیف سند (%3x%4) یکسان نیست")
                          .arg(image.width)
@@ -88,20 +103,38 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
                          .arg(row.page.Width, row.page.Height)});
 }
 
-void CheckTask(const TZipArchive &zip, const TTask &task, const QVector<TRowExpectation> &rows,
-               const TKeys &keys, QVector<TDeepFailure> &failures) {
-  QByteArray data;
-  try {
-    data = zip.ReadEntry(task.index, kMaxEntrySize);
-  } catch (const QuillonError &e) {
-    failures.append(
-        {dcDamagedEntry, task.name, QStringLiteral("داده فایل آسیب دیده است: ") + e.message()});
+// The checks of an entry read to its end, or that could not be read (error says why).
+void CheckEntry(const TTask &task, const QByteArray &data, const QString &error,
+                const QVector<TRowExpectation> &rows, const TKeys &keys, TPageMemory &memory,
+                QVector<TDeepFailure> &failures) {
+  if (!error.isEmpty()) {
+    failures.append({dcDamagedEntry, task.name, DamagedEntryText(error)});
     return;
   }
-  if (task.kind == TEntryKind::Stray)
-    failures.append({dcImageWithoutRow, task.name, QStringLiteral("ردیفی در سند ندارد")});
-  else if (task.kind == TEntryKind::Page)
-    CheckPage(data, task, rows[task.row], keys, failures);
+  try {
+    if (task.kind == TEntryKind::Stray)
+      failures.append({dcImageWithoutRow, task.name, QStringLiteral("ردیفی در سند ندارد")});
+    else if (task.kind == TEntryKind::Page)
+      CheckPage(data, task, rows[task.row], keys, memory, failures);
+  } catch (const std::exception &e) {
+    failures.append({task.kind == TEntryKind::Page ? dcUndecodablePage : dcDamagedEntry, task.name,
+                     QString::fromLocal8Bit(e.what())});
+  }
+}
+
+// The next tasks of a worker, [first, last): a few at once, so that their decryption runs
+// side by side, and fewer as the end nears, so that no thread holds several while the
+// others idle. Empty when none are left.
+std::pair<size_t, size_t> TakeTasks(std::atomic<size_t> &next, size_t count, int workers) {
+  size_t first = next.load();
+  size_t take = 0;
+  do {
+    if (first >= count)
+      return {count, count};
+    take = std::clamp<size_t>((count - first) / (2 * size_t(workers)), 1,
+                              size_t(kMaxEntriesDecryptedAtOnce));
+  } while (!next.compare_exchange_weak(first, first + take));
+  return {first, first + take};
 }
 
 TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, const TKeys &keys,
@@ -116,7 +149,8 @@ TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, cons
 
 TPackageDeepCheck::TPackageDeepCheck(const TKeys &keys, int threads)
     : m_keys(keys),
-      m_threads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()))) {}
+      m_threads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()))),
+      m_pageMemoryBudget(kDefaultPageBudget) {}
 
 TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArray &password,
                                           const QString &stem,
@@ -173,6 +207,7 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
       tasks.begin(), tasks.end(), [](const TTask &t) { return t.kind != TEntryKind::Other; }));
 
   std::vector<QVector<TDeepFailure>> outcomes(tasks.size());
+  TPageMemory memory{TMemoryGate(m_pageMemoryBudget), m_pageMemoryBudget};
   std::atomic<size_t> next{0};
   std::atomic<int> pagesDone{0};
   std::atomic<bool> stop{false};
@@ -186,20 +221,33 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
       // Each thread reads through a handle of its own: libzip's are not shared.
       TZipArchive own;
       const bool open = own.Open(zipFile, TZipArchive::Mode::Read, password);
-      for (size_t t = next++; t < tasks.size() && !stop; t = next++) {
-        const TTask &task = tasks[t];
-        try {
-          if (!open)
-            outcomes[t].append({dcDamagedEntry, task.name, QStringLiteral("فایل باز نمی شود")});
-          else
-            CheckTask(own, task, rows, m_keys, outcomes[t]);
-        } catch (const std::exception &e) {
-          outcomes[t].append({task.kind == TEntryKind::Page ? dcUndecodablePage : dcDamagedEntry,
-                              task.name, QString::fromLocal8Bit(e.what())});
-        }
-        if (task.kind != TEntryKind::Other) {
+      const auto done = [&](size_t t) {
+        if (tasks[t].kind != TEntryKind::Other) {
           ++pagesDone;
           wake.notify_one();
+        }
+      };
+      for (auto [first, last] = TakeTasks(next, tasks.size(), workerCount); first < last && !stop;
+           std::tie(first, last) = TakeTasks(next, tasks.size(), workerCount)) {
+        size_t t = first;
+        try {
+          if (!open)
+            throw QuillonError(QStringLiteral("فایل باز نمی شود"));
+          std::vector<int> indexes;
+          for (size_t i = first; i < last; ++i)
+            indexes.push_back(tasks[i].index);
+          own.ReadEntries(indexes, kMaxEntrySize,
+                          [&](int, const QByteArray &data, const QString &error) {
+                            CheckEntry(tasks[t], data, error, rows, m_keys, memory, outcomes[t]);
+                            done(t++);
+                          });
+        } catch (const std::exception &e) {
+          const auto *quillon = dynamic_cast<const QuillonError *>(&e);
+          for (; t < last; ++t) {
+            outcomes[t].append({dcDamagedEntry, tasks[t].name,
+                                quillon ? quillon->message() : QString::fromLocal8Bit(e.what())});
+            done(t);
+          }
         }
       }
       const std::lock_guard<std::mutex> lock(mutex);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cstddef>
 #include <functional>
 
 // Verdict codes of the deep check; they follow those of the verifier.
@@ -44,7 +45,9 @@ struct TDeepProgress {
 // with its row of the book information document; rows and images paired.
 // Pages are read in parallel, each thread with its own handle on the
 // package, so that memory holds a few pages at a time whatever the size of
-// the package.
+// the package. The pages decoded at one time share the page memory budget:
+// large ones are decoded fewer at a time, and one that alone needs more than
+// the budget fails with code 10 and the reason.
 class TPackageDeepCheck {
 public:
   // keys: those the package's document and identification texts were made
@@ -55,8 +58,11 @@ public:
                          const TDeepProgress &progress = {}) const;
 
   int threads() const { return m_threads; }
+  // The memory the pages being decoded may take together (the page memory
+  // budget of PageBudget.h unless set).
+  void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }
 
-  // "فایل <stem> معتبر نیست  Code: <code> <file>: <what>"
+  // "فایل <stem> معتبر نیست  Code: <code> (<reason>) <file>: <what>"
   static QString FailureLine(const QString &stem, const TDeepFailure &failure);
   // "فایل <stem>: <n> صفحه بررسی شد، <m> صفحه ناسالم"
   static QString PagesLine(const QString &stem, int checked, int failed);
@@ -66,4 +72,5 @@ public:
 private:
   TKeys m_keys;
   int m_threads;
+  size_t m_pageMemoryBudget;
 };

@@ -1,6 +1,9 @@
 #include "packages/TPackageEditor.h"
 
+#include "core/FileWriting.h"
+#include "core/KavoGlobal.h"
 #include "core/OfficeText.h"
+#include "core/PartFiles.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
@@ -12,11 +15,85 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QSet>
+
+#include <optional>
 
 #include <utility>
 
 namespace {
+struct TEntryFault {
+  QString entry;
+  QString fault;
+};
+
+// A name the builder could have written: a plain ASCII file name, no folder, no blank.
+bool IsPlainEntryName(const QString &name) {
+  if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+    return false;
+  for (const QChar c : name)
+    if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == QLatin1Char('/') ||
+        c == QLatin1Char('\\') || c == QLatin1Char(':'))
+      return false;
+  return true;
+}
+
+// Reads every entry of the package to its end and checks every name against what the
+// builder and this editor write: the page images its document's rows name, the document
+// and the office data, each once and encrypted. The first fault found, if any: a package
+// with one is never rewritten, so that nothing damaged or foreign is passed on under the
+// office's new data.
+std::optional<TEntryFault> FirstEntryFault(const TZipArchive &zip, const QString &stem,
+                                           const TKeys &keys) {
+  const QStringList names = zip.EntryNames();
+  const QStringList plainNames = zip.UnencryptedEntries();
+  const QSet<QString> plain(plainNames.begin(), plainNames.end());
+  QSet<QString> seen;
+  for (const QString &name : names) {
+    if (!IsPlainEntryName(name))
+      return TEntryFault{name, QStringLiteral("نامی دارد که در فایل ارسال نوشته نمی شود")};
+    if (seen.contains(name.toLower()))
+      return TEntryFault{name, QStringLiteral("بیش از یک بار در فایل ارسال آمده است")};
+    seen.insert(name.toLower());
+    if (plain.contains(name))
+      return TEntryFault{name, QStringLiteral("بدون رمز در فایل ارسال ذخیره شده است")};
+  }
+
+  const int documentIndex = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
+  QSet<QString> pages;
+  for (int i = 0; i < names.size(); ++i) {
+    QByteArray data;
+    try {
+      data = zip.ReadEntry(i, kMaxEntrySize);
+    } catch (const QuillonError &e) {
+      return TEntryFault{names[i], QStringLiteral("آسیب دیده است: ") + e.message()};
+    }
+    if (i != documentIndex)
+      continue;
+    TBookInfoDocument document;
+    try {
+      document = ReadBookInfoDocument(data, keys);
+    } catch (const QuillonError &e) {
+      return TEntryFault{names[i], QStringLiteral("خوانده نشد: ") + e.message()};
+    }
+    for (const TBookInfoBook &book : document.books)
+      for (const TBookInfoPage &page : document.pages)
+        pages.insert((document.office.code + book.book_number + book.book_type + page.page_number +
+                      page.row_duplicated + QStringLiteral(".jpg"))
+                         .toLower());
+  }
+  for (int i = 0; i < names.size(); ++i) {
+    const QString &name = names[i];
+    if (i == documentIndex || name.compare(kEditInfoEntry, Qt::CaseInsensitive) == 0 ||
+        pages.contains(name.toLower()))
+      continue;
+    if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+      return TEntryFault{name, QStringLiteral("ردیفی در سند مشخصات دفتر ندارد")};
+    return TEntryFault{name, QStringLiteral("نامی دارد که در فایل ارسال نوشته نمی شود")};
+  }
+  return std::nullopt;
+}
+
 // The file of folder that already bears name, in any letter case (a package
 // is found by its name in any case, so two such files would be one book
 // twice); empty when there is none.
@@ -26,17 +103,6 @@ QString TakenName(const QString &folder, const QString &name) {
   return found.isEmpty() ? QString() : found.first();
 }
 
-// A name that does not end in ".zip", so that a file left by a crash is never
-// taken for a package.
-QString UnusedPartName(const QString &folder, const QString &name) {
-  for (;;) {
-    const QString candidate = folder + QStringLiteral("/.") + name + QLatin1Char('.') +
-                              QString::number(QRandomGenerator::global()->generate(), 16) +
-                              QStringLiteral(".part");
-    if (!QFileInfo::exists(candidate))
-      return candidate;
-  }
-}
 } // namespace
 
 TPackageEditor::TPackageEditor(const QString &folder, const TKeys &keys)
@@ -87,6 +153,10 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
   if (!zip.Open(m_folder + QLatin1Char('/') + fileName, TZipArchive::Mode::Read,
                 PackagePasswordOfStem(rc4, stem))) {
     feedback.Log(InvalidPackageLine(stem, 2, PackageOpenProblemText(zip.openProblem())));
+    return;
+  }
+  if (const QStringList plain = zip.UnencryptedEntries(); !plain.isEmpty()) {
+    feedback.Log(InvalidPackageLine(stem, kUnencryptedEntryCode, UnencryptedEntriesText(plain)));
     return;
   }
   QStringList lines;
@@ -146,6 +216,9 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
 QString TPackageEditor::SaveRefusal(const QString &newCode, const QString &newName,
                                     const QString &newPerson) {
   const QString code = newCode.trimmed();
+  // Cut to five digits it would be another office's code.
+  if (code.size() > 5)
+    return OfficeCodeRefusal(code);
   if (code.isEmpty() || code == QLatin1String("00000") || !IsOfficeCode(code) ||
       newName.trimmed().isEmpty() || newPerson.trimmed().isEmpty())
     return QStringLiteral("لطفا! اطلاعات لازم را به صورت کامل وارد کنید!");
@@ -164,6 +237,7 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
   if (!SaveRefusal(newCode, newName, newPerson).isEmpty())
     throw QuillonError(SaveRefusal(newCode, newName, newPerson));
   const QString editInfo = EditInfoText(newCode.trimmed(), newName, newPerson, m_keys);
+  const TFolderRun run(m_folder, OwnPackageNames());
   int count = 0;
   m_failed = 0;
   if (done)
@@ -192,12 +266,35 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   TRC4 rc4;
   rc4.SetKey(m_keys.PackageKey);
   const QByteArray text = editInfo.toLatin1();
+  const QByteArray oldPassword = PackagePasswordOfStem(rc4, oldStem);
+  TZipArchive old;
+  if (!old.Open(row.zfn, TZipArchive::Mode::Read, oldPassword))
+    throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+  if (const std::optional<TEntryFault> fault = FirstEntryFault(old, oldStem, m_keys)) {
+    feedback.Log(EntryFaultLine(oldName, fault->entry, fault->fault));
+    return false;
+  }
   if (newStem == oldStem) {
-    TZipArchive old;
-    if (!old.Open(row.zfn, TZipArchive::Mode::Update, PackagePasswordOfStem(rc4, oldStem)))
-      throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
-    old.AddData(kEditInfoEntry, text);
-    old.Close();
+    old.Discard();
+    // Rewritten beside itself and put in its place only once on the disk: the
+    // package may be the only copy there is.
+    const QString partFile = UnusedPartName(row.zfn);
+    try {
+      QString error;
+      if (!CopyToNewFile(row.zfn, partFile, &error))
+        throw QuillonError(error);
+      TZipArchive part;
+      if (!part.Open(partFile, TZipArchive::Mode::Update, oldPassword))
+        throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+      part.AddData(kEditInfoEntry, text);
+      part.Close();
+      if (!m_steps->PutInPlace(partFile, row.zfn, &error,
+                               OsUtils::TDurableSteps::Existing::Replace))
+        throw QuillonError(error);
+    } catch (...) {
+      QFile::remove(partFile);
+      throw;
+    }
     return true;
   }
   const QString newName = newStem + QStringLiteral(".zip");
@@ -206,12 +303,10 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
     feedback.Log(NameTakenLine(oldName, taken));
     return false;
   }
-  TZipArchive old;
-  if (!old.Open(row.zfn, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, oldStem)))
-    throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
   // Built beside its final name and moved there only if that name is still
   // free: no other file of the folder is ever written over.
-  const QString partFile = UnusedPartName(m_folder, newName);
+  const QString newFile = m_folder + QLatin1Char('/') + newName;
+  const QString partFile = UnusedPartName(newFile);
   try {
     TZipArchive fresh;
     if (!fresh.Open(partFile, TZipArchive::Mode::Create,
@@ -231,19 +326,26 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
     throw;
   }
   old.Discard();
-  const QString newFile = m_folder + QLatin1Char('/') + newName;
-  // QFile::rename never replaces an existing file.
-  if (!TakenName(m_folder, newName).isEmpty() || !QFile::rename(partFile, newFile)) {
-    QFile::remove(partFile);
-    const QString nowTaken = TakenName(m_folder, newName);
-    if (nowTaken.isEmpty())
-      throw QuillonError(QStringLiteral("%1: cannot be created").arg(newFile));
-    feedback.Log(NameTakenLine(oldName, nowTaken));
-    return false;
+  // Synced, renamed without replacing anything, and the folder synced.
+  QString error;
+  if (!TakenName(m_folder, newName).isEmpty() || !m_steps->PutInPlace(partFile, newFile, &error)) {
+    const bool placed = QFileInfo::exists(newFile) && !QFileInfo::exists(partFile);
+    if (!placed) {
+      QFile::remove(partFile);
+      const QString nowTaken = TakenName(m_folder, newName);
+      if (nowTaken.isEmpty())
+        throw QuillonError(QStringLiteral("%1: cannot be created").arg(newFile));
+      feedback.Log(NameTakenLine(oldName, nowTaken));
+      return false;
+    }
+    // In place, but its folder could not be synced: the old package stays.
+    throw QuillonError(error);
   }
-  // Only now that the new package is in place may the old one go.
+  // Only now that the new package is on the disk may the old one go.
   if (!QFile::remove(row.zfn))
     throw QuillonError(QStringLiteral("%1: cannot be deleted").arg(row.zfn));
+  if (!m_steps->SyncFolder(m_folder, &error))
+    throw QuillonError(error);
   return true;
 }
 
@@ -258,6 +360,10 @@ QString EditedCountMessage(int count) {
 }
 QString NotEditedCountMessage(int count) {
   return QStringLiteral("تعداد فایلهای ویرایش نشده: ") + QString::number(count);
+}
+QString EntryFaultLine(const QString &packageName, const QString &entry, const QString &fault) {
+  return QStringLiteral("فایل ") + packageName + QStringLiteral(" ویرایش نشد: فایل ") + entry +
+         QLatin1Char(' ') + fault;
 }
 QString NameTakenLine(const QString &packageName, const QString &takenName) {
   return QStringLiteral("فایل ") + packageName + QStringLiteral(" ویرایش نشد: فایل ") + takenName +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Keys.h"
+#include "core/OsUtils.h"
 #include "packages/TRunFeedback.h"
 
 #include <QString>
@@ -21,7 +22,8 @@ struct TEditRow {
 // Rewrites the office data of the packages of one folder: scans them, and
 // when they all name one head of office, stores the new data as an
 // "edit_info.txt" entry, moving each package to a new name and password when
-// the office code changes.
+// the office code changes. A package is rewritten beside itself and comes into
+// place only once it is on the disk; an old package goes only after that.
 class TPackageEditor {
 public:
   // keys: those the packages and their documents were made with.
@@ -43,16 +45,23 @@ public:
   static QString SaveRefusal(const QString &newCode, const QString &newName,
                              const QString &newPerson);
   // Saves into every row's package; returns the number of packages rewritten.
-  // A package whose new name is taken by a file of the folder is never
-  // written over: it keeps its old file, gets a log line and counts in
-  // failed(). Throws QuillonError at the first package that cannot be
-  // rewritten otherwise; *done then holds the packages rewritten before it.
+  // Part files that runs cut short left in the folder are removed first.
+  // Every entry of a package is read and checked first (its data against its
+  // CRC and declared size, its name against what the builder writes); a package
+  // with a fault, or whose new name is taken by a file of the folder, is never
+  // written: it keeps its old file, gets a log line naming the entry and the
+  // fault or the taken name, and counts in failed(). Throws QuillonError at the
+  // first package that cannot be rewritten otherwise; *done then holds the
+  // packages rewritten before it.
   // Cancelled through feedback, it stops before the next package; those not
   // reached keep their old data.
   int Save(const QString &newCode, const QString &newName, const QString &newPerson,
            const TRunFeedback &feedback = {}, int *done = nullptr);
-  // Packages the last Save left as they were because of a taken name.
+  // Packages the last Save left as they were because of a fault or a taken name.
   int failed() const { return m_failed; }
+
+  // The disk steps to use instead of the system's (a test's stand-in).
+  void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
 
 private:
   // Adds the package's row when it is sound; otherwise logs why not.
@@ -66,11 +75,15 @@ private:
   QVector<TEditRow> m_rows;
   bool m_canSave = false;
   int m_failed = 0;
+  OsUtils::TDurableSteps m_systemSteps;
+  const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };
 
 QString SaveQuestion();
 QString NothingToSaveMessage();
 QString EditedCountMessage(int count);
 QString NotEditedCountMessage(int count);
+// The log line of a package left as it was because of a faulty entry.
+QString EntryFaultLine(const QString &packageName, const QString &entry, const QString &fault);
 // The log line of a package whose new name is taken.
 QString NameTakenLine(const QString &packageName, const QString &takenName);

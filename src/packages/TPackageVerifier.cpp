@@ -120,54 +120,82 @@ TPackageVerdict TPackageVerifier::VerifyPackage(const QString &folder, const QSt
   verdict.file = fileName;
   verdict.stem = StemOfFileName(fileName);
   TQC row;
-  QString openProblem;
+  QString detail;
+  // An error without a code still says what could not be read.
   try {
-    verdict.code = Check(folder + QLatin1Char('/') + fileName, verdict.stem, row, &openProblem);
-  } catch (const std::exception &) {
+    verdict.code = Check(folder + QLatin1Char('/') + fileName, verdict.stem, row, &detail);
+  } catch (const QuillonError &e) {
     verdict.code = -1;
+    detail = e.message();
+  } catch (const std::exception &e) {
+    verdict.code = -1;
+    detail = QString::fromLocal8Bit(e.what());
   }
   if (verdict.code == 0) {
     rows << row;
     verdict.line = PackageSuccessLine(verdict.stem);
   } else if (verdict.code == kForeignOffice) {
-    verdict.line = QStringLiteral("فایل ") + verdict.stem +
-                   QStringLiteral(" متعلق به دفترخانه انتخاب شده نیست! ") +
-                   QStringLiteral(" Code: 41");
+    verdict.line = ForeignOfficeLine(verdict.stem);
   } else {
-    verdict.line = InvalidPackageLine(verdict.stem, verdict.code, openProblem);
+    verdict.line = InvalidPackageLine(verdict.stem, verdict.code, detail);
   }
   return verdict;
 }
 
 int TPackageVerifier::Check(const QString &path, const QString &stem, TQC &row,
-                            QString *openProblem) const {
+                            QString *detail) const {
   if (stem.size() != 10 && stem.size() != 11)
     return 1;
   TRC4 rc4;
   rc4.SetKey(m_keys.PackageKey);
   TZipArchive zip;
   if (!zip.Open(path, TZipArchive::Mode::Read, PackagePasswordOfStem(rc4, stem))) {
-    *openProblem = PackageOpenProblemText(zip.openProblem());
+    *detail = PackageOpenProblemText(zip.openProblem());
     return 2;
   }
   try {
-    return CheckOpened(zip, stem, row);
+    return CheckOpened(zip, stem, row, detail);
   } catch (const std::exception &) {
     // An entry that cannot be read, in a package whose password is not the one of its
     // name: the package could not be opened, and the operator is told why.
     if (!zip.PasswordFits()) {
-      *openProblem = WrongPackagePasswordText();
+      *detail = WrongPackagePasswordText();
       return 2;
     }
     throw;
   }
 }
 
-int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row) const {
-  const TEditedOffice edited = ReadEditedOffice(zip, m_keys);
-  QStringList lines;
-  if (!ReadDocumentLines(zip, stem, lines))
+int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row,
+                                  QString *detail) const {
+  // Any password opens an entry stored without one, so this comes before anything is read.
+  if (const QStringList plain = zip.UnencryptedEntries(); !plain.isEmpty()) {
+    if (detail)
+      *detail = UnencryptedEntriesText(plain);
+    return kUnencryptedEntryCode;
+  }
+  TEditedOffice edited;
+  try {
+    edited = ReadEditedOffice(zip, m_keys);
+  } catch (const QuillonError &e) {
+    throw QuillonError(UnreadEntryText(kEditInfoEntry, e.message()));
+  }
+  const int documentIndex = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
+  if (documentIndex < 0)
     return 3;
+  const QString documentName = zip.EntryNames().value(documentIndex);
+  QByteArray document;
+  try {
+    document = zip.ReadEntry(documentIndex, kMaxDocumentSize);
+  } catch (const QuillonError &e) {
+    // A wrong password reads no entry at all: that is told as the package not opening.
+    if (!zip.PasswordFits())
+      throw;
+    if (detail)
+      *detail = documentName + QStringLiteral(": ") + DamagedEntryText(e.message());
+    return dcDamagedEntry;
+  }
+  const QStringList lines = SplitBookInfoLines(document);
   if (lines.isEmpty())
     return 4;
 
@@ -232,7 +260,13 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
     ++missed;
     return true;
   };
-  if (!WalkBookInfoDocument(lines, visitor, m_keys))
+  bool walked = false;
+  try {
+    walked = WalkBookInfoDocument(lines, visitor, m_keys);
+  } catch (const QuillonError &e) {
+    throw QuillonError(UnreadEntryText(documentName, e.message()));
+  }
+  if (!walked)
     return code;
   if (pages != expectedPages)
     return 8;

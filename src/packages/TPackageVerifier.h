@@ -54,13 +54,15 @@ public:
   TPackageVerdict VerifyPackage(const QString &folder, const QString &fileName,
                                 TQCList &rows) const;
   // The checks of a package already open, stem naming its book: 0 when sound,
-  // otherwise the code of the failed check. Throws when an entry cannot be read.
-  int CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row) const;
+  // otherwise the code of the failed check, with what failed in *detail when the
+  // code alone does not say it. Throws when an entry cannot be read.
+  int CheckOpened(const TZipArchive &zip, const QString &stem, TQC &row,
+                  QString *detail = nullptr) const;
 
 private:
   // path: the package under its own name, whatever the letter case of ".zip".
-  // openProblem: for Code 2, what could not be read, in words.
-  int Check(const QString &path, const QString &stem, TQC &row, QString *openProblem) const;
+  // detail: what failed, in words, where the code alone does not say it.
+  int Check(const QString &path, const QString &stem, TQC &row, QString *detail) const;
   // False when the run was cancelled inside the package.
   bool DeepCheck(const QString &folder, TPackageVerdict &verdict,
                  const TRunFeedback &feedback) const;

@@ -1,14 +1,18 @@
 #include "packages/TQcReport.h"
 
+#include "core/FileWriting.h"
+#include "core/PdfText.h"
 #include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "core/Typeface.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -256,16 +260,33 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
 }
 
 void TQcReport::SavePdf(const QString &fileName) const {
-  QPdfWriter writer(fileName);
-  writer.setResolution(300);
-  writer.setTitle(QStringLiteral("QC"));
-  SetUpPage(writer);
-  QPainter painter;
-  if (!painter.begin(&writer))
-    throw QuillonError(QStringLiteral("%1: cannot be written").arg(fileName));
-  Draw(painter, writer);
-  if (!painter.end())
-    throw QuillonError(QStringLiteral("%1: cannot be written").arg(fileName));
+  QBuffer pdf;
+  pdf.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&pdf);
+    writer.setResolution(300);
+    writer.setTitle(QStringLiteral("QC"));
+    SetUpPage(writer);
+    QPainter painter;
+    if (!painter.begin(&writer))
+      throw QuillonError(QStringLiteral("%1: cannot be written").arg(fileName));
+    Draw(painter, writer);
+    if (!painter.end())
+      throw QuillonError(QStringLiteral("%1: cannot be written").arg(fileName));
+  }
+  // Copied or searched, the office's names must read as they were typed.
+  const QByteArray bytes = WithReadableText(pdf.data());
+  // Written whole under a temporary name and synced with its folder before the
+  // report is called saved; an earlier report of that name stays until then.
+  QSaveFile file(fileName);
+  QString error;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+      !WriteAll(file, bytes.constData(), bytes.size()))
+    error = file.errorString();
+  else
+    CommitDurably(file, &error);
+  if (!error.isEmpty())
+    throw QuillonError(QStringLiteral("فایل گزارش نوشته نشد: %1 (%2)").arg(fileName, error));
 }
 
 QString QcPrintRefusal(const TQCList &rows) {

@@ -1,9 +1,12 @@
 #include "packages/TZipArchive.h"
 
+#include "core/FileHelper.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 #include "packages/ZipEntryData.h"
 
 #include <QFile>
+#include <cstdio>
 #include <zip.h>
 
 namespace {
@@ -13,12 +16,41 @@ TZipArchive::OpenProblem ProblemOf(const QString &fileName, int zipError) {
   // A zip archive starts with a local entry header; one whose directory at the end
   // cannot be found was cut short or damaged.
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!OpenRegularFile(file, nullptr))
     return TZipArchive::OpenProblem::Unreadable;
   return file.read(4) == QByteArray("PK\x03\x04", 4) ? TZipArchive::OpenProblem::Damaged
                                                      : TZipArchive::OpenProblem::NotZip;
 }
 } // namespace
+
+// A package is read only when it is a regular file: a FIFO or a device under
+// its name is refused at once instead of blocking or being read forever.
+zip *TZipArchive::OpenForReading(const QString &fileName, int &zipError) {
+  zipError = ZIP_ER_OPEN;
+  const int fd = OsUtils::OpenRegularFile(fileName);
+  if (fd < 0)
+    return nullptr;
+  std::FILE *stream = fdopen(fd, "rb");
+  if (!stream) {
+    OsUtils::CloseDescriptor(fd);
+    return nullptr;
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t *src = zip_source_filep_create(stream, 0, -1, &error);
+  zip_t *archive = nullptr;
+  if (!src) {
+    std::fclose(stream);
+  } else {
+    archive = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!archive)
+      zip_source_free(src); // closes the stream
+  }
+  if (!archive)
+    zipError = zip_error_code_zip(&error);
+  zip_error_fini(&error);
+  return archive;
+}
 
 TZipArchive::~TZipArchive() {
   Discard();
@@ -33,7 +65,8 @@ bool TZipArchive::Open(const QString &fileName, Mode mode, const QByteArray &pas
     flags = ZIP_CREATE | ZIP_TRUNCATE;
   int error = 0;
   m_openProblem = OpenProblem::None;
-  m_zip = zip_open(QFile::encodeName(fileName).constData(), flags, &error);
+  m_zip = mode == Mode::Read ? OpenForReading(fileName, error)
+                             : zip_open(QFile::encodeName(fileName).constData(), flags, &error);
   if (!m_zip) {
     m_openProblem = ProblemOf(fileName, error);
     return false;
@@ -126,6 +159,21 @@ QStringList TZipArchive::EntryNames() const {
   return names;
 }
 
+QStringList TZipArchive::UnencryptedEntries() const {
+  QStringList names;
+  if (!m_zip)
+    return names;
+  const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) == 0 &&
+        (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE)
+      names << QString::fromLatin1(st.name ? st.name : "");
+  }
+  return names;
+}
+
 int TZipArchive::IndexOf(const QString &name) const {
   const QStringList names = EntryNames();
   return static_cast<int>(names.indexOf(name));
@@ -206,11 +254,59 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
   zip_fclose(file);
   if (total > maxSize)
     throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
+  // The library checks the CRC; an entry whose data run longer or shorter than the
+  // size the archive declares for it is no sounder.
+  if ((st.valid & ZIP_STAT_SIZE) && total != qint64(st.size))
+    throw QuillonError(QStringLiteral("%1: %2 bytes where %3 are declared")
+                           .arg(name)
+                           .arg(total)
+                           .arg(qint64(st.size)));
   data.truncate(total);
   return data;
 }
 
 bool TZipArchive::ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByteArray &data) const {
+  TRawZipEntry entry;
+  return ReadRaw(st, maxSize, entry) && DecodeZipEntry(entry, m_password, data);
+}
+
+void TZipArchive::ReadEntries(const std::vector<int> &indexes, qint64 maxSize,
+                              const EntryHandler &each) const {
+  std::vector<TRawZipEntry> raw(indexes.size());
+  std::vector<TRawZipEntry *> encrypted;
+  std::vector<bool> fast(indexes.size(), false);
+  for (size_t k = 0; k < indexes.size(); ++k) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    // Anything out of the ordinary is left to ReadEntry, which says what it is.
+    if (!m_zip || zip_stat_index(m_zip, static_cast<zip_uint64_t>(indexes[k]), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE) || st.size > static_cast<zip_uint64_t>(maxSize) ||
+        !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+        (st.encryption_method != ZIP_EM_NONE && st.encryption_method != ZIP_EM_TRAD_PKWARE))
+      continue;
+    fast[k] = ReadRaw(st, maxSize, raw[k]);
+    if (fast[k] && raw[k].encrypted &&
+        static_cast<int>(encrypted.size()) < kMaxEntriesDecryptedAtOnce)
+      encrypted.push_back(&raw[k]);
+  }
+  DecryptZipEntries(encrypted.data(), static_cast<int>(encrypted.size()), m_password);
+  for (size_t k = 0; k < indexes.size(); ++k) {
+    QByteArray data;
+    QString error;
+    if (!fast[k] || !InflateZipEntry(raw[k], data)) {
+      data.clear();
+      try {
+        data = ReadEntry(indexes[k], maxSize);
+      } catch (const QuillonError &e) {
+        error = e.message();
+      }
+    }
+    raw[k].data = QByteArray();
+    each(static_cast<int>(k), data, error);
+  }
+}
+
+bool TZipArchive::ReadRaw(const struct zip_stat &st, qint64 maxSize, TRawZipEntry &entry) const {
   constexpr zip_uint64_t kNeeded = ZIP_STAT_INDEX | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
                                    ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
   if ((st.valid & kNeeded) != kNeeded ||
@@ -221,7 +317,6 @@ bool TZipArchive::ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByte
   const zip_uint64_t rawLimit = zip_uint64_t(maxSize) + zip_uint64_t(maxSize) / 64 + 4096;
   if (st.comp_size > rawLimit)
     return false;
-  TRawZipEntry entry;
   entry.encrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
   entry.deflated = st.comp_method == ZIP_CM_DEFLATE;
   entry.crc = st.crc;
@@ -238,7 +333,7 @@ bool TZipArchive::ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByte
     total += n;
   }
   zip_fclose(file);
-  return total == entry.data.size() && DecodeZipEntry(entry, m_password, data);
+  return total == entry.data.size();
 }
 
 void TZipArchive::AddFile(const QString &entryName, const QString &sourceFile) {

@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <list>
+#include <vector>
 
 struct zip;
 struct zip_source;
 struct zip_stat;
+struct TRawZipEntry;
 
 // One zip archive of the package format: entry names without folders,
 // deflate at level 1 and traditional PKWARE encryption for every entry added.
@@ -55,13 +58,23 @@ public:
 
   // Names of the entries in archive order (ASCII names, read byte for byte).
   QStringList EntryNames() const;
+  // Names of the entries stored without any encryption, in archive order.
+  QStringList UnencryptedEntries() const;
   int IndexOf(const QString &name) const; // exact name; -1 when absent
   // The first entry whose name matches mask ("*" any run, letter case ignored).
   int FindFirst(const QString &mask) const;
 
   // Inflates and decrypts one entry into memory. Throws when its declared or
-  // actual size is above maxSize, when the password is wrong or the data damaged.
+  // actual size is above maxSize, when the password is wrong, or the data damaged
+  // or not of the CRC and size the archive declares.
   QByteArray ReadEntry(int index, qint64 maxSize) const;
+  // Reads several entries (up to kMaxEntriesDecryptedAtOnce of ZipEntryData.h) as
+  // ReadEntry would, with their decryption side by side, for a reader of many.
+  // each(k, data, error) is called in order for indexes[k] with the entry's data, or
+  // with why it could not be read (ReadEntry's message); each entry's data are freed
+  // before the next one is inflated.
+  using EntryHandler = std::function<void(int k, const QByteArray &data, const QString &error)>;
+  void ReadEntries(const std::vector<int> &indexes, qint64 maxSize, const EntryHandler &each) const;
 
   // Adds (or replaces) an entry; the data are read when the archive is closed.
   void AddFile(const QString &entryName, const QString &sourceFile);
@@ -77,6 +90,7 @@ public:
   static bool MatchesMask(const QString &name, const QString &mask);
 
 private:
+  static zip *OpenForReading(const QString &fileName, int &zipError);
   // Every entry comes in here: added under its name, replacing one of that name, encrypted.
   void AddSource(const QString &entryName, zip_source *src);
   void Protect(long long index, const QString &entryName);
@@ -84,6 +98,9 @@ private:
   // The entry's stored data decrypted and inflated here rather than by libzip;
   // false, with nothing thrown, when that did not give the entry as declared.
   bool ReadAndDecode(const struct zip_stat &st, qint64 maxSize, QByteArray &data) const;
+  // The entry's stored data as they lie in the archive, for decoding here; false when
+  // they cannot be read or are of a kind decoded only by libzip.
+  bool ReadRaw(const struct zip_stat &st, qint64 maxSize, TRawZipEntry &entry) const;
 
   zip *m_zip = nullptr;
   OpenProblem m_openProblem = OpenProblem::None;

@@ -3,37 +3,42 @@
 #include <zlib.h>
 
 #include <climits>
+#include <utility>
 
 namespace {
 constexpr int kEncryptionHeader = 12;
 
-class TPkwareKeys {
-public:
-  explicit TPkwareKeys(const QByteArray &password) : m_table(get_crc_table()) {
-    for (const char c : password)
-      Update(uint8_t(c));
-  }
-
-  void Decrypt(uint8_t *data, qsizetype size) {
-    for (qsizetype i = 0; i < size; ++i) {
-      const uint32_t t = (m_k2 | 2) & 0xFFFF;
-      data[i] = uint8_t(data[i] ^ uint8_t((t * (t ^ 1)) >> 8));
-      Update(data[i]);
-    }
-  }
-
-private:
-  void Update(uint8_t c) {
-    m_k0 = uint32_t(m_table[(m_k0 ^ c) & 0xFF]) ^ (m_k0 >> 8);
-    m_k1 = (m_k1 + (m_k0 & 0xFF)) * 134775813u + 1;
-    m_k2 = uint32_t(m_table[(m_k2 ^ (m_k1 >> 24)) & 0xFF]) ^ (m_k2 >> 8);
-  }
-
-  const z_crc_t *m_table;
-  uint32_t m_k0 = 0x12345678u;
-  uint32_t m_k1 = 0x23456789u;
-  uint32_t m_k2 = 0x34567890u;
+// The cipher's keys of one entry and the part of its data still to decrypt.
+struct TPkwareLane {
+  uint32_t k0 = 0x12345678u;
+  uint32_t k1 = 0x23456789u;
+  uint32_t k2 = 0x34567890u;
+  uint8_t *data = nullptr;
+  qsizetype left = 0;
 };
+
+inline void UpdateKeys(TPkwareLane &lane, const z_crc_t *table, uint8_t c) {
+  lane.k0 = uint32_t(table[(lane.k0 ^ c) & 0xFF]) ^ (lane.k0 >> 8);
+  lane.k1 = (lane.k1 + (lane.k0 & 0xFF)) * 134775813u + 1;
+  lane.k2 = uint32_t(table[(lane.k2 ^ (lane.k1 >> 24)) & 0xFF]) ^ (lane.k2 >> 8);
+}
+
+// The next count bytes of N lanes, one byte of each in turn: the processor works on
+// the independent steps of the other lanes while one lane's step waits.
+template <int N> void DecryptSideBySide(TPkwareLane *lanes, const z_crc_t *table, qsizetype count) {
+  for (qsizetype i = 0; i < count; ++i)
+    for (int j = 0; j < N; ++j) {
+      TPkwareLane &lane = lanes[j];
+      const uint32_t t = (lane.k2 | 2) & 0xFFFF;
+      const uint8_t plain = uint8_t(lane.data[i] ^ uint8_t((t * (t ^ 1)) >> 8));
+      lane.data[i] = plain;
+      UpdateKeys(lane, table, plain);
+    }
+  for (int j = 0; j < N; ++j) {
+    lanes[j].data += count;
+    lanes[j].left -= count;
+  }
+}
 
 bool Inflate(const uint8_t *in, qsizetype inSize, uint8_t *out, qsizetype outSize) {
   if (inSize > UINT_MAX || outSize >= UINT_MAX)
@@ -53,18 +58,54 @@ bool Inflate(const uint8_t *in, qsizetype inSize, uint8_t *out, qsizetype outSiz
 }
 } // namespace
 
-bool DecodeZipEntry(TRawZipEntry &entry, const QByteArray &password, QByteArray &out) {
-  if (entry.size < 0 || entry.size >= UINT_MAX || (entry.encrypted && password.isEmpty()))
-    return false;
-  QByteArray &raw = entry.data;
-  qsizetype offset = 0;
-  if (entry.encrypted) {
-    if (raw.size() < kEncryptionHeader)
-      return false;
-    TPkwareKeys keys(password);
-    keys.Decrypt(reinterpret_cast<uint8_t *>(raw.data()), raw.size());
-    offset = kEncryptionHeader;
+void DecryptZipEntries(TRawZipEntry *const *entries, int count, const QByteArray &password) {
+  const z_crc_t *table = get_crc_table();
+  TPkwareLane keys;
+  for (const char c : password)
+    UpdateKeys(keys, table, uint8_t(c));
+  TPkwareLane lanes[kMaxEntriesDecryptedAtOnce];
+  int active = 0;
+  for (int i = 0; i < count && active < kMaxEntriesDecryptedAtOnce; ++i) {
+    TRawZipEntry &entry = *entries[i];
+    if (!entry.encrypted || entry.decrypted || password.isEmpty() ||
+        entry.data.size() < kEncryptionHeader)
+      continue;
+    lanes[active] = keys;
+    lanes[active].data = reinterpret_cast<uint8_t *>(entry.data.data());
+    lanes[active].left = entry.data.size();
+    entry.decrypted = true;
+    ++active;
   }
+  // All lanes together up to the end of the shortest, then the others without it.
+  while (active > 0) {
+    for (int i = 1; i < active; ++i) // the shortest last
+      for (int j = i; j > 0 && lanes[j - 1].left < lanes[j].left; --j)
+        std::swap(lanes[j - 1], lanes[j]);
+    const qsizetype step = lanes[active - 1].left;
+    switch (active) {
+    case 1: DecryptSideBySide<1>(lanes, table, step); break;
+    case 2: DecryptSideBySide<2>(lanes, table, step); break;
+    case 3: DecryptSideBySide<3>(lanes, table, step); break;
+    default: DecryptSideBySide<4>(lanes, table, step); break;
+    }
+    while (active > 0 && lanes[active - 1].left == 0)
+      --active;
+  }
+}
+
+bool DecodeZipEntry(TRawZipEntry &entry, const QByteArray &password, QByteArray &out) {
+  if (entry.encrypted && password.isEmpty())
+    return false;
+  TRawZipEntry *const one[] = {&entry};
+  DecryptZipEntries(one, 1, password);
+  return InflateZipEntry(entry, out);
+}
+
+bool InflateZipEntry(const TRawZipEntry &entry, QByteArray &out) {
+  if (entry.size < 0 || entry.size >= UINT_MAX || entry.encrypted != entry.decrypted)
+    return false;
+  const QByteArray &raw = entry.data;
+  const qsizetype offset = entry.encrypted ? kEncryptionHeader : 0;
   const auto *in = reinterpret_cast<const uint8_t *>(raw.constData()) + offset;
   const qsizetype inSize = raw.size() - offset;
   if (entry.deflated) {

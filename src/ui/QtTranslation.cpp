@@ -8,9 +8,14 @@
 bool InstallQtTranslation(QCoreApplication &app) {
   auto *translator = new QTranslator(&app);
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  if (!translator->load(QStringLiteral("qtbase_fa"), folder)) {
+  const bool installed = translator->load(QStringLiteral("qtbase_fa"), folder) &&
+                         QCoreApplication::installTranslator(translator);
+  if (!installed)
     delete translator;
-    return false;
-  }
-  return QCoreApplication::installTranslator(translator);
+  // Installed last, so it is asked first: it fills the gaps of Qt's own file.
+  auto *extra = new QTranslator(&app);
+  if (!extra->load(QStringLiteral(":/translations/qt_extra_fa.qm")) ||
+      !QCoreApplication::installTranslator(extra))
+    delete extra;
+  return installed;
 }

@@ -55,6 +55,7 @@ void TfrmAudit::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (m_worker.Running())
     return;
+  m_audited = false;
   m_findings->clear();
   m_progress->setRange(0, 1);
   m_progress->setValue(0);
@@ -92,6 +93,7 @@ void TfrmAudit::btnStartClick() {
   feedback.cancelled = [this] { return m_worker.Cancelled(); };
   TAuditResult result;
   m_worker.Run([&] { result = TFixityAudit(m_dm).Run(options, feedback); });
+  m_audited = result.ok;
   SetRunning(false);
 
   const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);

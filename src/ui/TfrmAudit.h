@@ -25,6 +25,9 @@ public:
 
   // The office whose books the next run audits.
   void SetOffice(const QString &code) { m_code = code; }
+  // The last run ended without an error (it may have found faults); the manual's
+  // pictures wait for it.
+  bool Audited() const { return m_audited; }
 
   void btnStartClick();
 
@@ -37,6 +40,7 @@ private:
 
   TdmNotary &m_dm;
   QString m_code;
+  bool m_audited = false;
   TWindowWorker m_worker; // reads the files; btnCancel stops it
 
   QLabel *m_progressText;

@@ -26,6 +26,14 @@ QLineEdit *NameField(const char *name) {
 }
 
 const QVector<TEditRow> kNoRows;
+
+// The typed digits padded to five; a code that is no five digits is left as typed,
+// for saving to refuse.
+void PadOfficeCode(QLineEdit *edit) {
+  const QString code = edit->text().trimmed();
+  if (!code.isEmpty() && OfficeCodeRefusal(code).isEmpty())
+    edit->setText(LeadingZeros(code, 5));
+}
 } // namespace
 
 TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
@@ -100,10 +108,7 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   layout->addLayout(buttons);
 
   connect(btnSelectFolder, &QPushButton::clicked, this, &TfrmEditZipFile::btnSelectFolderClick);
-  connect(medtNewCode, &QLineEdit::editingFinished, this, [this] {
-    if (!medtNewCode->text().trimmed().isEmpty())
-      medtNewCode->setText(LeadingZeros(medtNewCode->text().trimmed(), 5));
-  });
+  connect(medtNewCode, &QLineEdit::editingFinished, this, [this] { PadOfficeCode(medtNewCode); });
   connect(btnSave, &QPushButton::clicked, this, &TfrmEditZipFile::btnSaveClick);
   connect(btnClose, &QPushButton::clicked, this, &TfrmEditZipFile::reject);
   connect(btnCancel, &QPushButton::clicked, this, [this] { m_worker.Cancel(); });
@@ -185,8 +190,7 @@ void TfrmEditZipFile::ScanFolder() {
 }
 
 void TfrmEditZipFile::btnSaveClick() {
-  if (!medtNewCode->text().trimmed().isEmpty())
-    medtNewCode->setText(LeadingZeros(medtNewCode->text().trimmed(), 5));
+  PadOfficeCode(medtNewCode);
   const QString refusal = TPackageEditor::SaveRefusal(medtNewCode->text(), edtNewNotaryName->text(),
                                                       edtNewNotaryOwner->text());
   if (!refusal.isEmpty()) {

@@ -177,7 +177,8 @@ void TfrmExportQC::VerifyFolder() {
   memLog->appendPlainText(VerifiedFolderLine(SelectedFolder));
   const bool deepRun = chkDeep->isChecked();
   TPackageVerifier verifier(m_office.NOTARY_CODE, m_keys);
-  const TPackageDeepCheck deep(m_keys);
+  TPackageDeepCheck deep(m_keys);
+  deep.LimitPageMemory(m_pageMemoryBudget);
   if (deepRun)
     verifier.SetDeepCheck(&deep);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Keys.h"
+#include "imaging/PageBudget.h"
 #include "packages/TQC.h"
 #include "ui/TWindowWorker.h"
 
@@ -36,6 +37,8 @@ public:
   void BitBtn1Click();
   // Saves the report as PDF into a folder the operator chooses; used from the preview.
   void SavePdf();
+  // The memory the pages a deep check decodes may take together (config.ini).
+  void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }
 
   void reject() override;
 
@@ -46,6 +49,7 @@ protected:
 private:
   const TOffice &m_office;
   TKeys m_keys;
+  size_t m_pageMemoryBudget = kDefaultPageBudget;
   QLineEdit *edtPath;
   QPushButton *btnSelectFolder;
   QPlainTextEdit *memLog;

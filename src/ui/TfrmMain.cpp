@@ -127,6 +127,7 @@ bool TfrmMain::CreateStep() {
   m_ctx.config = LoadConfig(m_ctx.paths.INI_FN);
   sbOrganisation->setText(m_ctx.config.organisationName);
   m_ctx.pageMemoryBudget = ReadPageMemoryBudget(m_ctx.paths.INI_FN);
+  m_exportQC->LimitPageMemory(m_ctx.pageMemoryBudget);
   return true;
 }
 

@@ -164,7 +164,9 @@ void TfrmNotaryInfo::showEvent(QShowEvent *event) {
 }
 
 void TfrmNotaryInfo::edtNotaryExit() {
-  edtNotary->setText(LeadingZeros(edtNotary->text(), 5));
+  // A longer code is left as typed, for the confirmation to refuse.
+  if (OfficeCodeRefusal(edtNotary->text()).isEmpty())
+    edtNotary->setText(LeadingZeros(edtNotary->text(), 5));
 }
 
 void TfrmNotaryInfo::edtNINExit() {

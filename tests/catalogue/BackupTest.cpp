@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueBackup.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/RecordingSteps.h"
 #include "support/TestCatalogue.h"
 
 #include <QDir>
@@ -52,7 +53,8 @@ TEST_F(BackupTest, CopyIsACatalogueAndNothingIsOverwritten) {
   EXPECT_EQ(copy.ListNotaries().size(), 1);
   copy.CloseDatabase();
 
-  // A second backup within the same second fails and leaves the first alone.
+  // A second and a third backup within the same second get names of their own, which
+  // sort after the first, and leave the first alone.
   const QByteArray before = [&] {
     QFile f(first.fileName);
     f.open(QIODevice::ReadOnly);
@@ -60,12 +62,59 @@ TEST_F(BackupTest, CopyIsACatalogueAndNothingIsOverwritten) {
   }();
   ASSERT_TRUE(dm.CreateNotary("00200", "0000000000", "Reza", "/b", 1, "Two"));
   const CatalogueBackup::Result second = backup.MakeBackup(moment);
-  EXPECT_FALSE(second.ok);
-  EXPECT_FALSE(second.error.isEmpty());
+  ASSERT_TRUE(second.ok) << second.error.toStdString();
+  EXPECT_EQ(QFileInfo(second.fileName).fileName(),
+            QStringLiteral("notary_db_14010422_140509_02.ldat"));
+  ASSERT_TRUE(backup.MakeBackup(moment).ok);
+  EXPECT_EQ(BackupNames(),
+            (QStringList{"notary_db_14010422_140509.ldat", "notary_db_14010422_140509_02.ldat",
+                         "notary_db_14010422_140509_03.ldat"}));
   QFile f(first.fileName);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
+  EXPECT_TRUE(copy.OpenDatabase(second.fileName));
+  EXPECT_EQ(copy.ListNotaries().size(), 2);
   EXPECT_TRUE(dm.IsOpen());
+  // Pruning keeps the newest: the last two of the same second.
+  backup.PruneBackups();
+  EXPECT_EQ(BackupNames(), (QStringList{"notary_db_14010422_140509_02.ldat",
+                                        "notary_db_14010422_140509_03.ldat"}));
+}
+
+TEST_F(BackupTest, PartOfABackupCutShortIsNeitherCountedNorKept) {
+  // A backup killed while copying: its file never had a backup's name.
+  QDir().mkpath(backups);
+  const QStringList names = {".notary_db_14010105_100000.ldat.3fa9.part",
+                             "notary_db_14010101_100000.ldat", "notary_db_14010102_100000.ldat"};
+  for (const QString &n : names)
+    ASSERT_TRUE(QFile(QDir(backups).filePath(n)).open(QIODevice::WriteOnly));
+  CatalogueBackup backup(dm, dir.path(), backups);
+  backup.PruneBackups();
+  EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden, QDir::Name), names)
+      << "two backups stay, whatever lies beside them";
+  ASSERT_TRUE(backup.MakeBackup(moment).ok);
+  EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{"notary_db_14010101_100000.ldat", "notary_db_14010102_100000.ldat",
+                         "notary_db_14010422_140509.ldat"}));
+}
+
+TEST_F(BackupTest, TheCopyIsOnTheDiskBeforeLastBackupTellsOfIt) {
+  CatalogueBackup backup(dm, dir.path(), backups);
+  TRecordingSteps steps(dir.path());
+  const QString lastBackup = dir.filePath(QStringLiteral("LastBackup.Txt"));
+  bool toldEarly = false;
+  steps.onStep = [&](const QString &) { toldEarly = toldEarly || QFile::exists(lastBackup); };
+  backup.UseDurableSteps(steps);
+  ASSERT_TRUE(backup.MakeBackup(moment).ok);
+  EXPECT_FALSE(toldEarly);
+  EXPECT_TRUE(QFile::exists(lastBackup));
+  ASSERT_EQ(steps.notes.size(), 3);
+  EXPECT_TRUE(steps.notes[0].startsWith("sync DB_BACKUPS/.notary_db_14010422_140509.ldat."))
+      << steps.notes[0].toStdString();
+  EXPECT_TRUE(steps.notes[1].endsWith(".part -> DB_BACKUPS/notary_db_14010422_140509.ldat"));
+  EXPECT_EQ(steps.notes[2], "sync-folder DB_BACKUPS");
+  EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"notary_db_14010422_140509.ldat"});
 }
 
 // A copy the backup folder cannot take is no backup: "LastBackup.Txt" keeps

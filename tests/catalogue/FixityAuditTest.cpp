@@ -16,6 +16,10 @@
 #include <map>
 #include <utility>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 const QString kCode = QStringLiteral("00123");
 const TArchiveBook kBook{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
@@ -127,6 +131,20 @@ TEST_F(FixityAuditTest, EveryKindOfDamageIsReported) {
   EXPECT_EQ(gone[0].first, TFindingKind::MissingFolder);
 }
 
+TEST_F(FixityAuditTest, APageThatIsAFifoIsUnreadableNotAWaitForever) {
+  StoreValues();
+  const QString page = QDir(folder).filePath(files[1]);
+  ASSERT_TRUE(QFile::remove(page));
+  ASSERT_EQ(mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+  // And one that leads to a device of endless zeros.
+  const QString document = QDir(folder).filePath(files[3]);
+  ASSERT_TRUE(QFile::remove(document));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), document));
+  const Found expected{{TFindingKind::UnreadableFile, files[1]},
+                       {TFindingKind::UnreadableFile, files[3]}};
+  EXPECT_EQ(Audit(), expected);
+}
+
 TEST_F(FixityAuditTest, CatalogueWithoutTheTableAuditsAsUncheckedThenRecordsMissingValues) {
   // A catalogue made before the fixity tables existed.
   SqlStatement(dm.handle(), "drop table BOOKLET_FIXITY").exec();
@@ -164,6 +182,78 @@ TEST_F(FixityAuditTest, OfficeAndBookFiltersAndRemovedBooks) {
 
   ASSERT_TRUE(dm.RemoveBook(kCode, "0045", "N", ""));
   EXPECT_TRUE(TFixity(dm).BookValues(kBook).isEmpty()) << "a removed book leaves no values";
+}
+
+// An import killed before its end leaves its temporary folder, or the book folder itself
+// without a row; the audit of the office names each such folder, and only those.
+TEST_F(FixityAuditTest, FoldersNoRecordedBookOwnsAreReported) {
+  StoreValues();
+  const QString office = QDir(archive).filePath(kCode);
+  for (const char *name : {"0046N_temp", "0045N_temp", "0047ZM", "0045n"})
+    ASSERT_TRUE(QDir(office).mkpath(QLatin1String(name)));
+  Write("../0046N_temp/IMG_1.jpg", "processed");
+  // Another office's folder is its own audit's business.
+  ASSERT_TRUE(QDir(archive).mkpath(QStringLiteral("00999/0001N")));
+
+  const TAuditResult result = TFixityAudit(dm).Run({kCode, {}, false});
+  ASSERT_TRUE(result.ok) << result.error.toStdString();
+  QStringList texts;
+  for (const TAuditFinding &finding : result.findings) {
+    EXPECT_EQ(finding.kind, TFindingKind::UnownedFolder);
+    EXPECT_TRUE(finding.IsFailure());
+    EXPECT_EQ(finding.book.code, kCode);
+    texts << finding.Text();
+  }
+  const auto line = [&](const char *name) {
+    return QStringLiteral("پوشه ") + QDir::toNativeSeparators(QDir(office).filePath(name)) +
+           QStringLiteral(" به هیچ دفتر ثبت شده ای تعلق ندارد");
+  };
+  EXPECT_EQ(texts,
+            (QStringList{line("0045N_temp"), line("0045n"), line("0046N_temp"), line("0047ZM")}));
+  EXPECT_EQ(result.findings[0].KindName(), QStringLiteral("unowned-folder"));
+  EXPECT_TRUE(TFixity(dm).BooksFailingLastAudit(kCode).isEmpty()) << "no recorded book is hurt";
+
+  // The audit of one book looks at that book only.
+  EXPECT_EQ(TFixityAudit(dm).Run({kCode, QStringLiteral("0045N"), false}).FindingCount(), 0);
+}
+
+// A book folder this user may not list would list as empty: it is said to be
+// unreadable, not to have lost every page. The superuser lists any folder, so the
+// audit runs in a child process as nobody.
+TEST_F(FixityAuditTest, UnlistableFolderIsUnreadableNotEmpty) {
+  StoreValues();
+  dm.CloseDatabase();
+  const QFileDevice::Permissions all =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), all));
+  for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(name), all));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+  const QString expected = QStringLiteral(" دفتر 0045 از نوع N: فولدر دفتر قابل خواندن نیست: ") +
+                           QDir::toNativeSeparators(folder);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(2);
+    TdmNotary own{TKeys::Defaults()};
+    if (!own.OpenDatabase(dbFile))
+      _exit(3);
+    const TAuditResult result = TFixityAudit(own).Run({kCode, {}, false});
+    const bool said = result.ok && result.findings.size() == 1 &&
+                      result.findings[0].kind == TFindingKind::UnreadableFolder &&
+                      result.findings[0].Text() == expected &&
+                      result.findings[0].KindName() == QStringLiteral("unreadable-folder");
+    _exit(said ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no user to run as, 3: no catalogue, 1: other findings";
 }
 
 TEST_F(FixityAuditTest, CheckBeforePackingStoresNothing) {

@@ -4,6 +4,7 @@
 #include "core/Keys.h"
 #include "support/TestCatalogue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -157,4 +158,76 @@ TEST_F(CatalogueTest, SchemaHasTheFourTablesAfterReopen) {
   ASSERT_TRUE(OpenTestCatalogue(dm, fileName));
   EXPECT_EQ(dm.BookCount("00123"), 0);
   EXPECT_EQ(dm.ListNotaries().size(), 0);
+}
+
+namespace {
+// A file keyed as a catalogue holding only what sql makes.
+void MakeKeyedFile(const QString &fileName, const char *sql) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(fileName).constData(), &db), SQLITE_OK);
+  const QByteArray password = TKeys::Defaults().CatalogPassword;
+  ASSERT_EQ(sqlite3_key(db, password.constData(), int(password.size())), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+QByteArray Bytes(const QString &fileName) {
+  QFile f(fileName);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList FilesIn(const QTemporaryDir &dir) {
+  return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+} // namespace
+
+TEST(CatalogueFile, AnEmptyFileIsNoCatalogue) {
+  // What a first start killed before the catalogue had any table left behind.
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("notary_db.ldat"));
+  ASSERT_TRUE(QFile(fileName).open(QIODevice::WriteOnly));
+  TdmNotary dm{TKeys::Defaults()};
+  ASSERT_TRUE(dm.OpenDatabase(fileName)) << dm.lastError().toStdString();
+  EXPECT_EQ(MissingCatalogueTable(dm.handle()), QString());
+  EXPECT_TRUE(dm.CreateNotary("00123", "0012345679", "Ali", "/archive", 3, "One"));
+  // Commits wait for the disk, whatever the engine's default.
+  sqlite3_stmt *stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(dm.handle(), "PRAGMA synchronous", -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), 2) << "FULL";
+  sqlite3_finalize(stmt);
+  // The catalogue was made under another name; nothing of that is left.
+  EXPECT_EQ(FilesIn(dir), QStringList{"notary_db.ldat"});
+}
+
+TEST(CatalogueFile, OneWithoutItsTablesIsRefusedAndLeftAsItIs) {
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("notary_db.ldat"));
+  // The half-made file older copies left: the fixity tables alone.
+  MakeKeyedFile(fileName, "CREATE TABLE BOOKLET_FIXITY (file_name TEXT)");
+  const QByteArray before = Bytes(fileName);
+  ASSERT_FALSE(before.isEmpty());
+
+  TdmNotary dm{TKeys::Defaults()};
+  EXPECT_FALSE(dm.OpenDatabase(fileName));
+  EXPECT_FALSE(dm.IsOpen());
+  EXPECT_TRUE(dm.lastError().startsWith(QStringLiteral("فایل اطلاعات برنامه ناقص است")))
+      << dm.lastError().toStdString();
+  EXPECT_TRUE(dm.lastError().contains(fileName)) << "names the file";
+  EXPECT_TRUE(dm.lastError().contains(QStringLiteral("جدول NOTARY")));
+  EXPECT_EQ(Bytes(fileName), before) << "never altered";
+  EXPECT_EQ(FilesIn(dir), QStringList{"notary_db.ldat"});
+}
+
+TEST(CatalogueFile, WhatACreationCutShortLeftIsRemoved) {
+  QTemporaryDir dir;
+  const QStringList left = {".notary_db.ldat.1f2e3d.part", ".notary_db.ldat.1f2e3d.part-journal"};
+  const QStringList kept = {".other.ldat.1f2e3d.part", "notary_db.ldat.bak",
+                            "notary_db.ldat.old.part"};
+  for (const QString &name : left + kept)
+    ASSERT_TRUE(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+  TdmNotary dm{TKeys::Defaults()};
+  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+  EXPECT_EQ(FilesIn(dir), (QStringList{".other.ldat.1f2e3d.part", "notary_db.ldat",
+                                       "notary_db.ldat.bak", "notary_db.ldat.old.part"}));
 }

@@ -4,6 +4,7 @@
 #include "core/Keys.h"
 #include "support/TestCatalogue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,6 +72,36 @@ TEST_F(OfficeCli, RefusalsAndUsageErrors) {
   EXPECT_EQ(r.code, 2);
   r = Run({"nonsense"});
   EXPECT_EQ(r.code, 2);
+}
+
+// Cut to its last five digits, 900123 would be office 00123, which exists.
+TEST_F(OfficeCli, CodesOfMoreThanFiveDigitsAreRefusedByEveryCommand) {
+  ASSERT_EQ(Run(AddArgs("123", "0012345679")).code, 0);
+  const QString folder = dir.filePath(QStringLiteral("packages"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const struct {
+    QStringList args;
+    int code;
+  } cases[] = {
+      {AddArgs("900123", "0012345679"), 2},
+      {{"stats", "--office", "900123"}, 2},
+      {{"audit", "--office", "900123"}, 2},
+      {{"export", "--office", "900123", "--all-unexported", "--to", folder, "--head-confirms"}, 2},
+      {{"import", "--office", "900123", "--book", "45", "--type", "N", "--folder", folder}, 2},
+      {{"verify", folder, "--office", "900123"}, 2},
+      {{"edit-packages", folder, "--code", "9900555", "--name", "n", "--person", "p", "--yes"}, 1},
+  };
+  for (const auto &c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("کد دفترخانه نمی تواند بیش از پنج رقم باشد!")))
+        << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString();
+  }
+  EXPECT_TRUE(QDir(folder).isEmpty());
+  TdmNotary dm{TKeys::Defaults()};
+  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+  EXPECT_EQ(dm.ListNotaries().size(), 1);
 }
 
 TEST_F(OfficeCli, RefusesWhileTheApplicationHasTheCatalogue) {

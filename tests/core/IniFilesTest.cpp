@@ -4,10 +4,14 @@
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 
+#include "core/FileHelper.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 void Write(const QString &path, const QByteArray &bytes) {
@@ -72,4 +76,57 @@ TEST(IniFileIsPlain, SettingsFilesHoldingObjectsAreNotRead) {
   Write(keys, "[KEYS]\nPackageKey=other\nCatalogPassword=" + kGreedy + "\n");
   EXPECT_EQ(TKeys::Load(keys).PackageKey, TKeys::Defaults().PackageKey);
   EXPECT_TRUE(IniFileIsPlain(dir.filePath(QStringLiteral("missing.ini"))));
+}
+
+TEST(IniFileIsPlain, OnlyASmallPlainFileIsRead) {
+  QTemporaryDir dir;
+  // A FIFO would keep every start waiting for a writer; a link to an endless device
+  // would be read until memory runs out; a huge file costs seconds and gigabytes.
+  const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString zeros = dir.filePath(QStringLiteral("zeros.ini"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeros));
+  const QString big = dir.filePath(QStringLiteral("big.ini"));
+  Write(big, "[CONFIG]\nimport_path=/scans\npage_memory_mib=64\n" +
+                 QByteArray(kMaxSettingsFileSize, ';') + "\n[KEYS]\nPackageKey=other\n");
+  const QString small = dir.filePath(QStringLiteral("small.ini"));
+  Write(small, "[CONFIG]\nimport_path=/scans\npage_memory_mib=64\n[KEYS]\nPackageKey=other\n");
+  for (const QString &unread : {fifo, zeros, big}) {
+    EXPECT_FALSE(IniFileIsPlain(unread)) << unread.toStdString();
+    EXPECT_TRUE(LoadConfig(unread).IMPORT_PATH.isEmpty());
+    EXPECT_EQ(TKeys::Load(unread).PackageKey, TKeys::Defaults().PackageKey);
+  }
+  EXPECT_EQ(LoadConfig(small).IMPORT_PATH, QStringLiteral("/scans"));
+  EXPECT_EQ(TKeys::Load(small).PackageKey, QByteArray("other"));
+
+  // The next choice of a folder puts a plain file in the place of the FIFO or the link.
+  for (const QString &unread : {fifo, zeros}) {
+    SaveConfig(unread, TConfig{QStringLiteral("/scans"), {}, {}});
+    EXPECT_EQ(LoadConfig(unread).IMPORT_PATH, QStringLiteral("/scans"));
+  }
+  EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/zero")));
+}
+
+TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("page.jpg"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QString error;
+  QFile file(fifo);
+  EXPECT_FALSE(OpenRegularFile(file, &error));
+  EXPECT_EQ(error, fifo + QStringLiteral(": not a regular file"));
+  QFile device(QStringLiteral("/dev/zero"));
+  EXPECT_FALSE(OpenRegularFile(device, &error));
+  QFile folder(dir.path());
+  EXPECT_FALSE(OpenRegularFile(folder, &error));
+  QFile missing(dir.filePath(QStringLiteral("missing.jpg")));
+  EXPECT_FALSE(OpenRegularFile(missing, &error));
+  EXPECT_TRUE(error.endsWith(QStringLiteral("No such file or directory"))) << error.toStdString();
+
+  const QString plain = dir.filePath(QStringLiteral("plain.jpg"));
+  Write(plain, "bytes");
+  QFile regular(plain);
+  ASSERT_TRUE(OpenRegularFile(regular, &error)) << error.toStdString();
+  EXPECT_EQ(regular.size(), 5);
+  EXPECT_EQ(regular.readAll(), QByteArray("bytes"));
 }

@@ -21,6 +21,21 @@ TEST(LeadingZeros, PadsTrimsAndCuts) {
         << c.text << " / " << c.count;
 }
 
+TEST(OfficeCodeRefusal, MoreThanFiveDigitsWouldNameAnotherOffice) {
+  const QString tooLong = QStringLiteral("کد دفترخانه نمی تواند بیش از پنج رقم باشد!");
+  const QString notDigits = QStringLiteral("کد دفترخانه فقط از رقم تشکیل می شود!");
+  const struct {
+    const char *code;
+    QString refusal;
+  } cases[] = {
+      {"123", QString()},  {" 00123 ", QString()}, {"", QString()},     {"99999", QString()},
+      {"900123", tooLong}, {"9900555", tooLong},   {"000123", tooLong}, {"12a", notDigits},
+      {"1 23", notDigits}, {"-123", notDigits},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(OfficeCodeRefusal(QString::fromLatin1(c.code)), c.refusal) << c.code;
+}
+
 TEST(CheckNationalID, CheckDigitRules) {
   struct Case {
     const char *nin;

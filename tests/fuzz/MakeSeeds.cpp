@@ -49,6 +49,16 @@ void PageSeeds() {
   Seed("FuzzPage", "bits4.bmp", BmpBytes(landscape, TBmpKind::Bits4, expected));
   Seed("FuzzPage", "bits1.bmp", BmpBytes(landscape, TBmpKind::Bits1, expected));
   Seed("FuzzPage", "topdown.bmp", BmpBytes(landscape, TBmpKind::Bits24TopDown, expected));
+  Seed("FuzzPage", "rgb16-one-strip.tif",
+       TiffBytes(landscape, TTiffKind::Rgb16, expected, TTiffLayout{true}));
+  Seed("FuzzPage", "palette4-tiles-turned.tif",
+       TiffBytes(portrait, TTiffKind::Palette4, expected, TTiffLayout{false, true, false, 7}));
+  Seed("FuzzPage", "cmyk-planes.tif",
+       TiffBytes(landscape, TTiffKind::Cmyk8, expected, TTiffLayout{false, false, true}));
+  Seed("FuzzPage", "rgba16.tif",
+       TiffBytes(landscape, TTiffKind::Rgba16Premultiplied, expected, TTiffLayout{}));
+  Seed("FuzzPage", "rle8.bmp", BmpBytes(landscape, TBmpKind::Rle8, expected));
+  Seed("FuzzPage", "rle4.bmp", BmpBytes(portrait, TBmpKind::Rle4, expected));
 }
 
 void DocumentSeeds() {

@@ -126,6 +126,24 @@ TEST(PageWriter, RecordedOrientationIsShownBeforeTheQuarterTurn) {
         EXPECT_EQ(lattice.Finish().pixels, GreyTenfold(page).pixels) << orientation;
       }
 
+  // Rows that come bottom row first, as most BMPs store them.
+  for (const bool autoRotate : {false, true}) {
+    const TRgbImage shown = NoiseImage(30, 70, 7);
+    TRgbImage bottomUp(30, 70);
+    for (int y = 0; y < 70; ++y)
+      std::copy(shown.row(69 - y), shown.row(69 - y) + 30 * 3, bottomUp.row(y));
+    TByteBuffer pageBuffer, band;
+    TPageWriter writer(pageBuffer, band, autoRotate);
+    writer.RowsBottomUp();
+    Feed(writer, bottomUp, 9);
+    const TRgbImage expected = autoRotate ? TurnedClockwise(shown) : shown;
+    const TRgbView page = writer.page();
+    TRgbImage laidOut(page.width, page.height);
+    for (int y = 0; y < page.height; ++y)
+      std::copy(page.row(y), page.row(y) + page.width * 3, laidOut.row(y));
+    EXPECT_EQ(MaxDifference(laidOut, expected), 0) << autoRotate;
+  }
+
   // Unless asked, the page is laid out as stored.
   const TRgbImage stored = NoiseImage(40, 20, 6);
   TByteBuffer pageBuffer, band;

@@ -82,3 +82,21 @@ TEST(CheckImageCli, JsonHoldsOneObjectPerImage) {
   EXPECT_FALSE(second["ok"].toBool());
   EXPECT_TRUE(second["message"].toString().contains("missing.png"));
 }
+
+TEST(CheckImageCli, UnsupportedImageIsRefusedInPersian) {
+  if (!QFileInfo::exists(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli")))
+    GTEST_SKIP() << "quillon-cli is not built";
+  QTemporaryDir dir;
+  // A BMP that holds a JPEG stream, which no page camera or scanner writes.
+  TRgbImage ignored;
+  QByteArray bmp = BmpBytes(FilledImage(8, 8, 200, 200, 200), TBmpKind::Bits8, ignored);
+  bmp[30] = 4; // BI_JPEG
+  const QString file = dir.filePath("scan.bmp");
+  WriteFile(file, bmp);
+  const TRun run = RunCli({file});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err.trimmed(),
+            QStringLiteral("فایل «%1» از نوعی تصویر است که نرم افزار آن را پشتیبانی نمی کند. "
+                           "(unsupported BMP compression 4 with 8 bits per pixel)")
+                .arg(QDir::toNativeSeparators(file)));
+}

@@ -31,6 +31,18 @@ QByteArray WithStrayMarker(QByteArray jpeg) {
   return jpeg.insert(at, "\xFF\xD0", 2);
 }
 
+// A JPEG whose baseline frame header is made another kind of frame.
+QByteArray WithFrameType(QByteArray jpeg, uint8_t marker) {
+  jpeg[jpeg.indexOf("\xFF\xC0") + 1] = char(marker);
+  return jpeg;
+}
+
+// A JPEG whose frame header declares another sample precision.
+QByteArray WithPrecision(QByteArray jpeg, int bits) {
+  jpeg[jpeg.indexOf("\xFF\xC0") + 4] = char(bits);
+  return jpeg;
+}
+
 // A JPEG whose frame header declares another width.
 QByteArray WithDeclaredWidth(QByteArray jpeg, int width) {
   const qsizetype sof = jpeg.indexOf("\xFF\xC0");
@@ -81,7 +93,8 @@ TEST(Decoders, EveryFormatRecognisedFromItsContent) {
   const std::pair<const char *, TBmpKind> bmps[] = {
       {"bmp 1-bit", TBmpKind::Bits1},   {"bmp 4-bit", TBmpKind::Bits4},
       {"bmp 8-bit", TBmpKind::Bits8},   {"bmp 24-bit", TBmpKind::Bits24},
-      {"bmp 32-bit", TBmpKind::Bits32}, {"bmp top-down", TBmpKind::Bits24TopDown}};
+      {"bmp 32-bit", TBmpKind::Bits32}, {"bmp top-down", TBmpKind::Bits24TopDown},
+      {"bmp rle8", TBmpKind::Rle8},     {"bmp rle4", TBmpKind::Rle4}};
   for (const auto &[name, kind] : bmps) {
     TRgbImage expected;
     const QByteArray bytes = BmpBytes(source, kind, expected);
@@ -98,6 +111,75 @@ TEST(Decoders, EveryFormatRecognisedFromItsContent) {
       for (const uint8_t v : decoded.pixels)
         ASSERT_TRUE(v == 0 || v == 255) << c.name;
     }
+  }
+}
+
+TEST(Decoders, ScannerTiffsOfEveryKindAndLayout) {
+  // Odd sizes: the last strip and the last tiles are partly empty.
+  const TRgbImage source = NoiseImage(37, 21, 8);
+  const std::pair<const char *, TTiffKind> kinds[] = {
+      {"rgb 8", TTiffKind::Rgb8},         {"grey 8", TTiffKind::Gray8},
+      {"1-bit", TTiffKind::MinIsWhite1},  {"rgb 16", TTiffKind::Rgb16},
+      {"grey 16", TTiffKind::Gray16},     {"palette 8", TTiffKind::Palette8},
+      {"palette 4", TTiffKind::Palette4}, {"cmyk", TTiffKind::Cmyk8},
+      {"rgba", TTiffKind::Rgba8},         {"rgba 16 premultiplied", TTiffKind::Rgba16Premultiplied},
+  };
+  struct Layout {
+    const char *name;
+    TTiffLayout layout;
+  };
+  const Layout layouts[] = {
+      {"strips", TTiffLayout{}},
+      {"one strip", TTiffLayout{true}},
+      {"tiles", TTiffLayout{false, true}},
+      {"planes in strips", TTiffLayout{false, false, true}},
+      {"planes in one strip", TTiffLayout{true, false, true}},
+      {"planes in tiles", TTiffLayout{false, true, true}},
+  };
+  QTemporaryDir dir;
+  for (const auto &[kindName, kind] : kinds)
+    for (const Layout &l : layouts) {
+      const bool packed = kind == TTiffKind::MinIsWhite1 || kind == TTiffKind::Palette4;
+      if (l.layout.separate && packed)
+        continue; // one sample a pixel has one plane anyway
+      TRgbImage expected;
+      const QString file = dir.filePath("scan.tif");
+      WriteFile(file, TiffBytes(source, kind, expected, l.layout));
+      EXPECT_EQ(MaxDifference(LoadImageFile(file), expected), 0) << kindName << ", " << l.name;
+    }
+
+  // JPEG-compressed, in YCbCr: libtiff's codec gives RGB, smeared at the colour
+  // edges as any JPEG's.
+  for (const bool tiled : {false, true}) {
+    TRgbImage ignored;
+    const QString file = dir.filePath("scan-jpeg.tif");
+    TTiffLayout layout;
+    layout.tiled = tiled;
+    layout.jpeg = true;
+    WriteFile(file, TiffBytes(Quadrants(), TTiffKind::Rgb8, ignored, layout));
+    EXPECT_LE(MaxDifference(LoadImageFile(file), Quadrants()), 64) << "jpeg, tiled " << tiled;
+  }
+}
+
+TEST(Decoders, RunLengthBmpsMatchTheirUncompressedTwins) {
+  // Runs longer than one code holds, literal stretches and single pixels.
+  TRgbImage source = FilledImage(300, 7, 250, 250, 250);
+  FillRect(source, 20, 0, 270, 3, 30, 30, 30);
+  const TRgbImage noise = NoiseImage(41, 7, 3);
+  for (int y = 0; y < 7; ++y)
+    std::copy(noise.row(y), noise.row(y) + 41 * 3, source.pixel(100, y));
+  QTemporaryDir dir;
+  for (const auto &[coded, plain] :
+       {std::pair{TBmpKind::Rle8, TBmpKind::Bits8}, std::pair{TBmpKind::Rle4, TBmpKind::Bits4}}) {
+    TRgbImage expected, uncompressed;
+    WriteFile(dir.filePath("coded.bmp"), BmpBytes(source, coded, expected));
+    WriteFile(dir.filePath("plain.bmp"), BmpBytes(source, plain, uncompressed));
+    const TRgbImage decoded = LoadImageFile(dir.filePath("coded.bmp"));
+    EXPECT_EQ(MaxDifference(decoded, expected), 0) << int(coded);
+    // Below the two rows that moves skip in part, as the uncompressed file.
+    for (int y = 2; y < 7; ++y)
+      EXPECT_TRUE(std::equal(decoded.row(y), decoded.row(y) + 300 * 3, uncompressed.row(y)))
+          << int(coded) << " row " << y;
   }
 }
 
@@ -127,8 +209,9 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
   TRgbImage ignored;
   const QByteArray png = PngBytes(NoiseImage(64, 64, 4), TPngKind::Rgb8, ignored);
   const QByteArray tiff = TiffBytes(NoiseImage(64, 64, 4), TTiffKind::Rgb8, ignored);
-  QByteArray rle = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits8, ignored);
-  rle[30] = 1; // BI_RLE8
+  QByteArray bmpJpeg = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits8, ignored);
+  bmpJpeg[30] = 4; // BI_JPEG
+  const QByteArray rle = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Rle8, ignored);
   QByteArray wideBmp = BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored);
   wideBmp[18] = char(0x30); // width 30000 = 0x7530
   wideBmp[19] = char(0x75);
@@ -143,23 +226,33 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
   shortMasks[26] = 1;  // planes
   shortMasks[28] = 32; // bits per pixel
   shortMasks[30] = 3;  // BI_BITFIELDS
+  // What the operator reads first, in Persian: damaged or cut short, a kind
+  // that is not supported, too large; then the library's words.
+  const QString damaged = QStringLiteral("آسیب دیده یا ناقص است");
+  const QString unsupported =
+      QStringLiteral("از نوعی تصویر است که نرم افزار آن را پشتیبانی نمی کند");
+  const QString tooLarge = QStringLiteral("بزرگ تر از آن است");
   struct Case {
     const char *name;
     QByteArray bytes;
+    QString what;
     const char *reason;
   };
   const Case cases[] = {
-      {"empty", QByteArray(), "empty"},
-      {"not an image", QByteArray("hello, this is text, not a picture"), "not a JPEG"},
-      {"truncated jpeg", jpeg.left(jpeg.size() * 3 / 5), "Premature end of JPEG file"},
-      {"corrupt jpeg data", WithStrayMarker(jpeg), "Corrupt JPEG data"},
-      {"jpeg above the size limit", WithDeclaredWidth(jpeg, 25000), "20000"},
-      {"truncated png", png.left(png.size() / 2), "ends before"},
-      {"truncated tiff", tiff.left(tiff.size() / 2), ""},
-      {"bmp with run-length compression", rle, "compression"},
-      {"bmp above the size limit", wideBmp, "20000"},
-      {"bmp bit fields after a short header", shortMasks, "header is incomplete"},
-      {"truncated bmp", BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored).left(100),
+      {"empty", QByteArray(), damaged, "empty"},
+      {"not an image", QByteArray("hello, this is text, not a picture"), unsupported, "not a JPEG"},
+      {"truncated jpeg", jpeg.left(jpeg.size() * 3 / 5), damaged, "Premature end of JPEG file"},
+      {"corrupt jpeg data", WithStrayMarker(jpeg), damaged, "Corrupt JPEG data"},
+      {"lossless jpeg", WithFrameType(jpeg, 0xC3), unsupported, "SOF type 0xc3"},
+      {"12-bit jpeg", WithPrecision(jpeg, 12), unsupported, "data precision 12"},
+      {"jpeg above the size limit", WithDeclaredWidth(jpeg, 25000), tooLarge, "20000"},
+      {"truncated png", png.left(png.size() / 2), damaged, "ends before"},
+      {"truncated tiff", tiff.left(tiff.size() / 2), damaged, ""},
+      {"bmp holding a JPEG", bmpJpeg, unsupported, "compression"},
+      {"truncated run-length bmp", rle.left(rle.size() - 12), damaged, "ends before"},
+      {"bmp above the size limit", wideBmp, tooLarge, "20000"},
+      {"bmp bit fields after a short header", shortMasks, damaged, "header is incomplete"},
+      {"truncated bmp", BmpBytes(NoiseImage(8, 8, 4), TBmpKind::Bits24, ignored).left(100), damaged,
        "ends before"},
   };
   for (const Case &c : cases) {
@@ -169,11 +262,23 @@ TEST(Decoders, DamagedFilesAreErrorsNamingFileAndReason) {
       LoadImageFile(file);
       ADD_FAILURE() << c.name << " decoded";
     } catch (const QuillonError &e) {
-      EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.what();
-      EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << c.name << ": " << e.what();
+      const QString named =
+          QStringLiteral("«") + QDir::toNativeSeparators(file) + QStringLiteral("» ") + c.what;
+      EXPECT_TRUE(e.message().contains(named)) << c.name << ": " << e.what();
+      // The library's words follow the sentence, in parentheses.
+      const qsizetype open = e.message().indexOf(QStringLiteral(". ("));
+      EXPECT_GT(open, 0) << c.name << ": " << e.what();
+      EXPECT_GE(e.message().indexOf(QLatin1String(c.reason), open), open)
+          << c.name << ": " << e.what();
+      EXPECT_TRUE(e.message().endsWith(QLatin1Char(')'))) << c.name << ": " << e.what();
     }
   }
-  EXPECT_THROW(LoadImageFile(dir.filePath("missing.jpg")), QuillonError);
+  try {
+    LoadImageFile(dir.filePath("missing.jpg"));
+    ADD_FAILURE() << "a missing file decoded";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("خوانده نمی شود"))) << e.what();
+  }
 }
 
 TEST(Decoders, CameraDataFromJpegPngAndTiff) {

@@ -344,6 +344,26 @@ TEST_F(ProcessImage, OneStripTiffGivesTheSameResultAsAStripedOne) {
   EXPECT_EQ(ReadFile(Path("one-strip.jpg")), ReadFile(Path("striped.jpg")));
 }
 
+TEST_F(ProcessImage, SixteenBitTiffInOneStripTakesTheMemoryOfItsEightBitTwin) {
+  // A book scanner's 48-bit page stored as one strip is read a scanline at a
+  // time into the page: it fits a budget with no room for its decoded strip
+  // (1200 x 800 x 6 bytes, 5.5 MiB), let alone a raster of it.
+  const TRgbImage page = PageImage(1200, 800, 12);
+  TRgbImage eightBit, ignored;
+  WriteFile(Path("deep.tif"), TiffBytes(page, TTiffKind::Rgb16, eightBit, true));
+  WriteFile(Path("plain.tif"), TiffBytes(eightBit, TTiffKind::Rgb8, ignored));
+  TImPro engine = AllSwitches();
+  const size_t fileRoom = (size_t(QFileInfo(Path("deep.tif")).size()) >> 21 << 21) + (2 << 20);
+  engine.pageMemoryBudget =
+      PageBufferBytes(1200, 800, true) + kPageFixedBytes + fileRoom + (2 << 20);
+  const TProcessResult deep = engine.ProcessImage(Path("deep.tif"), Path("deep.jpg"), "x", kKeys);
+  const TProcessResult plain =
+      engine.ProcessImage(Path("plain.tif"), Path("plain.jpg"), "x", kKeys);
+  EXPECT_EQ(deep.l_val, plain.l_val);
+  EXPECT_EQ(deep.b_val, plain.b_val);
+  EXPECT_EQ(MaxDifference(LoadImageFile(Path("deep.jpg")), LoadImageFile(Path("plain.jpg"))), 0);
+}
+
 TEST_F(ProcessImage, CmykJpegIsMeasuredLikeItsRgbTwin) {
   const TRgbImage page = PageImage(900, 600, 9);
   WriteFile(Path("rgb.jpg"), JpegBytes(page, TJpegLayout{}));

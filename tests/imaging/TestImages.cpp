@@ -269,11 +269,11 @@ std::vector<uint8_t> TiffRow(const TRgbImage &image, int y, TTiffKind kind, uint
       break;
     case TTiffKind::Rgb16:
       for (int c = 0; c < 3; ++c)
-        Put16Native(row, uint16_t(p[c] * 257 + fine));
+        Put16Native(row, uint16_t(std::min(65535, p[c] * 257 + fine)));
       std::copy(p, p + 3, expected);
       break;
     case TTiffKind::Gray16:
-      Put16Native(row, uint16_t(Grey(p) * 257 + fine));
+      Put16Native(row, uint16_t(std::min(65535, Grey(p) * 257 + fine)));
       expected[0] = expected[1] = expected[2] = Grey(p);
       break;
     case TTiffKind::Palette8:
@@ -359,6 +359,12 @@ QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected
   }
   const bool deflate = layout.oneDeflateStrip || layout.tiled;
   TIFFSetField(tif, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+  if (layout.jpeg) {
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
+  }
 
   // A plane holds one sample of every pixel; contiguous rows are one plane.
   const int planes = layout.separate ? samples.samples : 1;
@@ -394,7 +400,9 @@ QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected
           TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(plane));
         }
   } else {
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.oneDeflateStrip ? uint32_t(h) : uint32_t(3));
+    // JPEG strips hold whole blocks of 16 rows.
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                 layout.oneDeflateStrip ? uint32_t(h) : uint32_t(layout.jpeg ? 16 : 3));
     for (int plane = 0; plane < planes; ++plane)
       for (int y = 0; y < h; ++y) {
         std::vector<uint8_t> row = planeRow(y, plane);
@@ -407,13 +415,61 @@ QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected
   return bytes;
 }
 
+namespace {
+// Runs of one index (RLE8) or of one repeated nibble (RLE4), literal stretches
+// of three pixels or more where values change, padded to whole words.
+void RunLengthRow(const std::vector<int> &indices, int bits, QByteArray &out) {
+  const size_t n = indices.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t run = 1;
+    while (i + run < n && run < 255 && indices[i + run] == indices[i])
+      ++run;
+    if (run >= 3 || n - i < 3) {
+      const int v = indices[i];
+      out.append(char(run)).append(char(bits == 8 ? v : v << 4 | v));
+      i += run;
+      continue;
+    }
+    size_t literal = 0; // up to the next run of three
+    while (i + literal < n && literal < 254 &&
+           !(i + literal + 2 < n && indices[i + literal] == indices[i + literal + 1] &&
+             indices[i + literal] == indices[i + literal + 2]))
+      ++literal;
+    if (literal < 3) {
+      for (size_t k = 0; k < literal; ++k)
+        out.append(char(1)).append(char(bits == 8 ? indices[i + k] : indices[i + k] << 4));
+      i += literal;
+      continue;
+    }
+    out.append(char(0)).append(char(literal));
+    QByteArray packed;
+    for (size_t k = 0; k < literal; ++k) {
+      if (bits == 8)
+        packed.append(char(indices[i + k]));
+      else if (k % 2 == 0)
+        packed.append(char(indices[i + k] << 4));
+      else
+        packed[packed.size() - 1] = char(uint8_t(packed.back()) | indices[i + k]);
+    }
+    if (packed.size() % 2)
+      packed.append('\0');
+    out.append(packed);
+    i += literal;
+  }
+}
+} // namespace
+
 QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected) {
   const int w = image.width, h = image.height;
+  const bool rle = kind == TBmpKind::Rle8 || kind == TBmpKind::Rle4;
   int bits = 24;
   switch (kind) {
   case TBmpKind::Bits1: bits = 1; break;
-  case TBmpKind::Bits4: bits = 4; break;
-  case TBmpKind::Bits8: bits = 8; break;
+  case TBmpKind::Bits4:
+  case TBmpKind::Rle4: bits = 4; break;
+  case TBmpKind::Bits8:
+  case TBmpKind::Rle8: bits = 8; break;
   case TBmpKind::Bits32: bits = 32; break;
   default: break;
   }
@@ -421,27 +477,8 @@ QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected) 
   // Palettes: black and white for one bit, a grey ramp otherwise.
   const int colors = bits <= 8 ? 1 << bits : 0;
   const int stride = (w * bits + 31) / 32 * 4;
-  const uint32_t pixelOffset = uint32_t(14 + 40 + colors * 4);
-  QByteArray out("BM");
-  Put32(out, pixelOffset + uint32_t(stride * h));
-  Put32(out, 0);
-  Put32(out, pixelOffset);
-  Put32(out, 40);
-  Put32(out, uint32_t(w));
-  Put32(out, uint32_t(kind == TBmpKind::Bits24TopDown ? -h : h));
-  Put16(out, 1);
-  Put16(out, uint16_t(bits));
-  Put32(out, 0);
-  Put32(out, uint32_t(stride * h));
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, 0);
-  Put32(out, 0);
-  for (int i = 0; i < colors; ++i) {
-    const uint8_t v = uint8_t(i * 255 / (colors - 1));
-    out.append(char(v)).append(char(v)).append(char(v)).append(char(0));
-  }
   std::vector<QByteArray> rows(static_cast<size_t>(h));
+  std::vector<std::vector<int>> indices(static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
     QByteArray row(stride, '\0');
     for (int x = 0; x < w; ++x) {
@@ -451,6 +488,7 @@ QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected) 
         const int index = bits == 1 ? (IsWhite(p) ? 1 : 0) : Grey(p) * (colors - 1) / 255;
         const uint8_t v = uint8_t(index * 255 / (colors - 1));
         e[0] = e[1] = e[2] = v;
+        indices[size_t(y)].push_back(index);
         const int perByte = 8 / bits;
         row[x / perByte] = char(uint8_t(row[x / perByte]) |
                                 uint8_t(index << ((perByte - 1 - x % perByte) * bits)));
@@ -466,8 +504,61 @@ QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected) 
     }
     rows[size_t(y)] = row;
   }
-  for (int i = 0; i < h; ++i)
-    out.append(rows[size_t(kind == TBmpKind::Bits24TopDown ? i : h - 1 - i)]);
+  QByteArray data;
+  if (rle) {
+    // Bottom row first, each ended by an end of row; with three rows or more,
+    // the second row from the top holds its left half only and moves down to
+    // the middle of the top row, which holds its right half and ends the
+    // picture early.
+    for (int i = 0; i < h; ++i) {
+      const int y = h - 1 - i;
+      std::vector<int> row = indices[size_t(y)];
+      const int half = w / 2;
+      if (h >= 3 && y == 1) {
+        row.resize(size_t(half));
+        for (int x = half; x < w; ++x)
+          std::fill_n(expected.pixel(x, y), 3, 0);
+        RunLengthRow(row, bits, data);
+        data.append(char(0)).append(char(2)).append(char(0)).append(char(1));
+        continue;
+      }
+      if (h >= 3 && y == 0) {
+        row.erase(row.begin(), row.begin() + half);
+        for (int x = 0; x < half; ++x)
+          std::fill_n(expected.pixel(x, y), 3, 0);
+        RunLengthRow(row, bits, data);
+        break;
+      }
+      RunLengthRow(row, bits, data);
+      if (y > 0)
+        data.append(char(0)).append(char(0));
+    }
+    data.append(char(0)).append(char(1));
+  } else {
+    for (int i = 0; i < h; ++i)
+      data.append(rows[size_t(kind == TBmpKind::Bits24TopDown ? i : h - 1 - i)]);
+  }
+  const uint32_t pixelOffset = uint32_t(14 + 40 + colors * 4);
+  QByteArray out("BM");
+  Put32(out, pixelOffset + uint32_t(data.size()));
+  Put32(out, 0);
+  Put32(out, pixelOffset);
+  Put32(out, 40);
+  Put32(out, uint32_t(w));
+  Put32(out, uint32_t(kind == TBmpKind::Bits24TopDown ? -h : h));
+  Put16(out, 1);
+  Put16(out, uint16_t(bits));
+  Put32(out, kind == TBmpKind::Rle8 ? 1 : kind == TBmpKind::Rle4 ? 2 : 0);
+  Put32(out, uint32_t(data.size()));
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
+  for (int i = 0; i < colors; ++i) {
+    const uint8_t v = uint8_t(i * 255 / (colors - 1));
+    out.append(char(v)).append(char(v)).append(char(v)).append(char(0));
+  }
+  out.append(data);
   return out;
 }
 

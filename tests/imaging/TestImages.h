@@ -42,6 +42,7 @@ struct TTiffLayout {
   bool tiled = false;           // deflated tiles of 16 x 16 pixels
   bool separate = false;        // one plane per sample (8 or 16 bits)
   uint16_t orientation = 0;     // the tag; 0 leaves it out
+  bool jpeg = false;            // 8-bit RGB compressed as JPEG in YCbCr, as scanners do
 };
 QByteArray TiffBytes(const TRgbImage &image, TTiffKind kind, TRgbImage &expected,
                      const TTiffLayout &layout);
@@ -63,7 +64,11 @@ QByteArray JpegBytes(const TRgbImage &image, const TJpegLayout &layout, int qual
 // The JPEG or PNG with its declared size replaced, its data left as it is.
 QByteArray WithDeclaredSize(QByteArray bytes, uint32_t width, uint32_t height);
 
-enum class TBmpKind { Bits1, Bits4, Bits8, Bits24, Bits32, Bits24TopDown };
+// Rle8 and Rle4 hold the pixels of Bits8 and Bits4, run-length coded: runs,
+// literal stretches, and (three rows or more) a move from the middle of the
+// second row to the middle of the top row: the pixels it skips read as palette
+// colour 0, black.
+enum class TBmpKind { Bits1, Bits4, Bits8, Bits24, Bits32, Bits24TopDown, Rle8, Rle4 };
 QByteArray BmpBytes(const TRgbImage &image, TBmpKind kind, TRgbImage &expected);
 
 void WriteFile(const QString &fileName, const QByteArray &bytes);

@@ -66,6 +66,12 @@ protected:
     return WaitFor([&] { return m_outcome.has_value(); }, 10000);
   }
 
+  // The exchange files of any run still in the temporary folder.
+  QStringList ExchangeFiles() const {
+    return QDir(m_temp.path())
+        .entryList({"*.bin", "*.res", "*.err", "*.tmp"}, QDir::Files | QDir::Hidden, QDir::Name);
+  }
+
   QTemporaryDir m_app;
   QTemporaryDir m_temp;
   TBatchProcessor m_batch;
@@ -172,7 +178,8 @@ TEST_F(BatchProcessorTest, EmptyLastRangeNeedsItsResult) {
   ASSERT_TRUE(Run(Pages(names, true), 6));
   EXPECT_TRUE(m_outcome->ok);
   EXPECT_EQ(m_batch.ranges().size(), 6u);
-  EXPECT_EQ(QFile(RangeFileName(m_temp.path(), 6, ".res", m_batch.runToken())).size(), 4);
+  // The sixth process got its empty range; the batch ended only once its result was taken.
+  EXPECT_TRUE(QFile::exists(RangeFileName(m_temp.path(), 6, ".args")));
 }
 
 TEST_F(BatchProcessorTest, ResultArrivesWhenTheProcessEndsNotAtTheTick) {
@@ -259,6 +266,34 @@ TEST_F(BatchProcessorTest, CancelStopsTheProcessesAndIgnoresLateResults) {
   m_batch.CheckNow();
   WaitFor([] { return false; }, 300);
   EXPECT_FALSE(m_outcome.has_value());
+}
+
+// The temporary folder becomes the book's archive folder, so however the batch ends it
+// leaves the processed pages and nothing of its exchange with the processes.
+TEST_F(BatchProcessorTest, NoExchangeFileOutlivesTheBatch) {
+  const TPageList pages = Pages({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, true);
+  WriteExchangeFile(RangeFileName(m_temp.path(), 1, ".res", "earlier"), pages.data(), 1);
+  ASSERT_TRUE(Run(pages, 2));
+  EXPECT_TRUE(m_outcome->ok);
+  EXPECT_EQ(ExchangeFiles(), QStringList());
+  EXPECT_TRUE(QFile::exists(m_temp.filePath("d.jpg")));
+
+  m_outcome.reset();
+  setenv("FAKE_IP_01", "fail1", 1);
+  ASSERT_TRUE(Run(pages, 2));
+  EXPECT_FALSE(m_outcome->ok);
+  EXPECT_EQ(ExchangeFiles(), QStringList());
+
+  m_outcome.reset();
+  setenv("FAKE_IP_01", "sleep", 1);
+  QString message;
+  ASSERT_TRUE(m_batch.Start(pages, Settings(2), &message));
+  const QString delivered = RangeFileName(m_temp.path(), 2, ".res", m_batch.runToken());
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(delivered); }, 5000))
+      << "the second range delivers, the first sleeps";
+  m_batch.Cancel();
+  EXPECT_EQ(ExchangeFiles(), QStringList());
+  EXPECT_EQ(QDir(m_temp.path()).entryList({"*.jpg"}, QDir::Files).size(), 4);
 }
 
 TEST_F(BatchProcessorTest, ProcessThatCannotStart) {

@@ -1,4 +1,5 @@
 #include "catalogue/ArchiveLayout.h"
+#include "catalogue/SqlCipher.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
@@ -12,9 +13,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "ScriptedPrompts.h"
 #include "imaging/TestImages.h"
 #include "support/PageRecords.h"
+#include "support/RecordingSteps.h"
 #include "support/TestCatalogue.h"
 
 namespace {
@@ -132,6 +136,31 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
     EXPECT_EQ(values.value(name).file_size, digest.size) << name.toStdString();
   }
   EXPECT_EQ(TFixityAudit(dm).Run({kCode, {}, false}).FindingCount(), 0);
+}
+
+TEST_F(BookRecorderTest, PagesAndFolderReachTheDiskBeforeTheCommit) {
+  TRecordingSteps steps(office.path);
+  bool committedEarly = false;
+  steps.onStep = [&](const QString &) {
+    committedEarly = committedEarly || sqlite3_get_autocommit(dm.handle()) != 0;
+  };
+  TBookRecorder recorder(dm, office);
+  recorder.UseDurableSteps(steps);
+  const TRecordResult result = recorder.Record(pages, {5, 9}, prompts);
+  ASSERT_TRUE(result.ok) << result.message.toStdString();
+  EXPECT_FALSE(committedEarly) << "every step comes while the transaction is open";
+  EXPECT_NE(sqlite3_get_autocommit(dm.handle()), 0) << "and the commit after them";
+  const QString temp = QStringLiteral("00123/0045NM_temp/");
+  QStringList expected;
+  for (const auto &[from, to] :
+       {std::pair{"IMG_1.jpg", "001230045N000.jpg"}, std::pair{"IMG_2.jpg", "001230045N001.jpg"},
+        std::pair{"IMG_3.jpg", "001230045N001M.jpg"}})
+    expected << "sync " + temp + from << "rename " + temp + from + " -> " + temp + to;
+  expected << "sync 00123/0045NM_temp"
+           << "rename 00123/0045NM_temp -> 00123/0045NM"
+           << "sync-folder 00123"
+           << "sync-folder 00123/0045NM";
+  EXPECT_EQ(steps.notes, expected);
 }
 
 TEST_F(BookRecorderTest, ValuesThatCannotBeStoredUndoEverything) {

@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QString>
 
-// Stands in for the image processor: the environment variable FAKE_IP_<range> chooses
+// Stands in for the image processor, leaving its arguments in "<range>.args" and its
+// process id in "<range>.pid": the environment variable FAKE_IP_<range> chooses
 // what range <range> does (its exchange files carry the run token, the fifth argument); by default
 // its ".bin" comes back as its ".res". "mark" also sets the status of the range's first record to
 // 2, so that a test sees the result. "onebyone" first writes the pages named in FAKE_IP_PAGES one
@@ -13,6 +14,7 @@ inline bool InstallFakeImageProcessor(const QString &folder) {
   static const char script[] = R"(#!/bin/sh
 k="$1"; dir="$2"; run="$k${5:+-$5}"
 echo "$@" > "$dir/$k.args"
+echo $$ > "$dir/$k.pid"
 eval "mode=\${FAKE_IP_$k:-copy}"
 case "$mode" in
   sleep) exec sleep 30 ;;

@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "FakeImageProcessor.h"
 #include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
 #include "core/RC4.h"
@@ -15,7 +16,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -87,11 +92,62 @@ TEST_F(ImportCli, RecordsABookEndToEnd) {
                          "001230045N003.jpg"}));
   EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral("/00123/0045N_temp")));
   EXPECT_EQ(PageRows(), 3);
+  const Result audit = Run({"audit", "--office", "123"});
+  EXPECT_EQ(audit.code, 0) << audit.out.toStdString() << audit.err.toStdString();
+  EXPECT_EQ(audit.out.trimmed(),
+            QStringLiteral("دفاتر بررسی شده: 1، فایلها: 4، موارد یافت شده: 0"));
 
   const Result again = Import({"--head-confirms"});
   EXPECT_EQ(again.code, 1);
   EXPECT_TRUE(again.err.startsWith(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!\n")))
       << again.err.toStdString();
+}
+
+// The image processors end with the command that started them, however it ends.
+TEST_F(ImportCli, ImageProcessorsDieWithTheCommandThatStartedThem) {
+  ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("Quillon_IP"))));
+  ASSERT_TRUE(InstallFakeImageProcessor(dir.path()));
+  const QStringList ranges = {"01", "02", "03", "04"};
+  for (const QString &k : ranges)
+    setenv(qPrintable("FAKE_IP_" + k), "sleep", 1);
+  for (const char *name : {"p1.png", "p2.png", "p3.png", "p4.png"})
+    WritePage(QLatin1String(name));
+  QProcess cli;
+  cli.start(dir.filePath(QStringLiteral("quillon-cli")),
+            {"import", "--office", "123", "--book", "45", "--type", "N", "--folder", source});
+  ASSERT_TRUE(cli.waitForStarted());
+  // Every range started and asleep: one process id per exchange file.
+  const QDir temp(archive + QStringLiteral("/00123/0045N_temp"));
+  QStringList pids;
+  for (int waited = 0; waited < 600; ++waited) {
+    const qsizetype bins = temp.entryList({"*.bin"}, QDir::Files).size();
+    pids = temp.entryList({"*.pid"}, QDir::Files);
+    if (bins > 0 && pids.size() == bins)
+      break;
+    QThread::msleep(50);
+  }
+  for (const QString &k : ranges)
+    unsetenv(qPrintable("FAKE_IP_" + k));
+  ASSERT_FALSE(pids.isEmpty());
+  std::vector<pid_t> workers;
+  for (const QString &name : pids) {
+    QFile f(temp.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    workers.push_back(pid_t(f.readAll().trimmed().toInt()));
+  }
+
+  ::kill(pid_t(cli.processId()), SIGKILL);
+  ASSERT_TRUE(cli.waitForFinished(10000));
+  // Gone, or a zombie waiting to be collected by whoever took it over.
+  const auto alive = [](pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+  };
+  for (const pid_t pid : workers) {
+    for (int waited = 0; waited < 100 && alive(pid); ++waited)
+      QThread::msleep(50);
+    EXPECT_FALSE(alive(pid)) << "image processor " << pid << " outlived its parent";
+  }
 }
 
 // An office typed without the leading zero of its head's national ID: the
@@ -266,4 +322,37 @@ TEST_F(ImportCli, ListsSuspectedRepeatsBeforeRecording) {
   EXPECT_EQ(pairs[0]["file"].toString(), "p1.png");
   EXPECT_EQ(pairs[0]["repeat_row"].toString(), "001");
   EXPECT_EQ(pairs[0]["repeat_file"].toString(), "p2.png");
+}
+
+// check-image says of a page what import would: both estimate a page's memory as archiving
+// it costs, so that under one budget they refuse the same pages. A small budget, and pages
+// to match: a progressive 4:4:4 JPEG and an interlaced PNG, whose decoders hold the whole
+// picture, fit it without the buffers of the archived JPEG and exceed it with them.
+TEST_F(ImportCli, CheckImageAndImportRefuseThePagesOfOneBudget) {
+  QFile ini(dir.filePath(QStringLiteral("config.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[CONFIG]\npage_memory_mib=56\n");
+  ini.close();
+  const QString jpeg = QDir(source).filePath(QStringLiteral("a.jpg"));
+  const QString png = QDir(source).filePath(QStringLiteral("b.png"));
+  WriteFile(jpeg, JpegBytes(FilledImage(1800, 1800, 200, 190, 170), TJpegLayout{true, true}));
+  TRgbImage decoded;
+  WriteFile(png,
+            PngBytes(FilledImage(2000, 2000, 200, 190, 170), TPngKind::Rgb8Interlaced, decoded));
+  const auto refusedBoth = [](const QString &err) {
+    for (const char *name : {"a.jpg", "b.png"}) {
+      const QStringList lines = err.split(QLatin1Char('\n')).filter(QLatin1String(name));
+      EXPECT_FALSE(lines.filter(QStringLiteral("above the memory budget of 56 MiB")).isEmpty())
+          << name << "\n"
+          << err.toStdString();
+    }
+  };
+
+  const Result checked = Run({"check-image", jpeg, png});
+  EXPECT_EQ(checked.code, 1);
+  refusedBoth(checked.err);
+  const Result imported = Import({"--head-confirms"});
+  EXPECT_EQ(imported.code, 1);
+  refusedBoth(imported.err);
+  EXPECT_EQ(PageRows(), 0);
 }

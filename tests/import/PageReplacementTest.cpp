@@ -1,9 +1,12 @@
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/TFixity.h"
+#include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
 #include "core/FileDigest.h"
 #include "imaging/TestImages.h"
 #include "import/TPageReplacement.h"
+#include "packages/BookInfoDocument.h"
+#include "packages/BookInfoReader.h"
 #include "support/PageImages.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
@@ -64,11 +67,14 @@ protected:
   TPageList pages;
 };
 
-// A recorded book with two rows of the same number, one marked repeated.
+// A recorded book with two rows of the same number, one marked repeated, and its
+// book information document.
 class RecordedReplacement : public PageReplacementTest {
 protected:
   void SetUp() override {
     PageReplacementTest::SetUp();
+    ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), office.path, 5,
+                                QStringLiteral("یک")));
     ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "M", "14030101", 2, 1, 1, false, {}));
     folder = BookFolderPath(office.path, kCode, "0045", "N", "M");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -81,12 +87,16 @@ protected:
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(QByteArray("archived ") + mark);
     }
+    document = WriteBookInfoDocument(dm, folder, kCode, "0045", "N", "M");
   }
 
   int32_t Width(int row) { return dm.LoadBookPages(kCode, "0045", "N", "M").at(row).Width; }
-  QStringList Files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+  QStringList Files() const {
+    return QDir(folder).entryList(QDir::Files, QDir::Name).filter(QStringLiteral(".jpg"));
+  }
 
   QString folder;
+  QString document;
   TPageList none;
 };
 
@@ -176,6 +186,71 @@ TEST_F(RecordedReplacement, AcceptedImageUpdatesTheStoredValue) {
   EXPECT_EQ(TFixity(dm).BookValues(book).value("001230045N001M.jpg").sha256, digest.sha256);
 }
 
+// The replaced page's row of the document takes the new photograph's measures, size and
+// verdict, in the same transaction as the catalogue row; every other line stays as it was
+// recorded (here the book's exported mark, set since, does not reach it). The book then
+// audits clean.
+TEST_F(RecordedReplacement, AcceptedImageRewritesItsRowOfTheDocument) {
+  const TArchiveBook book{kCode, "0045", "N", "M"};
+  const QString documentName = QFileInfo(document).fileName();
+  dm.InTransaction([&] {
+    TFixity(dm).StoreBook(book, folder, {"001230045N001.jpg", "001230045N001M.jpg", documentName});
+  });
+  ASSERT_TRUE(dm.UpdateExportedFlag(kCode, "0045", "N", "M", "/out/001230045NM.zip"));
+  const QStringList before = SplitBookInfoLines(ReadFile(document));
+  ASSERT_EQ(before.size(), 7) << "office, &&&, book, &&&, two pages, &&&";
+
+  const QString image = WritePage(dir.filePath("new.png"), 5001);
+  const TSwapResult result =
+      TPageReplacement(&dm, office, TKeys::Defaults()).Replace(Page(sfDB, "001", "M"), image, none);
+  ASSERT_TRUE(result.isOk) << result.message.toStdString();
+
+  const TPageRow row = dm.LoadBookPages(kCode, "0045", "N", "M").at(1);
+  const QString pageFile = QDir(folder).filePath("001230045N001M.jpg");
+  EXPECT_EQ(row.Width, 5001);
+  EXPECT_EQ(row.file_size_1, QFileInfo(pageFile).size());
+  const QStringList after = SplitBookInfoLines(ReadFile(document));
+  ASSERT_EQ(after.size(), before.size());
+  for (int i = 0; i < after.size(); ++i) {
+    if (i == 5) {
+      EXPECT_NE(after[i], before[i]) << "the replaced row";
+    } else {
+      EXPECT_EQ(after[i], before[i]) << "line " << i;
+    }
+  }
+  const TBookInfoDocument read = ReadBookInfoFile(document, TKeys::Defaults());
+  ASSERT_EQ(read.pages.size(), 2);
+  EXPECT_EQ(read.pages[1].row_duplicated, QStringLiteral("M"));
+  EXPECT_EQ(read.pages[1].Width, QString::number(row.Width));
+  EXPECT_EQ(read.pages[1].Height, QString::number(row.Height));
+  EXPECT_EQ(read.pages[1].quality_status, QString::number(row.quality_status));
+  EXPECT_EQ(read.pages[1].import_date, row.import_date);
+  EXPECT_EQ(read.pages[0].Width, QStringLiteral("6000"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{"001230045N001.jpg", "001230045N001M.jpg", documentName}))
+      << "nothing kept aside is left";
+
+  const TAuditResult audit = TFixityAudit(dm).Run({kCode, {}, false});
+  for (const TAuditFinding &finding : audit.findings)
+    ADD_FAILURE() << finding.Text().toStdString();
+  EXPECT_EQ(audit.files, 3);
+
+  // A document changed since it was recorded is not rewritten as if it were sound.
+  QFile changed(document);
+  ASSERT_TRUE(changed.open(QIODevice::Append));
+  changed.write("&&&\r\n");
+  changed.close();
+  const QByteArray changedBytes = ReadFile(document);
+  const TSwapResult refused =
+      TPageReplacement(&dm, office, TKeys::Defaults()).Replace(Page(sfDB, "001", ""), image, none);
+  EXPECT_FALSE(refused.isOk);
+  EXPECT_TRUE(refused.message.endsWith(documentName + QStringLiteral(" پس از ثبت تغییر کرده است")))
+      << refused.message.toStdString();
+  EXPECT_EQ(ReadFile(document), changedBytes);
+  EXPECT_EQ(Width(0), 6000);
+  EXPECT_EQ(ReadFile(QDir(folder).filePath("001230045N001.jpg")), "archived ");
+}
+
 TEST_F(RecordedReplacement, GreyImageIsRefusedAndItsTemporaryFileRemoved) {
   const QString image = WritePage(dir.filePath("grey.png"), 5200, false);
   const TSwapResult result =
@@ -191,6 +266,7 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
   // A folder where the old file would be set aside makes the file swap fail after the
   // row has been updated in the transaction.
   ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("001230045N001M_old.jpg/x")));
+  const QByteArray recorded = ReadFile(document);
   const QString image = WritePage(dir.filePath("new.png"), 5001);
   const TSwapResult result =
       TPageReplacement(&dm, office, TKeys::Defaults()).Replace(Page(sfDB, "001", "M"), image, none);
@@ -200,9 +276,20 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
   EXPECT_EQ(Width(1), 6000) << "the row still describes the archived file";
   EXPECT_EQ(ReadFile(QDir(folder).filePath("001230045N001M.jpg")), "archived M");
   EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
+  EXPECT_EQ(ReadFile(document), recorded);
+
+  // A document that cannot be written leaves everything as it was, the page file too.
+  ASSERT_TRUE(QDir(QDir(folder).filePath("001230045N001M_old.jpg")).removeRecursively());
+  ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("001230045NM_old.bookinfo/x")));
+  EXPECT_FALSE(TPageReplacement(&dm, office, TKeys::Defaults())
+                   .Replace(Page(sfDB, "001", "M"), image, none)
+                   .isOk);
+  EXPECT_EQ(Width(1), 6000);
+  EXPECT_EQ(ReadFile(QDir(folder).filePath("001230045N001M.jpg")), "archived M");
+  EXPECT_EQ(ReadFile(document), recorded);
+  ASSERT_TRUE(QDir(QDir(folder).filePath("001230045NM_old.bookinfo")).removeRecursively());
 
   // Once the obstacle is gone the same replacement goes through.
-  ASSERT_TRUE(QDir(QDir(folder).filePath("001230045N001M_old.jpg")).removeRecursively());
   EXPECT_TRUE(TPageReplacement(&dm, office, TKeys::Defaults())
                   .Replace(Page(sfDB, "001", "M"), image, none)
                   .isOk);

@@ -136,10 +136,22 @@ TEST_F(QuillonIpTest, CorruptPageIsReportedAndTheOthersAreProcessed) {
   ASSERT_EQ(m_outcome->failedPages.size(), 1u);
   EXPECT_EQ(m_outcome->failedPages[0].pageIndex, 1);
   EXPECT_EQ(m_outcome->failedPages[0].fileName, QStringLiteral("broken.png"));
-  EXPECT_FALSE(m_outcome->failedPages[0].reason.isEmpty());
+  // The operator reads what is wrong in Persian, with libpng's words after it.
+  const QString reason = m_outcome->failedPages[0].reason;
+  EXPECT_TRUE(reason.startsWith(
+      QStringLiteral("فایل تصویر «%1» آسیب دیده یا ناقص است. (")
+          .arg(QDir::toNativeSeparators(QDir(m_source).filePath(QStringLiteral("broken.png"))))))
+      << reason.toStdString();
 
-  const TPageList results =
-      ReadExchangeFile(RangeFileName(m_tempFolder, 1, ".res", m_batch.runToken()));
+  // What the image processor delivers for such a range: the batch removed its exchange
+  // files when it ended, so the range is given to the processor once more by hand.
+  WriteExchangeFile(RangeFileName(m_tempFolder, 1, ".bin", "again"), pages.data(), pages.size());
+  const QStringList args = ImageProcessorArguments(QStringLiteral(QUILLON_BIN_DIR), 1, m_tempFolder,
+                                                   "001234567812345", 0, "again");
+  QProcess process;
+  process.start(args.first(), args.mid(1));
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const TPageList results = ReadExchangeFile(RangeFileName(m_tempFolder, 1, ".res", "again"));
   ASSERT_EQ(results.size(), 3u);
   EXPECT_EQ(results[0].width, 600);
   EXPECT_EQ(std::memcmp(&results[1], &pages[1], sizeof(TBookInfo)), 0);

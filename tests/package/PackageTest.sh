@@ -3,9 +3,11 @@
 # unpacks it into a temporary root and runs the unpacked command line tool there
 # with a temporary home: an installed copy must keep its catalogue in the user's
 # data folder, not beside the executable.
-#   PackageTest.sh BUILD_DIR PREFIX BINDIR PRIVATE_BINDIR
+#   PackageTest.sh BUILD_DIR PREFIX BINDIR PRIVATE_BINDIR HARDENED
+# HARDENED is ON when the build carries Debian's hardening flags (the sanitizer
+# build does not: its run-time library does the checking there).
 set -euo pipefail
-build="$1" prefix="$2" bindir="$3" privatebindir="$4"
+build="$1" prefix="$2" bindir="$3" privatebindir="$4" hardened="${5:-ON}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -21,7 +23,8 @@ for file in "$prefix/$bindir/quillon" "$prefix/$bindir/quillon-cli" \
   "$prefix/share/icons/hicolor/scalable/apps/org.quillon.Quillon.svg" \
   "$prefix/share/icons/hicolor/48x48/apps/org.quillon.Quillon.png" \
   "$prefix/share/metainfo/org.quillon.Quillon.metainfo.xml" \
-  "$prefix/share/doc/quillon/copyright"; do
+  "$prefix/share/doc/quillon/copyright" \
+  "$prefix/share/man/man1/quillon.1.gz" "$prefix/share/man/man1/quillon-cli.1.gz"; do
   grep -q " \.$file\$" <<<"$contents" || fail "the package lacks $file"
 done
 if [[ -f "$build/bin/notary_user_manual.pdf" ]]; then
@@ -30,14 +33,32 @@ if [[ -f "$build/bin/notary_user_manual.pdf" ]]; then
 fi
 depends="$(dpkg-deb -f "$deb" Depends)"
 grep -q 'libqt6core6' <<<"$depends" || fail "Depends lacks the Qt libraries: $depends"
+# A clean system installs no Recommends with --no-install-recommends, yet the
+# interface is Persian only: Qt's own dialogs need their Persian texts.
+grep -qw 'qt6-translations-l10n' <<<"$depends" || fail "Depends lacks qt6-translations-l10n: $depends"
+# The faces the program asks for, and xdg-open for the manual, which the help
+# button opens with whatever views PDF files.
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+for package in fonts-noto-core xdg-utils; do
+  grep -qw "$package" <<<"$recommends" || fail "Recommends lacks $package: $recommends"
+done
+! grep -qw 'fonts-farsiweb' <<<"$recommends" || fail "Recommends a font the program never uses"
+grep -qw 'pdf-viewer' <<<"$(dpkg-deb -f "$deb" Suggests)" || fail "Suggests no PDF viewer"
 
-if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
-    { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
-fi
+lintian --fail-on warning "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# Debian's hardening: relocations bound at start, and checked C library calls
+# (lintian judges those one call at a time; the window makes some for sure).
+if [[ "$hardened" == ON ]]; then
+  for program in "$prefix/$bindir/quillon" "$prefix/$bindir/quillon-cli" "$prefix/$privatebindir/Quillon_IP"; do
+    grep -q 'BIND_NOW' <<<"$(readelf -d "$root$program")" || fail "$program is not linked with -z now"
+  done
+  grep -q '__[a-z_]*_chk' <<<"$(nm -D --undefined-only "$root$prefix/$bindir/quillon")" ||
+    fail "quillon calls no fortified C library function: built without _FORTIFY_SOURCE?"
+fi
 home="$work/home"
 mkdir -p "$home"
 cli="$root$prefix/$bindir/quillon-cli"

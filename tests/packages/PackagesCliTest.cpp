@@ -317,4 +317,18 @@ TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
   EXPECT_TRUE(r.out.contains(QStringLiteral(" دفتر 0046 از نوع N با موفقیت ساخته شد")));
   EXPECT_FALSE(QFile::exists(out + "/001230045N.zip")) << "a damaged page is never delivered";
   EXPECT_TRUE(QFile::exists(out + "/001230046N.zip"));
+
+  // A page gone and an image never recorded are each called what they are.
+  ASSERT_TRUE(QFile::remove(archive + "/00123/0046N/001230046N000.jpg"));
+  Overwrite(archive + "/00123/0046N/001230046N001.jpg", SmallJpeg(6));
+  r = Run({"export", "--office", "123", "--book", "0046N", "--to", out, "--head-confirms",
+           "--overwrite"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(
+      r.out.contains(QStringLiteral(" دفتر 0046 از نوع N: فایل 001230046N000.jpg وجود ندارد")))
+      << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(
+      QStringLiteral(" دفتر 0046 از نوع N: فایل 001230046N001.jpg جزو فایلهای ثبت شده دفتر نیست")))
+      << r.out.toStdString();
+  EXPECT_FALSE(r.out.contains(QStringLiteral("تغییر کرده است"))) << r.out.toStdString();
 }

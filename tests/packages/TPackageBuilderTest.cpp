@@ -1,13 +1,17 @@
 #include "PackageFixtures.h"
 
+#include "core/FileDigest.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "packages/TPackageBuilder.h"
+#include "support/RecordingSteps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 TExportBook Row(const TFixtureBook &b, bool selected) {
@@ -146,6 +150,75 @@ TEST_F(Builder, FailurePartWayLeavesNoFileUnderThePackageName) {
   EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+TEST_F(Builder, APackageIsOnTheDiskBeforeItsBookIsMarkedAndItsSuccessTold) {
+  TRecordingSteps steps(target);
+  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+  builder.UseDurableSteps(steps);
+  QStringList events;
+  TRunFeedback feedback;
+  feedback.log = [&](const QString &line) { events << "log" + line; };
+  steps.onStep = [&](const QString &note) { events << note; };
+  const TExportResult r = builder.Run(
+      {Row(plain, true)},
+      [&](const TExportBook &, const QString &) {
+        events << "mark";
+        return true;
+      },
+      feedback);
+  ASSERT_EQ(r.exportCount, 1);
+  ASSERT_EQ(events.size(), 5);
+  EXPECT_TRUE(events[0].startsWith("sync .001230045N.zip.")) << events[0].toStdString();
+  EXPECT_TRUE(events[1].endsWith(".part -> 001230045N.zip")) << events[1].toStdString();
+  EXPECT_EQ(events[2], "sync-folder .");
+  EXPECT_EQ(events[3], "mark");
+  EXPECT_TRUE(events[4].startsWith(QStringLiteral("log دفتر 0045 از نوع N با موفقیت ساخته شد")));
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
+}
+
+TEST_F(Builder, APageThatIsAFifoFailsItsBookInsteadOfBlocking) {
+  const QString page = office + QStringLiteral("/00123/0045N/") + plain.pageFile(1);
+  ASSERT_TRUE(QFile::remove(page));
+  ASSERT_EQ(mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+  // Without stored values the builder meets the page itself, with them the check does.
+  for (const bool checked : {false, true}) {
+    TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+    if (checked)
+      builder.SetFileCheck([](const TExportBook &, const QString &folder) {
+        TPackageBuilder::TFileCheck check;
+        check.checked = true;
+        for (const QString &file : TPackageBuilder::PackageSources(folder))
+          if (!DigestFile(file).read)
+            check.changed << QFileInfo(file).fileName();
+        return check;
+      });
+    QStringList lines;
+    TRunFeedback feedback;
+    feedback.log = [&](const QString &line) { lines << line; };
+    const TExportResult r = builder.Run({Row(plain, true), Row(dup, true)}, {}, feedback);
+    EXPECT_EQ(r.exportCount, 1) << checked;
+    EXPECT_EQ(r.errorCount, 1) << checked;
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(checked ? QStringLiteral(" دفتر 0045 از نوع N: فایل ")
+                                            : QStringLiteral(" فایل ارسال دفتر 0045")))
+        << lines[0].toStdString();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"001230046ZM.zip"});
+  }
+}
+
+TEST_F(Builder, WhatKilledRunsLeftInTheFolderIsRemovedByTheNext) {
+  // The zip library's work file, and ours with the zip library's beside it.
+  const QStringList left = {"001230045N.zip.a1B2c3", ".001230045N.zip.5e6f.part",
+                            ".001230046ZM.zip.5e6f.part.Zz9Yy8"};
+  // Files of the same look that this program never makes stay.
+  const QStringList others = {"holiday.zip.a1B2c3", ".notes.txt.5e6f.part", "001230045N.zip.bak"};
+  for (const QString &name : left + others)
+    ASSERT_TRUE(QFile(target + '/' + name).open(QIODevice::WriteOnly));
+  ASSERT_EQ(Run({Row(plain, true)}).exportCount, 1);
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{".notes.txt.5e6f.part", "001230045N.zip", "001230045N.zip.bak",
+                         "holiday.zip.a1B2c3"}));
+}
+
 TEST_F(Builder, CancelTakesEffectBeforeTheNextBookOnly) {
   int asked = 0;
   const TExportResult r =
@@ -191,6 +264,35 @@ TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {
                               QStringLiteral(" دفتر 0046 از نوع Z با موفقیت ساخته شد") +
                                   Place(target, "001230046ZM.zip")}));
   EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"001230046ZM.zip"});
+}
+
+// Each file that keeps a book from being packed is named with what is wrong with it.
+TEST_F(Builder, FileCheckSaysWhatIsWrongWithEachFile) {
+  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+  builder.SetFileCheck([&](const TExportBook &, const QString &) {
+    TPackageBuilder::TFileCheck check;
+    check.checked = true;
+    check.missing = QStringList{plain.pageFile(0), plain.pageFile(2)};
+    check.unreadable = QStringList{plain.pageFile(1)};
+    check.stray = QStringList{QStringLiteral("extra.jpg")};
+    check.changed = QStringList{plain.stem() + QStringLiteral(".bookinfo")};
+    return check;
+  });
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &l) { log << l; };
+  const TExportResult r = builder.Run({Row(plain, true)}, {}, feedback);
+  EXPECT_EQ(r.exportCount, 0);
+  EXPECT_EQ(r.errorCount, 1);
+  EXPECT_EQ(log, (QStringList{
+                     QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N000.jpg، "
+                                    "001230045N002.jpg وجود ندارد"),
+                     QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N001.jpg قابل خواندن نیست"),
+                     QStringLiteral(" دفتر 0045 از نوع N: فایل extra.jpg جزو فایلهای ثبت شده دفتر "
+                                    "نیست"),
+                     QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N.bookinfo پس از ثبت "
+                                    "تغییر کرده است"),
+                 }));
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files).isEmpty());
 }
 
 // Without the operator's consent a package already in the folder is left as it is.

@@ -1,12 +1,14 @@
 #include "PackageFixtures.h"
 
 #include "core/Keys.h"
+#include "packages/PackageReading.h"
 #include "packages/TPackageDeepCheck.h"
 #include "packages/TPackageVerifier.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <functional>
@@ -68,9 +70,16 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
        [](const QString &f) {
          TFixtureBook b = DeepBook("0002");
          b.book_duplicated = "M";
-         WriteWithPage1(f, b, StampedJpeg(60, 40, "0012345679001230002NM00114051120"));
+         WriteWithPage1(f, b, StampedJpeg(64, 48, "0012345679001230002NM00114051120"));
        },
        {}},
+      {"a page replaced later whose row keeps the old photograph's size",
+       "001230010N",
+       [](const QString &f) {
+         const TFixtureBook b = DeepBook("0010");
+         WriteWithPage1(f, b, StampedJpeg(60, 40, "0012345679001230010N00114051120"));
+       },
+       {dcSizeDiffers}},
       {"cropped pages are smaller than their rows",
        "001230003N",
        [](const QString &f) {
@@ -165,7 +174,8 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
       EXPECT_TRUE(logged.contains(line)) << c.what;
       EXPECT_TRUE(line.startsWith(QStringLiteral("فایل ") + c.stem +
                                   QStringLiteral(" معتبر نیست ") + QStringLiteral(" Code: ") +
-                                  QString::number(failure.code) + ' ' + failure.file))
+                                  QString::number(failure.code) + " (" +
+                                  VerdictCodeReason(failure.code) + ") " + failure.file))
           << line.toStdString();
       EXPECT_TRUE(failure.file.startsWith(c.stem.left(10) + "001")) << c.what;
     }
@@ -185,6 +195,93 @@ TEST(DeepCheck, EachPageFaultOnOneFolder) {
       std::find_if(r.verdicts.begin(), r.verdicts.end(),
                    [](const TPackageVerdict &v) { return v.stem == "001230006N"; });
   EXPECT_TRUE(foreign->line.contains(QStringLiteral("دفتر 0099N، ردیف 001"))) << "what it names";
+}
+
+namespace {
+// A progressive JPEG keeps libjpeg's coefficients of the whole page while it is
+// decoded: three bytes a pixel at 4:2:0, six at 4:4:4.
+QByteArray ProgressiveJpeg(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPG");
+  writer.setProgressiveScanWrite(true);
+  writer.setQuality(50);
+  writer.write(image);
+  return bytes;
+}
+} // namespace
+
+TEST(DeepCheck, PagesShareThePageMemoryBudget) {
+  QTemporaryDir dir;
+  // 2000 x 2000 progressive: 11 to 23 MiB of coefficients beside the 24 MiB of the
+  // libraries' allowance; the pages of a plain package need the allowance alone.
+  const TFixtureBook large = DeepBook("0001");
+  WriteWithPage1(dir.path(), large, ProgressiveJpeg(2000, 2000));
+  const QString zip = dir.filePath(large.stem() + ".zip");
+
+  // Over a budget of 30 MiB the page fails with code 10 and says why.
+  TPackageDeepCheck deep(TKeys::Defaults(), 2);
+  deep.LimitPageMemory(size_t(30) << 20);
+  TDeepCheckResult r = deep.Check(zip, PasswordOf(large), large.stem());
+  QStringList found;
+  for (const TDeepFailure &failure : r.failures)
+    found << QString::number(failure.code) + ' ' + failure.file + ' ' + failure.detail;
+  ASSERT_EQ(r.failures.size(), 1) << found.join('\n').toStdString();
+  EXPECT_EQ(r.failures[0].code, dcUndecodablePage);
+  EXPECT_EQ(r.failures[0].file, large.pageFile(1));
+  EXPECT_TRUE(r.failures[0].detail.contains("2000 x 2000 pixels need about"))
+      << r.failures[0].detail.toStdString();
+  EXPECT_TRUE(r.failures[0].detail.contains("above the memory budget of 30 MiB"));
+  EXPECT_EQ(r.pagesChecked, 3);
+
+  // Within a budget that takes one such page at a time, two of them are read in turn.
+  TFixtureBook two = DeepBook("0002");
+  TEntries entries = PackageEntries(two);
+  entries[0].second = entries[1].second = ProgressiveJpeg(2000, 2000);
+  WriteZip(dir.filePath(two.stem() + ".zip"), PasswordOf(two), entries);
+  deep.LimitPageMemory(size_t(50) << 20);
+  r = deep.Check(dir.filePath(two.stem() + ".zip"), PasswordOf(two), two.stem());
+  EXPECT_EQ(r.pagesChecked, 3);
+  for (const TDeepFailure &failure : r.failures)
+    EXPECT_NE(failure.code, dcUndecodablePage) << failure.detail.toStdString();
+}
+
+// A book information document whose data are damaged fails with Code 9 naming it, in a
+// deep run as in a plain one; one that reads but cannot be taken apart names it too.
+TEST(DeepCheck, DamagedDocumentIsNamed) {
+  QTemporaryDir dir;
+  const TFixtureBook damaged = DeepBook("0001");
+  DamageEntry(WritePackage(dir.path(), damaged), damaged.stem() + ".bookinfo");
+  const TFixtureBook garbled = DeepBook("0002");
+  TEntries entries = PackageEntries(garbled);
+  QStringList lines = DocumentLines(garbled);
+  lines[5] = QStringLiteral("00FF00FF");
+  entries.last().second = lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+  WriteZip(dir.filePath(garbled.stem() + ".zip"), PasswordOf(garbled), entries);
+
+  TPackageVerifier verifier(QStringLiteral("00123"), TKeys::Defaults());
+  const TPackageDeepCheck deep(TKeys::Defaults(), 2);
+  for (const bool deepRun : {false, true}) {
+    verifier.SetDeepCheck(deepRun ? &deep : nullptr);
+    const TVerifyResult r = verifier.VerifyFolder(dir.path());
+    ASSERT_EQ(r.verdicts.size(), 2);
+    const TPackageVerdict &first = r.verdicts[0];
+    EXPECT_EQ(first.code, dcDamagedEntry) << first.line.toStdString();
+    EXPECT_TRUE(first.line.startsWith(InvalidPackageLine(first.stem, dcDamagedEntry)))
+        << first.line.toStdString();
+    EXPECT_TRUE(first.line.contains(QStringLiteral(" - 001230001N.bookinfo: داده فایل آسیب دیده "
+                                                   "است: ")))
+        << first.line.toStdString();
+    const TPackageVerdict &second = r.verdicts[1];
+    EXPECT_EQ(second.code, -1);
+    EXPECT_TRUE(second.line.startsWith(InvalidPackageLine(second.stem, -1) +
+                                       QStringLiteral(" - فایل 001230002N.bookinfo خوانده نشد: ")))
+        << second.line.toStdString();
+    EXPECT_TRUE(r.rows.isEmpty());
+  }
 }
 
 TEST(DeepCheck, CancelledRunJudgesNothingAndStops) {

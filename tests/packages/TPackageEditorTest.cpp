@@ -5,11 +5,14 @@
 #include "packages/TPackageBuilder.h"
 #include "packages/TPackageEditor.h"
 #include "packages/TPackageVerifier.h"
+#include "support/RecordingSteps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 QStringList Scan(TPackageEditor &editor, QString *stop = nullptr) {
@@ -29,6 +32,40 @@ QByteArray Bytes(const QString &file) {
 
 QStringList Files(const QString &folder) {
   return QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name);
+}
+
+// Changes the archive's own record of an entry: change gets the central directory
+// record (field offsets as in the zip format) to alter in place.
+void PatchCentralRecord(const QString &zipFile, const QString &entry,
+                        const std::function<void(QByteArray &, qsizetype)> &change) {
+  QFile file(zipFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  QByteArray bytes = file.readAll();
+  const QByteArray name = entry.toLatin1();
+  bool found = false;
+  for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0;
+       at = bytes.indexOf("PK\x01\x02", at + 4)) {
+    const int length = uchar(bytes[at + 28]) | uchar(bytes[at + 29]) << 8;
+    if (bytes.mid(at + 46, length) == name) {
+      change(bytes, at);
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found) << entry.toStdString();
+  file.seek(0);
+  file.write(bytes);
+}
+
+// Gives every record of entry the name to, of the same length.
+void RenameEntryBytes(const QString &zipFile, const QString &entry, const QString &to) {
+  QFile file(zipFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  QByteArray bytes = file.readAll();
+  ASSERT_EQ(entry.size(), to.size());
+  ASSERT_EQ(bytes.count(entry.toLatin1()), 2) << "local header and central directory";
+  bytes.replace(entry.toLatin1(), to.toLatin1());
+  file.seek(0);
+  file.write(bytes);
 }
 } // namespace
 
@@ -94,6 +131,58 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   EXPECT_EQ(TPackageVerifier("00777", TKeys::Defaults()).VerifyFolder(out).failedCount(), 2);
 }
 
+TEST(Editor, TheNewPackageIsOnTheDiskBeforeTheOldOneGoes) {
+  QTemporaryDir dir;
+  TFixtureBook book;
+  WritePackage(dir.path(), book);
+  const QString oldFile = dir.filePath("001230045N.zip");
+  const QByteArray old = Bytes(oldFile);
+  TRecordingSteps steps(dir.path());
+  QStringList oldThere;
+  steps.onStep = [&](const QString &note) {
+    if (QFile::exists(oldFile))
+      oldThere << note;
+  };
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
+  editor.UseDurableSteps(steps);
+  Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  ASSERT_EQ(editor.Save("00777", QStringLiteral("دفترخانه نو"), QStringLiteral("مریم احمدی")), 1);
+  ASSERT_EQ(steps.notes.size(), 4);
+  EXPECT_TRUE(steps.notes[0].startsWith("sync .007770045N.zip.")) << steps.notes[0].toStdString();
+  EXPECT_TRUE(steps.notes[1].endsWith(".part -> 007770045N.zip"));
+  EXPECT_EQ(steps.notes[2], "sync-folder .");
+  EXPECT_EQ(oldThere, steps.notes.mid(0, 3)) << "the old package stays until then";
+  EXPECT_EQ(steps.notes[3], "sync-folder .") << "and its removal reaches the disk too";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"007770045N.zip"});
+
+  // Under the same code the package is rewritten beside itself and replaces itself
+  // only once on the disk.
+  Scan(editor);
+  steps.notes.clear();
+  steps.onStep = {};
+  ASSERT_EQ(editor.Save("00777", QStringLiteral("دفترخانه دو"), QStringLiteral("مریم احمدی")), 1);
+  ASSERT_EQ(steps.notes.size(), 3);
+  EXPECT_TRUE(steps.notes[0].startsWith("sync .007770045N.zip."));
+  EXPECT_TRUE(steps.notes[1].endsWith(".part -> 007770045N.zip"));
+  EXPECT_EQ(steps.notes[2], "sync-folder .");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"007770045N.zip"});
+  EXPECT_NE(Bytes(dir.filePath("007770045N.zip")), old);
+}
+
+TEST(Editor, WhatKilledEditsLeftInTheFolderIsRemovedBySaving) {
+  QTemporaryDir dir;
+  WritePackage(dir.path(), TFixtureBook());
+  const QStringList left = {"001230045N.zip.q1W2e3", ".007770045N.zip.c0ffee.part",
+                            ".007770045N.zip.c0ffee.part.r4T5y6"};
+  for (const QString &name : left)
+    ASSERT_TRUE(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
+  Scan(editor);
+  ASSERT_EQ(editor.Save("00123", QStringLiteral("دفترخانه نو"), QStringLiteral("مریم احمدی")), 1);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
+}
+
 TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
   QTemporaryDir dir;
   TFixtureBook good;
@@ -119,8 +208,9 @@ TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {
   const QStringList log = Scan(editor);
   ASSERT_EQ(log.size(), 4);
   EXPECT_TRUE(log[0].startsWith(QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")));
-  EXPECT_EQ(log[1], QStringLiteral("فایل 001230046N معتبر نیست  Code: 5"));
-  EXPECT_EQ(log[2], QStringLiteral("فایل 001230047N معتبر نیست  Code: 6"));
+  EXPECT_EQ(log[1], QStringLiteral("فایل 001230046N معتبر نیست  Code: 5 (دفتر متعلق به دفترخانه "
+                                   "سطر اول فایل مشخصات نیست)"));
+  EXPECT_EQ(log[2], InvalidPackageLine("001230047N", 6));
   EXPECT_EQ(log[3], QStringLiteral("فایل 001230048N معتبر نیست "));
   EXPECT_TRUE(editor.canSave());
   ASSERT_EQ(editor.rows().size(), 1);
@@ -166,6 +256,9 @@ TEST(Editor, SaveRefusals) {
     EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person),
               r.refused ? refusal : QString())
         << r.code.toStdString() << "|" << r.name.toStdString();
+  // A longer code, cut to five digits, would name another office.
+  EXPECT_EQ(TPackageEditor::SaveRefusal("9900555", "n", "p"),
+            QStringLiteral("کد دفترخانه نمی تواند بیش از پنج رقم باشد!"));
 }
 
 // The new name of a package may be taken: by another package of the same run
@@ -226,7 +319,8 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
 
   TVerifyResult v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(dir.path());
   ASSERT_EQ(v.verdicts.size(), 3);
-  EXPECT_EQ(v.verdicts[0].line, QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1"));
+  EXPECT_EQ(v.verdicts[0].line, QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1 (نام "
+                                               "فایل 10 یا 11 حرفی نیست)"));
   EXPECT_TRUE(v.verdicts[1].ok());
   EXPECT_TRUE(v.verdicts[2].ok()) << v.verdicts[2].line.toStdString();
   ASSERT_EQ(v.rows.size(), 2) << "each book once";
@@ -235,7 +329,7 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
   TPackageEditor editor(dir.path(), TKeys::Defaults());
   const QStringList log = Scan(editor);
   ASSERT_EQ(log.size(), 3);
-  EXPECT_EQ(log[0], QStringLiteral("فایل 001230045N.copy معتبر نیست  Code: 1"));
+  EXPECT_EQ(log[0], InvalidPackageLine("001230045N.copy", 1));
   ASSERT_EQ(editor.rows().size(), 2);
   EXPECT_EQ(editor.rows()[1].zfn, dir.filePath("001230046N.ZIP"));
   EXPECT_EQ(editor.Save("00123", "n", "p"), 2);
@@ -293,4 +387,74 @@ TEST(Editor, CancelStopsBeforeTheNextPackage) {
   EXPECT_EQ(done, 1);
   EXPECT_EQ(editor.failed(), 0);
   EXPECT_EQ(Files(dir.path()), (QStringList{"001230046N.zip", "007770045N.zip"}));
+}
+
+// Nothing damaged or foreign is passed on under the new office data: every entry is read
+// to its end and every name checked before a package is rewritten. A package with a
+// fault keeps its file, with a line naming the entry and the fault, and counts as failed.
+TEST(Editor, PackagesWithAFaultyEntryAreNotEdited) {
+  QTemporaryDir dir;
+  const auto book = [](const char *number) {
+    TFixtureBook b;
+    b.book_no = QLatin1String(number);
+    return b;
+  };
+  WritePackage(dir.path(), book("0045"));
+  // A CRC that is not the one of the data.
+  PatchCentralRecord(WritePackage(dir.path(), book("0046")), "001230046N001.jpg",
+                     [](QByteArray &bytes, qsizetype at) { bytes[at + 16] ^= 0x01; });
+  // A declared size one byte above the data.
+  PatchCentralRecord(WritePackage(dir.path(), book("0047")), "001230047N001.jpg",
+                     [](QByteArray &bytes, qsizetype at) { bytes[at + 24] += 1; });
+  // Two entries of one name: the document's page and a foreign one.
+  TEntries twice = PackageEntries(book("0048"));
+  twice.append({"001230048N009.jpg", SmallJpeg(99)});
+  WriteZip(dir.filePath("001230048N.zip"), PasswordOf(book("0048")), twice);
+  RenameEntryBytes(dir.filePath("001230048N.zip"), "001230048N009.jpg", "001230048N001.jpg");
+  // A name that would lead out of the folder where the package is unpacked.
+  TEntries traversal = PackageEntries(book("0049"));
+  traversal.append({"../001230049N001.jpg", SmallJpeg(98)});
+  WriteZip(dir.filePath("001230049N.zip"), PasswordOf(book("0049")), traversal);
+  // An image that no row of the document names.
+  TEntries stray = PackageEntries(book("0050"));
+  stray.append({"001230050N009.jpg", SmallJpeg(97)});
+  WriteZip(dir.filePath("001230050N.zip"), PasswordOf(book("0050")), stray);
+
+  std::map<QString, QByteArray> before;
+  for (const QString &file : Files(dir.path()))
+    before[file] = Bytes(dir.filePath(file));
+  TPackageEditor editor(dir.path(), TKeys::Defaults());
+  const QStringList scanned = Scan(editor);
+  ASSERT_TRUE(editor.canSave()) << scanned.join('\n').toStdString();
+  ASSERT_EQ(editor.rows().size(), 6) << "the scan reads the document only";
+
+  const QString damaged = QStringLiteral("آسیب دیده است: ");
+  const QStringList expected = {
+      EntryFaultLine("001230046N.zip", "001230046N001.jpg", damaged),
+      EntryFaultLine("001230047N.zip", "001230047N001.jpg", damaged),
+      EntryFaultLine("001230048N.zip", "001230048N001.jpg",
+                     QStringLiteral("بیش از یک بار در فایل ارسال آمده است")),
+      EntryFaultLine("001230049N.zip", "../001230049N001.jpg",
+                     QStringLiteral("نامی دارد که در فایل ارسال نوشته نمی شود")),
+      EntryFaultLine("001230050N.zip", "001230050N009.jpg",
+                     QStringLiteral("ردیفی در سند مشخصات دفتر ندارد")),
+  };
+  for (const QString &code : {QStringLiteral("00777"), QStringLiteral("00123")}) {
+    QStringList log;
+    TRunFeedback feedback;
+    feedback.log = [&log](const QString &l) { log << l; };
+    EXPECT_EQ(editor.Save(code, "n", "p", feedback), 1) << code.toStdString();
+    EXPECT_EQ(editor.failed(), 5);
+    ASSERT_EQ(log.size(), expected.size()) << log.join('\n').toStdString();
+    for (int i = 0; i < log.size(); ++i)
+      EXPECT_TRUE(log[i].startsWith(expected[i])) << log[i].toStdString();
+    for (const auto &[file, bytes] : before) {
+      if (file != QStringLiteral("001230045N.zip")) {
+        EXPECT_EQ(Bytes(dir.filePath(file)), bytes) << file.toStdString();
+      }
+    }
+    Scan(editor);
+  }
+  EXPECT_EQ(Files(dir.path()).first(), QStringLiteral("001230045N.zip"))
+      << "the sound package went to 00777 and back";
 }

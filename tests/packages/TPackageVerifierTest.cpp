@@ -3,6 +3,7 @@
 #include "core/Keys.h"
 #include "core/QuillonError.h"
 #include "packages/PackageReading.h"
+#include "packages/TPackageDeepCheck.h"
 #include "packages/TPackageVerifier.h"
 #include "packages/TZipArchive.h"
 
@@ -10,11 +11,12 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 namespace {
 QString Bad(const QString &stem, int code) {
   return QStringLiteral("فایل ") + stem + QStringLiteral(" معتبر نیست ") +
-         (code ? QStringLiteral(" Code: ") + QString::number(code) : QString());
+         (code ? VerdictCodeText(code) : QString());
 }
 QString Good(const QString &stem) {
   return QStringLiteral("فایل ") + stem + QStringLiteral(" با موفقیت پردازش شد ");
@@ -24,6 +26,27 @@ TFixtureBook Book(const QString &bookNo) {
   TFixtureBook b;
   b.book_no = bookNo;
   return b;
+}
+
+// Writes entries as the builder would, except that those named in plain are stored
+// without encryption: what the builder never does, so the library is asked directly.
+void WriteZipLeavingPlain(const QString &zipFile, const QByteArray &password,
+                          const TEntries &entries, const QStringList &plain) {
+  int error = 0;
+  zip_t *zip = zip_open(QFile::encodeName(zipFile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  for (const auto &[name, data] : entries) {
+    zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+    const zip_int64_t index = zip_file_add(zip, name.toLatin1().constData(), source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1), 0);
+    if (!plain.contains(name)) {
+      ASSERT_EQ(zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
+                                        password.constData()),
+                0);
+    }
+  }
+  ASSERT_EQ(zip_close(zip), 0);
 }
 
 struct Case {
@@ -99,7 +122,8 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          QFile::rename(WritePackage(f, b), f + "/009990008N.zip");
        },
        "009990008N",
-       QStringLiteral("فایل 009990008N متعلق به دفترخانه انتخاب شده نیست!  Code: 41")},
+       QStringLiteral("فایل 009990008N متعلق به دفترخانه انتخاب شده نیست!  Code: 41 (کد "
+                      "دفترخانه فایل مشخصات با دفترخانه انتخاب شده یکی نیست)")},
       {"book of another office",
        [](const QString &f) {
          TFixtureBook b = Book("0009");
@@ -113,7 +137,9 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          e.removeAt(1);
          WriteZip(f + "/001230010N.zip", PasswordOf(Book("0010")), e);
        },
-       "001230010N", Bad("001230010N", 6)},
+       "001230010N",
+       QStringLiteral("فایل 001230010N معتبر نیست  Code: 6 (تصویر یکی از صفحات فایل مشخصات در "
+                      "آن نیست)")},
       {"fewer PAGE lines than page_count",
        [](const QString &f) {
          TFixtureBook b = Book("0011");
@@ -127,7 +153,10 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          e.last().second = DocumentBytes(Book("0012")) + QByteArray(kMaxDocumentSize, 'A');
          WriteZip(f + "/001230012N.zip", PasswordOf(Book("0012")), e);
        },
-       "001230012N", Bad("001230012N", 0)},
+       "001230012N",
+       InvalidPackageLine("001230012N", 9,
+                          "001230012N.bookinfo: " +
+                              DamagedEntryText("001230012N.bookinfo: entry too large"))},
       {"edit_info.txt with two parts is ignored",
        [](const QString &f) {
          TEntries e = PackageEntries(Book("0013"));
@@ -253,4 +282,56 @@ TEST(Verifier, EntryOfAnotherEncryptionIsRefused) {
   TQC row;
   EXPECT_THROW(TPackageVerifier(book.code, TKeys::Defaults()).CheckOpened(zip, book.stem(), row),
                QuillonError);
+}
+
+// A package holding entries stored without its password passes no check, whatever else
+// it holds: all of them, one page or only the document. The line names the entry.
+TEST(Verifier, EntriesStoredWithoutEncryptionFailWithTheirOwnCode) {
+  QTemporaryDir dir;
+  struct Plain {
+    QString bookNo;
+    std::function<QStringList(const TEntries &)> plain;
+    QString detail;
+  };
+  const auto all = [](const TEntries &e) {
+    QStringList names;
+    for (const auto &entry : e)
+      names << entry.first;
+    return names;
+  };
+  const std::vector<Plain> cases = {
+      {"0001", all,
+       QStringLiteral("فایل 001230001N000.jpg بدون رمز در فایل ارسال ذخیره شده است (و 3 فایل "
+                      "دیگر)")},
+      {"0002", [](const TEntries &e) { return QStringList{e[1].first}; },
+       QStringLiteral("فایل 001230002N001.jpg بدون رمز در فایل ارسال ذخیره شده است")},
+      {"0003", [](const TEntries &e) { return QStringList{e.last().first}; },
+       QStringLiteral("فایل 001230003N.bookinfo بدون رمز در فایل ارسال ذخیره شده است")},
+      {"0004", [](const TEntries &) { return QStringList(); }, QString()},
+  };
+  for (const Plain &c : cases) {
+    const TFixtureBook book = DeepBook(c.bookNo);
+    const TEntries entries = PackageEntries(book);
+    WriteZipLeavingPlain(dir.filePath(book.stem() + ".zip"), PasswordOf(book), entries,
+                         c.plain(entries));
+  }
+
+  TPackageVerifier verifier(QStringLiteral("00123"), TKeys::Defaults());
+  const TPackageDeepCheck deep(TKeys::Defaults(), 2);
+  for (const bool deepRun : {false, true}) {
+    verifier.SetDeepCheck(deepRun ? &deep : nullptr);
+    const TVerifyResult r = verifier.VerifyFolder(dir.path());
+    ASSERT_EQ(r.verdicts.size(), int(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const TPackageVerdict &v = r.verdicts[int(i)];
+      if (cases[i].detail.isEmpty()) {
+        EXPECT_TRUE(v.ok()) << v.line.toStdString();
+        continue;
+      }
+      EXPECT_EQ(v.code, kUnencryptedEntryCode) << cases[i].bookNo.toStdString();
+      EXPECT_EQ(v.line, InvalidPackageLine(v.stem, kUnencryptedEntryCode, cases[i].detail));
+      EXPECT_TRUE(v.line.startsWith(Bad(v.stem, kUnencryptedEntryCode))) << v.line.toStdString();
+    }
+    EXPECT_EQ(r.rows.size(), 1) << "deep: " << deepRun;
+  }
 }

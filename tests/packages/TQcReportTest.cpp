@@ -1,8 +1,10 @@
 #include "PackageFixtures.h"
 
+#include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "packages/TQcReport.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -92,12 +94,33 @@ TEST(QcReport, NamesOfFiftyCharactersPrintWhole) {
   const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));
   TQcReport({row, row}).SavePdf(pdf);
   EXPECT_EQ(PdfPages(pdf), 1);
-  // pdftotext gives Arabic letters in their joined presentation forms.
-  const QString text = PdfText(pdf).normalized(QString::NormalizationForm_KC);
+  const QString text = PdfText(pdf);
   EXPECT_TRUE(text.contains(office)) << text.toStdString();
   // The head's name wraps inside its column, one line under the other.
   for (const QString &word : head.split(QLatin1Char(' ')))
     EXPECT_EQ(text.count(word), 2) << word.toStdString() << "\n" << text.toStdString();
+}
+
+// Copied or searched in a viewer, the report reads as it was typed: the
+// letters themselves (not their joined forms), words whole and in order.
+TEST(QcReport, SavedReportReadsBackAsPersianText) {
+  TQC row = Row("0045", "A", 120, 2, 100, 15, 5);
+  row.notary_name = QStringLiteral("دفترخانه اسناد رسمی اسلامشهر");
+  row.person_name = QStringLiteral("سارا علامه");
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));
+  TQcReport({row}).SavePdf(pdf);
+  const QString text = PdfText(pdf);
+  for (const QString &phrase :
+       {QStringLiteral("گزارش کنترل کیفیت فایل های ارسال دفاتر اسناد رسمی"), row.notary_name,
+        row.person_name, QStringLiteral("اتومبیل"), QStringLiteral("تاریخ چاپ")})
+    EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << "\n" << text.toStdString();
+  // Captions wrap inside their columns, so their words are looked for one by one.
+  for (const QString &caption : TQcReport::ColumnCaptions())
+    for (const QString &word : caption.split(QLatin1Char(' ')))
+      EXPECT_TRUE(text.contains(word)) << word.toStdString() << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{FB50}-\\x{FEFF}]"))))
+      << "joined letter forms instead of letters";
 }
 
 TEST(QcReport, PersianAndLatinInOneSansPair) {
@@ -160,4 +183,17 @@ TEST(QcReport, PreviewDrawsTheCaptionsAsThePrinterDoes) {
     painter.fillRect(QRectF(0, 10 * unit, image->width(), 9 * unit), Qt::white);
   }
   EXPECT_TRUE(direct == replayed);
+}
+
+TEST(QcReport, AFileThatCannotBeWrittenIsRefusedInPersian) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("no-such-folder/qc.pdf"));
+  try {
+    TQcReport({Row("0045", "N", 120, 2, 100, 15, 5)}).SavePdf(pdf);
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("فایل گزارش نوشته نشد: ") + pdf))
+        << e.message().toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(pdf));
 }

@@ -1,4 +1,5 @@
 #include "packages/ZipEntryData.h"
+#include "core/QuillonError.h"
 #include "packages/TZipArchive.h"
 
 #include <QFile>
@@ -88,4 +89,73 @@ TEST(ZipEntryData, DecodesWhatLibzipWroteAndRefusesWhatDoesNotCheckOut) {
   TZipArchive zip;
   ASSERT_TRUE(zip.Open(file, TZipArchive::Mode::Read, password));
   EXPECT_EQ(zip.ReadEntry(0, 1 << 20), page);
+}
+
+// Entries decrypted side by side come out as each one alone, whatever their sizes; an
+// entry that does not check out is read through the library, which says why.
+TEST(ZipEntryData, EntriesReadSideBySideAsEachAlone) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("b.zip"));
+  const QByteArray password("Pk-0046N00123");
+  QRandomGenerator random(11);
+  QVector<QByteArray> pages;
+  for (const int size : {300000, 0, 1, 70001, 5000}) {
+    QByteArray page(size, '\0');
+    for (qsizetype i = 0; i < page.size(); ++i)
+      page[i] = char(i % 3 ? random.bounded(256) : i & 0xFF);
+    pages.append(page);
+  }
+  {
+    TZipArchive zip;
+    ASSERT_TRUE(zip.Open(file, TZipArchive::Mode::Create, password));
+    for (int i = 0; i < pages.size(); ++i)
+      zip.AddData(QStringLiteral("page%1.jpg").arg(i), pages[i]);
+    zip.Close();
+  }
+  QFile damaged(file);
+  ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+  QByteArray bytes = damaged.readAll();
+  // Four of them decrypted together, in place, then each inflated.
+  TRawZipEntry raw[4] = {RawEntry(bytes, "page0.jpg"), RawEntry(bytes, "page1.jpg"),
+                         RawEntry(bytes, "page2.jpg"), RawEntry(bytes, "page4.jpg")};
+  TRawZipEntry *const together[] = {&raw[0], &raw[1], &raw[2], &raw[3]};
+  DecryptZipEntries(together, 4, password);
+  const int pageOf[] = {0, 1, 2, 4};
+  for (int i = 0; i < 4; ++i) {
+    QByteArray out;
+    EXPECT_TRUE(InflateZipEntry(raw[i], out)) << pageOf[i];
+    EXPECT_EQ(out, pages[pageOf[i]]) << pageOf[i];
+  }
+
+  // The stored data of the fourth entry damaged halfway.
+  const TRawZipEntry fourth = RawEntry(bytes, "page3.jpg");
+  const qsizetype at = bytes.indexOf(fourth.data) + fourth.data.size() / 2;
+  bytes[at] = char(bytes[at] ^ 0x10);
+  damaged.seek(0);
+  damaged.write(bytes);
+  damaged.close();
+
+  TZipArchive zip;
+  ASSERT_TRUE(zip.Open(file, TZipArchive::Mode::Read, password));
+  QString thrown;
+  try {
+    zip.ReadEntry(3, 1 << 20);
+  } catch (const QuillonError &e) {
+    thrown = e.message();
+  }
+  ASSERT_FALSE(thrown.isEmpty());
+  for (const std::vector<int> &indexes : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{4, 0}}) {
+    std::vector<int> seen;
+    zip.ReadEntries(indexes, 1 << 20, [&](int k, const QByteArray &data, const QString &error) {
+      const int index = indexes[size_t(k)];
+      seen.push_back(index);
+      if (index == 3) {
+        EXPECT_EQ(error, thrown);
+      } else {
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(data, pages[index]) << index;
+      }
+    });
+    EXPECT_EQ(seen, indexes);
+  }
 }

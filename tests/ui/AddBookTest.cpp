@@ -1,14 +1,20 @@
 #include "UiTestSupport.h"
 #include "catalogue/ArchiveLayout.h"
 #include "catalogue/BookRows.h"
+#include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "core/RC4.h"
 #include "imaging/PageFingerprint.h"
 #include "imaging/ProcessResult.h"
 #include "import/BookHelper.h"
 #include "import/ImportSession.h"
 #include "import/PageLooks.h"
 #include "import/TBookImport.h"
+#include "packages/PackagePassword.h"
+#include "packages/TPackageBuilder.h"
+#include "packages/TPackageDeepCheck.h"
+#include "packages/TPackageVerifier.h"
 #include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
@@ -429,6 +435,12 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   ASSERT_EQ(pages.size(), 3);
   EXPECT_EQ(pages[0].page_number, QStringLiteral("000"));
   EXPECT_EQ(pages[0].file_size_0, secondSize);
+  // Nothing of the batch's exchange with the image processor came along.
+  const TAuditResult audit = TFixityAudit(dm).Run({kCode, {}, false});
+  ASSERT_TRUE(audit.ok) << audit.error.toStdString();
+  EXPECT_EQ(audit.books, 1);
+  for (const TAuditFinding &finding : audit.findings)
+    ADD_FAILURE() << finding.Text().toStdString();
 
   // A recorded page replaced from its book: file and catalogue row together.
   const QString seal = folder + "/001230045N000.jpg";
@@ -450,6 +462,29 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   EXPECT_TRUE(swap->isOk);
   EXPECT_NE(QFileInfo(seal).size(), before);
   EXPECT_EQ(dm.LoadBookPages(kCode, "0045", "N", "M")[0].file_size_1, QFileInfo(seal).size());
+
+  // Its row of the book information document went with it: the book audits clean, and
+  // in the deep check of its package the replaced page passes, its size compared. (Pages
+  // moved to other rows after processing keep their first row in their identification
+  // text; only the replaced page and the sizes are looked at here.)
+  for (const TAuditFinding &finding : TFixityAudit(dm).Run({kCode, {}, false}).findings)
+    ADD_FAILURE() << finding.Text().toStdString();
+  const QString out = dir.filePath(QStringLiteral("out"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  TRC4 rc4;
+  rc4.SetKey(TKeys::Defaults().PackageKey);
+  TPackageBuilder::BuildPackage(TPackageBuilder::PackageSources(folder), out + "/001230045NM.zip",
+                                PackagePasswordOfStem(rc4, QStringLiteral("001230045NM")));
+  TPackageVerifier verifier(kCode, TKeys::Defaults());
+  const TPackageDeepCheck deep(TKeys::Defaults(), 2);
+  verifier.SetDeepCheck(&deep);
+  const TVerifyResult verified = verifier.VerifyFolder(out);
+  ASSERT_EQ(verified.verdicts.size(), 1);
+  EXPECT_EQ(verified.verdicts[0].pagesChecked, 3) << verified.verdicts[0].line.toStdString();
+  for (const TDeepFailure &failure : verified.verdicts[0].deepFailures) {
+    EXPECT_NE(failure.code, dcSizeDiffers) << failure.detail.toStdString();
+    EXPECT_NE(failure.file, QStringLiteral("001230045N000.jpg")) << failure.detail.toStdString();
+  }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/KavoGlobal.h"
 #include "support/Controls.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestCatalogue.h"
 #include "ui/PathText.h"
 #include "ui/TfrmBackupOptions.h"
@@ -62,7 +63,8 @@ TEST_F(BackupDialogTest, AutomaticBackupClosesByItselfAndAFailureStaysOpen) {
   EXPECT_TRUE(frm->backupDone);
   EXPECT_TRUE(ShownTexts().isEmpty());
 
-  // The same second again: the copy is refused, reported, and the dialog stays.
+  // A copy the disk cannot take (as full as a file of one page): the failure is
+  // reported, and the dialog stays.
   PromptScript::AnswerInfo();
   WhenModal<TfrmBackupOptions>([](TfrmBackupOptions *f) {
     EXPECT_TRUE(QTest::qWaitFor([] { return PromptScript::Pending() == 0; }, 5000));
@@ -70,7 +72,10 @@ TEST_F(BackupDialogTest, AutomaticBackupClosesByItselfAndAFailureStaysOpen) {
     EXPECT_FALSE(Control<QPushButton>(f, "btnDoBackup")->isEnabled());
     f->close();
   });
-  frm->exec();
+  {
+    const FileSizeLimit full(4096);
+    frm->exec();
+  }
   EXPECT_FALSE(frm->backupDone);
   ASSERT_EQ(ShownTexts().size(), 1);
   EXPECT_TRUE(

@@ -235,7 +235,8 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
   // The folder first, its path kept left to right; then one line per package.
   EXPECT_EQ(LogLines(Control<QPlainTextEdit>(f, "memLog")),
             (QStringList{QStringLiteral("بررسی فایلهای ارسال فولدر ") + packages,
-                         QStringLiteral("فایل 00123 معتبر نیست  Code: 1"),
+                         QStringLiteral("فایل 00123 معتبر نیست  Code: 1 (نام فایل 10 یا 11 "
+                                        "حرفی نیست)"),
                          QStringLiteral("فایل 001230045N با موفقیت پردازش شد ")}));
   EXPECT_EQ(Control<QPlainTextEdit>(f, "memLog")->document()->defaultTextOption().alignment(),
             Qt::AlignRight | Qt::AlignAbsolute);
@@ -351,7 +352,8 @@ TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
   ASSERT_EQ(lines.size(), 5) << Control<QPlainTextEdit>(f, "memLog")->toPlainText().toStdString();
   EXPECT_EQ(lines[0], QStringLiteral("فایل 001230001N با موفقیت پردازش شد "));
   EXPECT_EQ(lines[1], QStringLiteral("فایل 001230001N: 3 صفحه بررسی شد، 0 صفحه ناسالم"));
-  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("فایل 001230002N معتبر نیست  Code: 11 "
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("فایل 001230002N معتبر نیست  Code: 11 (متن "
+                                                 "شناسایی صفحه متعلق به صفحه دیگری است) "
                                                  "001230002N002.jpg: ")))
       << lines[2].toStdString();
   EXPECT_EQ(lines[3], QStringLiteral("فایل 001230002N: 3 صفحه بررسی شد، 1 صفحه ناسالم"));

@@ -15,13 +15,17 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRawFont>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -98,6 +102,13 @@ TEST(PersianLook, QtsOwnDialogsSpeakPersian) {
   QPrinter printer;
   QPrintPreviewDialog preview(&printer);
   EXPECT_TRUE(preview.windowTitle().startsWith(QStringLiteral("پیش"))) << "not Print Preview";
+  // Texts Qt's own Persian file lacks, which the program supplies.
+  QPrintDialog print(&printer);
+  auto *pages = print.findChild<QRadioButton *>(QStringLiteral("pagesRadioButton"));
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->text(), QStringLiteral("صفحات"));
+  QTemporaryDir dir;
+  EXPECT_EQ(QFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("پوشه"));
 }
 
 TEST(PersianLook, OneSansFamilyForPersianAndLatin) {

@@ -2,6 +2,11 @@
 //   quillon-manual-pdf MANUAL.md OUT.pdf [IMAGE_DIR]
 // Pictures are looked up under IMAGE_DIR (default: the manual's folder); a picture
 // that is not there is left out rather than drawn as a broken frame.
+#include "core/PdfText.h"
+#include "core/Typeface.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +15,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -19,6 +25,8 @@
 #include <QTextImageFormat>
 #include <QTextStream>
 #include <QTextTable>
+
+#include <cmath>
 
 #include <cstdio>
 
@@ -44,6 +52,9 @@ QString DropMissingPictures(const QString &markdown, const QDir &images) {
   return kept.join(QLatin1Char('\n'));
 }
 
+// Command lines in a smaller face than the text, so that they fit the page.
+constexpr qreal kCodePoints = 9;
+
 void MakeRightToLeft(QTextDocument &doc) {
   QTextCursor cursor(&doc);
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
@@ -52,10 +63,19 @@ void MakeRightToLeft(QTextDocument &doc) {
     const bool code = format.hasProperty(QTextFormat::BlockCodeFence) ||
                       format.hasProperty(QTextFormat::BlockCodeLanguage);
     format.setLayoutDirection(code ? Qt::LeftToRight : Qt::RightToLeft);
-    if (code)
+    if (code) {
       format.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+      // A command longer than the page wraps rather than running off its edge.
+      format.setNonBreakableLines(false);
+    }
     cursor.setPosition(block.position());
     cursor.setBlockFormat(format);
+    if (code) {
+      cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+      QTextCharFormat smaller;
+      smaller.setFontPointSize(kCodePoints);
+      cursor.mergeCharFormat(smaller);
+    }
   }
   for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
     if (auto *table = qobject_cast<QTextTable *>(frame)) {
@@ -66,6 +86,9 @@ void MakeRightToLeft(QTextDocument &doc) {
       format.setCellSpacing(0);
       format.setCellPadding(4);
       format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+      // The header row repeats on every page a table runs over, and never
+      // stands alone at the foot of one.
+      format.setHeaderRowCount(1);
       table->setFormat(format);
     }
   }
@@ -131,6 +154,64 @@ void CaptionPictures(QTextDocument &doc) {
   }
 }
 
+bool HasPicture(const QTextBlock &block) {
+  for (auto it = block.begin(); !it.atEnd(); ++it)
+    if (it.fragment().charFormat().isImageFormat())
+      return true;
+  return false;
+}
+
+// Where a block of the main flow begins; a table counts from its own top.
+qreal Top(QTextDocument &doc, const QTextBlock &block) {
+  if (QTextTable *table = QTextCursor(block).currentTable())
+    return doc.documentLayout()->frameBoundingRect(table).top();
+  return doc.documentLayout()->blockBoundingRect(block).top();
+}
+
+// A heading, or a picture, left at the foot of a page with what it introduces
+// (or its caption) on the next one moves to the next page, with the headings
+// above it. Tables keep their header row with their first row themselves.
+// Moving a block moves only what follows it, so one pass in order will do.
+void KeepWithNext(QTextDocument &doc) {
+  const qreal page = doc.pageSize().height();
+  auto pageOf = [&](const QTextBlock &block) { return std::floor(Top(doc, block) / page); };
+  for (QTextBlock block = doc.begin(); block.isValid() && block.next().isValid();
+       block = block.next()) {
+    if (QTextCursor(block).currentTable() ||
+        (block.blockFormat().headingLevel() == 0 && !HasPicture(block)) ||
+        pageOf(block.next()) <= pageOf(block))
+      continue;
+    QTextBlock first = block;
+    while (first.previous().isValid() && first.previous().blockFormat().headingLevel() > 0)
+      first = first.previous();
+    if (std::fmod(Top(doc, first), page) < 1)
+      continue; // at the top of its page already
+    QTextBlockFormat moving = first.blockFormat();
+    moving.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(first).setBlockFormat(moving);
+  }
+}
+
+// Prints the document as laid out on pages of the writer's text area, less a
+// foot for the page number.
+void Print(QTextDocument &doc, QPdfWriter &writer) {
+  const QSizeF page = doc.pageSize();
+  QPainter painter(&writer);
+  QFont numberFont = doc.defaultFont();
+  numberFont.setPointSizeF(9);
+  for (int i = 0; i < doc.pageCount(); ++i) {
+    if (i > 0)
+      writer.newPage();
+    painter.save();
+    painter.translate(0, -i * page.height());
+    doc.drawContents(&painter, QRectF(QPointF(0, i * page.height()), page));
+    painter.restore();
+    painter.setFont(numberFont);
+    painter.drawText(QRectF(0, page.height(), page.width(), writer.height() - page.height()),
+                     Qt::AlignHCenter | Qt::AlignBottom, QString::number(i + 1));
+  }
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -151,7 +232,9 @@ int main(int argc, char *argv[]) {
     return 1;
   }
 
-  QPdfWriter writer(pdfPath);
+  QBuffer pdf;
+  pdf.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&pdf);
   writer.setTitle(QStringLiteral("راهنمای کاربر Quillon"));
   writer.setCreator(QStringLiteral("Quillon"));
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
@@ -159,9 +242,13 @@ int main(int argc, char *argv[]) {
   writer.setResolution(300);
 
   QTextDocument doc;
+  // Laid out for the writer itself, so that pages break where they are printed.
+  doc.documentLayout()->setPaintDevice(&writer);
+  doc.setDocumentMargin(0);
+  doc.setPageSize(QSizeF(writer.width(), writer.height() - 10 / 25.4 * writer.resolution()));
+  // The faces of the program's windows and of its report.
   QFont font;
-  font.setFamilies(
-      {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans"), QStringLiteral("Nazli")});
+  font.setFamilies(SansFamilies());
   font.setPointSizeF(11);
   doc.setDefaultFont(font);
   QTextOption option;
@@ -174,8 +261,13 @@ int main(int argc, char *argv[]) {
   const QRectF paint = writer.pageLayout().paintRect(QPageLayout::Point);
   FitPictures(doc, images, paint.width() * 0.9);
   CaptionPictures(doc);
-  doc.print(&writer);
-  if (!QFileInfo::exists(pdfPath)) {
+  KeepWithNext(doc);
+  Print(doc, writer);
+  // Searching the manual for a word must find it.
+  const QByteArray bytes = WithReadableText(pdf.data());
+  QFile out(pdfPath);
+  if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(bytes) != bytes.size() || !out.flush()) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(pdfPath));
     return 1;
   }

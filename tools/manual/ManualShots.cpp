@@ -7,6 +7,7 @@
 #include "SampleOffice.h"
 #include "ShotDriver.h"
 
+#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
@@ -16,6 +17,7 @@
 #include "ui/PromptScript.h"
 #include "ui/TfrmAddBook.h"
 #include "ui/TfrmAddBookConfirm.h"
+#include "ui/TfrmAudit.h"
 #include "ui/TfrmBackupOptions.h"
 #include "ui/TfrmDashboard.h"
 #include "ui/TfrmEditZipFile.h"
@@ -23,17 +25,24 @@
 #include "ui/TfrmExportQC.h"
 #include "ui/TfrmImportBookConfirm.h"
 #include "ui/TfrmMain.h"
+#include "ui/TfrmMissedRows.h"
 #include "ui/TfrmNotaryInfo.h"
 #include "ui/TfrmNotaryList.h"
+#include "ui/TfrmSwapImage.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -50,6 +59,37 @@ namespace {
 void Require(bool ok, const QString &what) {
   if (!ok)
     throw std::runtime_error(what.toStdString());
+}
+
+// A prompt the driving did not prepare an answer for.
+void Unexpected(const QString &what) {
+  Fail(what);
+  CloseModals();
+}
+
+// The missed rows of the new book: first the question met when the list is
+// left empty, with the box the operator sees (so the prompt seam steps aside
+// for it), then two rows typed in.
+void EnterMissedRows(TfrmAddBook *add, const QDir &out) {
+  WhenModal<TfrmMissedRows>([out](TfrmMissedRows *missed) {
+    auto *rows = Control<QPlainTextEdit>(missed, "memMissed");
+    rows->clear();
+    Require(PromptScript::Pending() == 0, QStringLiteral("answers are waiting"));
+    PromptScript::End();
+    WhenModal<QMessageBox>([out, missed](QMessageBox *box) {
+      ShootWithBox(missed, box, out, QStringLiteral("missed_rows_none"));
+      QAbstractButton *no = box->button(QMessageBox::No);
+      Require(no != nullptr, QStringLiteral("the question has no answer No"));
+      no->click();
+    });
+    Control<QPushButton>(missed, "btnOk")->click();
+    PromptScript::Begin(Unexpected);
+    Require(missed->isVisible(), QStringLiteral("No left the missed rows dialog"));
+    rows->setPlainText(QStringLiteral("4\n5"));
+    Shoot(missed, out, QStringLiteral("missed_rows"));
+    Control<QPushButton>(missed, "btnOk")->click();
+  });
+  Control<QPushButton>(add, "btnMissedRows")->click();
 }
 
 // The list shows the office; its edit button shows the office's data.
@@ -89,6 +129,7 @@ void ImportBook(TfrmMain &frm, const TOffice &chosen, const QDir &out, const QSt
     Control<QPushButton>(add, "btnSelectFolder")->click();
     add->SelectRow(3); // the page with the yellow mark
     Shoot(add, out, QStringLiteral("add_book"));
+    EnterMissedRows(add, out);
 
     WhenModal<TfrmImportBookConfirm>([out](TfrmImportBookConfirm *confirm) {
       Control<QCheckBox>(confirm, "chkConfirm")->setChecked(true);
@@ -139,6 +180,15 @@ void VerifyPackages(TfrmMain &frm, const QDir &out, const QString &packages) {
     PromptScript::AnswerFolder(packages);
     Control<QPushButton>(verifier, "btnSelectFolder")->click();
     Shoot(verifier, out, QStringLiteral("export_qc"));
+    WhenModal<QPrintPreviewDialog>([out](QPrintPreviewDialog *preview) {
+      // Opened maximised; a window of the main window's size shows the page as well.
+      preview->setWindowState(Qt::WindowNoState);
+      preview->resize(1100, 800);
+      WaitFor([] { return false; }, 300);
+      Shoot(preview, out, QStringLiteral("print_preview"));
+      preview->reject();
+    });
+    Control<QPushButton>(verifier, "btnPrint")->click();
     Control<QPushButton>(verifier, "btnClose")->click();
   });
   Control<QPushButton>(&frm, "btnExportQC")->click();
@@ -181,6 +231,51 @@ void BackUp(TfrmMain &frm, const QDir &out) {
   Control<QPushButton>(&frm, "btnBackup")->click();
 }
 
+// A page of the shown book replaced by a new photograph, up to the moment of
+// choosing: the dialog with both pictures.
+void ReplacePage(TfrmMain &frm, const QDir &out, const QString &photo) {
+  WhenModal<TfrmSwapImage>([out, photo](TfrmSwapImage *swap) {
+    PromptScript::AnswerFile(photo);
+    Control<QPushButton>(swap, "btnSelectImage")->click();
+    Shoot(swap, out, QStringLiteral("swap_image"));
+    Control<QPushButton>(swap, "btnCancel")->click();
+  });
+  Control<QPushButton>(&frm, "btnSwapImage")->click();
+}
+
+// The audit after harm done to book 45's folder: a page changed, a page gone,
+// a stray file; then the book list with its warning.
+void AuditArchive(TfrmMain &frm, const QDir &out, const TSampleOffice &office) {
+  const QDir book(BookFolderPath(office.archive, office.code, QStringLiteral("0045"),
+                                 QStringLiteral("N"), QString()));
+  const QStringList pages = book.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+  Require(pages.size() >= 4, QStringLiteral("book 45 has too few pages to harm"));
+  QFile changed(book.filePath(pages[1]));
+  // Archived pages are kept read-only.
+  Require(changed.setPermissions(changed.permissions() | QFile::WriteOwner) &&
+              changed.open(QIODevice::Append) && changed.write("\0", 1) == 1,
+          QStringLiteral("cannot change ") + changed.fileName());
+  changed.close();
+  Require(QFile::copy(book.filePath(pages[0]), book.filePath(QStringLiteral("IMG_0007.jpg"))) &&
+              QFile::remove(book.filePath(pages[3])),
+          QStringLiteral("cannot harm book 45"));
+  WhenModal<TfrmAudit>([out](TfrmAudit *audit) {
+    Control<QPushButton>(audit, "btnStart")->click();
+    Require(audit->Audited(), QStringLiteral("the audit did not finish"));
+    Shoot(audit, out, QStringLiteral("audit"));
+    Control<QPushButton>(audit, "btnClose")->click();
+  });
+  Control<QAction>(&frm, "actAudit")->trigger();
+  // The book list with its heading, down to the heading of the page list.
+  const QWidget *books = Control<QTableView>(&frm, "dbgBook");
+  const QRect grid(books->mapTo(&frm, QPoint(0, 0)), books->size());
+  const QWidget *pageHeading = Control<QLabel>(&frm, "lblFileCount");
+  const QPoint top = Control<QLabel>(&frm, "lblFolderCount")->mapTo(&frm, QPoint(0, 0));
+  const QPoint bottom = pageHeading->mapTo(&frm, QPoint(0, pageHeading->height()));
+  ShootPart(&frm, QRect(grid.left() - 4, top.y() - 6, grid.width() + 8, bottom.y() - top.y() + 12),
+            out, QStringLiteral("book_list_warning"));
+}
+
 void ShootMainWindow(TfrmMain &frm, const QDir &out) {
   auto *pages = Control<QTableView>(&frm, "dbgPage");
   Require(pages->model() && pages->model()->rowCount() > 1,
@@ -208,6 +303,8 @@ void ShootAll(const QDir &out, const QString &dataFolder) {
           error);
   const QString book45 = photos.filePath(QStringLiteral("book-45"));
   Require(WriteSamplePhotos(book45, 6, 4500, &error), error);
+  const QString retake = photos.filePath(QStringLiteral("retake"));
+  Require(WriteSamplePhotos(retake, 1, 4600, &error), error);
   const QString packages = QDir(dataFolder).filePath(QStringLiteral("packages"));
   Require(QDir().mkpath(packages), QStringLiteral("cannot make ") + packages);
 
@@ -220,6 +317,8 @@ void ShootAll(const QDir &out, const QString &dataFolder) {
   ShowStatistics(frm, out);
   BackUp(frm, out);
   ShootMainWindow(frm, out);
+  ReplacePage(frm, out, QDir(retake).filePath(QStringLiteral("IMG_0001.jpg")));
+  AuditArchive(frm, out, office);
   if (PromptScript::Pending() > 0)
     Fail(QStringLiteral("%1 prepared answers were not asked for").arg(PromptScript::Pending()));
   frm.hide();
@@ -269,10 +368,7 @@ int main(int argc, char *argv[]) {
     std::_Exit(1);
   });
 
-  PromptScript::Begin([](const QString &what) {
-    Fail(what);
-    CloseModals();
-  });
+  PromptScript::Begin(Unexpected);
   try {
     ShootAll(out, data.path());
   } catch (const QuillonError &e) {

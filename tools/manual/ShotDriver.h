@@ -28,9 +28,14 @@ template <typename T> T *Control(const QObject *window, const char *name) {
 
 // Writes window as out/name.png, at the size it has on screen.
 void Shoot(QWidget *window, const QDir &out, const QString &name);
+// Writes the part of window within area (in its coordinates).
+void ShootPart(QWidget *window, const QRect &area, const QDir &out, const QString &name);
+// Writes window with box (a message box it raised) over its middle, as the
+// operator sees them together.
+void ShootWithBox(QWidget *window, QWidget *box, const QDir &out, const QString &name);
 
-// Runs the event loop until done() or about ten seconds have gone.
-bool WaitFor(const std::function<bool()> &done);
+// Runs the event loop until done() or milliseconds have gone.
+bool WaitFor(const std::function<bool()> &done, int milliseconds = 10000);
 
 // Closes every modal dialog, so that nothing waits for a step that will not come.
 void CloseModals();
