@@ -107,67 +107,89 @@ void DecodeRunLengths(const uint8_t *data, const uint8_t *end, int width, int bi
   while (nextRow()) {
   }
 }
-} // namespace
 
-void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
+// What the file header and the information header declare.
+struct TBmpHeader {
+  uint32_t pixelOffset = 0;
+  uint32_t headerSize = 0;
+  int64_t width = 0;
+  int64_t height = 0; // rows, whichever way they are stored
+  bool topDown = false;
+  int bitCount = 0;
+  uint32_t compression = kRgb;
+  uint32_t colorsUsed = 0;
+  size_t paletteEntry = 4; // bytes a palette colour takes
+};
+
+TBmpHeader ReadHeader(const uint8_t *data, size_t size) {
   if (size < 26)
     throw TCodecError("the BMP header is incomplete");
-  const uint32_t pixelOffset = U32(data + 10);
-  const uint32_t headerSize = U32(data + 14);
-  if (headerSize != 12 && headerSize < 40)
-    throw TCodecError("unsupported BMP header of " + std::to_string(headerSize) + " bytes",
+  TBmpHeader header;
+  header.pixelOffset = U32(data + 10);
+  header.headerSize = U32(data + 14);
+  if (header.headerSize != 12 && header.headerSize < 40)
+    throw TCodecError("unsupported BMP header of " + std::to_string(header.headerSize) + " bytes",
                       TImageFault::Unsupported);
-  if (14 + uint64_t(headerSize) > size)
+  if (14 + uint64_t(header.headerSize) > size)
     throw TCodecError("the BMP header is incomplete");
   const uint8_t *h = data + 14;
-  int64_t width, height;
-  int bitCount;
-  uint32_t compression = kRgb, colorsUsed = 0;
-  size_t paletteEntry = 4;
-  if (headerSize == 12) {
-    width = U16(h + 4);
-    height = U16(h + 6);
-    bitCount = U16(h + 10);
-    paletteEntry = 3;
+  if (header.headerSize == 12) {
+    header.width = U16(h + 4);
+    header.height = U16(h + 6);
+    header.bitCount = U16(h + 10);
+    header.paletteEntry = 3;
   } else {
-    width = static_cast<int32_t>(U32(h + 4));
-    height = static_cast<int32_t>(U32(h + 8));
-    bitCount = U16(h + 14);
-    compression = U32(h + 16);
-    colorsUsed = U32(h + 32);
+    header.width = static_cast<int32_t>(U32(h + 4));
+    header.height = static_cast<int32_t>(U32(h + 8));
+    header.bitCount = U16(h + 14);
+    header.compression = U32(h + 16);
+    header.colorsUsed = U32(h + 32);
   }
-  const bool topDown = height < 0;
-  if (topDown)
-    height = -height;
+  header.topDown = header.height < 0;
+  if (header.topDown)
+    header.height = -header.height;
+  return header;
+}
 
+// How the pixels give their colours: the channel masks of 16- and 32-bit
+// pixels, and where the palette begins.
+struct TBmpColourLayout {
   TChannelMask red, green, blue;
-  size_t paletteOffset = 14 + headerSize;
+  size_t paletteOffset = 0;
+};
+
+// Refuses the bit depths and compressions that are not read.
+TBmpColourLayout ReadColourLayout(const uint8_t *data, size_t size, const TBmpHeader &header) {
+  TBmpColourLayout layout;
+  layout.paletteOffset = 14 + header.headerSize;
+  const int bitCount = header.bitCount;
+  const uint32_t compression = header.compression;
   if (compression == kBitFields || compression == kAlphaBitFields) {
     if (bitCount != 16 && bitCount != 32)
       throw TCodecError("unsupported BMP bit fields with " + std::to_string(bitCount) + " bits",
                         TImageFault::Unsupported);
-    const uint8_t *masks = h + 40;
-    if (headerSize == 40) {
-      paletteOffset += compression == kAlphaBitFields ? 16 : 12;
-      if (paletteOffset > size)
+    const uint8_t *masks = data + 14 + 40;
+    if (header.headerSize == 40) {
+      layout.paletteOffset += compression == kAlphaBitFields ? 16 : 12;
+      if (layout.paletteOffset > size)
         throw TCodecError("the BMP header is incomplete");
-    } else if (headerSize < 52) {
+    } else if (header.headerSize < 52) {
       // Longer than the 40 bytes after which the masks would follow, too
       // short to hold them itself.
       throw TCodecError("the BMP header is incomplete");
     }
-    red = TChannelMask(U32(masks));
-    green = TChannelMask(U32(masks + 4));
-    blue = TChannelMask(U32(masks + 8));
+    layout.red = TChannelMask(U32(masks));
+    layout.green = TChannelMask(U32(masks + 4));
+    layout.blue = TChannelMask(U32(masks + 8));
   } else if (compression == kRgb) {
     if (bitCount == 16) {
-      red = TChannelMask(0x7C00);
-      green = TChannelMask(0x03E0);
-      blue = TChannelMask(0x001F);
+      layout.red = TChannelMask(0x7C00);
+      layout.green = TChannelMask(0x03E0);
+      layout.blue = TChannelMask(0x001F);
     } else if (bitCount == 32) {
-      red = TChannelMask(0x00FF0000);
-      green = TChannelMask(0x0000FF00);
-      blue = TChannelMask(0x000000FF);
+      layout.red = TChannelMask(0x00FF0000);
+      layout.green = TChannelMask(0x0000FF00);
+      layout.blue = TChannelMask(0x000000FF);
     } else if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) {
       throw TCodecError("unsupported BMP with " + std::to_string(bitCount) + " bits per pixel",
                         TImageFault::Unsupported);
@@ -177,90 +199,119 @@ void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
                           std::to_string(bitCount) + " bits per pixel",
                       TImageFault::Unsupported);
   }
+  return layout;
+}
 
-  // Indices beyond the palette read black.
+// The palette as RGB; indices beyond it read black.
+std::array<uint8_t, 256 * 3> ReadPalette(const uint8_t *data, size_t size, const TBmpHeader &header,
+                                         size_t paletteOffset) {
   std::array<uint8_t, 256 * 3> palette{};
-  if (bitCount <= 8) {
-    const size_t maxColors = size_t(1) << bitCount;
-    const size_t colors = colorsUsed == 0 || colorsUsed > maxColors ? maxColors : colorsUsed;
-    if (paletteOffset + colors * paletteEntry > size)
-      throw TCodecError("the BMP palette is incomplete");
-    for (size_t i = 0; i < colors; ++i) {
-      const uint8_t *entry = data + paletteOffset + i * paletteEntry;
-      palette[3 * i] = entry[2];
-      palette[3 * i + 1] = entry[1];
-      palette[3 * i + 2] = entry[0];
-    }
+  if (header.bitCount > 8)
+    return palette;
+  const size_t maxColors = size_t(1) << header.bitCount;
+  const size_t colors =
+      header.colorsUsed == 0 || header.colorsUsed > maxColors ? maxColors : header.colorsUsed;
+  if (paletteOffset + colors * header.paletteEntry > size)
+    throw TCodecError("the BMP palette is incomplete");
+  for (size_t i = 0; i < colors; ++i) {
+    const uint8_t *entry = data + paletteOffset + i * header.paletteEntry;
+    palette[3 * i] = entry[2];
+    palette[3 * i + 1] = entry[1];
+    palette[3 * i + 2] = entry[0];
   }
+  return palette;
+}
 
-  if (width > TPageWriter::kMaxSide || height > TPageWriter::kMaxSide || width <= 0 || height <= 0)
-    writer.Begin(static_cast<int>(std::min<int64_t>(width, 1 << 30)),
-                 static_cast<int>(std::min<int64_t>(height, 1 << 30))); // refuses it
-  if (compression == kRle8 || compression == kRle4) {
-    if (pixelOffset > size)
-      throw TCodecError("the file ends before the BMP pixel data does");
-    // Bottom-up pictures, the usual kind, are coded bottom row first.
-    if (!topDown)
-      writer.RowsBottomUp();
-    writer.Begin(static_cast<int>(width), static_cast<int>(height));
-    DecodeRunLengths(data + pixelOffset, data + size, static_cast<int>(width), bitCount, palette,
-                     writer);
-    return;
+// One stored row of `width` pixels as RGB.
+void ConvertRow(const uint8_t *in, uint8_t *out, int width, int bitCount,
+                const std::array<uint8_t, 256 * 3> &palette, const TBmpColourLayout &colours) {
+  uint8_t *const rowStart = out;
+  switch (bitCount) {
+  case 1:
+  case 4:
+  case 8: {
+    const int perByte = 8 / bitCount;
+    const unsigned indexMask = (1u << bitCount) - 1;
+    for (int x = 0; x < width; ++x, out += 3) {
+      const int shift = (perByte - 1 - x % perByte) * bitCount;
+      const unsigned index = (in[x / perByte] >> shift) & indexMask;
+      std::memcpy(out, &palette[3 * index], 3);
+    }
+    if (bitCount == 1)
+      MakeBlackAndWhite(rowStart, width);
+    break;
   }
-  const size_t stride = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
-  if (pixelOffset > size || (size - pixelOffset) / stride < size_t(height))
+  case 24:
+    for (int x = 0; x < width; ++x, in += 3, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+    break;
+  case 16:
+    for (int x = 0; x < width; ++x, in += 2, out += 3) {
+      const uint32_t pixel = U16(in);
+      out[0] = colours.red(pixel);
+      out[1] = colours.green(pixel);
+      out[2] = colours.blue(pixel);
+    }
+    break;
+  case 32:
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+      const uint32_t pixel = U32(in);
+      out[0] = colours.red(pixel);
+      out[1] = colours.green(pixel);
+      out[2] = colours.blue(pixel);
+    }
+    break;
+  }
+}
+
+// Rows stored as they are, each padded to four bytes.
+void DecodeUncompressed(const uint8_t *data, size_t size, const TBmpHeader &header,
+                        const std::array<uint8_t, 256 * 3> &palette,
+                        const TBmpColourLayout &colours, TPageWriter &writer) {
+  const size_t stride = (size_t(header.width) * size_t(header.bitCount) + 31) / 32 * 4;
+  if (header.pixelOffset > size || (size - header.pixelOffset) / stride < size_t(header.height))
     throw TCodecError("the file ends before the BMP pixel data does");
 
-  writer.Begin(static_cast<int>(width), static_cast<int>(height));
-  const int w = static_cast<int>(width);
+  writer.Begin(static_cast<int>(header.width), static_cast<int>(header.height));
+  const int w = static_cast<int>(header.width);
   uint8_t *rows[32];
   int y = 0;
   while (!writer.Complete()) {
     const int count = writer.Acquire(32, rows);
     for (int i = 0; i < count; ++i, ++y) {
-      const size_t fileRow = topDown ? size_t(y) : size_t(height - 1 - y);
-      const uint8_t *in = data + pixelOffset + fileRow * stride;
-      uint8_t *out = rows[i];
-      switch (bitCount) {
-      case 1:
-      case 4:
-      case 8: {
-        const int perByte = 8 / bitCount;
-        const unsigned indexMask = (1u << bitCount) - 1;
-        for (int x = 0; x < w; ++x, out += 3) {
-          const int shift = (perByte - 1 - x % perByte) * bitCount;
-          const unsigned index = (in[x / perByte] >> shift) & indexMask;
-          std::memcpy(out, &palette[3 * index], 3);
-        }
-        if (bitCount == 1)
-          MakeBlackAndWhite(rows[i], w);
-        break;
-      }
-      case 24:
-        for (int x = 0; x < w; ++x, in += 3, out += 3) {
-          out[0] = in[2];
-          out[1] = in[1];
-          out[2] = in[0];
-        }
-        break;
-      case 16:
-        for (int x = 0; x < w; ++x, in += 2, out += 3) {
-          const uint32_t pixel = U16(in);
-          out[0] = red(pixel);
-          out[1] = green(pixel);
-          out[2] = blue(pixel);
-        }
-        break;
-      case 32:
-        for (int x = 0; x < w; ++x, in += 4, out += 3) {
-          const uint32_t pixel = U32(in);
-          out[0] = red(pixel);
-          out[1] = green(pixel);
-          out[2] = blue(pixel);
-        }
-        break;
-      }
+      const size_t fileRow = header.topDown ? size_t(y) : size_t(header.height - 1 - y);
+      ConvertRow(data + header.pixelOffset + fileRow * stride, rows[i], w, header.bitCount, palette,
+                 colours);
     }
     writer.Release(count);
   }
+}
+} // namespace
+
+void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
+  const TBmpHeader header = ReadHeader(data, size);
+  const TBmpColourLayout colours = ReadColourLayout(data, size, header);
+  const std::array<uint8_t, 256 * 3> palette =
+      ReadPalette(data, size, header, colours.paletteOffset);
+
+  const int64_t width = header.width;
+  const int64_t height = header.height;
+  if (width > TPageWriter::kMaxSide || height > TPageWriter::kMaxSide || width <= 0 || height <= 0)
+    writer.Begin(static_cast<int>(std::min<int64_t>(width, 1 << 30)),
+                 static_cast<int>(std::min<int64_t>(height, 1 << 30))); // refuses it
+  if (header.compression == kRle8 || header.compression == kRle4) {
+    if (header.pixelOffset > size)
+      throw TCodecError("the file ends before the BMP pixel data does");
+    // Bottom-up pictures, the usual kind, are coded bottom row first.
+    if (!header.topDown)
+      writer.RowsBottomUp();
+    writer.Begin(static_cast<int>(width), static_cast<int>(height));
+    DecodeRunLengths(data + header.pixelOffset, data + size, static_cast<int>(width),
+                     header.bitCount, palette, writer);
+    return;
+  }
+  DecodeUncompressed(data, size, header, palette, colours, writer);
 }
