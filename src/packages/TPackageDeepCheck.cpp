@@ -145,6 +145,153 @@ TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, cons
   name = zip.EntryNames().value(index);
   return ReadBookInfoDocument(zip.ReadEntry(index, kMaxDocumentSize), keys);
 }
+
+// The page rows of the document, each with the file and the identification text it asks for.
+struct TExpectedRows {
+  QVector<TRowExpectation> rows;
+  QHash<QString, int> rowOfFile; // lower-case file name: entry names ignore letter case
+};
+
+TExpectedRows ExpectedRows(const TBookInfoDocument &document) {
+  TPageIdentity book{document.office.nin, document.office.code, {}, {}, {}, {}};
+  if (!document.books.isEmpty()) {
+    book.book_number = document.books.first().book_number;
+    book.book_type = document.books.first().book_type;
+    book.book_duplicated = document.books.first().book_duplicated;
+  }
+  TExpectedRows expected;
+  for (const TBookInfoPage &page : document.pages) {
+    TRowExpectation row{book, {}, page};
+    row.identity.page_number = page.page_number;
+    row.file = book.code + book.book_number + book.book_type + page.page_number +
+               page.row_duplicated + QStringLiteral(".jpg");
+    expected.rowOfFile.insert(row.file.toLower(), int(expected.rows.size()));
+    expected.rows.append(row);
+  }
+  return expected;
+}
+
+// One task per entry, in the package's order: a page image with its row, an image no
+// row names, or another entry that is only read.
+std::vector<TTask> PlanTasks(const QStringList &names, const QHash<QString, int> &rowOfFile) {
+  std::vector<TTask> tasks;
+  for (int i = 0; i < names.size(); ++i) {
+    TTask task{i, names[i], TEntryKind::Other, -1};
+    if (IsPageImage(names[i])) {
+      task.row = rowOfFile.value(names[i].toLower(), -1);
+      task.kind = task.row < 0 ? TEntryKind::Stray : TEntryKind::Page;
+    }
+    tasks.push_back(task);
+  }
+  return tasks;
+}
+
+// What the reading threads of one package share, and the caller's thread watches.
+struct TParallelRead {
+  TParallelRead(const std::vector<TTask> &tasks_, const QVector<TRowExpectation> &rows_,
+                const TKeys &keys_, size_t pageMemoryBudget, int workerCount_)
+      : tasks(tasks_), rows(rows_), keys(keys_),
+        outcomes(tasks_.size()), memory{TMemoryGate(pageMemoryBudget), pageMemoryBudget},
+        workerCount(workerCount_) {}
+
+  const std::vector<TTask> &tasks;
+  const QVector<TRowExpectation> &rows;
+  const TKeys &keys;
+  std::vector<QVector<TDeepFailure>> outcomes; // one per task
+  TPageMemory memory;
+  const int workerCount;
+  std::atomic<size_t> next{0};
+  std::atomic<int> pagesDone{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+  int finished = 0; // threads that took their last task
+};
+
+// A reading thread: takes tasks until none are left or the run is stopped. Each thread
+// reads through a handle of its own: libzip's are not shared.
+void ReadTasks(TParallelRead &run, const QString &zipFile, const QByteArray &password) {
+  const std::vector<TTask> &tasks = run.tasks;
+  TZipArchive own;
+  const bool open = own.Open(zipFile, TZipArchive::Mode::Read, password);
+  const auto done = [&](size_t t) {
+    if (tasks[t].kind != TEntryKind::Other) {
+      ++run.pagesDone;
+      run.wake.notify_one();
+    }
+  };
+  for (auto [first, last] = TakeTasks(run.next, tasks.size(), run.workerCount);
+       first < last && !run.stop;
+       std::tie(first, last) = TakeTasks(run.next, tasks.size(), run.workerCount)) {
+    size_t t = first;
+    try {
+      if (!open)
+        throw QuillonError(QStringLiteral("فایل باز نمی شود"));
+      std::vector<int> indexes;
+      for (size_t i = first; i < last; ++i)
+        indexes.push_back(tasks[i].index);
+      own.ReadEntries(
+          indexes, kMaxEntrySize, [&](int, const QByteArray &data, const QString &error) {
+            CheckEntry(tasks[t], data, error, run.rows, run.keys, run.memory, run.outcomes[t]);
+            done(t++);
+          });
+    } catch (const std::exception &e) {
+      const auto *quillon = dynamic_cast<const QuillonError *>(&e);
+      for (; t < last; ++t) {
+        run.outcomes[t].append({dcDamagedEntry, tasks[t].name,
+                                quillon ? quillon->message() : QString::fromLocal8Bit(e.what())});
+        done(t);
+      }
+    }
+  }
+  const std::lock_guard<std::mutex> lock(run.mutex);
+  ++run.finished;
+  run.wake.notify_one();
+}
+
+// Reports the pages done and asks for a cancel until every thread has finished.
+// Progress and the cancel question stay on the caller's thread, where a window may
+// repaint between pages.
+void WatchUntilFinished(TParallelRead &run, int totalPages, const TDeepProgress &progress) {
+  int reported = -1;
+  for (;;) {
+    bool allFinished = false;
+    {
+      std::unique_lock<std::mutex> lock(run.mutex);
+      run.wake.wait_for(lock, std::chrono::milliseconds(100), [&] {
+        return run.finished == run.workerCount || run.pagesDone != reported;
+      });
+      allFinished = run.finished == run.workerCount;
+    }
+    const int done = run.pagesDone;
+    if (done != reported && progress.page)
+      progress.page(done, totalPages);
+    reported = done;
+    if (!run.stop && progress.cancelled && progress.cancelled())
+      run.stop = true;
+    if (allFinished)
+      break;
+  }
+}
+
+// The failures in the order of the entries, then the rows without their image.
+void GatherVerdict(const TParallelRead &run, int totalPages, TDeepCheckResult &result) {
+  QSet<int> rowsWithImage;
+  for (const TTask &task : run.tasks)
+    if (task.kind == TEntryKind::Page)
+      rowsWithImage.insert(task.row);
+  for (const QVector<TDeepFailure> &outcome : run.outcomes)
+    result.failures += outcome;
+  for (int r = 0; r < run.rows.size(); ++r)
+    if (!rowsWithImage.contains(r))
+      result.failures.append(
+          {dcMissingImage, run.rows[r].file, QStringLiteral("تصویر این ردیف در فایل نیست")});
+  QSet<QString> failedFiles;
+  for (const TDeepFailure &failure : result.failures)
+    failedFiles.insert(failure.file.toLower());
+  result.pagesChecked = totalPages;
+  result.pagesFailed = int(failedFiles.size());
+}
 } // namespace
 
 TPackageDeepCheck::TPackageDeepCheck(const TKeys &keys, int threads)
@@ -171,128 +318,25 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
     result.pagesFailed = 1;
     return result;
   }
-
-  TPageIdentity book{document.office.nin, document.office.code, {}, {}, {}, {}};
-  if (!document.books.isEmpty()) {
-    book.book_number = document.books.first().book_number;
-    book.book_type = document.books.first().book_type;
-    book.book_duplicated = document.books.first().book_duplicated;
-  }
-  QVector<TRowExpectation> rows;
-  QHash<QString, int> rowOfFile; // lower-case file name: entry names ignore letter case
-  for (const TBookInfoPage &page : document.pages) {
-    TRowExpectation row{book, {}, page};
-    row.identity.page_number = page.page_number;
-    row.file = book.code + book.book_number + book.book_type + page.page_number +
-               page.row_duplicated + QStringLiteral(".jpg");
-    rowOfFile.insert(row.file.toLower(), int(rows.size()));
-    rows.append(row);
-  }
-
-  std::vector<TTask> tasks;
-  QSet<int> rowsWithImage;
-  const QStringList names = zip.EntryNames();
-  for (int i = 0; i < names.size(); ++i) {
-    TTask task{i, names[i], TEntryKind::Other, -1};
-    if (IsPageImage(names[i])) {
-      task.row = rowOfFile.value(names[i].toLower(), -1);
-      task.kind = task.row < 0 ? TEntryKind::Stray : TEntryKind::Page;
-      if (task.row >= 0)
-        rowsWithImage.insert(task.row);
-    }
-    tasks.push_back(task);
-  }
+  const TExpectedRows expected = ExpectedRows(document);
+  const std::vector<TTask> tasks = PlanTasks(zip.EntryNames(), expected.rowOfFile);
   zip.Discard();
   const int totalPages = int(std::count_if(
       tasks.begin(), tasks.end(), [](const TTask &t) { return t.kind != TEntryKind::Other; }));
 
-  std::vector<QVector<TDeepFailure>> outcomes(tasks.size());
-  TPageMemory memory{TMemoryGate(m_pageMemoryBudget), m_pageMemoryBudget};
-  std::atomic<size_t> next{0};
-  std::atomic<int> pagesDone{0};
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable wake;
-  int finished = 0;
   const int workerCount = std::max(1, std::min<int>(m_threads, int(tasks.size())));
+  TParallelRead run(tasks, expected.rows, m_keys, m_pageMemoryBudget, workerCount);
   std::vector<std::thread> workers;
   for (int w = 0; w < workerCount; ++w)
-    workers.emplace_back([&] {
-      // Each thread reads through a handle of its own: libzip's are not shared.
-      TZipArchive own;
-      const bool open = own.Open(zipFile, TZipArchive::Mode::Read, password);
-      const auto done = [&](size_t t) {
-        if (tasks[t].kind != TEntryKind::Other) {
-          ++pagesDone;
-          wake.notify_one();
-        }
-      };
-      for (auto [first, last] = TakeTasks(next, tasks.size(), workerCount); first < last && !stop;
-           std::tie(first, last) = TakeTasks(next, tasks.size(), workerCount)) {
-        size_t t = first;
-        try {
-          if (!open)
-            throw QuillonError(QStringLiteral("فایل باز نمی شود"));
-          std::vector<int> indexes;
-          for (size_t i = first; i < last; ++i)
-            indexes.push_back(tasks[i].index);
-          own.ReadEntries(indexes, kMaxEntrySize,
-                          [&](int, const QByteArray &data, const QString &error) {
-                            CheckEntry(tasks[t], data, error, rows, m_keys, memory, outcomes[t]);
-                            done(t++);
-                          });
-        } catch (const std::exception &e) {
-          const auto *quillon = dynamic_cast<const QuillonError *>(&e);
-          for (; t < last; ++t) {
-            outcomes[t].append({dcDamagedEntry, tasks[t].name,
-                                quillon ? quillon->message() : QString::fromLocal8Bit(e.what())});
-            done(t);
-          }
-        }
-      }
-      const std::lock_guard<std::mutex> lock(mutex);
-      ++finished;
-      wake.notify_one();
-    });
-
-  // Progress and the cancel question stay on the caller's thread, where a
-  // window may repaint between pages.
-  int reported = -1;
-  for (;;) {
-    bool allFinished = false;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      wake.wait_for(lock, std::chrono::milliseconds(100),
-                    [&] { return finished == workerCount || pagesDone != reported; });
-      allFinished = finished == workerCount;
-    }
-    const int done = pagesDone;
-    if (done != reported && progress.page)
-      progress.page(done, totalPages);
-    reported = done;
-    if (!stop && progress.cancelled && progress.cancelled())
-      stop = true;
-    if (allFinished)
-      break;
-  }
+    workers.emplace_back([&] { ReadTasks(run, zipFile, password); });
+  WatchUntilFinished(run, totalPages, progress);
   for (std::thread &worker : workers)
     worker.join();
-  if (stop) {
+  if (run.stop) {
     result.cancelled = true;
     return result;
   }
-
-  for (const QVector<TDeepFailure> &outcome : outcomes)
-    result.failures += outcome;
-  for (int r = 0; r < rows.size(); ++r)
-    if (!rowsWithImage.contains(r))
-      result.failures.append(
-          {dcMissingImage, rows[r].file, QStringLiteral("تصویر این ردیف در فایل نیست")});
-  QSet<QString> failedFiles;
-  for (const TDeepFailure &failure : result.failures)
-    failedFiles.insert(failure.file.toLower());
-  result.pagesChecked = totalPages;
-  result.pagesFailed = int(failedFiles.size());
+  GatherVerdict(run, totalPages, result);
   return result;
 }
 
