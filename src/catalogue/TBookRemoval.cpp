@@ -4,6 +4,7 @@
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
 #include "core/DiskUndoList.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 
 #include <QDir>
@@ -61,6 +62,13 @@ TRemovalResult TBookRemoval::Remove(const TArchiveBook &book) {
         return result;
       }
       undo.Add([folder, aside] { QDir().rename(aside, folder); });
+      // On the disk before the rows go: after a power cut the book is either still
+      // recorded or its folder is under the name no book uses.
+      QString error;
+      if (!OsUtils::SyncPath(QFileInfo(folder).absolutePath(), &error)) {
+        result.message = kRefused + QLatin1Char('\r') + error;
+        return result;
+      }
     }
     TTransactionScope transaction(m_dm);
     if (!m_dm.RemoveBook(book.code, book.book_no, book.book_type, book.book_duplicated)) {
@@ -78,7 +86,10 @@ TRemovalResult TBookRemoval::Remove(const TArchiveBook &book) {
   result.message = QStringLiteral("حذف دفتر انجام شد!");
   // The book is gone from the catalogue; what cannot be removed of its files stays under
   // the name no book uses, and the operator is told where.
-  if (!aside.isEmpty() && !RemoveAll(aside)) {
+  const bool removed = aside.isEmpty() || RemoveAll(aside);
+  if (!aside.isEmpty())
+    OsUtils::SyncPath(QFileInfo(folder).absolutePath());
+  if (!removed) {
     result.leftover = aside;
     result.message += QStringLiteral("\rبرخی از فایلهای این دفتر حذف نشد و در فولدر زیر باقی "
                                      "مانده است:\r") +
