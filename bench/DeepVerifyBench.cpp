@@ -140,10 +140,11 @@ int main(int argc, char **argv) {
     const QString book = QStringLiteral("%1").arg(45 + p, 4, 10, QLatin1Char('0'));
     const QString folder = dir.filePath(QStringLiteral("archive/00123/") + book + "N");
     QDir().mkpath(folder);
-    dm.CreateBook(kCode, book, "N", "", kImportDate, kPages, 0, kPages - 1, false, {});
+    dm.CreateBook({kCode, book, "N", ""}, kImportDate, kPages, 0, kPages - 1, false, {});
     TZipArchive zip;
     const QString zipFile = packages + QLatin1Char('/') + kCode + book + QStringLiteral("N.zip");
-    zip.Open(zipFile, TZipArchive::Mode::Create, PackagePassword(packageKey, "N", book, kCode));
+    zip.Open(zipFile, TZipArchive::Mode::Create,
+             PackagePassword(packageKey, TBookKey{kCode, book, "N", {}}));
     for (int i = 0; i < kPages; ++i) {
       const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
       const QByteArray page =
@@ -161,7 +162,7 @@ int main(int argc, char **argv) {
       bi.status = 1;
       dm.CreatePage(kCode, bi);
     }
-    WriteBookInfoDocument(dm, folder, kCode, book, "N", "");
+    WriteBookInfoDocument(dm, folder, {kCode, book, "N", ""});
     zip.AddFile(kCode + book + QStringLiteral("N.bookinfo"),
                 folder + QLatin1Char('/') + kCode + book + QStringLiteral("N.bookinfo"));
     zip.Close();

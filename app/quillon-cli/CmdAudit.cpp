@@ -20,7 +20,7 @@ const char kUsage[] =
 
 QJsonObject FindingJson(const TAuditFinding &finding) {
   return {{"office", finding.book.code},
-          {"book", finding.book.Name()},
+          {"book", finding.book.FolderName()},
           {"kind", finding.KindName()},
           {"file", finding.file},
           {"text", finding.Text()}};

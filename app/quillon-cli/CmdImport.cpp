@@ -151,10 +151,10 @@ int RunImport(const TCliContext &ctx, const QStringList &args) {
     PrintError(Lines(refusal));
     return finish(1, Lines(refusal));
   }
-  const TBookKey key{TBookImport::NormalizeBookNumber(a.value("--book")), a.value("--type"),
+  const TBookKey key{code, TBookImport::NormalizeBookNumber(a.value("--book")), a.value("--type"),
                      a.has("--duplicate") ? QStringLiteral("M") : QString()};
 
-  report.book_number = key.book_no;
+  report.book_number = key.number;
   TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
@@ -205,7 +205,7 @@ int RunImport(const TCliContext &ctx, const QStringList &args) {
   report.pages = pages;
   if (!json)
     PrintSummary(pages);
-  report.repeats = ReportRepeats(pages, import.TempFolder(key), !json);
+  report.repeats = ReportRepeats(pages, key.TempFolderPath(office.path), !json);
 
   const QString recordRefusal = TBookRecorder::RecordRefusal(pages);
   if (!recordRefusal.isEmpty()) {

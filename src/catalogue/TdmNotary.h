@@ -59,42 +59,32 @@ public:
   // The number of books recorded for an office.
   int BookCount(const QString &notaryCode);
 
-  // Books and pages. A book is (code, book_no, book_type, book_duplicated); an
-  // empty duplicate mark is stored and matched as empty text.
-  bool BookExists(const QString &code, const QString &book_no, const QString &book_type,
-                  const QString &book_duplicated);
+  // Books and pages. An empty duplicate mark is stored and matched as empty text.
+  bool BookExists(const TBookKey &book);
   // False, writing nothing, when the book exists. missedRows: the book's rows
   // without an image, in the order typed. Without a transaction of the caller,
   // a failure part way leaves the rows already written.
-  bool CreateBook(const QString &code, const QString &book_no, const QString &book_type,
-                  const QString &book_duplicated, const QString &import_date, int32_t pgCount,
+  bool CreateBook(const TBookKey &book, const QString &import_date, int32_t pgCount,
                   int32_t pgFirst, int32_t pgLast, bool isDoubleSide,
                   const std::vector<int32_t> &missedRows);
   bool CreatePage(const QString &code, const TBookInfo &bi);
   // Stores the measurements of a replacement image and the verdicts derived from
   // them, for the one row with this number and row duplicate mark.
-  bool UpdatePageInfo(const QString &code, const QString &book_no, const QString &book_type,
-                      const QString &book_duplicated, const QString &row_number,
-                      const QString &row_duplicated, const TProcessResult &pr);
+  bool UpdatePageInfo(const TPageKey &page, const TProcessResult &pr);
   // The book row, its missed rows and its pages, in one transaction of its own.
-  bool RemoveBook(const QString &code, const QString &book_no, const QString &book_type,
-                  const QString &book_duplicated);
-  bool UpdateExportedFlag(const QString &code, const QString &book_no, const QString &book_type,
-                          const QString &book_duplicated, const QString &FileName);
+  bool RemoveBook(const TBookKey &book);
+  bool UpdateExportedFlag(const TBookKey &book, const QString &FileName);
 
   // The office's books, by book_number then book_type, as text.
   QVector<TBookRow> LoadBook(const QString &code);
   // The book's pages by page_number; rows of one number in the order written.
-  QVector<TPageRow> LoadBookPages(const QString &code, const QString &book_no,
-                                  const QString &book_type, const QString &book_duplicated);
+  QVector<TPageRow> LoadBookPages(const TBookKey &book);
   // Pages with quality_status 1, 2 and 3; other values count nowhere.
-  void GetBookStatus(const QString &code, const QString &book_no, const QString &book_type,
-                     const QString &book_duplicated, int32_t &good, int32_t &notbad, int32_t &bad);
+  void GetBookStatus(const TBookKey &book, int32_t &good, int32_t &notbad, int32_t &bad);
   // allBooks false lists only the books not exported yet.
   TExportList GetExportBookList(const QString &code, bool allBooks);
   // Every column of the book's rows in one table, in the order written.
-  TTableRows ReadBookTable(TBookTable table, const QString &code, const QString &book_no,
-                           const QString &book_type, const QString &book_duplicated);
+  TTableRows ReadBookTable(TBookTable table, const TBookKey &book);
 
   // A transaction spanning several operations, such as the recording of a new
   // book. Begin and Commit throw QuillonError; Rollback does nothing when no

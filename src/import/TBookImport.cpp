@@ -1,6 +1,5 @@
 #include "import/TBookImport.h"
 
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
 #include "core/FileHelper.h"
 #include "core/KavoGlobal.h"
@@ -61,7 +60,7 @@ TBatchSettings TImportOffice::BatchSettings(const QString &appPath, const TBookI
                                             int textPosition, int processorCount) const {
   TBatchSettings settings;
   settings.appPath = appPath;
-  settings.tempFolder = BookTempFolder(path, code, firstPage);
+  settings.tempFolder = BookKeyOf(code, firstPage).TempFolderPath(path);
   settings.ninAndCode = IdentificationPrefix();
   settings.textPosition = textPosition;
   settings.processorCount = processorCount;
@@ -114,15 +113,6 @@ QString TBookImport::KeyRefusal(const QString &bookNumber, const QString &bookTy
   return {};
 }
 
-QString TBookImport::ArchiveFolder(const TBookKey &key) const {
-  return BookFolderPath(m_office.path, m_office.code, key.book_no, key.book_type,
-                        key.book_duplicated);
-}
-
-QString TBookImport::TempFolder(const TBookKey &key) const {
-  return ArchiveFolder(key) + QStringLiteral("_temp");
-}
-
 bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool firstPageIsZero,
                              bool doubleSided, const TMissedRows &missedRows,
                              TImportPrompts &prompts, TScanResult &result) {
@@ -145,15 +135,15 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
                      .arg(kMaxFolderBytes / 2));
     return false;
   }
-  if (m_dm.BookExists(m_office.code, key.book_no, key.book_type, key.book_duplicated)) {
+  if (m_dm.BookExists(key)) {
     prompts.Info(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!\rدر صورتیکه می خواهید آن "
                                 "را دوباره وارد نرم افزار کنید، باید ابتدا آن را از لیست دفاتر "
                                 "این دفترخانه حذف کنید."));
     return false;
   }
 
-  const QString archive = ArchiveFolder(key);
-  const QString temp = TempFolder(key);
+  const QString archive = key.FolderPath(m_office.path);
+  const QString temp = key.TempFolderPath(m_office.path);
   const auto leftover = [&] { return QFileInfo::exists(archive) || QFileInfo::exists(temp); };
   if (leftover() &&
       prompts.Confirm(TImportQuestion::DeleteLeftoverFolders,
@@ -182,9 +172,9 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
     record.size_0 = file.size;
     record.create_datetime.setText(TimeStampText(file.createTime));
     record.create_date.setText(SolarDateText(file.createTime, QString(), true));
-    record.book_number.setText(key.book_no);
-    record.book_type.setText(key.book_type);
-    record.book_duplicated.setText(key.book_duplicated);
+    record.book_number.setText(key.number);
+    record.book_type.setText(key.type);
+    record.book_duplicated.setText(key.duplicate);
     record.import_date.setText(importDate);
     pages.push_back(record);
   }

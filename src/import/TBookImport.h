@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BookKey.h"
 #include "import/BatchProcessor.h"
 #include "import/BookHelper.h"
 
@@ -32,13 +33,6 @@ struct TImportOffice {
                                int processorCount = 0) const;
 };
 
-// (book number, book type letter, duplicate mark "M" or empty).
-struct TBookKey {
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
-};
-
 // The book types of `cmbBookType` by item index: letter, item text and the short label
 // of the import confirmation.
 constexpr int BookTypeCount = 6;
@@ -67,14 +61,11 @@ public:
   // chosen; empty when both are fine. bookNumber as typed; bookType the letter.
   static QString KeyRefusal(const QString &bookNumber, const QString &bookType);
 
-  // The book's folders under the office's archive folder.
-  QString ArchiveFolder(const TBookKey &key) const;
-  QString TempFolder(const TBookKey &key) const;
-
   // Lists the images of folder, refuses a book already recorded, offers to delete or
   // overwrite leftover folders of the book, builds one record per image and numbers
   // them. On a refusal or a No the operator has been told why and false comes back
-  // with nothing recorded and the folders as the answers left them.
+  // with nothing recorded and the folders as the answers left them. The key's office
+  // is the importing office.
   bool ScanFolder(const QString &folder, const TBookKey &key, bool firstPageIsZero,
                   bool doubleSided, const TMissedRows &missedRows, TImportPrompts &prompts,
                   TScanResult &result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BookKey.h"
 #include "core/Keys.h"
 #include "imaging/PageBudget.h"
 #include "import/BookHelper.h"
@@ -21,11 +22,7 @@ enum TSwapFrom {
 // The page to replace, as the replacement dialog's caller gives it.
 struct TSwapPage {
   TSwapFrom swapFrom = sfDB;
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
-  QString row_number;
-  QString row_duplicated;
+  TPageKey key;      // the book of the replacement's office, the row and its mark
   int bi_Index = -1; // index in the page list, sfMemory only
 };
 

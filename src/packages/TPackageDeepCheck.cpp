@@ -1,5 +1,6 @@
 #include "packages/TPackageDeepCheck.h"
 
+#include "core/BookKey.h"
 #include "core/MemoryGate.h"
 #include "core/QuillonError.h"
 #include "imaging/CodecError.h"
@@ -158,11 +159,11 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
   }
   QVector<TRowExpectation> rows;
   QHash<QString, int> rowOfFile; // lower-case file name: entry names ignore letter case
+  const TBookKey key{book.code, book.book_number, book.book_type, book.book_duplicated};
   for (const TBookInfoPage &page : document.pages) {
     TRowExpectation row{book, {}, page};
     row.identity.page_number = page.page_number;
-    row.file = book.code + book.book_number + book.book_type + page.page_number +
-               page.row_duplicated + QStringLiteral(".jpg");
+    row.file = key.PageFileName(page.page_number, page.row_duplicated);
     rowOfFile.insert(row.file.toLower(), int(rows.size()));
     rows.append(row);
   }

@@ -467,8 +467,8 @@ void TfrmAddBook::medtBookNoExit() {
 QString TfrmAddBook::TempFolder() const {
   if (m_session.PageList.empty())
     return {};
-  return BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE,
-                        m_session.PageList.front());
+  return BookKeyOf(m_ctx.office.NOTARY_CODE, m_session.PageList.front())
+      .TempFolderPath(m_ctx.office.NOTARY_PATH);
 }
 
 QString TfrmAddBook::ProcessedFile(int index) const {
@@ -540,10 +540,11 @@ void TfrmAddBook::sgPagesClick() {
   if (index < 0 || index >= static_cast<int>(m_session.PageList.size()))
     return;
   const TBookInfo &bi = m_session.PageList[index];
-  lblRowInfo->setText(m_ctx.office.NOTARY_CODE + bi.book_number.text() + bi.book_type.text() +
-                      bi.page_number.text() + bi.row_duplicated.text() + QStringLiteral(" (") +
-                      FormatByteSize(bi.size_1) + QStringLiteral(")(") + QString::number(bi.width) +
-                      QLatin1Char('x') + QString::number(bi.height) + QLatin1Char(')'));
+  lblRowInfo->setText(BookKeyOf(m_ctx.office.NOTARY_CODE, bi)
+                          .PageStem(bi.page_number.text(), bi.row_duplicated.text()) +
+                      QStringLiteral(" (") + FormatByteSize(bi.size_1) + QStringLiteral(")(") +
+                      QString::number(bi.width) + QLatin1Char('x') + QString::number(bi.height) +
+                      QLatin1Char(')'));
   if (!ie1->LoadFile(ProcessedFile(index)))
     ie1->Clear();
   // The repeat note stands beside the verdict, not instead of it.
@@ -725,13 +726,10 @@ void TfrmAddBook::btnSwapImageClick() {
   const int gridRow = index + 1;
   const TBookInfo &bi = m_session.PageList[index];
   m_swapImage->CopyCurrentImage(ProcessedFile(index));
-  m_swapImage->swapFrom = TSwapFrom::sfMemory;
-  m_swapImage->book_no = bi.book_number.text();
-  m_swapImage->book_type = bi.book_type.text();
-  m_swapImage->book_duplicated = bi.book_duplicated.text();
-  m_swapImage->row_number = bi.page_number.text();
-  m_swapImage->row_duplicated = bi.row_duplicated.text();
-  m_swapImage->bi_Index = index;
+  m_swapImage->page = {
+      TSwapFrom::sfMemory,
+      {BookKeyOf(m_ctx.office.NOTARY_CODE, bi), bi.page_number.text(), bi.row_duplicated.text()},
+      index};
   m_swapImage->exec();
   LoadPageLooks();
   ShowPages();
@@ -802,10 +800,10 @@ void TfrmAddBook::TakeFolder(const QString &folder) {
   DialogPrompts prompts;
   TScanResult scan;
   try {
-    const bool scanned =
-        import.ScanFolder(folder, {ImportBookNumber, ImportBookType, ImportBookDuplicated},
-                          chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(),
-                          m_session.MissedRowList, prompts, scan);
+    const bool scanned = import.ScanFolder(
+        folder, {m_ctx.office.NOTARY_CODE, ImportBookNumber, ImportBookType, ImportBookDuplicated},
+        chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(), m_session.MissedRowList,
+        prompts, scan);
     prompts.Tell(scanned);
     if (!scanned)
       return;

@@ -173,8 +173,8 @@ void TfrmExport::DisplayList() {
     const TExportBookList &b = ExportBooks[r];
     const QStringList cells = {QString::number(r + 1),
                                QString::number(b.selected),
-                               b.book_no,
-                               b.book_type,
+                               b.key.number,
+                               b.key.type,
                                QString::number(b.page_count),
                                QString::number(b.miss_count),
                                QString::number(b.good_count),
@@ -263,9 +263,8 @@ void TfrmExport::btnOkClick() {
   }
   QVector<TExportBook> books;
   for (const TExportBookList &b : ExportBooks)
-    books.append({b.selected == 1, b.code, b.book_no, b.book_type, b.book_duplicated});
-  TPackageBuilder builder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, edtPath->text(),
-                          m_dm.keys());
+    books.append({b.selected == 1, b.key});
+  TPackageBuilder builder(m_ctx.office.NOTARY_PATH, edtPath->text(), m_dm.keys());
   // Packages already in the folder may have been delivered; they are replaced only when
   // the operator says so.
   const QStringList existing = builder.ExistingPackages(books);
@@ -295,7 +294,7 @@ void TfrmExport::btnOkClick() {
   const TExportResult result = builder.Run(
       books,
       [this](const TExportBook &b, const QString &file) {
-        return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
+        return m_dm.UpdateExportedFlag(b.key, file);
       },
       feedback);
   exportCount = result.exportCount;

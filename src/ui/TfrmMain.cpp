@@ -421,11 +421,9 @@ void TfrmMain::LoadCurrentBook() {
   if (!book)
     return;
   const TBookRow b = *book;
-  m_pageModel->SetRows(
-      m_dm.LoadBookPages(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated));
+  m_pageModel->SetRows(m_dm.LoadBookPages(b.key));
   int32_t good = 0, notbad = 0, bad = 0;
-  m_dm.GetBookStatus(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated, good,
-                     notbad, bad);
+  m_dm.GetBookStatus(b.key, good, notbad, bad);
   lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
   lblNotBad->setText(QStringLiteral(" قابل قبول ") + QString::number(notbad));
   lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(bad));
@@ -457,20 +455,18 @@ void TfrmMain::btnDeleteNotaryClick() {
   if (!book)
     return;
   const TBookRow b = *book;
-  const QString name = b.book_number + b.book_type + b.book_duplicated;
+  const QString name = b.key.FolderName();
   if (ConfirmDialog(QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + name +
                         QStringLiteral("\r") +
                         QStringLiteral(
                             "در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"),
                     true) != TDialogAnswer::Yes)
     return;
-  if (!m_dm.RemoveBook(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated)) {
+  if (!m_dm.RemoveBook(b.key)) {
     WarningDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + m_dm.lastError());
     return;
   }
-  QDir(BookFolderPath(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, b.book_number,
-                      b.book_type, b.book_duplicated))
-      .removeRecursively();
+  QDir(b.key.FolderPath(m_ctx.office.NOTARY_PATH)).removeRecursively();
   InfoDialog(QStringLiteral("حذف دفتر انجام شد!"));
   LoadNotaryBooks();
 }
@@ -492,12 +488,7 @@ void TfrmMain::btnSwapImageClick() {
   if (!page)
     return;
   m_swapImage->CopyCurrentImage(GetCurrentImageFileName(m_ctx.office.NOTARY_PATH, *page));
-  m_swapImage->swapFrom = sfDB;
-  m_swapImage->book_no = page->book_number;
-  m_swapImage->book_type = page->book_type;
-  m_swapImage->book_duplicated = page->book_duplicated;
-  m_swapImage->row_number = page->page_number;
-  m_swapImage->row_duplicated = page->row_duplicated;
+  m_swapImage->page = {sfDB, page->Key(), -1};
   m_swapImage->exec();
   if (m_swapImage->isOk)
     LoadCurrentBook();

@@ -97,14 +97,6 @@ void TfrmSwapImage::btnSelectImageClick() {
 void TfrmSwapImage::btnDoSwapClick() {
   if (m_chosenImage.isEmpty())
     return;
-  TSwapPage page;
-  page.swapFrom = swapFrom;
-  page.book_no = book_no;
-  page.book_type = book_type;
-  page.book_duplicated = book_duplicated;
-  page.row_number = row_number;
-  page.row_duplicated = row_duplicated;
-  page.bi_Index = bi_Index;
   TSwapResult result;
   setCursor(Qt::WaitCursor);
   try {

@@ -121,7 +121,9 @@ TEST_F(CatalogueTest, RefusedWritesKeepTheEnginesReason) {
       [&] { return dm.CreateNotary("00124", "0012345679", "Ali", "/a", 1, "Two"); },
       [&] { return dm.UpdateNotary("00123", "0012345679", "Reza", "/a", 1, "One"); },
       [&] { return dm.RemoveNotary("00123"); },
-      [&] { return dm.CreateBook("00123", "0045", "N", "", "14030101", 3, 1, 3, false, {}); },
+      [&] {
+        return dm.CreateBook({"00123", "0045", "N", ""}, "14030101", 3, 1, 3, false, {});
+      },
   };
   for (const auto &write : writes) {
     EXPECT_FALSE(write());

@@ -45,8 +45,8 @@ protected:
       m_session.PageList[i].file_name.setText(names[i]);
       m_session.PageList[i].status = 1;
     }
-    m_temp =
-        BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, m_session.PageList[0]);
+    m_temp = BookKeyOf(m_ctx.office.NOTARY_CODE, m_session.PageList[0])
+                 .TempFolderPath(m_ctx.office.NOTARY_PATH);
     QDir().mkpath(m_temp);
     for (const char *name : names)
       QFile(QDir(m_temp).filePath(name)).open(QIODevice::WriteOnly);

@@ -1,5 +1,5 @@
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookKey.h"
 #include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
 #include "import/TBookImport.h"
@@ -49,7 +49,7 @@ protected:
   TdmNotary dm{TKeys::Defaults()};
   TImportOffice office;
   QString source;
-  TBookKey key{QStringLiteral("0045"), QStringLiteral("N"), QString()};
+  TBookKey key{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
   TScriptedPrompts prompts;
 };
 
@@ -106,9 +106,9 @@ TEST_F(BookImportTest, FolderPathTooLongForThePageRecordIsRefused) {
 
 TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
   WriteJpeg("IMG_0001.jpg");
-  const QString temp = TBookImport(dm, office).TempFolder(key);
+  const QString temp = key.TempFolderPath(office.path);
   ASSERT_TRUE(QDir().mkpath(temp));
-  ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "", "14030101", 1, 1, 1, false, {}));
+  ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", ""}, "14030101", 1, 1, 1, false, {}));
   TScanResult result;
   EXPECT_FALSE(Scan(result));
   ASSERT_EQ(prompts.messages.size(), 1);
@@ -118,7 +118,7 @@ TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
   EXPECT_TRUE(QFileInfo::exists(temp));
 
   // The repeated-number book of the same number is another book.
-  key.book_duplicated = QStringLiteral("M");
+  key.duplicate = QStringLiteral("M");
   prompts.messages.clear();
   EXPECT_TRUE(Scan(result));
   EXPECT_TRUE(prompts.messages.isEmpty());
@@ -126,9 +126,8 @@ TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
 
 TEST_F(BookImportTest, LeftoverFoldersAreDeletedOrKeptAsAnswered) {
   WriteJpeg("IMG_0001.jpg");
-  const TBookImport import(dm, office);
-  const QString temp = import.TempFolder(key);
-  const QString archive = import.ArchiveFolder(key);
+  const QString temp = key.TempFolderPath(office.path);
+  const QString archive = key.FolderPath(office.path);
   ASSERT_TRUE(QDir().mkpath(temp));
   WriteFile(QDir(temp).filePath("IMG_0001.jpg"), "old");
   TScanResult result;

@@ -1,9 +1,9 @@
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/SqlCipher.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookKey.h"
 #include "core/FileDigest.h"
 #include "import/TBookRecorder.h"
 #include "packages/BookInfoDocument.h"
@@ -33,7 +33,7 @@ protected:
     office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
     ASSERT_TRUE(dm.CreateNotary(kCode, office.nin, QStringLiteral("علی رضایی"), office.path, 10,
                                 QStringLiteral("دفترخانه یک")));
-    archive = BookFolderPath(office.path, kCode, "0045", "N", "M");
+    archive = TBookKey{kCode, "0045", "N", "M"}.FolderPath(office.path);
     temp = archive + QStringLiteral("_temp");
     ASSERT_TRUE(QDir().mkpath(temp));
     // A repeated book number with a repeated row: the folder carries the book's mark,
@@ -101,14 +101,14 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
   EXPECT_EQ(prompts.lastDone, 3);
   EXPECT_EQ(prompts.lastTotal, 3);
 
-  EXPECT_TRUE(dm.BookExists(kCode, "0045", "N", "M"));
+  EXPECT_TRUE(dm.BookExists({kCode, "0045", "N", "M"}));
   const QVector<TBookRow> books = dm.LoadBook(kCode);
   ASSERT_EQ(books.size(), 1);
   EXPECT_EQ(books[0].page_count, 3);
   EXPECT_EQ(books[0].first_page, 0);
   EXPECT_EQ(books[0].last_page, 1);
   EXPECT_EQ(Count("BOOKLET_MISSED_ROWS"), 2);
-  const QVector<TPageRow> rows = dm.LoadBookPages(kCode, "0045", "N", "M");
+  const QVector<TPageRow> rows = dm.LoadBookPages({kCode, "0045", "N", "M"});
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[2].page_number, QStringLiteral("001"));
   EXPECT_EQ(rows[2].row_duplicated, QStringLiteral("M"));
@@ -123,7 +123,7 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
 
   EXPECT_EQ(result.documentFile, folder.filePath("001230045NM.bookinfo"));
   const QString again = dir.filePath(QStringLiteral("again.bookinfo"));
-  SaveBookInfoDocument(GetBookInfoAsJSON(dm, kCode, "0045", "N", "M"), again);
+  SaveBookInfoDocument(GetBookInfoAsJSON(dm, {kCode, "0045", "N", "M"}), again);
   EXPECT_EQ(ReadFile(result.documentFile), ReadFile(again)) << "the document of the committed rows";
 
   // Every archived file has its value, the document included.
@@ -243,7 +243,7 @@ TEST_F(BookRecorderTest, PagesFailingSizeOrColourAreNotRecorded) {
 }
 
 TEST_F(BookRecorderTest, BookRecordedMeanwhileIsNotOverwritten) {
-  ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "M", "14030101", 1, 1, 1, false, {}));
+  ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", "M"}, "14030101", 1, 1, 1, false, {}));
   const TRecordResult result = Record();
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.message, kFailed);
