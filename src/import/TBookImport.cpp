@@ -2,6 +2,7 @@
 
 #include "catalogue/TdmNotary.h"
 #include "core/FileHelper.h"
+#include "core/IdentificationText.h"
 #include "core/KavoGlobal.h"
 #include "core/Office.h"
 #include "core/SolarUtl.h"
@@ -68,7 +69,7 @@ TBatchSettings TImportOffice::BatchSettings(const QString &appPath, const TBookI
 }
 
 QString TImportOffice::IdentificationPrefix() const {
-  return LeadingZeros(nin.trimmed(), 10) + code;
+  return TIdentificationText::OfficePrefix(nin, code);
 }
 
 QString BookTypeLetter(int index) {

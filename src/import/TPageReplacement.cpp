@@ -5,9 +5,9 @@
 #include "catalogue/TransactionScope.h"
 #include "core/DiskUndoList.h"
 #include "core/FileDigest.h"
+#include "core/IdentificationText.h"
 #include "core/OsUtils.h"
 #include "core/QuillonError.h"
-#include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
 #include "imaging/TImPro.h"
 #include "import/PageLooks.h"
@@ -37,13 +37,10 @@ TImPro TPageReplacement::Engine() const {
   return engine;
 }
 
-QByteArray TPageReplacement::HiddenText(const TImportOffice &office, const TSwapPage &page,
-                                        const QDate &today) {
-  // Unlike the batch, the book's duplicate mark and the day of the replacement take part.
-  const TBookKey &book = page.key.book;
-  return (office.IdentificationPrefix() + book.number + book.type + book.duplicate + page.key.row +
-          SolarDateText(today, QString(), true))
-      .toUtf8();
+QByteArray TPageReplacement::HiddenText(const TSwapPage &page) const {
+  return TIdentificationText::OfReplacement(m_office.IdentificationPrefix(), page.key,
+                                            QDate::currentDate())
+      .Bytes();
 }
 
 QString TPageReplacement::MemoryTarget(const TSwapPage &page, const TPageList &pages) const {
@@ -74,8 +71,7 @@ TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QStri
   if (target.isEmpty())
     return {false, kNotReplaced};
   const TImPro engine = Engine();
-  const TProcessResult result = engine.ProcessImage(
-      newImage, target, HiddenText(m_office, page, QDate::currentDate()), m_keys);
+  const TProcessResult result = engine.ProcessImage(newImage, target, HiddenText(page), m_keys);
   // The review compares and shows the page it now holds.
   try {
     WritePageLooks(target, result);
@@ -106,8 +102,7 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
   QString target = finalName;
   target.replace(target.size() - 4, 4, QStringLiteral("_temp.jpg"));
   const TImPro engine = Engine();
-  const TProcessResult result = engine.ProcessImage(
-      newImage, target, HiddenText(m_office, page, QDate::currentDate()), m_keys);
+  const TProcessResult result = engine.ProcessImage(newImage, target, HiddenText(page), m_keys);
   if (result.ColorDepth != cdColor || result.WID < MinPageWidth) {
     QFile::remove(target);
     return {false, kUnsuitable};

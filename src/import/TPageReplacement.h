@@ -39,10 +39,6 @@ public:
   // dm is used for sfDB only; keys stamp the identification text.
   TPageReplacement(TdmNotary *dm, TImportOffice office, const TKeys &keys);
 
-  // The identification text stamped into the replacement.
-  static QByteArray HiddenText(const TImportOffice &office, const TSwapPage &page,
-                               const QDate &today);
-
   // The processed file of the page while the book is imported (sfMemory) and the
   // archived file of a recorded page (sfDB).
   QString MemoryTarget(const TSwapPage &page, const TPageList &pages) const;
@@ -62,6 +58,8 @@ public:
 private:
   // The batch's engine, held to this replacement's page memory.
   TImPro Engine() const;
+  // The identification text stamped into the replacement of page today.
+  QByteArray HiddenText(const TSwapPage &page) const;
   TSwapResult ReplaceInMemory(const TSwapPage &page, const QString &newImage, TPageList &pages);
   TSwapResult ReplaceInBook(const TSwapPage &page, const QString &newImage);
 

@@ -33,7 +33,7 @@ struct TTask {
 };
 
 struct TRowExpectation {
-  TPageIdentity identity;
+  TIdentificationText identity; // what the page's text must name
   QString file;
   TBookInfoPage page;
 };
@@ -151,19 +151,18 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
     return result;
   }
 
-  TPageIdentity book{document.office.nin, document.office.code, {}, {}, {}, {}};
+  TBookKey book{document.office.code, {}, {}, {}};
   if (!document.books.isEmpty()) {
-    book.book_number = document.books.first().book_number;
-    book.book_type = document.books.first().book_type;
-    book.book_duplicated = document.books.first().book_duplicated;
+    const TBookInfoBook &first = document.books.first();
+    book = {document.office.code, first.book_number, first.book_type, first.book_duplicated};
   }
   QVector<TRowExpectation> rows;
   QHash<QString, int> rowOfFile; // lower-case file name: entry names ignore letter case
-  const TBookKey key{book.code, book.book_number, book.book_type, book.book_duplicated};
   for (const TBookInfoPage &page : document.pages) {
-    TRowExpectation row{book, {}, page};
-    row.identity.page_number = page.page_number;
-    row.file = key.PageFileName(page.page_number, page.row_duplicated);
+    const TIdentificationText identity{
+        document.office.nin, book.code,        book.number, book.type,
+        book.duplicate,      page.page_number, {}};
+    TRowExpectation row{identity, book.PageFileName(page.page_number, page.row_duplicated), page};
     rowOfFile.insert(row.file.toLower(), int(rows.size()));
     rows.append(row);
   }

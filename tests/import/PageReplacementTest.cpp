@@ -295,10 +295,3 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
                   .isOk);
   EXPECT_EQ(Width(1), 5001);
 }
-
-TEST(PageReplacementText, HiddenTextCarriesTheBookMarkAndTheDay) {
-  const TImportOffice office{kCode, QString(), QStringLiteral("0012345679")};
-  const TSwapPage page{sfDB, {{kCode, "0045", "N", "M"}, "007", "M"}, -1};
-  EXPECT_EQ(TPageReplacement::HiddenText(office, page, QDate(2022, 3, 21)),
-            QByteArray("0012345679001230045NM00714010101"));
-}
