@@ -51,16 +51,8 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
-  QString archiveFolder;
-  QString person;
-  bool found = false;
-  for (const TNotaryRow &row : dm.ListNotaries())
-    if (row.code == code) {
-      archiveFolder = row.save_path;
-      person = row.person_name;
-      found = true;
-    }
-  if (!found) {
+  const std::optional<TOffice> office = dm.FindOffice(code);
+  if (!office) {
     PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
     return 1;
   }
@@ -91,7 +83,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
 
-  TPackageBuilder builder(archiveFolder, target, ctx.keys);
+  TPackageBuilder builder(office->save_path, target, ctx.keys);
   // A package already delivered is replaced only on request; nothing is built otherwise.
   const QStringList existing = builder.ExistingPackages(books);
   if (!existing.isEmpty() && !a.has("--overwrite")) {
@@ -103,10 +95,10 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
 
-  PrintLine(ExportDeclaration(person, code));
+  PrintLine(ExportDeclaration(office->person_name, code));
   TRunFeedback feedback;
   feedback.log = PrintLine;
-  builder.SetFileCheck(FixityFileCheck(dm, archiveFolder));
+  builder.SetFileCheck(FixityFileCheck(dm, office->save_path));
   const TExportResult result = builder.Run(
       books,
       [&dm](const TExportBook &b, const QString &file) {

@@ -158,17 +158,12 @@ int RunImport(const TCliContext &ctx, const QStringList &args) {
   TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
-  TImportOffice office;
-  QString person;
-  for (const TNotaryRow &row : dm.ListNotaries())
-    if (row.code == code) {
-      office = {row.code, row.save_path, row.nin};
-      person = row.person_name;
-    }
-  if (office.code.isEmpty()) {
+  const std::optional<TOffice> found = dm.FindOffice(code);
+  if (!found) {
     PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
     return finish(1, QStringLiteral("office %1 is not in the catalogue").arg(code));
   }
+  const TOffice &office = *found;
 
   TBookImport import(dm, office);
   TCliPrompts prompts(leftover);
@@ -205,7 +200,7 @@ int RunImport(const TCliContext &ctx, const QStringList &args) {
   report.pages = pages;
   if (!json)
     PrintSummary(pages);
-  report.repeats = ReportRepeats(pages, key.TempFolderPath(office.path), !json);
+  report.repeats = ReportRepeats(pages, key.TempFolderPath(office.save_path), !json);
 
   const QString recordRefusal = TBookRecorder::RecordRefusal(pages);
   if (!recordRefusal.isEmpty()) {
@@ -227,7 +222,7 @@ int RunImport(const TCliContext &ctx, const QStringList &args) {
   }
 
   if (!json)
-    PrintLine(HeadStatement(person, code));
+    PrintLine(HeadStatement(office.person_name, code));
   const TRecordResult result = TBookRecorder(dm, office).Record(pages, missedRows, prompts);
   if (!result.ok) {
     PrintError(Lines(result.message));

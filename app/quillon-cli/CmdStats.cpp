@@ -42,9 +42,7 @@ int RunStats(const TCliContext &ctx, const QStringList &args) {
   TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
-  const QVector<TNotaryRow> offices = dm.ListNotaries();
-  if (std::none_of(offices.begin(), offices.end(),
-                   [&](const TNotaryRow &row) { return row.code == code; })) {
+  if (!dm.FindOffice(code)) {
     PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
     return 1;
   }

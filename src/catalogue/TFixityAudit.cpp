@@ -178,7 +178,7 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
     std::vector<TBookPlan> plans;
     QStringList paths;
     QVector<TAuditFinding> unowned;
-    for (const TNotaryRow &office : m_dm.ListNotaries()) {
+    for (const TOffice &office : m_dm.ListNotaries()) {
       if (!options.code.isEmpty() && office.code != options.code)
         continue;
       QSet<QString> bookNames;

@@ -269,7 +269,7 @@ int TdmNotary::NotaryCountWithoutName() {
   return count;
 }
 
-QVector<TNotaryRow> TdmNotary::ListNotaries() {
+QVector<TOffice> TdmNotary::ListNotaries() {
   SqlStatement q(
       m_db, "select code, nin, person_name, book_count, "
             "case instr(save_path, '$$$') when 0 then save_path "
@@ -277,9 +277,9 @@ QVector<TNotaryRow> TdmNotary::ListNotaries() {
             "case instr(save_path, '$$$') when 0 then '' "
             "else trim(substr(save_path, instr(save_path, '$$$') + 3, 255)) end as notary_name "
             "from notary");
-  QVector<TNotaryRow> rows;
+  QVector<TOffice> rows;
   while (q.step()) {
-    TNotaryRow row;
+    TOffice row;
     row.code = q.text(0);
     row.nin = q.text(1);
     row.person_name = q.text(2);
@@ -289,6 +289,13 @@ QVector<TNotaryRow> TdmNotary::ListNotaries() {
     rows.append(row);
   }
   return rows;
+}
+
+std::optional<TOffice> TdmNotary::FindOffice(const QString &code) {
+  for (const TOffice &office : ListNotaries())
+    if (office.code == code)
+      return office;
+  return std::nullopt;
 }
 
 int TdmNotary::BookCount(const QString &notaryCode) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "catalogue/BookRows.h"
-#include "catalogue/NotaryRow.h"
 #include "catalogue/TransactionScope.h"
 #include "core/Keys.h"
+#include "core/Office.h"
 #include "core/OsUtils.h"
 
 #include <QString>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -55,7 +56,9 @@ public:
   bool RemoveNotary(const QString &code);
   int NotaryCountWithoutName();
   // The office list, in the engine's natural order.
-  QVector<TNotaryRow> ListNotaries();
+  QVector<TOffice> ListNotaries();
+  // The office of code from the office list; nothing when it is not there.
+  std::optional<TOffice> FindOffice(const QString &code);
   // The number of books recorded for an office.
   int BookCount(const QString &notaryCode);
 

@@ -2,7 +2,6 @@
 
 #include "catalogue/TdmNotary.h"
 #include "core/FileHelper.h"
-#include "core/IdentificationText.h"
 #include "core/KavoGlobal.h"
 #include "core/Office.h"
 #include "core/SolarUtl.h"
@@ -53,23 +52,15 @@ void AddText(QString &caption, const QString &text) {
 
 } // namespace
 
-TImportOffice TImportOffice::Of(const TOffice &office) {
-  return {office.NOTARY_CODE, office.NOTARY_PATH, office.NOTARY_NIN};
-}
-
-TBatchSettings TImportOffice::BatchSettings(const QString &appPath, const TBookInfo &firstPage,
-                                            int textPosition, int processorCount) const {
+TBatchSettings BatchSettingsOf(const TOffice &office, const QString &appPath,
+                               const TBookInfo &firstPage, int textPosition, int processorCount) {
   TBatchSettings settings;
   settings.appPath = appPath;
-  settings.tempFolder = BookKeyOf(code, firstPage).TempFolderPath(path);
-  settings.ninAndCode = IdentificationPrefix();
+  settings.tempFolder = BookKeyOf(office.code, firstPage).TempFolderPath(office.save_path);
+  settings.ninAndCode = office.IdentificationPrefix();
   settings.textPosition = textPosition;
   settings.processorCount = processorCount;
   return settings;
-}
-
-QString TImportOffice::IdentificationPrefix() const {
-  return TIdentificationText::OfficePrefix(nin, code);
 }
 
 QString BookTypeLetter(int index) {
@@ -94,8 +85,7 @@ QString BookTypeConfirmLabel(const QString &letter) {
   return index >= 0 ? QString::fromUtf16(kBookTypes[index].confirmLabel) : QString();
 }
 
-TBookImport::TBookImport(TdmNotary &dm, TImportOffice office)
-    : m_dm(dm), m_office(std::move(office)) {}
+TBookImport::TBookImport(TdmNotary &dm, TOffice office) : m_dm(dm), m_office(std::move(office)) {}
 
 QString TBookImport::NormalizeBookNumber(const QString &text) {
   return LeadingZeros(text.trimmed(), 4);
@@ -143,8 +133,8 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
     return false;
   }
 
-  const QString archive = key.FolderPath(m_office.path);
-  const QString temp = key.TempFolderPath(m_office.path);
+  const QString archive = key.FolderPath(m_office.save_path);
+  const QString temp = key.TempFolderPath(m_office.save_path);
   const auto leftover = [&] { return QFileInfo::exists(archive) || QFileInfo::exists(temp); };
   if (leftover() &&
       prompts.Confirm(TImportQuestion::DeleteLeftoverFolders,
@@ -220,7 +210,7 @@ bool TBookImport::ProcessPages(TPageList &pages, const QString &appFolder, int t
       *errorMessage = QStringLiteral("فایلی برای ورود به نرم افزار وجود ندارد!");
     return false;
   }
-  const TBatchSettings settings = m_office.BatchSettings(appFolder, pages.front(), textPosition);
+  const TBatchSettings settings = BatchSettingsOf(m_office, appFolder, pages.front(), textPosition);
 
   TBatchProcessor batch;
   std::optional<TBatchOutcome> outcome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BookKey.h"
+#include "core/Office.h"
 #include "import/BatchProcessor.h"
 #include "import/BookHelper.h"
 
@@ -12,26 +13,11 @@
 class TdmNotary;
 class TImportPrompts;
 
-struct TOffice;
-
-// The office a book is imported for: `NOTARY_CODE`, `NOTARY_PATH` (its archive folder)
-// and `NOTARY_NIN`.
-struct TImportOffice {
-  QString code;
-  QString path;
-  QString nin;
-
-  // The part of the chosen office that importing needs.
-  static TImportOffice Of(const TOffice &office);
-  // How the hidden text of every page begins: the national ID padded to ten
-  // digits, then the office code. Rows typed without the leading zeros exist.
-  QString IdentificationPrefix() const;
-
-  // The batch of a book of this office: the image processor in appPath, the pages
-  // processed into the book's temporary folder.
-  TBatchSettings BatchSettings(const QString &appPath, const TBookInfo &firstPage, int textPosition,
-                               int processorCount = 0) const;
-};
+// The batch of a book of office: the image processor in appPath, the pages processed
+// into the book's temporary folder.
+TBatchSettings BatchSettingsOf(const TOffice &office, const QString &appPath,
+                               const TBookInfo &firstPage, int textPosition,
+                               int processorCount = 0);
 
 // The book types of `cmbBookType` by item index: letter, item text and the short label
 // of the import confirmation.
@@ -53,7 +39,7 @@ struct TScanResult {
 // refusals and leftover folders, the camera check and batch processing.
 class TBookImport {
 public:
-  TBookImport(TdmNotary &dm, TImportOffice office);
+  TBookImport(TdmNotary &dm, TOffice office);
 
   // Leaving the book number field: the text padded to four digits.
   static QString NormalizeBookNumber(const QString &text);
@@ -83,11 +69,11 @@ public:
                     QString *errorMessage,
                     const std::function<void(int done, int total)> &progress = {});
 
-  const TImportOffice &office() const { return m_office; }
+  const TOffice &office() const { return m_office; }
 
 private:
   TdmNotary &m_dm;
-  TImportOffice m_office;
+  TOffice m_office;
 };
 
 // The verdict line of a page: the caption of the import dialog's `pnlStatus` with the

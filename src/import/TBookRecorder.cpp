@@ -79,7 +79,7 @@ private:
 
 } // namespace
 
-TBookRecorder::TBookRecorder(TdmNotary &dm, TImportOffice office)
+TBookRecorder::TBookRecorder(TdmNotary &dm, TOffice office)
     : m_dm(dm), m_office(std::move(office)) {}
 
 QString TBookRecorder::RecordRefusal(const TPageList &pages) {
@@ -107,8 +107,8 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
   const TPageList pages = pageList;
   const TBookInfo &first = pages.front();
   const TBookKey book = BookKeyOf(m_office.code, first);
-  const QString archive = book.FolderPath(m_office.path);
-  const QString temp = book.TempFolderPath(m_office.path);
+  const QString archive = book.FolderPath(m_office.save_path);
+  const QString temp = book.TempFolderPath(m_office.save_path);
   const int total = static_cast<int>(pages.size());
 
   // Whatever way the recording is left before its commit, the transaction is rolled

@@ -28,7 +28,7 @@ const QString kNotReplaced = QStringLiteral("امکان جایگزینی فای�
 
 } // namespace
 
-TPageReplacement::TPageReplacement(TdmNotary *dm, TImportOffice office, const TKeys &keys)
+TPageReplacement::TPageReplacement(TdmNotary *dm, TOffice office, const TKeys &keys)
     : m_dm(dm), m_office(std::move(office)), m_keys(keys) {}
 
 TImPro TPageReplacement::Engine() const {
@@ -46,12 +46,12 @@ QByteArray TPageReplacement::HiddenText(const TSwapPage &page) const {
 QString TPageReplacement::MemoryTarget(const TSwapPage &page, const TPageList &pages) const {
   if (page.bi_Index < 0 || page.bi_Index >= static_cast<int>(pages.size()))
     return {};
-  const QString temp = page.key.book.TempFolderPath(m_office.path);
+  const QString temp = page.key.book.TempFolderPath(m_office.save_path);
   return QDir(temp).filePath(pages[static_cast<size_t>(page.bi_Index)].file_name.text());
 }
 
 QString TPageReplacement::ArchivedFile(const TSwapPage &page) const {
-  return QDir(page.key.book.FolderPath(m_office.path)).filePath(page.key.FileName());
+  return QDir(page.key.book.FolderPath(m_office.save_path)).filePath(page.key.FileName());
 }
 
 TSwapResult TPageReplacement::Replace(const TSwapPage &page, const QString &newImage,

@@ -37,7 +37,7 @@ struct TSwapResult {
 class TPageReplacement {
 public:
   // dm is used for sfDB only; keys stamp the identification text.
-  TPageReplacement(TdmNotary *dm, TImportOffice office, const TKeys &keys);
+  TPageReplacement(TdmNotary *dm, TOffice office, const TKeys &keys);
 
   // The processed file of the page while the book is imported (sfMemory) and the
   // archived file of a recorded page (sfDB).
@@ -64,7 +64,7 @@ private:
   TSwapResult ReplaceInBook(const TSwapPage &page, const QString &newImage);
 
   TdmNotary *m_dm;
-  TImportOffice m_office;
+  TOffice m_office;
   TKeys m_keys;
   size_t m_pageMemoryBudget = kDefaultPageBudget;
 };

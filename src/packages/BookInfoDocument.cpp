@@ -17,16 +17,14 @@ namespace {
 const QString kSectionMark = QStringLiteral("&&&");
 
 QString OfficeLine(TdmNotary &dm, const QString &code) {
-  for (const TNotaryRow &office : dm.ListNotaries()) {
-    if (office.code != code)
-      continue;
-    QStringList fields{office.code, office.nin, office.person_name,
-                       QString::number(office.book_count)};
-    if (!office.notary_name.trimmed().isEmpty())
-      fields.append(office.notary_name.trimmed());
-    return fields.join(QLatin1Char(','));
-  }
-  throw QuillonError(QStringLiteral("Office %1 is not in the catalogue").arg(code));
+  const std::optional<TOffice> office = dm.FindOffice(code);
+  if (!office)
+    throw QuillonError(QStringLiteral("Office %1 is not in the catalogue").arg(code));
+  QStringList fields{office->code, office->nin, office->person_name,
+                     QString::number(office->book_count)};
+  if (!office->notary_name.trimmed().isEmpty())
+    fields.append(office->notary_name.trimmed());
+  return fields.join(QLatin1Char(','));
 }
 
 bool IsRow(const QString &page_number, const QString &row_duplicated, const QString &number,

@@ -152,7 +152,7 @@ void TfrmExport::showEvent(QShowEvent *event) {
   chkConfirm->setChecked(false);
   edtPath->clear();
   exportCount = 0;
-  lblConfirm->setText(ExportDeclaration(m_ctx.office.NOTARY_PERSON, m_ctx.office.NOTARY_CODE));
+  lblConfirm->setText(ExportDeclaration(m_ctx.office.Person(), m_ctx.office.code));
 }
 
 void TfrmExport::reject() {
@@ -162,7 +162,7 @@ void TfrmExport::reject() {
 }
 
 void TfrmExport::Button1Click() {
-  ExportBooks = m_dm.GetExportBookList(m_ctx.office.NOTARY_CODE, rgExportItems->checkedId() == 0);
+  ExportBooks = m_dm.GetExportBookList(m_ctx.office.code, rgExportItems->checkedId() == 0);
   DisplayList();
 }
 
@@ -264,7 +264,7 @@ void TfrmExport::btnOkClick() {
   QVector<TExportBook> books;
   for (const TExportBookList &b : ExportBooks)
     books.append({b.selected == 1, b.key});
-  TPackageBuilder builder(m_ctx.office.NOTARY_PATH, edtPath->text(), m_dm.keys());
+  TPackageBuilder builder(m_ctx.office.save_path, edtPath->text(), m_dm.keys());
   // Packages already in the folder may have been delivered; they are replaced only when
   // the operator says so.
   const QStringList existing = builder.ExistingPackages(books);
@@ -290,7 +290,7 @@ void TfrmExport::btnOkClick() {
     memExport->appendPlainText(LeftToRightNames(line));
   };
   feedback.cancelled = [this] { return stopFlag; };
-  builder.SetFileCheck(FixityFileCheck(m_dm, m_ctx.office.NOTARY_PATH));
+  builder.SetFileCheck(FixityFileCheck(m_dm, m_ctx.office.save_path));
   const TExportResult result = builder.Run(
       books,
       [this](const TExportBook &b, const QString &file) {

@@ -377,16 +377,16 @@ void TfrmMain::FirstShow() {
 }
 
 void TfrmMain::ShowOffice() {
-  lblNotaryCode->setText(m_ctx.office.NOTARY_CODE);
-  lblNotaryName->setText(m_ctx.office.NOTARY_NAME);
-  lblFolder->setText(LeftToRightText(m_ctx.office.NOTARY_PATH));
+  lblNotaryCode->setText(m_ctx.office.code);
+  lblNotaryName->setText(m_ctx.office.notary_name);
+  lblFolder->setText(LeftToRightText(m_ctx.office.save_path));
 }
 
 void TfrmMain::LoadNotaryBooks() {
   if (!m_ctx.office.IsChosen())
     return;
   m_pageModel->SetRows({});
-  m_bookModel->SetRows(m_dm.LoadBook(m_ctx.office.NOTARY_CODE));
+  m_bookModel->SetRows(m_dm.LoadBook(m_ctx.office.code));
   ShowAuditWarnings();
   lblFolderCount->setText(QString::number(m_bookModel->rowCount()));
   if (m_bookModel->rowCount() == 0) {
@@ -442,7 +442,7 @@ void TfrmMain::LoadCurrentImage() {
   const TPageRow *page = CurrentPage();
   if (!page)
     return;
-  const QString fileName = GetCurrentImageFileName(m_ctx.office.NOTARY_PATH, *page);
+  const QString fileName = GetCurrentImageFileName(m_ctx.office.save_path, *page);
   // A missing file keeps the previous picture; the description still shows.
   if (!fileName.isEmpty() && QFileInfo::exists(fileName))
     ieMain->LoadFile(fileName);
@@ -466,7 +466,7 @@ void TfrmMain::btnDeleteNotaryClick() {
     WarningDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + m_dm.lastError());
     return;
   }
-  QDir(b.key.FolderPath(m_ctx.office.NOTARY_PATH)).removeRecursively();
+  QDir(b.key.FolderPath(m_ctx.office.save_path)).removeRecursively();
   InfoDialog(QStringLiteral("حذف دفتر انجام شد!"));
   LoadNotaryBooks();
 }
@@ -487,7 +487,7 @@ void TfrmMain::btnSwapImageClick() {
   const TPageRow *page = CurrentPage();
   if (!page)
     return;
-  m_swapImage->CopyCurrentImage(GetCurrentImageFileName(m_ctx.office.NOTARY_PATH, *page));
+  m_swapImage->CopyCurrentImage(GetCurrentImageFileName(m_ctx.office.save_path, *page));
   m_swapImage->page = {sfDB, page->Key(), -1};
   m_swapImage->exec();
   if (m_swapImage->isOk)
@@ -501,26 +501,26 @@ void TfrmMain::btnExportClick() {
 }
 
 void TfrmMain::ShowAuditWarnings() {
-  m_bookModel->SetAuditWarnings(TFixity(m_dm).BooksFailingLastAudit(m_ctx.office.NOTARY_CODE));
+  m_bookModel->SetAuditWarnings(TFixity(m_dm).BooksFailingLastAudit(m_ctx.office.code));
 }
 
 void TfrmMain::AuditClick() {
   if (!m_ctx.office.IsChosen())
     return;
-  m_audit->SetOffice(m_ctx.office.NOTARY_CODE);
+  m_audit->SetOffice(m_ctx.office.code);
   m_audit->exec();
   ShowAuditWarnings();
 }
 
 void TfrmMain::btnConfigClick() {
-  const QString previousCode = m_ctx.office.NOTARY_CODE;
-  const QString previousPath = m_ctx.office.NOTARY_PATH;
+  const QString previousCode = m_ctx.office.code;
+  const QString previousPath = m_ctx.office.save_path;
   m_notaryList->exec();
   // The office's own data may have been edited in the list, also when the same office is
   // chosen again or none is chosen.
   m_notaryList->RefreshChosenOffice();
   ShowOffice();
-  if (m_ctx.office.NOTARY_CODE != previousCode || m_ctx.office.NOTARY_PATH != previousPath)
+  if (m_ctx.office.code != previousCode || m_ctx.office.save_path != previousPath)
     LoadNotaryBooks();
 }
 

@@ -96,7 +96,7 @@ void TfrmNotaryList::CloseList() {
   m_open = false;
 }
 
-const TNotaryRow *TfrmNotaryList::CurrentRow() const {
+const TOffice *TfrmNotaryList::CurrentRow() const {
   if (!m_open)
     return nullptr;
   const QModelIndex current = dbgNotary->currentIndex();
@@ -119,25 +119,18 @@ void TfrmNotaryList::Timer1Timer() {
         "لطفاً نسبت به تکمیل اطلاعات دفترخانه(ها) اقدام نمایید.\rنام دفترخانه وارد نشده است!"));
 }
 
-namespace {
-TOffice OfficeOf(const TNotaryRow &row) {
-  return {row.code, row.notary_name, row.save_path, LeadingZeros(row.nin, 10),
-          row.person_name.trimmed()};
-}
-} // namespace
-
 void TfrmNotaryList::RefreshChosenOffice() {
   if (!m_chosen.IsChosen())
     return;
-  for (const TNotaryRow &row : m_model->Rows())
-    if (row.code == m_chosen.NOTARY_CODE)
-      m_chosen = OfficeOf(row);
+  for (const TOffice &row : m_model->Rows())
+    if (row.code == m_chosen.code)
+      m_chosen = row;
 }
 
 void TfrmNotaryList::BitBtn1Click() {
   m_chosen = TOffice();
-  if (const TNotaryRow *row = CurrentRow())
-    m_chosen = OfficeOf(*row);
+  if (const TOffice *row = CurrentRow())
+    m_chosen = *row;
   if (m_chosen.IsChosen()) {
     Timer1->stop();
     accept();
@@ -170,7 +163,7 @@ void TfrmNotaryList::btnAddNotaryClick() {
 
 void TfrmNotaryList::BitBtn2Click() {
   m_info.Mode = 2;
-  const TNotaryRow *row = CurrentRow();
+  const TOffice *row = CurrentRow();
   if (!row)
     return;
   m_info.ShowOffice(*row);
@@ -190,7 +183,7 @@ void TfrmNotaryList::BitBtn2Click() {
 }
 
 void TfrmNotaryList::btnDeleteNotaryClick() {
-  const TNotaryRow *row = CurrentRow();
+  const TOffice *row = CurrentRow();
   if (!row)
     return;
   const QString code = row->code;

@@ -100,7 +100,7 @@ void TfrmSwapImage::btnDoSwapClick() {
   TSwapResult result;
   setCursor(Qt::WaitCursor);
   try {
-    TPageReplacement replacement(&m_dm, TImportOffice::Of(m_ctx.office), m_dm.keys());
+    TPageReplacement replacement(&m_dm, m_ctx.office, m_dm.keys());
     replacement.LimitPageMemory(m_ctx.pageMemoryBudget);
     // Without a session an sfMemory page is not found and the replacement is refused.
     TPageList none;

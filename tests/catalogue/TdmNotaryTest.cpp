@@ -79,7 +79,7 @@ TEST_F(CatalogueTest, OfficeCreateUpdateRemove) {
   ASSERT_TRUE(dm.CreateNotary("00200", "0000000000", "Reza", "/archive/y", 5, "   "));
   EXPECT_EQ(dm.NotaryCountWithoutName(), 1);
 
-  QVector<TNotaryRow> rows = dm.ListNotaries();
+  QVector<TOffice> rows = dm.ListNotaries();
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].code, QStringLiteral("00123"));
   EXPECT_EQ(rows[0].nin, QStringLiteral("0012345679"));
@@ -147,7 +147,7 @@ TEST_F(CatalogueTest, DerivedColumnsSplitAtTheFirstSeparator) {
   for (const Case &c : cases)
     ASSERT_TRUE(dm.CreateNotary(QString::number(code++), "1", "p", QString::fromUtf8(c.folder), 1,
                                 QString::fromUtf8(c.name)));
-  const QVector<TNotaryRow> rows = dm.ListNotaries();
+  const QVector<TOffice> rows = dm.ListNotaries();
   ASSERT_EQ(rows.size(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(rows[i].save_path.toStdString(), cases[i].path);

@@ -26,7 +26,9 @@ class BookImportTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
+    office.code = kCode;
+    office.save_path = dir.filePath(QStringLiteral("archive"));
+    office.nin = QStringLiteral("0012345679");
     source = dir.filePath(QStringLiteral("تصاویر دفتر"));
     ASSERT_TRUE(QDir().mkpath(source));
   }
@@ -47,7 +49,7 @@ protected:
 
   QTemporaryDir dir;
   TdmNotary dm{TKeys::Defaults()};
-  TImportOffice office;
+  TOffice office;
   QString source;
   TBookKey key{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
   TScriptedPrompts prompts;
@@ -106,7 +108,7 @@ TEST_F(BookImportTest, FolderPathTooLongForThePageRecordIsRefused) {
 
 TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
   WriteJpeg("IMG_0001.jpg");
-  const QString temp = key.TempFolderPath(office.path);
+  const QString temp = key.TempFolderPath(office.save_path);
   ASSERT_TRUE(QDir().mkpath(temp));
   ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", ""}, "14030101", 1, 1, 1, false, {}));
   TScanResult result;
@@ -126,8 +128,8 @@ TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
 
 TEST_F(BookImportTest, LeftoverFoldersAreDeletedOrKeptAsAnswered) {
   WriteJpeg("IMG_0001.jpg");
-  const QString temp = key.TempFolderPath(office.path);
-  const QString archive = key.FolderPath(office.path);
+  const QString temp = key.TempFolderPath(office.save_path);
+  const QString archive = key.FolderPath(office.save_path);
   ASSERT_TRUE(QDir().mkpath(temp));
   WriteFile(QDir(temp).filePath("IMG_0001.jpg"), "old");
   TScanResult result;

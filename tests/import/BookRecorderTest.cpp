@@ -30,10 +30,12 @@ class BookRecorderTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
-    ASSERT_TRUE(dm.CreateNotary(kCode, office.nin, QStringLiteral("علی رضایی"), office.path, 10,
-                                QStringLiteral("دفترخانه یک")));
-    archive = TBookKey{kCode, "0045", "N", "M"}.FolderPath(office.path);
+    office.code = kCode;
+    office.save_path = dir.filePath(QStringLiteral("archive"));
+    office.nin = QStringLiteral("0012345679");
+    ASSERT_TRUE(dm.CreateNotary(kCode, office.nin, QStringLiteral("علی رضایی"), office.save_path,
+                                10, QStringLiteral("دفترخانه یک")));
+    archive = TBookKey{kCode, "0045", "N", "M"}.FolderPath(office.save_path);
     temp = archive + QStringLiteral("_temp");
     ASSERT_TRUE(QDir().mkpath(temp));
     // A repeated book number with a repeated row: the folder carries the book's mark,
@@ -85,7 +87,7 @@ protected:
 
   QTemporaryDir dir;
   TdmNotary dm{TKeys::Defaults()};
-  TImportOffice office;
+  TOffice office;
   QString archive;
   QString temp;
   TPageList pages;
@@ -139,7 +141,7 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
 }
 
 TEST_F(BookRecorderTest, PagesAndFolderReachTheDiskBeforeTheCommit) {
-  TRecordingSteps steps(office.path);
+  TRecordingSteps steps(office.save_path);
   bool committedEarly = false;
   steps.onStep = [&](const QString &) {
     committedEarly = committedEarly || sqlite3_get_autocommit(dm.handle()) != 0;

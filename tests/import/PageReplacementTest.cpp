@@ -31,7 +31,9 @@ class PageReplacementTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
+    office.code = kCode;
+    office.save_path = dir.filePath(QStringLiteral("archive"));
+    office.nin = QStringLiteral("0012345679");
   }
 
   TSwapPage Page(TSwapFrom from, const QString &row, const QString &rowDuplicated) const {
@@ -40,7 +42,7 @@ protected:
 
   QTemporaryDir dir;
   TdmNotary dm{TKeys::Defaults()};
-  TImportOffice office;
+  TOffice office;
 };
 
 // The book being imported: two processed pages in the temporary folder.
@@ -48,7 +50,7 @@ class MemoryReplacement : public PageReplacementTest {
 protected:
   void SetUp() override {
     PageReplacementTest::SetUp();
-    temp = TBookKey{kCode, "0045", "N", "M"}.TempFolderPath(office.path);
+    temp = TBookKey{kCode, "0045", "N", "M"}.TempFolderPath(office.save_path);
     ASSERT_TRUE(QDir().mkpath(temp));
     pages.resize(2);
     for (int i = 0; i < 2; ++i) {
@@ -73,10 +75,10 @@ class RecordedReplacement : public PageReplacementTest {
 protected:
   void SetUp() override {
     PageReplacementTest::SetUp();
-    ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), office.path, 5,
-                                QStringLiteral("یک")));
+    ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), office.save_path,
+                                5, QStringLiteral("یک")));
     ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", "M"}, "14030101", 2, 1, 1, false, {}));
-    folder = TBookKey{kCode, "0045", "N", "M"}.FolderPath(office.path);
+    folder = TBookKey{kCode, "0045", "N", "M"}.FolderPath(office.save_path);
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char *mark : {"", "M"}) {
       TBookInfo bi = PageRecord("0045", "N", "001", "M", QString::fromLatin1(mark));

@@ -102,8 +102,8 @@ protected:
     ASSERT_TRUE(OpenTestCatalogue(dm, ctx->paths.MAIN_DB_FN));
     ASSERT_TRUE(
         dm.CreateNotary(kCode, "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
-    ctx->office = {kCode, QStringLiteral("دفترخانه یک"), archive, QStringLiteral("0012345679"),
-                   QStringLiteral("علی رضایی")};
+    ctx->office = {kCode,   QStringLiteral("0012345679"), QStringLiteral("علی رضایی"), 5,
+                   archive, QStringLiteral("دفترخانه یک")};
     frm = std::make_unique<TfrmAddBook>(*ctx);
     frm->resize(1100, 720);
     frm->show();

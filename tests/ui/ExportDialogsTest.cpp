@@ -36,9 +36,9 @@
 namespace {
 TOffice TestOffice(const QString &archive) {
   TOffice office;
-  office.NOTARY_CODE = QStringLiteral("00123");
-  office.NOTARY_PATH = archive;
-  office.NOTARY_PERSON = QStringLiteral("علی رضایی");
+  office.code = QStringLiteral("00123");
+  office.save_path = archive;
+  office.person_name = QStringLiteral("علی رضایی");
   return office;
 }
 
@@ -72,7 +72,7 @@ protected:
     QDir().mkpath(out);
     ctx.office = TestOffice(archive);
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.NOTARY_PERSON, archive, 12, "n"));
+    ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.Person(), archive, 12, "n"));
   }
 
   // A recorded book of one page; an archived one has its page and document on disk.

@@ -119,10 +119,9 @@ void ImportBook(TfrmMain &frm, const TOffice &chosen, const QDir &out, const QSt
       TPageList &pages = add->session().PageList;
       Require(!pages.empty(), QStringLiteral("the folder scan found no pages"));
       QString error;
-      if (!FakeProcessing(
-              pages,
-              BookKeyOf(chosen.NOTARY_CODE, pages.front()).TempFolderPath(chosen.NOTARY_PATH),
-              &error))
+      if (!FakeProcessing(pages,
+                          BookKeyOf(chosen.code, pages.front()).TempFolderPath(chosen.save_path),
+                          &error))
         Fail(error);
       confirm->OkClicked = true;
       confirm->accept();

@@ -145,7 +145,10 @@ bool RecordSampleBook(TdmNotary &dm, const TSampleOffice &office, const QString 
                       const QString &photoFolder, int count, QString *error) {
   if (!WriteSamplePhotos(photoFolder, count, bookNo.toInt() * 100, error))
     return false;
-  const TImportOffice importOffice{office.code, office.archive, office.nin};
+  TOffice importOffice;
+  importOffice.code = office.code;
+  importOffice.save_path = office.archive;
+  importOffice.nin = office.nin;
   TBookImport import(dm, importOffice);
   const TBookKey key{office.code, bookNo, QStringLiteral("N"), QString()};
   TQuietPrompts prompts;
