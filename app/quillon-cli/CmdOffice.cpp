@@ -58,8 +58,9 @@ int Add(const TCliContext &ctx, const QStringList &args) {
   if (!OpenCatalogue(ctx, dm))
     return 1;
   const TNotaryEntry n = entry.normalised();
-  if (!dm.CreateNotary(n.code, n.nin, n.person, n.folder, n.bookCount(), n.notaryName)) {
-    PrintError(dm.lastError());
+  QString error;
+  if (!dm.CreateNotary(n.code, n.nin, n.person, n.folder, n.bookCount(), n.notaryName, &error)) {
+    PrintError(error);
     return 1;
   }
   PrintLine(n.code);

@@ -20,8 +20,8 @@ struct TBookInfo;
 struct TProcessResult;
 
 // The catalogue: one encrypted SQLCipher file, its connection and every
-// operation on it. Changing operations return false on any error and leave
-// its reason in lastError(); reading operations throw QuillonError.
+// operation on it. Changing operations return false on any error and write its
+// reason to *error when error is given; reading operations throw QuillonError.
 class TdmNotary {
 public:
   enum class Access {
@@ -44,16 +44,19 @@ public:
   bool OpenDatabase(const QString &fileName, Access access = Access::Shared);
   void CloseDatabase();
   bool IsOpen() const { return m_db != nullptr; }
+  // Why OpenDatabase failed.
   const QString &lastError() const { return m_lastError; }
   const QString &fileName() const { return m_fileName; }
   const TKeys &keys() const { return m_keys; }
 
   // Offices.
   bool CreateNotary(const QString &code, const QString &nin, const QString &person,
-                    const QString &save_path, int cnt, const QString &notaryName);
+                    const QString &save_path, int cnt, const QString &notaryName,
+                    QString *error = nullptr);
   bool UpdateNotary(const QString &code, const QString &nin, const QString &person,
-                    const QString &save_path, int cnt, const QString &notaryName);
-  bool RemoveNotary(const QString &code);
+                    const QString &save_path, int cnt, const QString &notaryName,
+                    QString *error = nullptr);
+  bool RemoveNotary(const QString &code, QString *error = nullptr);
   int NotaryCountWithoutName();
   // The office list, in the engine's natural order.
   QVector<TOffice> ListNotaries();
@@ -69,14 +72,14 @@ public:
   // a failure part way leaves the rows already written.
   bool CreateBook(const TBookKey &book, const QString &import_date, int32_t pgCount,
                   int32_t pgFirst, int32_t pgLast, bool isDoubleSide,
-                  const std::vector<int32_t> &missedRows);
-  bool CreatePage(const QString &code, const TBookInfo &bi);
+                  const std::vector<int32_t> &missedRows, QString *error = nullptr);
+  bool CreatePage(const QString &code, const TBookInfo &bi, QString *error = nullptr);
   // Stores the measurements of a replacement image and the verdicts derived from
   // them, for the one row with this number and row duplicate mark.
-  bool UpdatePageInfo(const TPageKey &page, const TProcessResult &pr);
+  bool UpdatePageInfo(const TPageKey &page, const TProcessResult &pr, QString *error = nullptr);
   // The book row, its missed rows and its pages, in one transaction of its own.
-  bool RemoveBook(const TBookKey &book);
-  bool UpdateExportedFlag(const TBookKey &book, const QString &FileName);
+  bool RemoveBook(const TBookKey &book, QString *error = nullptr);
+  bool UpdateExportedFlag(const TBookKey &book, const QString &FileName, QString *error = nullptr);
 
   // The office's books, by book_number then book_type, as text.
   QVector<TBookRow> LoadBook(const QString &code);
@@ -111,7 +114,9 @@ private:
   void CreateCatalogueFile(const QString &fileName);
   void CreateSchema();
   // Keeps the reason of a failed changing operation; always false.
-  bool Failed(const std::exception &e);
+  // Writes e's message to *error when given; false.
+  static bool Failed(const std::exception &e, QString *error);
+  static bool Refused(const QString &reason, QString *error);
   bool NotaryExists(const QString &code);
 
   const TKeys m_keys;

@@ -30,15 +30,13 @@ bool TdmNotary::BookExists(const TBookKey &book) {
 
 bool TdmNotary::CreateBook(const TBookKey &book, const QString &import_date, int32_t pgCount,
                            int32_t pgFirst, int32_t pgLast, bool isDoubleSide,
-                           const std::vector<int32_t> &missedRows) {
+                           const std::vector<int32_t> &missedRows, QString *error) {
   try {
     {
       SqlStatement q(m_db, "select 1 from BOOKLET" QUILLON_BOOK_WHERE);
       BindBookKey(q, 1, book);
-      if (q.step()) {
-        m_lastError = QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!");
-        return false;
-      }
+      if (q.step())
+        return Refused(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!"), error);
     }
     SqlStatement row(m_db, "insert into BOOKLET (notary_code, book_number, book_type, "
                            "book_duplicated, page_count, first_page, last_page, import_date, "
@@ -59,11 +57,11 @@ bool TdmNotary::CreateBook(const TBookKey &book, const QString &import_date, int
     }
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
-bool TdmNotary::RemoveBook(const TBookKey &book) {
+bool TdmNotary::RemoveBook(const TBookKey &book, QString *error) {
   try {
     InTransaction([&] {
       RunForBook(m_db, "delete from BOOKLET" QUILLON_BOOK_WHERE, book);
@@ -73,11 +71,11 @@ bool TdmNotary::RemoveBook(const TBookKey &book) {
     });
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
-bool TdmNotary::UpdateExportedFlag(const TBookKey &book, const QString &FileName) {
+bool TdmNotary::UpdateExportedFlag(const TBookKey &book, const QString &FileName, QString *error) {
   try {
     SqlStatement q(
         m_db,
@@ -87,7 +85,7 @@ bool TdmNotary::UpdateExportedFlag(const TBookKey &book, const QString &FileName
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include <QDate>
 
-bool TdmNotary::CreatePage(const QString &code, const TBookInfo &bi) {
+bool TdmNotary::CreatePage(const QString &code, const TBookInfo &bi, QString *error) {
   try {
     SqlStatement q(m_db,
                    "insert into BOOKLET_PAGE (notary_code, book_number, book_type, page_number, "
@@ -50,11 +50,11 @@ bool TdmNotary::CreatePage(const QString &code, const TBookInfo &bi) {
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
-bool TdmNotary::UpdatePageInfo(const TPageKey &page, const TProcessResult &pr) {
+bool TdmNotary::UpdatePageInfo(const TPageKey &page, const TProcessResult &pr, QString *error) {
   try {
     // The catalogue asks more of a replacement than the import does: a page
     // exactly MinPageWidth wide is too small here.
@@ -89,7 +89,7 @@ bool TdmNotary::UpdatePageInfo(const TPageKey &page, const TProcessResult &pr) {
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 

@@ -113,37 +113,43 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
 
   // Whatever way the recording is left before its commit, the transaction is rolled
   // back and then the disk put back, both before the operator is told why.
-  const auto record = [&]() -> QString {
+  // False with the operator's message in *failure; the catalogue's and the disk's
+  // reasons go into it as each step gives them.
+  const auto record = [&](QString *failure) -> bool {
+    const auto fail = [failure](const QString &message) {
+      *failure = message;
+      return false;
+    };
     TDiskChanges changes(*m_steps, temp, archive);
     TTransactionScope transaction(m_dm);
     const QString importDate = SolarDateText(QDate::currentDate(), QString(), true);
     if (!m_dm.CreateBook(book, importDate, total, first.page_number.text().toInt(),
                          pages.back().page_number.text().toInt(), first.isDoubleSide != 0,
                          missedRows))
-      return kBookFailed;
+      return fail(kBookFailed);
 
     const QDir tempDir(temp);
     for (int i = 0; i < total; ++i) {
       const TBookInfo &page = pages[static_cast<size_t>(i)];
       const QString processed = page.file_name.text();
       if (!QFileInfo::exists(tempDir.filePath(processed)))
-        return QStringLiteral("فایل مورد نظر وجود ندارد:\r") + tempDir.filePath(processed);
+        return fail(QStringLiteral("فایل مورد نظر وجود ندارد:\r") + tempDir.filePath(processed));
       const QString pageFile =
           book.PageFileName(page.page_number.text(), page.row_duplicated.text());
       // A page file left under its name would otherwise be archived instead of this page.
       QString error;
       if (!changes.RenamePage(processed, pageFile, &error))
-        return kBookFailed + QLatin1Char('\r') + error;
+        return fail(kBookFailed + QLatin1Char('\r') + error);
       prompts.Progress(i + 1, total);
       if (!m_dm.CreatePage(book.code, page))
-        return kBookFailed;
+        return fail(kBookFailed);
     }
 
     QString error;
     if (!changes.MoveFolder(&error))
-      return QFileInfo::exists(temp)
-                 ? QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!")
-                 : kBookFailed + QLatin1Char('\r') + error;
+      return fail(QFileInfo::exists(temp)
+                      ? QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!")
+                      : kBookFailed + QLatin1Char('\r') + error);
     // The document is read from this transaction's rows and written before the commit,
     // so that a book is never recorded without it.
     const QString document = book.DocumentFileName();
@@ -156,16 +162,16 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
     archived << document;
     TFixity(m_dm).StoreBook(book, archive, archived);
     if (!changes.SyncArchive(&error))
-      return kBookFailed + QLatin1Char('\r') + error;
+      return fail(kBookFailed + QLatin1Char('\r') + error);
     transaction.Commit();
     changes.Keep();
-    return {};
+    return true;
   };
 
   prompts.Progress(0, total);
   try {
-    const QString failure = record();
-    if (!failure.isEmpty()) {
+    QString failure;
+    if (!record(&failure)) {
       result.documentFile.clear();
       return tell(failure);
     }

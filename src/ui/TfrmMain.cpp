@@ -462,8 +462,9 @@ void TfrmMain::btnDeleteNotaryClick() {
                             "در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"),
                     true) != TDialogAnswer::Yes)
     return;
-  if (!m_dm.RemoveBook(b.key)) {
-    WarningDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + m_dm.lastError());
+  QString error;
+  if (!m_dm.RemoveBook(b.key, &error)) {
+    WarningDialog(QStringLiteral("امکان حذف این دفتر وجود ندارد!\r") + error);
     return;
   }
   QDir(b.key.FolderPath(m_ctx.office.save_path)).removeRecursively();

@@ -149,9 +149,9 @@ void TfrmNotaryList::btnAddNotaryClick() {
   // failed write) leaves the operator with the data typed.
   m_info.Store = [this](const TNotaryEntry &entry) {
     const TNotaryEntry e = entry.normalised();
-    return m_dm.CreateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)
-               ? QString()
-               : m_dm.lastError();
+    QString error;
+    m_dm.CreateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName, &error);
+    return error;
   };
   m_info.exec();
   m_info.Store = nullptr;
@@ -170,9 +170,9 @@ void TfrmNotaryList::BitBtn2Click() {
   m_info.SetCodeEditable(false);
   m_info.Store = [this](const TNotaryEntry &entry) {
     const TNotaryEntry e = entry.normalised();
-    return m_dm.UpdateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)
-               ? QString()
-               : m_dm.lastError();
+    QString error;
+    m_dm.UpdateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName, &error);
+    return error;
   };
   m_info.exec();
   m_info.Store = nullptr;
@@ -191,8 +191,9 @@ void TfrmNotaryList::btnDeleteNotaryClick() {
                         QStringLiteral(" اطمینان دارید؟ "),
                     true) != TDialogAnswer::Yes)
     return;
-  if (!m_dm.RemoveNotary(code)) {
-    WarningDialog(m_dm.lastError());
+  QString error;
+  if (!m_dm.RemoveNotary(code, &error)) {
+    WarningDialog(error);
     return;
   }
   CloseList();

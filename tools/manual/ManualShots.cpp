@@ -295,9 +295,11 @@ void ShootAll(const QDir &out, const QString &dataFolder) {
 
   TSampleOffice office;
   office.archive = QDir(dataFolder).filePath(QStringLiteral("archive"));
-  Require(dm.CreateNotary(office.code, office.nin, office.person, office.archive, office.bookCount,
-                          office.name),
-          QStringLiteral("cannot record the office: ") + dm.lastError());
+  QString officeError;
+  const bool officeRecorded =
+      dm.CreateNotary(office.code, office.nin, office.person, office.archive, office.bookCount,
+                      office.name, &officeError);
+  Require(officeRecorded, QStringLiteral("cannot record the office: ") + officeError);
   const QDir photos(QDir(dataFolder).filePath(QStringLiteral("photos")));
   QString error;
   Require(RecordSampleBook(dm, office, QStringLiteral("0044"),
