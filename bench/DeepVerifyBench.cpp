@@ -130,10 +130,11 @@ QStringList WritePackages(TdmNotary &dm, const QString &archive, const QString &
     const QString book = QStringLiteral("%1").arg(firstBook + p, 4, 10, QLatin1Char('0'));
     const QString bookFolder = archive + QStringLiteral("/00123/") + book + "N";
     QDir().mkpath(bookFolder);
-    dm.CreateBook(kCode, book, "N", "", kImportDate, shape.pages, 0, shape.pages - 1, false, {});
+    dm.CreateBook({kCode, book, "N", ""}, kImportDate, shape.pages, 0, shape.pages - 1, false, {});
     TZipArchive zip;
     const QString zipFile = folder + QLatin1Char('/') + kCode + book + QStringLiteral("N.zip");
-    zip.Open(zipFile, TZipArchive::Mode::Create, PackagePassword(packageKey, "N", book, kCode));
+    zip.Open(zipFile, TZipArchive::Mode::Create,
+             PackagePassword(packageKey, TBookKey{kCode, book, "N", {}}));
     for (int i = 0; i < shape.pages; ++i) {
       const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
       const QByteArray page =
@@ -151,7 +152,7 @@ QStringList WritePackages(TdmNotary &dm, const QString &archive, const QString &
       bi.status = 1;
       dm.CreatePage(kCode, bi);
     }
-    WriteBookInfoDocument(dm, bookFolder, kCode, book, "N", "");
+    WriteBookInfoDocument(dm, bookFolder, {kCode, book, "N", ""});
     zip.AddFile(kCode + book + QStringLiteral("N.bookinfo"),
                 bookFolder + QLatin1Char('/') + kCode + book + QStringLiteral("N.bookinfo"));
     zip.Close();

@@ -3,11 +3,11 @@
 // hashing on one thread for reference. Files are hashed from the page cache in
 // every run: the first reading of the book warms it for all three.
 #include "BenchSupport.h"
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
+#include "core/BookKey.h"
 #include "core/FileDigest.h"
 #include "core/Keys.h"
 
@@ -56,7 +56,7 @@ int main(int argc, char *argv[]) {
   QTemporaryDir dir;
   const QString code = QStringLiteral("00123");
   const QString archive = dir.filePath(QStringLiteral("archive"));
-  const QString folder = BookFolderPath(archive, code, "0045", "N", "");
+  const QString folder = TBookKey{code, "0045", "N", ""}.FolderPath(archive);
   QDir().mkpath(folder);
 
   TdmNotary dm{TKeys::Defaults()};
@@ -65,7 +65,7 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   dm.CreateNotary(code, "0012345679", QStringLiteral("p"), archive, 1, QStringLiteral("n"));
-  dm.CreateBook(code, "0045", "N", "", "14030101", kPages, 0, kPages - 1, false, {});
+  dm.CreateBook({code, "0045", "N", ""}, "14030101", kPages, 0, kPages - 1, false, {});
 
   std::vector<QByteArray> distinct;
   for (int i = 0; i < kDistinctPages; ++i)
@@ -81,7 +81,7 @@ int main(int argc, char *argv[]) {
     bi.page_number.setText(row);
     bi.status = 1;
     dm.CreatePage(code, bi);
-    names << PageFileName(code, "0045", "N", row, "");
+    names << TBookKey{code, "0045", "N", {}}.PageFileName(row, "");
     paths << QDir(folder).filePath(names.last());
     // Every file differs: the page number follows the image's end marker.
     QByteArray content = distinct[static_cast<size_t>(i % kDistinctPages)];
@@ -91,7 +91,7 @@ int main(int argc, char *argv[]) {
     file.write(content);
     bytes += content.size();
   }
-  names << BookInfoFileName(code, "0045", "N", "");
+  names << TBookKey{code, "0045", "N", ""}.DocumentFileName();
   paths << QDir(folder).filePath(names.last());
   {
     QFile document(paths.last());

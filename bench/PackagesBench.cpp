@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
   }
   dm.CreateNotary(code, QStringLiteral("0012345679"), QStringLiteral("bench"),
                   dir.filePath("archive"), 1, QStringLiteral("bench"));
-  dm.CreateBook(code, "0045", "N", "", "14050101", kPages, 0, kPages - 1, false, {});
+  dm.CreateBook({code, "0045", "N", ""}, "14050101", kPages, 0, kPages - 1, false, {});
   qint64 bytes = 0;
   for (int i = 0; i < kPages; ++i) {
     const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
@@ -82,12 +82,12 @@ int main(int argc, char **argv) {
     bi.status = 1;
     dm.CreatePage(code, bi);
   }
-  WriteBookInfoDocument(dm, folder, code, "0045", "N", "");
+  WriteBookInfoDocument(dm, folder, {code, "0045", "N", ""});
   dm.CloseDatabase();
 
   TRC4 rc4;
   rc4.SetKey(TKeys::Defaults().PackageKey);
-  const QByteArray password = PackagePassword(rc4, "N", "0045", code);
+  const QByteArray password = PackagePassword(rc4, TBookKey{code, "0045", "N", {}});
   const QStringList sources = TPackageBuilder::PackageSources(folder);
   const QString ours = dir.filePath(QStringLiteral("ours"));
   const QString infozip = dir.filePath(QStringLiteral("infozip"));

@@ -20,7 +20,7 @@ const char kUsage[] =
 
 QJsonObject FindingJson(const TAuditFinding &finding) {
   return {{"office", finding.book.code},
-          {"book", finding.book.Name()},
+          {"book", finding.book.FolderName()},
           {"kind", finding.KindName()},
           {"file", finding.file},
           {"text", finding.Text()}};
@@ -53,10 +53,7 @@ int RunAudit(const TCliContext &ctx, const QStringList &args) {
   if (!OpenCatalogue(ctx, dm))
     return 1;
   if (!options.code.isEmpty()) {
-    bool found = false;
-    for (const TNotaryRow &row : dm.ListNotaries())
-      found = found || row.code == options.code;
-    if (!found) {
+    if (!dm.FindOffice(options.code)) {
       PrintError(QStringLiteral("office %1 is not in the catalogue").arg(options.code));
       return 1;
     }

@@ -51,16 +51,8 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
-  QString archiveFolder;
-  QString person;
-  bool found = false;
-  for (const TNotaryRow &row : dm.ListNotaries())
-    if (row.code == code) {
-      archiveFolder = row.save_path;
-      person = row.person_name;
-      found = true;
-    }
-  if (!found) {
+  const std::optional<TOffice> office = dm.FindOffice(code);
+  if (!office) {
     PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
     return 1;
   }
@@ -70,11 +62,11 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   QSet<QString> listed;
   int selected = 0;
   for (const TExportBookList &entry : list) {
-    const QString name = entry.book_no + entry.book_type + entry.book_duplicated;
+    const QString name = entry.key.FolderName();
     listed.insert(name.toUpper());
     const bool take = a.has("--all-unexported") || wanted.contains(name.toUpper());
     selected += take ? 1 : 0;
-    books.append({take, entry.code, entry.book_no, entry.book_type, entry.book_duplicated});
+    books.append({take, entry.key});
   }
   for (const QString &book : wanted)
     if (!listed.contains(book)) {
@@ -91,7 +83,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
 
-  TPackageBuilder builder(archiveFolder, code, target, ctx.keys);
+  TPackageBuilder builder(office->save_path, target, ctx.keys);
   // A package already delivered is replaced only on request; nothing is built otherwise.
   const QStringList existing = builder.ExistingPackages(books);
   if (!existing.isEmpty() && !a.has("--overwrite")) {
@@ -103,14 +95,14 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
 
-  PrintLine(ExportDeclaration(person, code));
+  PrintLine(ExportDeclaration(office->person_name, code));
   TRunFeedback feedback;
   feedback.log = PrintLine;
-  builder.SetFileCheck(FixityFileCheck(dm, archiveFolder));
+  builder.SetFileCheck(FixityFileCheck(dm, office->save_path));
   const TExportResult result = builder.Run(
       books,
       [&dm](const TExportBook &b, const QString &file) {
-        return dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
+        return dm.UpdateExportedFlag(b.key, file);
       },
       feedback);
   const QString summary = ExportSummary(result);

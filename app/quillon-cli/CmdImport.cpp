@@ -100,9 +100,25 @@ QJsonArray ReportRepeats(const TPageList &pages, const QString &tempFolder, bool
   return pairs;
 }
 
-} // namespace
+struct TImportOptions {
+  QString code;
+  QString book; // as typed
+  QString type;
+  QString duplicate; // "M" or empty
+  QString folder;    // absolute
+  TMissedRows missedRows;
+  int textPosition = 0;
+  QString sort;     // name, digits or date
+  QString leftover; // delete, overwrite or empty
+  bool firstPageIsZero = true;
+  bool doubleSided = false;
+  bool headConfirms = false;
+  bool json = false;
+};
 
-int RunImport(const TCliContext &ctx, const QStringList &args) {
+// 0 when the arguments make a usable import; else the usage error, printed, and its
+// exit code.
+int ParseImportOptions(const QStringList &args, TImportOptions &o) {
   const CliArgs a = CliArgs::Parse(
       args,
       {"--office", "--book", "--type", "--folder", "--missed", "--text-position", "--sort",
@@ -116,128 +132,163 @@ int RunImport(const TCliContext &ctx, const QStringList &args) {
   if (!a.positional.isEmpty())
     return UsageError(QStringLiteral("unexpected argument: %1").arg(a.positional.first()));
   QString codeRefusal;
-  const QString code = a.officeCode("--office", &codeRefusal);
+  o.code = a.officeCode("--office", &codeRefusal);
   if (!codeRefusal.isEmpty())
     return UsageError(codeRefusal);
-  TMissedRows missedRows;
-  if (!ParseMissedRows(a.value("--missed"), missedRows))
+  if (!ParseMissedRows(a.value("--missed"), o.missedRows))
     return UsageError(QStringLiteral("--missed takes row numbers above 0, separated by commas"));
   const QString position = a.has("--text-position") ? a.value("--text-position") : "0";
   if (position != "0" && position != "1" && position != "2")
     return UsageError(QStringLiteral("--text-position takes 0, 1 or 2"));
-  const QString sort = a.has("--sort") ? a.value("--sort") : QStringLiteral("name");
-  if (sort != "name" && sort != "digits" && sort != "date")
+  o.textPosition = position.toInt();
+  o.sort = a.has("--sort") ? a.value("--sort") : QStringLiteral("name");
+  if (o.sort != "name" && o.sort != "digits" && o.sort != "date")
     return UsageError(QStringLiteral("--sort takes name, digits or date"));
-  const QString leftover = a.value("--leftover");
-  if (a.has("--leftover") && leftover != "delete" && leftover != "overwrite")
+  o.leftover = a.value("--leftover");
+  if (a.has("--leftover") && o.leftover != "delete" && o.leftover != "overwrite")
     return UsageError(QStringLiteral("--leftover takes delete or overwrite"));
+  o.book = a.value("--book");
+  o.type = a.value("--type");
+  o.duplicate = a.has("--duplicate") ? QStringLiteral("M") : QString();
+  o.folder = QDir::current().absoluteFilePath(a.value("--folder").trimmed());
+  o.firstPageIsZero = !a.has("--no-seal-page");
+  o.doubleSided = a.has("--double-sided");
+  o.headConfirms = a.has("--head-confirms");
+  o.json = a.has("--json");
+  return 0;
+}
 
-  const bool json = a.has("--json");
-  TImportReport report;
-  report.office = code;
-  report.book_number = a.value("--book");
-  report.book_type = a.value("--type");
-  report.book_duplicated = a.has("--duplicate") ? QStringLiteral("M") : QString();
-  const auto finish = [&](int exitCode, const QString &message = QString()) {
+// One import: the JSON answer is filled as the run goes and printed when it ends.
+class TImportRun {
+public:
+  TImportRun(const TCliContext &ctx, const TImportOptions &options)
+      : m_ctx(ctx), m_o(options), m_prompts(options.leftover) {
+    m_report.office = options.code;
+    m_report.book_number = options.book;
+    m_report.book_type = options.type;
+    m_report.book_duplicated = options.duplicate;
+  }
+
+  int Run() {
+    const QString refusal = TBookImport::KeyRefusal(m_o.book, m_o.type);
+    if (!refusal.isEmpty())
+      return Fail(Lines(refusal));
+    const TBookKey key{m_o.code, TBookImport::NormalizeBookNumber(m_o.book), m_o.type,
+                       m_o.duplicate};
+    m_report.book_number = key.number;
+    TdmNotary dm(m_ctx.keys);
+    if (!OpenCatalogue(m_ctx, dm))
+      return Finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
+    const std::optional<TOffice> office = dm.FindOffice(m_o.code);
+    if (!office)
+      return Fail(QStringLiteral("office %1 is not in the catalogue").arg(m_o.code));
+    TPageList pages;
+    QString failure;
+    if (!Process(dm, *office, key, pages, &failure))
+      return Fail(failure);
+    return Record(dm, *office, pages);
+  }
+
+private:
+  int Finish(int exitCode, const QString &message = QString()) {
     if (!message.isEmpty())
-      report.message = message;
-    if (json)
-      PrintJson(report.ToJson(exitCode));
+      m_report.message = message;
+    if (m_o.json)
+      PrintJson(m_report.ToJson(exitCode));
     return exitCode;
-  };
-
-  const QString refusal = TBookImport::KeyRefusal(a.value("--book"), a.value("--type"));
-  if (!refusal.isEmpty()) {
-    PrintError(Lines(refusal));
-    return finish(1, Lines(refusal));
   }
-  const TBookKey key{TBookImport::NormalizeBookNumber(a.value("--book")), a.value("--type"),
-                     a.has("--duplicate") ? QStringLiteral("M") : QString()};
 
-  report.book_number = key.book_no;
-  TdmNotary dm(ctx.keys);
-  if (!OpenCatalogue(ctx, dm))
-    return finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
-  TImportOffice office;
-  QString person;
-  for (const TNotaryRow &row : dm.ListNotaries())
-    if (row.code == code) {
-      office = {row.code, row.save_path, row.nin};
-      person = row.person_name;
+  int Fail(const QString &message) {
+    PrintError(message);
+    return Finish(1, message);
+  }
+
+  // Scans the folder, sorts and numbers the pages and processes them into the book's
+  // temporary folder; false with the reason in *failure.
+  bool Process(TdmNotary &dm, const TOffice &office, const TBookKey &key, TPageList &pages,
+               QString *failure) {
+    TBookImport import(dm, office);
+    TScanResult scan;
+    if (!import.ScanFolder(m_o.folder, key, m_o.firstPageIsZero, m_o.doubleSided, m_o.missedRows,
+                           m_prompts, scan)) {
+      *failure = Lines(m_prompts.messages.join(QLatin1Char('\n')));
+      return false;
     }
-  if (office.code.isEmpty()) {
-    PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
-    return finish(1, QStringLiteral("office %1 is not in the catalogue").arg(code));
-  }
+    // The folder lists its files in no useful order; the dialog's operator sorts by hand.
+    // The camera dates are known only once the pages are processed, so a sort by date
+    // comes afterwards, as in the dialog; until then the pages go by name.
+    if (m_o.sort == "digits")
+      SortPagesByDigitPart(scan.pages);
+    else
+      SortPagesByName(scan.pages);
+    RenumberPages(scan.pages, m_o.missedRows, m_o.firstPageIsZero, m_o.doubleSided);
+    if (scan.cameraWarning)
+      PrintError(scan.warningCaption);
 
-  TBookImport import(dm, office);
-  TCliPrompts prompts(leftover);
-  const bool firstPageIsZero = !a.has("--no-seal-page");
-  const bool doubleSided = a.has("--double-sided");
-  TScanResult scan;
-  const QString folder = QDir::current().absoluteFilePath(a.value("--folder").trimmed());
-  if (!import.ScanFolder(folder, key, firstPageIsZero, doubleSided, missedRows, prompts, scan)) {
-    PrintError(Lines(prompts.messages.join(QLatin1Char('\n'))));
-    return finish(1, Lines(prompts.messages.join(QLatin1Char('\n'))));
-  }
-  // The folder lists its files in no useful order; the dialog's operator sorts by hand.
-  // The camera dates are known only once the pages are processed, so a sort by date
-  // comes afterwards, as in the dialog; until then the pages go by name.
-  if (sort == "digits")
-    SortPagesByDigitPart(scan.pages);
-  else
-    SortPagesByName(scan.pages);
-  RenumberPages(scan.pages, missedRows, firstPageIsZero, doubleSided);
-  if (scan.cameraWarning)
-    PrintError(scan.warningCaption);
-
-  TPageList pages = scan.pages;
-  QString batchError;
-  if (!import.ProcessPages(pages, ctx.paths.APP_PATH, position.toInt(), &batchError)) {
-    PrintError(Lines(batchError));
-    return finish(1, Lines(batchError));
-  }
-  if (sort == "date") {
-    SortPagesByDate(pages);
-    RenumberPages(pages, missedRows, firstPageIsZero, doubleSided);
-  }
-  report.processed = true;
-  report.pages = pages;
-  if (!json)
-    PrintSummary(pages);
-  report.repeats = ReportRepeats(pages, import.TempFolder(key), !json);
-
-  const QString recordRefusal = TBookRecorder::RecordRefusal(pages);
-  if (!recordRefusal.isEmpty()) {
-    PrintError(Lines(recordRefusal));
-    for (const TBookInfo &page : pages) {
-      const QStringList reasons = PageBlockingReasons(page);
-      if (!reasons.isEmpty())
-        PrintError(PageRowLabel(page) + QLatin1Char('\t') + page.file_name.text() +
-                   QLatin1Char('\t') + reasons.join(QLatin1Char('+')));
+    pages = scan.pages;
+    QString batchError;
+    if (!import.ProcessPages(pages, m_ctx.paths.APP_PATH, m_o.textPosition, &batchError)) {
+      *failure = Lines(batchError);
+      return false;
     }
-    return finish(1, Lines(recordRefusal));
-  }
-  if (!a.has("--head-confirms")) {
-    const QString notRecorded =
-        QStringLiteral("not recorded: the head of office confirms with --head-confirms");
-    if (!json)
-      PrintLine(notRecorded);
-    return finish(0, notRecorded);
+    if (m_o.sort == "date") {
+      SortPagesByDate(pages);
+      RenumberPages(pages, m_o.missedRows, m_o.firstPageIsZero, m_o.doubleSided);
+    }
+    m_report.processed = true;
+    m_report.pages = pages;
+    if (!m_o.json)
+      PrintSummary(pages);
+    m_report.repeats = ReportRepeats(pages, key.TempFolderPath(office.save_path), !m_o.json);
+    return true;
   }
 
-  if (!json)
-    PrintLine(HeadStatement(person, code));
-  const TRecordResult result = TBookRecorder(dm, office).Record(pages, missedRows, prompts);
-  if (!result.ok) {
-    PrintError(Lines(result.message));
-    return finish(1, Lines(result.message));
+  // Records the processed pages once nothing refuses them and the head of office confirms.
+  int Record(TdmNotary &dm, const TOffice &office, const TPageList &pages) {
+    const QString recordRefusal = TBookRecorder::RecordRefusal(pages);
+    if (!recordRefusal.isEmpty()) {
+      PrintError(Lines(recordRefusal));
+      for (const TBookInfo &page : pages) {
+        const QStringList reasons = PageBlockingReasons(page);
+        if (!reasons.isEmpty())
+          PrintError(PageRowLabel(page) + QLatin1Char('\t') + page.file_name.text() +
+                     QLatin1Char('\t') + reasons.join(QLatin1Char('+')));
+      }
+      return Finish(1, Lines(recordRefusal));
+    }
+    if (!m_o.headConfirms) {
+      const QString notRecorded =
+          QStringLiteral("not recorded: the head of office confirms with --head-confirms");
+      if (!m_o.json)
+        PrintLine(notRecorded);
+      return Finish(0, notRecorded);
+    }
+
+    if (!m_o.json)
+      PrintLine(HeadStatement(office.person_name, m_o.code));
+    const TRecordResult result = TBookRecorder(dm, office).Record(pages, m_o.missedRows, m_prompts);
+    if (!result.ok)
+      return Fail(Lines(result.message));
+    m_report.recorded = true;
+    m_report.archive_folder = result.archiveFolder;
+    if (!m_o.json) {
+      PrintLine(Lines(result.message));
+      PrintLine(result.archiveFolder);
+    }
+    return Finish(0, Lines(result.message));
   }
-  report.recorded = true;
-  report.archive_folder = result.archiveFolder;
-  if (!json) {
-    PrintLine(Lines(result.message));
-    PrintLine(result.archiveFolder);
-  }
-  return finish(0, Lines(result.message));
+
+  const TCliContext &m_ctx;
+  const TImportOptions &m_o;
+  TCliPrompts m_prompts;
+  TImportReport m_report;
+};
+
+} // namespace
+
+int RunImport(const TCliContext &ctx, const QStringList &args) {
+  TImportOptions options;
+  if (const int usage = ParseImportOptions(args, options))
+    return usage;
+  return TImportRun(ctx, options).Run();
 }

@@ -11,7 +11,7 @@ int List(const TCliContext &ctx) {
   if (!OpenCatalogue(ctx, dm))
     return 1;
   PrintLine(QStringLiteral("code\tname\tnin\tperson\tbooks\tfolder"));
-  for (const TNotaryRow &row : dm.ListNotaries())
+  for (const TOffice &row : dm.ListNotaries())
     PrintLine(QStringList{row.code, row.notary_name, row.nin, row.person_name,
                           QString::number(row.book_count), row.save_path}
                   .join(QLatin1Char('\t')));
@@ -58,8 +58,9 @@ int Add(const TCliContext &ctx, const QStringList &args) {
   if (!OpenCatalogue(ctx, dm))
     return 1;
   const TNotaryEntry n = entry.normalised();
-  if (!dm.CreateNotary(n.code, n.nin, n.person, n.folder, n.bookCount(), n.notaryName)) {
-    PrintError(dm.lastError());
+  QString error;
+  if (!dm.CreateNotary(n.code, n.nin, n.person, n.folder, n.bookCount(), n.notaryName, &error)) {
+    PrintError(error);
     return 1;
   }
   PrintLine(n.code);

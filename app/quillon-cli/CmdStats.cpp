@@ -13,9 +13,9 @@
 namespace {
 QJsonObject BookJson(const TExportBookList &book) {
   QJsonObject object;
-  object[QStringLiteral("book_no")] = book.book_no;
-  object[QStringLiteral("book_type")] = book.book_type;
-  object[QStringLiteral("book_duplicated")] = book.book_duplicated;
+  object[QStringLiteral("book_no")] = book.key.number;
+  object[QStringLiteral("book_type")] = book.key.type;
+  object[QStringLiteral("book_duplicated")] = book.key.duplicate;
   object[QStringLiteral("page_count")] = book.page_count;
   object[QStringLiteral("miss_count")] = book.miss_count;
   object[QStringLiteral("good_count")] = book.good_count;
@@ -42,9 +42,7 @@ int RunStats(const TCliContext &ctx, const QStringList &args) {
   TdmNotary dm(ctx.keys);
   if (!OpenCatalogue(ctx, dm))
     return 1;
-  const QVector<TNotaryRow> offices = dm.ListNotaries();
-  if (std::none_of(offices.begin(), offices.end(),
-                   [&](const TNotaryRow &row) { return row.code == code; })) {
+  if (!dm.FindOffice(code)) {
     PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
     return 1;
   }

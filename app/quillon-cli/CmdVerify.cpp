@@ -45,13 +45,13 @@ void PrintReport(const TQcReport &report, const TVerifyResult &result) {
 }
 QJsonObject RowJson(const TQC &row) {
   QJsonObject object;
-  object[QStringLiteral("notary_code")] = row.notary_code;
+  object[QStringLiteral("notary_code")] = row.key.code;
   object[QStringLiteral("notary_name")] = row.notary_name;
   object[QStringLiteral("person_name")] = row.person_name;
   object[QStringLiteral("nin")] = row.nin;
-  object[QStringLiteral("book_no")] = row.book_no;
-  object[QStringLiteral("book_type")] = row.book_type;
-  object[QStringLiteral("book_duplicated")] = row.book_duplicated;
+  object[QStringLiteral("book_no")] = row.key.number;
+  object[QStringLiteral("book_type")] = row.key.type;
+  object[QStringLiteral("book_duplicated")] = row.key.duplicate;
   object[QStringLiteral("row_count")] = row.row_count;
   object[QStringLiteral("good_count")] = row.good_count;
   object[QStringLiteral("notbad_count")] = row.notbad_count;

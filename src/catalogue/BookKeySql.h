@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/SqlStatement.h"
+#include "core/BookKey.h"
 
 #include <QString>
 
@@ -8,12 +9,11 @@
 #define QUILLON_BOOK_WHERE                                                                         \
   " where notary_code = ? and book_number = ? and book_type = ? and book_duplicated = ?"
 
-inline void BindBookKey(SqlStatement &q, int first, const QString &code, const QString &book_no,
-                        const QString &book_type, const QString &book_duplicated) {
+inline void BindBookKey(SqlStatement &q, int first, const TBookKey &book) {
   // A null QString binds as empty text, never as NULL, so an ordinary book's
   // empty duplicate mark is stored and matched the same way.
-  q.bind(first, code)
-      .bind(first + 1, book_no)
-      .bind(first + 2, book_type)
-      .bind(first + 3, book_duplicated);
+  q.bind(first, book.code)
+      .bind(first + 1, book.number)
+      .bind(first + 2, book.type)
+      .bind(first + 3, book.duplicate);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BookKey.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,10 +12,7 @@
 
 // One BOOKLET row.
 struct TBookRow {
-  QString notary_code;
-  QString book_number;
-  QString book_type;
-  QString book_duplicated;
+  TBookKey key; // notary_code, book_number, book_type, book_duplicated
   int32_t page_count = 0;
   int32_t first_page = 0;
   int32_t last_page = 0;
@@ -25,7 +24,7 @@ struct TBookRow {
   QString extra_f2;
 
   // The book grid's type column: the type letter followed by the duplicate mark.
-  QString book_tp() const { return book_type + book_duplicated; }
+  QString book_tp() const { return key.type + key.duplicate; }
 };
 
 // One BOOKLET_PAGE row. Numbers without a value read as 0, texts as empty.
@@ -58,16 +57,17 @@ struct TPageRow {
   int32_t blur_status = 0;
   QString extra_f1;
   QString extra_f2;
+
+  TPageKey Key() const {
+    return {{notary_code, book_number, book_type, book_duplicated}, page_number, row_duplicated};
+  }
 };
 
 // One entry of the export book list.
 struct TExportBookList {
   int32_t selected = 0; // marked by the export dialog
   bool exported = false;
-  QString code;
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
+  TBookKey key;
   int32_t page_count = 0;
   int32_t miss_count = 0;
   int32_t good_count = 0;

@@ -16,7 +16,7 @@ QVector<QStringList> DashboardRows(const TExportList &books) {
   QVector<QStringList> rows;
   int number = 0;
   for (const TExportBookList &b : books)
-    rows.append({QString::number(++number), b.book_no, b.book_type, QString::number(b.page_count),
+    rows.append({QString::number(++number), b.key.number, b.key.type, QString::number(b.page_count),
                  QString::number(b.miss_count), QString::number(b.good_count),
                  QString::number(b.notbad_count), QString::number(b.bad_count),
                  b.exported ? QStringLiteral("1") : QStringLiteral("0")});

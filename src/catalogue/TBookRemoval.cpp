@@ -40,16 +40,15 @@ bool RemoveAll(const QString &path) {
 TBookRemoval::TBookRemoval(TdmNotary &dm, QString officeFolder)
     : m_dm(dm), m_officeFolder(std::move(officeFolder)) {}
 
-QString TBookRemoval::Question(const TArchiveBook &book) {
-  return QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + book.Name() +
+QString TBookRemoval::Question(const TBookKey &book) {
+  return QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + book.FolderName() +
          QStringLiteral("\r") +
          QStringLiteral("در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!");
 }
 
-TRemovalResult TBookRemoval::Remove(const TArchiveBook &book) {
+TRemovalResult TBookRemoval::Remove(const TBookKey &book) {
   TRemovalResult result;
-  const QString folder =
-      BookFolderPath(m_officeFolder, book.code, book.book_no, book.book_type, book.book_duplicated);
+  const QString folder = book.FolderPath(m_officeFolder);
   QString aside;
   try {
     // Declared first, so that it puts the folder back after the transaction is rolled back.
@@ -71,8 +70,9 @@ TRemovalResult TBookRemoval::Remove(const TArchiveBook &book) {
       }
     }
     TTransactionScope transaction(m_dm);
-    if (!m_dm.RemoveBook(book.code, book.book_no, book.book_type, book.book_duplicated)) {
-      result.message = kRefused + QLatin1Char('\r') + m_dm.lastError();
+    QString error;
+    if (!m_dm.RemoveBook(book, &error)) {
+      result.message = kRefused + QLatin1Char('\r') + error;
       return result;
     }
     transaction.Commit();

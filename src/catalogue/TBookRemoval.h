@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/TFixity.h"
+#include "core/BookKey.h"
 
 #include <QString>
 
@@ -25,9 +25,9 @@ public:
   TBookRemoval(TdmNotary &dm, QString officeFolder);
 
   // The question asked before a book is deleted.
-  static QString Question(const TArchiveBook &book);
+  static QString Question(const TBookKey &book);
 
-  TRemovalResult Remove(const TArchiveBook &book);
+  TRemovalResult Remove(const TBookKey &book);
 
 private:
   TdmNotary &m_dm;

@@ -37,10 +37,6 @@ CREATE UNIQUE INDEX IF NOT EXISTS auditIdx1 ON BOOKLET_AUDIT
   (notary_code, book_number, book_type, book_duplicated);
 )SQL";
 
-void Bind(SqlStatement &q, int first, const TArchiveBook &book) {
-  BindBookKey(q, first, book.code, book.book_no, book.book_type, book.book_duplicated);
-}
-
 QString Unreadable(const QString &path) {
   return QStringLiteral("فایل قابل خواندن نیست: ") + QDir::toNativeSeparators(path);
 }
@@ -58,24 +54,23 @@ void TFixity::CreateTables(sqlite3 *db) {
   }
 }
 
-QHash<QString, TFixityValue> TFixity::BookValues(const TArchiveBook &book) {
+QHash<QString, TFixityValue> TFixity::BookValues(const TBookKey &book) {
   SqlStatement q(m_dm.handle(),
                  "select file_name, file_size, sha256 from BOOKLET_FIXITY" QUILLON_BOOK_WHERE);
-  Bind(q, 1, book);
+  BindBookKey(q, 1, book);
   QHash<QString, TFixityValue> values;
   while (q.step())
     values.insert(q.text(0), {q.integer(1), q.text(2)});
   return values;
 }
 
-void TFixity::StoreBook(const TArchiveBook &book, const QString &folder,
-                        const QStringList &fileNames) {
+void TFixity::StoreBook(const TBookKey &book, const QString &folder, const QStringList &fileNames) {
   QStringList paths;
   for (const QString &name : fileNames)
     paths << QDir(folder).filePath(name);
   const std::vector<TFileDigest> digests = DigestFiles(paths);
   SqlStatement forget(m_dm.handle(), "delete from BOOKLET_FIXITY" QUILLON_BOOK_WHERE);
-  Bind(forget, 1, book);
+  BindBookKey(forget, 1, book);
   forget.exec();
   for (int i = 0; i < fileNames.size(); ++i) {
     const TFileDigest &digest = digests[static_cast<size_t>(i)];
@@ -85,12 +80,11 @@ void TFixity::StoreBook(const TArchiveBook &book, const QString &folder,
   }
 }
 
-void TFixity::StoreValue(const TArchiveBook &book, const QString &fileName,
-                         const TFileDigest &digest) {
+void TFixity::StoreValue(const TBookKey &book, const QString &fileName, const TFileDigest &digest) {
   Insert(book, fileName, digest, true);
 }
 
-bool TFixity::StoreMissingValue(const TArchiveBook &book, const QString &fileName,
+bool TFixity::StoreMissingValue(const TBookKey &book, const QString &fileName,
                                 const TFileDigest &digest) {
   return Insert(book, fileName, digest, false);
 }
@@ -99,33 +93,33 @@ bool TFixity::StoreMissingValue(const TArchiveBook &book, const QString &fileNam
   " into BOOKLET_FIXITY (notary_code, book_number, book_type, book_duplicated, file_name, "        \
   "file_size, sha256) values (?, ?, ?, ?, ?, ?, ?)"
 
-bool TFixity::Insert(const TArchiveBook &book, const QString &fileName, const TFileDigest &digest,
+bool TFixity::Insert(const TBookKey &book, const QString &fileName, const TFileDigest &digest,
                      bool replace) {
   if (!digest.read)
     throw QuillonError(Unreadable(fileName));
   SqlStatement q(m_dm.handle(), replace ? "insert or replace" QUILLON_FIXITY_INSERT
                                         : "insert or ignore" QUILLON_FIXITY_INSERT);
-  Bind(q, 1, book);
+  BindBookKey(q, 1, book);
   q.bind(5, fileName).bind(6, digest.size).bind(7, digest.sha256);
   q.exec();
   return sqlite3_changes(m_dm.handle()) > 0;
 }
 
-void TFixity::ForgetBook(const TArchiveBook &book) {
+void TFixity::ForgetBook(const TBookKey &book) {
   for (const char *sql : {"delete from BOOKLET_FIXITY" QUILLON_BOOK_WHERE,
                           "delete from BOOKLET_AUDIT" QUILLON_BOOK_WHERE}) {
     SqlStatement q(m_dm.handle(), sql);
-    Bind(q, 1, book);
+    BindBookKey(q, 1, book);
     q.exec();
   }
 }
 
-void TFixity::SetLastAudit(const TArchiveBook &book, const QString &auditDate, int failures,
+void TFixity::SetLastAudit(const TBookKey &book, const QString &auditDate, int failures,
                            int unchecked) {
   SqlStatement q(m_dm.handle(),
                  "insert or replace into BOOKLET_AUDIT (notary_code, book_number, book_type, "
                  "book_duplicated, audit_date, failures, unchecked) values (?, ?, ?, ?, ?, ?, ?)");
-  Bind(q, 1, book);
+  BindBookKey(q, 1, book);
   q.bind(5, auditDate).bind(6, failures).bind(7, unchecked);
   q.exec();
 }
@@ -136,6 +130,6 @@ QSet<QString> TFixity::BooksFailingLastAudit(const QString &code) {
   q.bind(1, code);
   QSet<QString> books;
   while (q.step())
-    books.insert(q.text(0) + q.text(1) + q.text(2));
+    books.insert(TBookKey{code, q.text(0), q.text(1), q.text(2)}.FolderName());
   return books;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BookKey.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -10,17 +12,6 @@
 class TdmNotary;
 struct sqlite3;
 struct TFileDigest;
-
-// One recorded book, by its catalogue key.
-struct TArchiveBook {
-  QString code;
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
-
-  // The book folder's name, as the book list and the command line write it.
-  QString Name() const { return book_no + book_type + book_duplicated; }
-};
 
 // The fixity value stored for one file of a book folder.
 struct TFixityValue {
@@ -41,31 +32,29 @@ public:
   static void CreateTables(sqlite3 *db);
 
   // The stored values of a book's files, by file name (relative to the book folder).
-  QHash<QString, TFixityValue> BookValues(const TArchiveBook &book);
+  QHash<QString, TFixityValue> BookValues(const TBookKey &book);
 
   // Reads the named files of folder (on every processor, each once) and makes
   // their values the book's only ones. Runs inside the caller's transaction;
   // throws QuillonError naming a file that cannot be read, or the engine's error.
-  void StoreBook(const TArchiveBook &book, const QString &folder, const QStringList &fileNames);
+  void StoreBook(const TBookKey &book, const QString &folder, const QStringList &fileNames);
   // Stores the value of one file, over an earlier one. Throws QuillonError.
-  void StoreValue(const TArchiveBook &book, const QString &fileName, const TFileDigest &digest);
+  void StoreValue(const TBookKey &book, const QString &fileName, const TFileDigest &digest);
   // Stores the value only when the file has none yet; true when it was stored.
-  bool StoreMissingValue(const TArchiveBook &book, const QString &fileName,
-                         const TFileDigest &digest);
+  bool StoreMissingValue(const TBookKey &book, const QString &fileName, const TFileDigest &digest);
   // Forgets the book's values and its last audit. Throws QuillonError.
-  void ForgetBook(const TArchiveBook &book);
+  void ForgetBook(const TBookKey &book);
 
   // The outcome of the book's last audit: failures counts the files missing,
   // changed or unexpected (and a missing folder or document).
-  void SetLastAudit(const TArchiveBook &book, const QString &auditDate, int failures,
-                    int unchecked);
-  // The books of the office whose files failed their last audit, by Name().
+  void SetLastAudit(const TBookKey &book, const QString &auditDate, int failures, int unchecked);
+  // The books of the office whose files failed their last audit, by their folder names.
   QSet<QString> BooksFailingLastAudit(const QString &code);
 
 private:
   // Stores the value; replace decides what happens to one already stored.
   // True when a row was written.
-  bool Insert(const TArchiveBook &book, const QString &fileName, const TFileDigest &digest,
+  bool Insert(const TBookKey &book, const QString &fileName, const TFileDigest &digest,
               bool replace);
 
   TdmNotary &m_dm;

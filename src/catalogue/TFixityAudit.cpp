@@ -1,6 +1,5 @@
 #include "catalogue/TFixityAudit.h"
 
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
 #include "core/FileDigest.h"
@@ -22,7 +21,7 @@ namespace {
 
 // What one book asks of the disk: the files to read and what was found without reading.
 struct TBookPlan {
-  TArchiveBook book;
+  TBookKey book;
   QString folder;
   QHash<QString, TFixityValue> stored;
   QStringList names; // files to read, relative to the folder
@@ -41,11 +40,10 @@ QStringList FilesUnder(const QString &folder) {
 }
 
 TBookPlan PlanBook(TdmNotary &dm, TFixity &fixity, const QString &officeFolder,
-                   const TArchiveBook &book) {
+                   const TBookKey &book) {
   TBookPlan plan;
   plan.book = book;
-  plan.folder =
-      BookFolderPath(officeFolder, book.code, book.book_no, book.book_type, book.book_duplicated);
+  plan.folder = book.FolderPath(officeFolder);
   plan.stored = fixity.BookValues(book);
   if (!QFileInfo(plan.folder).isDir()) {
     plan.findings.append(
@@ -59,12 +57,9 @@ TBookPlan PlanBook(TdmNotary &dm, TFixity &fixity, const QString &officeFolder,
     return plan;
   }
   QStringList expected;
-  for (const TPageRow &page :
-       dm.LoadBookPages(book.code, book.book_no, book.book_type, book.book_duplicated))
-    expected << PageFileName(book.code, book.book_no, book.book_type, page.page_number,
-                             page.row_duplicated);
-  const QString document =
-      BookInfoFileName(book.code, book.book_no, book.book_type, book.book_duplicated);
+  for (const TPageRow &page : dm.LoadBookPages(book))
+    expected << book.PageFileName(page.page_number, page.row_duplicated);
+  const QString document = book.DocumentFileName();
   expected << document;
 
   const QStringList onDisk = FilesUnder(plan.folder);
@@ -103,9 +98,9 @@ QVector<TAuditFinding> UnownedFolders(const QString &officeFolder, const QString
   return findings;
 }
 
-QString BookText(const TArchiveBook &book) {
-  return QStringLiteral(" دفتر ") + book.book_no + QStringLiteral(" از نوع ") + book.book_type +
-         book.book_duplicated + QStringLiteral(": ");
+QString BookText(const TBookKey &book) {
+  return QStringLiteral(" دفتر ") + book.number + QStringLiteral(" از نوع ") + book.type +
+         book.duplicate + QStringLiteral(": ");
 }
 
 } // namespace
@@ -183,14 +178,15 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
     std::vector<TBookPlan> plans;
     QStringList paths;
     QVector<TAuditFinding> unowned;
-    for (const TNotaryRow &office : m_dm.ListNotaries()) {
+    for (const TOffice &office : m_dm.ListNotaries()) {
       if (!options.code.isEmpty() && office.code != options.code)
         continue;
       QSet<QString> bookNames;
       for (const TBookRow &row : m_dm.LoadBook(office.code)) {
-        const TArchiveBook book{office.code, row.book_number, row.book_type, row.book_duplicated};
-        bookNames.insert(book.Name());
-        if (!options.book.isEmpty() && book.Name().compare(options.book, Qt::CaseInsensitive) != 0)
+        const TBookKey &book = row.key;
+        bookNames.insert(book.FolderName());
+        if (!options.book.isEmpty() &&
+            book.FolderName().compare(options.book, Qt::CaseInsensitive) != 0)
           continue;
         TBookPlan plan = PlanBook(m_dm, fixity, office.save_path, book);
         plan.firstJob = static_cast<int>(paths.size());
@@ -252,7 +248,7 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
 }
 
 TFixityAudit::TBookCheck TFixityAudit::CheckBook(const QString &officeFolder,
-                                                 const TArchiveBook &book) {
+                                                 const TBookKey &book) {
   TBookCheck check;
   TFixity fixity(m_dm);
   TBookPlan plan = PlanBook(m_dm, fixity, officeFolder, book);

@@ -23,7 +23,7 @@ enum class TFindingKind {
 };
 
 struct TAuditFinding {
-  TArchiveBook book; // only the office code for UnownedFolder
+  TBookKey book; // only the office code for UnownedFolder
   TFindingKind kind = TFindingKind::NoChecksum;
   // Relative to the book folder; the folder itself for MissingFolder, UnreadableFolder
   // and UnownedFolder.
@@ -80,7 +80,7 @@ public:
     bool checked = false;
     QVector<TAuditFinding> findings;
   };
-  TBookCheck CheckBook(const QString &officeFolder, const TArchiveBook &book);
+  TBookCheck CheckBook(const QString &officeFolder, const TBookKey &book);
 
 private:
   TdmNotary &m_dm;

@@ -192,9 +192,14 @@ QString NotaryExistsText(const QString &code) {
   return QStringLiteral("دفترخانه با کد %1 قبلاً تعریف شده است!").arg(code);
 }
 
-bool TdmNotary::Failed(const std::exception &e) {
+bool TdmNotary::Failed(const std::exception &e, QString *error) {
   const auto *own = dynamic_cast<const QuillonError *>(&e);
-  m_lastError = own ? own->message() : QString::fromUtf8(e.what());
+  return Refused(own ? own->message() : QString::fromUtf8(e.what()), error);
+}
+
+bool TdmNotary::Refused(const QString &reason, QString *error) {
+  if (error)
+    *error = reason;
   return false;
 }
 
@@ -205,13 +210,11 @@ bool TdmNotary::NotaryExists(const QString &code) {
 }
 
 bool TdmNotary::CreateNotary(const QString &code, const QString &nin, const QString &person,
-                             const QString &save_path, int cnt, const QString &notaryName) {
+                             const QString &save_path, int cnt, const QString &notaryName,
+                             QString *error) {
   try {
-    m_lastError.clear();
-    if (NotaryExists(code)) {
-      m_lastError = NotaryExistsText(code);
-      return false;
-    }
+    if (NotaryExists(code))
+      return Refused(NotaryExistsText(code), error);
     SqlStatement q(m_db, "insert into NOTARY (code, nin, person_name, book_count, save_path) "
                          "values (?, ?, ?, ?, ?)");
     q.bind(1, code).bind(2, nin).bind(3, person).bind(4, cnt).bind(
@@ -219,18 +222,16 @@ bool TdmNotary::CreateNotary(const QString &code, const QString &nin, const QStr
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
 bool TdmNotary::UpdateNotary(const QString &code, const QString &nin, const QString &person,
-                             const QString &save_path, int cnt, const QString &notaryName) {
+                             const QString &save_path, int cnt, const QString &notaryName,
+                             QString *error) {
   try {
-    m_lastError.clear();
-    if (!NotaryExists(code)) {
-      m_lastError = QStringLiteral("دفترخانه با کد %1 تعریف نشده است!").arg(code);
-      return false;
-    }
+    if (!NotaryExists(code))
+      return Refused(QStringLiteral("دفترخانه با کد %1 تعریف نشده است!").arg(code), error);
     SqlStatement q(m_db, "update NOTARY set nin = ?, person_name = ?, book_count = ?, "
                          "save_path = ? where code = ?");
     q.bind(1, nin)
@@ -241,19 +242,18 @@ bool TdmNotary::UpdateNotary(const QString &code, const QString &nin, const QStr
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
-bool TdmNotary::RemoveNotary(const QString &code) {
-  m_lastError.clear();
+bool TdmNotary::RemoveNotary(const QString &code, QString *error) {
   try {
     SqlStatement q(m_db, "delete from NOTARY where code = ?");
     q.bind(1, code);
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
@@ -269,7 +269,7 @@ int TdmNotary::NotaryCountWithoutName() {
   return count;
 }
 
-QVector<TNotaryRow> TdmNotary::ListNotaries() {
+QVector<TOffice> TdmNotary::ListNotaries() {
   SqlStatement q(
       m_db, "select code, nin, person_name, book_count, "
             "case instr(save_path, '$$$') when 0 then save_path "
@@ -277,9 +277,9 @@ QVector<TNotaryRow> TdmNotary::ListNotaries() {
             "case instr(save_path, '$$$') when 0 then '' "
             "else trim(substr(save_path, instr(save_path, '$$$') + 3, 255)) end as notary_name "
             "from notary");
-  QVector<TNotaryRow> rows;
+  QVector<TOffice> rows;
   while (q.step()) {
-    TNotaryRow row;
+    TOffice row;
     row.code = q.text(0);
     row.nin = q.text(1);
     row.person_name = q.text(2);
@@ -289,6 +289,13 @@ QVector<TNotaryRow> TdmNotary::ListNotaries() {
     rows.append(row);
   }
   return rows;
+}
+
+std::optional<TOffice> TdmNotary::FindOffice(const QString &code) {
+  for (const TOffice &office : ListNotaries())
+    if (office.code == code)
+      return office;
+  return std::nullopt;
 }
 
 int TdmNotary::BookCount(const QString &notaryCode) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "catalogue/BookRows.h"
-#include "catalogue/NotaryRow.h"
 #include "catalogue/TransactionScope.h"
 #include "core/Keys.h"
+#include "core/Office.h"
 #include "core/OsUtils.h"
 
 #include <QString>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -19,8 +20,8 @@ struct TBookInfo;
 struct TProcessResult;
 
 // The catalogue: one encrypted SQLCipher file, its connection and every
-// operation on it. Changing operations return false on any error and leave
-// its reason in lastError(); reading operations throw QuillonError.
+// operation on it. Changing operations return false on any error and write its
+// reason to *error when error is given; reading operations throw QuillonError.
 class TdmNotary {
 public:
   enum class Access {
@@ -43,59 +44,54 @@ public:
   bool OpenDatabase(const QString &fileName, Access access = Access::Shared);
   void CloseDatabase();
   bool IsOpen() const { return m_db != nullptr; }
+  // Why OpenDatabase failed.
   const QString &lastError() const { return m_lastError; }
   const QString &fileName() const { return m_fileName; }
   const TKeys &keys() const { return m_keys; }
 
   // Offices.
   bool CreateNotary(const QString &code, const QString &nin, const QString &person,
-                    const QString &save_path, int cnt, const QString &notaryName);
+                    const QString &save_path, int cnt, const QString &notaryName,
+                    QString *error = nullptr);
   bool UpdateNotary(const QString &code, const QString &nin, const QString &person,
-                    const QString &save_path, int cnt, const QString &notaryName);
-  bool RemoveNotary(const QString &code);
+                    const QString &save_path, int cnt, const QString &notaryName,
+                    QString *error = nullptr);
+  bool RemoveNotary(const QString &code, QString *error = nullptr);
   int NotaryCountWithoutName();
   // The office list, in the engine's natural order.
-  QVector<TNotaryRow> ListNotaries();
+  QVector<TOffice> ListNotaries();
+  // The office of code from the office list; nothing when it is not there.
+  std::optional<TOffice> FindOffice(const QString &code);
   // The number of books recorded for an office.
   int BookCount(const QString &notaryCode);
 
-  // Books and pages. A book is (code, book_no, book_type, book_duplicated); an
-  // empty duplicate mark is stored and matched as empty text.
-  bool BookExists(const QString &code, const QString &book_no, const QString &book_type,
-                  const QString &book_duplicated);
+  // Books and pages. An empty duplicate mark is stored and matched as empty text.
+  bool BookExists(const TBookKey &book);
   // False, writing nothing, when the book exists. missedRows: the book's rows
   // without an image, in the order typed. Without a transaction of the caller,
   // a failure part way leaves the rows already written.
-  bool CreateBook(const QString &code, const QString &book_no, const QString &book_type,
-                  const QString &book_duplicated, const QString &import_date, int32_t pgCount,
+  bool CreateBook(const TBookKey &book, const QString &import_date, int32_t pgCount,
                   int32_t pgFirst, int32_t pgLast, bool isDoubleSide,
-                  const std::vector<int32_t> &missedRows);
-  bool CreatePage(const QString &code, const TBookInfo &bi);
+                  const std::vector<int32_t> &missedRows, QString *error = nullptr);
+  bool CreatePage(const QString &code, const TBookInfo &bi, QString *error = nullptr);
   // Stores the measurements of a replacement image and the verdicts derived from
   // them, for the one row with this number and row duplicate mark.
-  bool UpdatePageInfo(const QString &code, const QString &book_no, const QString &book_type,
-                      const QString &book_duplicated, const QString &row_number,
-                      const QString &row_duplicated, const TProcessResult &pr);
+  bool UpdatePageInfo(const TPageKey &page, const TProcessResult &pr, QString *error = nullptr);
   // The book row, its missed rows, its pages and its stored values: in the caller's
   // transaction when one is open, else in one of its own.
-  bool RemoveBook(const QString &code, const QString &book_no, const QString &book_type,
-                  const QString &book_duplicated);
-  bool UpdateExportedFlag(const QString &code, const QString &book_no, const QString &book_type,
-                          const QString &book_duplicated, const QString &FileName);
+  bool RemoveBook(const TBookKey &book, QString *error = nullptr);
+  bool UpdateExportedFlag(const TBookKey &book, const QString &FileName, QString *error = nullptr);
 
   // The office's books, by book_number then book_type, as text.
   QVector<TBookRow> LoadBook(const QString &code);
   // The book's pages by page_number; rows of one number in the order written.
-  QVector<TPageRow> LoadBookPages(const QString &code, const QString &book_no,
-                                  const QString &book_type, const QString &book_duplicated);
+  QVector<TPageRow> LoadBookPages(const TBookKey &book);
   // Pages with quality_status 1, 2 and 3; other values count nowhere.
-  void GetBookStatus(const QString &code, const QString &book_no, const QString &book_type,
-                     const QString &book_duplicated, int32_t &good, int32_t &notbad, int32_t &bad);
+  void GetBookStatus(const TBookKey &book, int32_t &good, int32_t &notbad, int32_t &bad);
   // allBooks false lists only the books not exported yet.
   TExportList GetExportBookList(const QString &code, bool allBooks);
   // Every column of the book's rows in one table, in the order written.
-  TTableRows ReadBookTable(TBookTable table, const QString &code, const QString &book_no,
-                           const QString &book_type, const QString &book_duplicated);
+  TTableRows ReadBookTable(TBookTable table, const TBookKey &book);
 
   // A transaction spanning several operations, such as the recording of a new
   // book. Begin and Commit throw QuillonError; Rollback does nothing when no
@@ -119,7 +115,9 @@ private:
   void CreateCatalogueFile(const QString &fileName);
   void CreateSchema();
   // Keeps the reason of a failed changing operation; always false.
-  bool Failed(const std::exception &e);
+  // Writes e's message to *error when given; false.
+  static bool Failed(const std::exception &e, QString *error);
+  static bool Refused(const QString &reason, QString *error);
   bool NotaryExists(const QString &code);
 
   const TKeys m_keys;

@@ -12,71 +12,62 @@ QString Today() {
   return SolarDateText(QDate::currentDate(), QString(), true);
 }
 
-void RunForBook(sqlite3 *db, const char *sql, const QString &code, const QString &book_no,
-                const QString &book_type, const QString &book_duplicated) {
+void RunForBook(sqlite3 *db, const char *sql, const TBookKey &book) {
   SqlStatement q(db, sql);
-  BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
+  BindBookKey(q, 1, book);
   q.exec();
 }
 } // namespace
 
-bool TdmNotary::BookExists(const QString &code, const QString &book_no, const QString &book_type,
-                           const QString &book_duplicated) {
+bool TdmNotary::BookExists(const TBookKey &book) {
   try {
     SqlStatement q(m_db, "select 1 from BOOKLET" QUILLON_BOOK_WHERE);
-    BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
+    BindBookKey(q, 1, book);
     return q.step();
   } catch (const std::exception &) {
     return false;
   }
 }
 
-bool TdmNotary::CreateBook(const QString &code, const QString &book_no, const QString &book_type,
-                           const QString &book_duplicated, const QString &import_date,
-                           int32_t pgCount, int32_t pgFirst, int32_t pgLast, bool isDoubleSide,
-                           const std::vector<int32_t> &missedRows) {
+bool TdmNotary::CreateBook(const TBookKey &book, const QString &import_date, int32_t pgCount,
+                           int32_t pgFirst, int32_t pgLast, bool isDoubleSide,
+                           const std::vector<int32_t> &missedRows, QString *error) {
   try {
     {
       SqlStatement q(m_db, "select 1 from BOOKLET" QUILLON_BOOK_WHERE);
-      BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
-      if (q.step()) {
-        m_lastError = QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!");
-        return false;
-      }
+      BindBookKey(q, 1, book);
+      if (q.step())
+        return Refused(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!"), error);
     }
-    SqlStatement book(m_db, "insert into BOOKLET (notary_code, book_number, book_type, "
-                            "book_duplicated, page_count, first_page, last_page, import_date, "
-                            "exported, export_file, export_date, extra_f1, extra_f2) "
-                            "values (?, ?, ?, ?, ?, ?, ?, ?, 0, '', '', ?, '')");
-    BindBookKey(book, 1, code, book_no, book_type, book_duplicated);
-    book.bind(5, pgCount).bind(6, pgFirst).bind(7, pgLast).bind(8, import_date);
-    book.bind(9, isDoubleSide ? QStringLiteral("DoubleSide") : QString());
-    book.exec();
+    SqlStatement row(m_db, "insert into BOOKLET (notary_code, book_number, book_type, "
+                           "book_duplicated, page_count, first_page, last_page, import_date, "
+                           "exported, export_file, export_date, extra_f1, extra_f2) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?, 0, '', '', ?, '')");
+    BindBookKey(row, 1, book);
+    row.bind(5, pgCount).bind(6, pgFirst).bind(7, pgLast).bind(8, import_date);
+    row.bind(9, isDoubleSide ? QStringLiteral("DoubleSide") : QString());
+    row.exec();
 
     SqlStatement missed(m_db, "insert into BOOKLET_MISSED_ROWS (notary_code, book_type, "
                               "book_duplicated, book_number, page_number) values (?, ?, ?, ?, ?)");
     for (const int32_t row : missedRows) {
       missed.reset();
-      missed.bind(1, code).bind(2, book_type).bind(3, book_duplicated).bind(4, book_no);
+      missed.bind(1, book.code).bind(2, book.type).bind(3, book.duplicate).bind(4, book.number);
       missed.bind(5, row);
       missed.exec();
     }
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
-bool TdmNotary::RemoveBook(const QString &code, const QString &book_no, const QString &book_type,
-                           const QString &book_duplicated) {
+bool TdmNotary::RemoveBook(const TBookKey &book, QString *error) {
   const auto remove = [&] {
-    RunForBook(m_db, "delete from BOOKLET" QUILLON_BOOK_WHERE, code, book_no, book_type,
-               book_duplicated);
-    RunForBook(m_db, "delete from BOOKLET_MISSED_ROWS" QUILLON_BOOK_WHERE, code, book_no, book_type,
-               book_duplicated);
-    RunForBook(m_db, "delete from BOOKLET_PAGE" QUILLON_BOOK_WHERE, code, book_no, book_type,
-               book_duplicated);
-    TFixity(*this).ForgetBook({code, book_no, book_type, book_duplicated});
+    RunForBook(m_db, "delete from BOOKLET" QUILLON_BOOK_WHERE, book);
+    RunForBook(m_db, "delete from BOOKLET_MISSED_ROWS" QUILLON_BOOK_WHERE, book);
+    RunForBook(m_db, "delete from BOOKLET_PAGE" QUILLON_BOOK_WHERE, book);
+    TFixity(*this).ForgetBook(book);
   };
   try {
     // Inside the caller's transaction the rows go, or stay, with the rest of it.
@@ -86,23 +77,21 @@ bool TdmNotary::RemoveBook(const QString &code, const QString &book_no, const QS
       InTransaction(remove);
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
-bool TdmNotary::UpdateExportedFlag(const QString &code, const QString &book_no,
-                                   const QString &book_type, const QString &book_duplicated,
-                                   const QString &FileName) {
+bool TdmNotary::UpdateExportedFlag(const TBookKey &book, const QString &FileName, QString *error) {
   try {
     SqlStatement q(
         m_db,
         "update BOOKLET set exported = 1, export_file = ?, export_date = ?" QUILLON_BOOK_WHERE);
     q.bind(1, QFileInfo(FileName).fileName()).bind(2, Today());
-    BindBookKey(q, 3, code, book_no, book_type, book_duplicated);
+    BindBookKey(q, 3, book);
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
@@ -115,10 +104,7 @@ QVector<TBookRow> TdmNotary::LoadBook(const QString &code) {
   QVector<TBookRow> rows;
   while (q.step()) {
     TBookRow row;
-    row.notary_code = q.text(0);
-    row.book_number = q.text(1);
-    row.book_type = q.text(2);
-    row.book_duplicated = q.text(3);
+    row.key = {q.text(0), q.text(1), q.text(2), q.text(3)};
     row.page_count = static_cast<int32_t>(q.integer(4));
     row.first_page = static_cast<int32_t>(q.integer(5));
     row.last_page = static_cast<int32_t>(q.integer(6));
@@ -144,10 +130,7 @@ TExportList TdmNotary::GetExportBookList(const QString &code, bool allBooks) {
     q.bind(1, code);
     while (q.step()) {
       TExportBookList entry;
-      entry.code = code;
-      entry.book_no = q.text(0);
-      entry.book_type = q.text(1);
-      entry.book_duplicated = q.text(2);
+      entry.key = {code, q.text(0), q.text(1), q.text(2)};
       entry.page_count = static_cast<int32_t>(q.integer(3));
       entry.exported = q.integer(4) != 0;
       list.append(entry);
@@ -155,11 +138,10 @@ TExportList TdmNotary::GetExportBookList(const QString &code, bool allBooks) {
   }
   for (TExportBookList &entry : list) {
     SqlStatement q(m_db, "select count(*) from BOOKLET_MISSED_ROWS" QUILLON_BOOK_WHERE);
-    BindBookKey(q, 1, code, entry.book_no, entry.book_type, entry.book_duplicated);
+    BindBookKey(q, 1, entry.key);
     q.step();
     entry.miss_count = static_cast<int32_t>(q.integer(0));
-    GetBookStatus(code, entry.book_no, entry.book_type, entry.book_duplicated, entry.good_count,
-                  entry.notbad_count, entry.bad_count);
+    GetBookStatus(entry.key, entry.good_count, entry.notbad_count, entry.bad_count);
   }
   return list;
 }

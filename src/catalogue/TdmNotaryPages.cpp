@@ -7,7 +7,7 @@
 
 #include <QDate>
 
-bool TdmNotary::CreatePage(const QString &code, const TBookInfo &bi) {
+bool TdmNotary::CreatePage(const QString &code, const TBookInfo &bi, QString *error) {
   try {
     SqlStatement q(m_db,
                    "insert into BOOKLET_PAGE (notary_code, book_number, book_type, page_number, "
@@ -50,14 +50,11 @@ bool TdmNotary::CreatePage(const QString &code, const TBookInfo &bi) {
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
-bool TdmNotary::UpdatePageInfo(const QString &code, const QString &book_no,
-                               const QString &book_type, const QString &book_duplicated,
-                               const QString &row_number, const QString &row_duplicated,
-                               const TProcessResult &pr) {
+bool TdmNotary::UpdatePageInfo(const TPageKey &page, const TProcessResult &pr, QString *error) {
   try {
     // The catalogue asks more of a replacement than the import does: a page
     // exactly MinPageWidth wide is too small here.
@@ -87,18 +84,16 @@ bool TdmNotary::UpdatePageInfo(const QString &code, const QString &book_no,
         .bind(25, checks.sizeIsOk)
         .bind(26, static_cast<int>(checks.lightStatus))
         .bind(27, static_cast<int>(checks.blurStatus));
-    BindBookKey(q, 28, code, book_no, book_type, book_duplicated);
-    q.bind(32, row_number).bind(33, row_duplicated);
+    BindBookKey(q, 28, page.book);
+    q.bind(32, page.row).bind(33, page.rowDuplicate);
     q.exec();
     return true;
   } catch (const std::exception &e) {
-    return Failed(e);
+    return Failed(e, error);
   }
 }
 
-QVector<TPageRow> TdmNotary::LoadBookPages(const QString &code, const QString &book_no,
-                                           const QString &book_type,
-                                           const QString &book_duplicated) {
+QVector<TPageRow> TdmNotary::LoadBookPages(const TBookKey &book) {
   SqlStatement q(m_db, "select page_id, notary_code, book_number, book_type, page_number, "
                        "book_duplicated, row_duplicated, save_path, create_date, format_0, "
                        "file_size_0, color_depth, Width, Height, is_cropped, dpi_estimation, "
@@ -106,7 +101,7 @@ QVector<TPageRow> TdmNotary::LoadBookPages(const QString &code, const QString &b
                        "quality_status, file_size_1, import_date, size_is_ok, light_status, "
                        "blur_status, extra_f1, extra_f2 from BOOKLET_PAGE" QUILLON_BOOK_WHERE
                        " order by page_number, page_id");
-  BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
+  BindBookKey(q, 1, book);
   QVector<TPageRow> rows;
   while (q.step()) {
     TPageRow row;
@@ -146,12 +141,10 @@ QVector<TPageRow> TdmNotary::LoadBookPages(const QString &code, const QString &b
   return rows;
 }
 
-void TdmNotary::GetBookStatus(const QString &code, const QString &book_no, const QString &book_type,
-                              const QString &book_duplicated, int32_t &good, int32_t &notbad,
-                              int32_t &bad) {
+void TdmNotary::GetBookStatus(const TBookKey &book, int32_t &good, int32_t &notbad, int32_t &bad) {
   good = notbad = bad = 0;
   SqlStatement q(m_db, "select quality_status from BOOKLET_PAGE" QUILLON_BOOK_WHERE);
-  BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
+  BindBookKey(q, 1, book);
   while (q.step()) {
     switch (q.integer(0)) {
     case 1: ++good; break;

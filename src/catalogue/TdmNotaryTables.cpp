@@ -51,8 +51,7 @@ QVariant ValueOf(const SqlStatement &q, int column, TColumnKind kind) {
 }
 } // namespace
 
-TTableRows TdmNotary::ReadBookTable(TBookTable table, const QString &code, const QString &book_no,
-                                    const QString &book_type, const QString &book_duplicated) {
+TTableRows TdmNotary::ReadBookTable(TBookTable table, const TBookKey &book) {
   const TTableSql sql = SqlOf(table);
   TTableRows result;
   {
@@ -63,7 +62,7 @@ TTableRows TdmNotary::ReadBookTable(TBookTable table, const QString &code, const
     }
   }
   SqlStatement q(m_db, sql.rows);
-  BindBookKey(q, 1, code, book_no, book_type, book_duplicated);
+  BindBookKey(q, 1, book);
   while (q.step()) {
     QVariantList row;
     row.reserve(result.kinds.size());

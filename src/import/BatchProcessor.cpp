@@ -74,13 +74,6 @@ int32_t BatchProcessCount(int32_t reportedProcessors) {
   return std::clamp(reportedProcessors, 1, 99);
 }
 
-QString BookTempFolder(const QString &notaryPath, const QString &notaryCode,
-                       const TBookInfo &firstPage) {
-  return QDir::cleanPath(notaryPath + QLatin1Char('/') + notaryCode + QLatin1Char('/') +
-                         firstPage.book_number.text() + firstPage.book_type.text() +
-                         firstPage.book_duplicated.text() + QStringLiteral("_temp"));
-}
-
 QString ImageProcessorPath(const QString &appPath) {
   const QString beside = QDir(appPath).filePath(QStringLiteral("Quillon_IP"));
   if (QFileInfo::exists(beside))

@@ -31,10 +31,6 @@ std::vector<TWorkBuket> SplitPageList(int32_t pageCount, int32_t processorCount)
 // two-digit range numbers of the exchange files stay unique.
 int32_t BatchProcessCount(int32_t reportedProcessors);
 
-// The book's temporary folder, where processed pages and exchange files lie.
-QString BookTempFolder(const QString &notaryPath, const QString &notaryCode,
-                       const TBookInfo &firstPage);
-
 // The image processor beside the executable in appPath, else the one of the
 // installed tree that holds appPath; the path beside it when neither exists.
 QString ImageProcessorPath(const QString &appPath);
@@ -51,7 +47,7 @@ QStringList ImageProcessorArguments(const QString &appPath, int rangeNumber,
 
 struct TBatchSettings {
   QString appPath;    // folder of the image processor, `APP_PATH`
-  QString tempFolder; // `BookTempFolder`
+  QString tempFolder; // the book's temporary folder, where processed pages and exchange files lie
   QString ninAndCode; // `NOTARY_NIN` followed by `NOTARY_CODE`
   int textPosition = 0;
   int processorCount = 0; // 0: as many as the machine reports

@@ -1,5 +1,6 @@
 #include "import/ImageProcessorRange.h"
 
+#include "core/IdentificationText.h"
 #include "core/QuillonError.h"
 #include "import/ExchangeFile.h"
 
@@ -43,11 +44,6 @@ bool IsRunToken(const QString &token) {
                      [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber()); });
 }
 
-QByteArray PageHiddenText(const QString &ninAndCode, const TBookInfo &record) {
-  return ninAndCode.toUtf8() + record.book_number.bytes() + record.book_type.bytes() +
-         record.page_number.bytes() + record.import_date.bytes();
-}
-
 ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork &work) {
   const auto name = [&](const char *suffix) {
     return RangeFileName(args.tempFolder, args.rangeNumber, QLatin1String(suffix), args.runToken);
@@ -80,7 +76,8 @@ ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork
     // Work on a copy so that a page failing half-way leaves its input record intact.
     TBookInfo processed = record;
     try {
-      work(processed, source, target.filePath(fileName), PageHiddenText(args.ninAndCode, record));
+      work(processed, source, target.filePath(fileName),
+           TIdentificationText::OfBatch(args.ninAndCode, record).Bytes());
       record = processed;
     } catch (const QuillonError &error) {
       failures.push_back({static_cast<int32_t>(i), fileName, error.message()});

@@ -25,9 +25,6 @@ bool IsRunToken(const QString &token);
 // args without the program name.
 bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parsed, QString *error);
 
-// The identification text stamped into a processed page.
-QByteArray PageHiddenText(const QString &ninAndCode, const TBookInfo &record);
-
 // Completes record from the page at source, written as JPEG to target; throws on failure.
 using TPageWork = std::function<void(TBookInfo &record, const QString &source,
                                      const QString &target, const QByteArray &hiddenText)>;

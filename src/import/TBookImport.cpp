@@ -1,6 +1,5 @@
 #include "import/TBookImport.h"
 
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
 #include "core/FileHelper.h"
 #include "core/KavoGlobal.h"
@@ -53,23 +52,15 @@ void AddText(QString &caption, const QString &text) {
 
 } // namespace
 
-TImportOffice TImportOffice::Of(const TOffice &office) {
-  return {office.NOTARY_CODE, office.NOTARY_PATH, office.NOTARY_NIN};
-}
-
-TBatchSettings TImportOffice::BatchSettings(const QString &appPath, const TBookInfo &firstPage,
-                                            int textPosition, int processorCount) const {
+TBatchSettings BatchSettingsOf(const TOffice &office, const QString &appPath,
+                               const TBookInfo &firstPage, int textPosition, int processorCount) {
   TBatchSettings settings;
   settings.appPath = appPath;
-  settings.tempFolder = BookTempFolder(path, code, firstPage);
-  settings.ninAndCode = IdentificationPrefix();
+  settings.tempFolder = BookKeyOf(office.code, firstPage).TempFolderPath(office.save_path);
+  settings.ninAndCode = office.IdentificationPrefix();
   settings.textPosition = textPosition;
   settings.processorCount = processorCount;
   return settings;
-}
-
-QString TImportOffice::IdentificationPrefix() const {
-  return LeadingZeros(nin.trimmed(), 10) + code;
 }
 
 QString BookTypeLetter(int index) {
@@ -94,8 +85,7 @@ QString BookTypeConfirmLabel(const QString &letter) {
   return index >= 0 ? QString::fromUtf16(kBookTypes[index].confirmLabel) : QString();
 }
 
-TBookImport::TBookImport(TdmNotary &dm, TImportOffice office)
-    : m_dm(dm), m_office(std::move(office)) {}
+TBookImport::TBookImport(TdmNotary &dm, TOffice office) : m_dm(dm), m_office(std::move(office)) {}
 
 QString TBookImport::NormalizeBookNumber(const QString &text) {
   return LeadingZeros(text.trimmed(), 4);
@@ -112,15 +102,6 @@ QString TBookImport::KeyRefusal(const QString &bookNumber, const QString &bookTy
   if (BookTypeIndex(bookType) < 0)
     return QStringLiteral("نوع دفتر را مشخص کنید!");
   return {};
-}
-
-QString TBookImport::ArchiveFolder(const TBookKey &key) const {
-  return BookFolderPath(m_office.path, m_office.code, key.book_no, key.book_type,
-                        key.book_duplicated);
-}
-
-QString TBookImport::TempFolder(const TBookKey &key) const {
-  return ArchiveFolder(key) + QStringLiteral("_temp");
 }
 
 bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool firstPageIsZero,
@@ -145,15 +126,15 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
                      .arg(kMaxFolderBytes / 2));
     return false;
   }
-  if (m_dm.BookExists(m_office.code, key.book_no, key.book_type, key.book_duplicated)) {
+  if (m_dm.BookExists(key)) {
     prompts.Info(QStringLiteral("این دفتر قبلاً به سیستم وارد شده است!\rدر صورتیکه می خواهید آن "
                                 "را دوباره وارد نرم افزار کنید، باید ابتدا آن را از لیست دفاتر "
                                 "این دفترخانه حذف کنید."));
     return false;
   }
 
-  const QString archive = ArchiveFolder(key);
-  const QString temp = TempFolder(key);
+  const QString archive = key.FolderPath(m_office.save_path);
+  const QString temp = key.TempFolderPath(m_office.save_path);
   const auto leftover = [&] { return QFileInfo::exists(archive) || QFileInfo::exists(temp); };
   if (leftover() &&
       prompts.Confirm(TImportQuestion::DeleteLeftoverFolders,
@@ -182,9 +163,9 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
     record.size_0 = file.size;
     record.create_datetime.setText(TimeStampText(file.createTime));
     record.create_date.setText(SolarDateText(file.createTime, QString(), true));
-    record.book_number.setText(key.book_no);
-    record.book_type.setText(key.book_type);
-    record.book_duplicated.setText(key.book_duplicated);
+    record.book_number.setText(key.number);
+    record.book_type.setText(key.type);
+    record.book_duplicated.setText(key.duplicate);
     record.import_date.setText(importDate);
     pages.push_back(record);
   }
@@ -229,7 +210,7 @@ bool TBookImport::ProcessPages(TPageList &pages, const QString &appFolder, int t
       *errorMessage = QStringLiteral("فایلی برای ورود به نرم افزار وجود ندارد!");
     return false;
   }
-  const TBatchSettings settings = m_office.BatchSettings(appFolder, pages.front(), textPosition);
+  const TBatchSettings settings = BatchSettingsOf(m_office, appFolder, pages.front(), textPosition);
 
   TBatchProcessor batch;
   std::optional<TBatchOutcome> outcome;

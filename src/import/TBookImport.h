@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BookKey.h"
+#include "core/Office.h"
 #include "import/BatchProcessor.h"
 #include "import/BookHelper.h"
 
@@ -11,33 +13,11 @@
 class TdmNotary;
 class TImportPrompts;
 
-struct TOffice;
-
-// The office a book is imported for: `NOTARY_CODE`, `NOTARY_PATH` (its archive folder)
-// and `NOTARY_NIN`.
-struct TImportOffice {
-  QString code;
-  QString path;
-  QString nin;
-
-  // The part of the chosen office that importing needs.
-  static TImportOffice Of(const TOffice &office);
-  // How the hidden text of every page begins: the national ID padded to ten
-  // digits, then the office code. Rows typed without the leading zeros exist.
-  QString IdentificationPrefix() const;
-
-  // The batch of a book of this office: the image processor in appPath, the pages
-  // processed into the book's temporary folder.
-  TBatchSettings BatchSettings(const QString &appPath, const TBookInfo &firstPage, int textPosition,
-                               int processorCount = 0) const;
-};
-
-// (book number, book type letter, duplicate mark "M" or empty).
-struct TBookKey {
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
-};
+// The batch of a book of office: the image processor in appPath, the pages processed
+// into the book's temporary folder.
+TBatchSettings BatchSettingsOf(const TOffice &office, const QString &appPath,
+                               const TBookInfo &firstPage, int textPosition,
+                               int processorCount = 0);
 
 // The book types of `cmbBookType` by item index: letter, item text and the short label
 // of the import confirmation.
@@ -59,7 +39,7 @@ struct TScanResult {
 // refusals and leftover folders, the camera check and batch processing.
 class TBookImport {
 public:
-  TBookImport(TdmNotary &dm, TImportOffice office);
+  TBookImport(TdmNotary &dm, TOffice office);
 
   // Leaving the book number field: the text padded to four digits.
   static QString NormalizeBookNumber(const QString &text);
@@ -67,14 +47,11 @@ public:
   // chosen; empty when both are fine. bookNumber as typed; bookType the letter.
   static QString KeyRefusal(const QString &bookNumber, const QString &bookType);
 
-  // The book's folders under the office's archive folder.
-  QString ArchiveFolder(const TBookKey &key) const;
-  QString TempFolder(const TBookKey &key) const;
-
   // Lists the images of folder, refuses a book already recorded, offers to delete or
   // overwrite leftover folders of the book, builds one record per image and numbers
   // them. On a refusal or a No the operator has been told why and false comes back
-  // with nothing recorded and the folders as the answers left them.
+  // with nothing recorded and the folders as the answers left them. The key's office
+  // is the importing office.
   bool ScanFolder(const QString &folder, const TBookKey &key, bool firstPageIsZero,
                   bool doubleSided, const TMissedRows &missedRows, TImportPrompts &prompts,
                   TScanResult &result);
@@ -92,11 +69,11 @@ public:
                     QString *errorMessage,
                     const std::function<void(int done, int total)> &progress = {});
 
-  const TImportOffice &office() const { return m_office; }
+  const TOffice &office() const { return m_office; }
 
 private:
   TdmNotary &m_dm;
-  TImportOffice m_office;
+  TOffice m_office;
 };
 
 // The verdict line of a page: the caption of the import dialog's `pnlStatus` with the

@@ -1,6 +1,5 @@
 #include "import/TBookRecorder.h"
 
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
@@ -80,7 +79,7 @@ private:
 
 } // namespace
 
-TBookRecorder::TBookRecorder(TdmNotary &dm, TImportOffice office)
+TBookRecorder::TBookRecorder(TdmNotary &dm, TOffice office)
     : m_dm(dm), m_office(std::move(office)) {}
 
 QString TBookRecorder::RecordRefusal(const TPageList &pages) {
@@ -107,71 +106,72 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
   // The progress handler lets the interface run; a copy keeps the list steady meanwhile.
   const TPageList pages = pageList;
   const TBookInfo &first = pages.front();
-  const QString code = m_office.code;
-  const QString book_no = first.book_number.text();
-  const QString book_type = first.book_type.text();
-  const QString book_duplicated = first.book_duplicated.text();
-  const QString archive = BookFolderPath(m_office.path, code, book_no, book_type, book_duplicated);
-  const QString temp = archive + QStringLiteral("_temp");
+  const TBookKey book = BookKeyOf(m_office.code, first);
+  const QString archive = book.FolderPath(m_office.save_path);
+  const QString temp = book.TempFolderPath(m_office.save_path);
   const int total = static_cast<int>(pages.size());
 
   // Whatever way the recording is left before its commit, the transaction is rolled
   // back and then the disk put back, both before the operator is told why.
-  const auto record = [&]() -> QString {
+  // False with the operator's message in *failure; the catalogue's and the disk's
+  // reasons go into it as each step gives them.
+  const auto record = [&](QString *failure) -> bool {
+    const auto fail = [failure](const QString &message) {
+      *failure = message;
+      return false;
+    };
     TDiskChanges changes(*m_steps, temp, archive);
     TTransactionScope transaction(m_dm);
     const QString importDate = SolarDateText(QDate::currentDate(), QString(), true);
-    if (!m_dm.CreateBook(code, book_no, book_type, book_duplicated, importDate, total,
-                         first.page_number.text().toInt(), pages.back().page_number.text().toInt(),
-                         first.isDoubleSide != 0, missedRows))
-      return kBookFailed;
+    if (!m_dm.CreateBook(book, importDate, total, first.page_number.text().toInt(),
+                         pages.back().page_number.text().toInt(), first.isDoubleSide != 0,
+                         missedRows))
+      return fail(kBookFailed);
 
     const QDir tempDir(temp);
     for (int i = 0; i < total; ++i) {
       const TBookInfo &page = pages[static_cast<size_t>(i)];
       const QString processed = page.file_name.text();
       if (!QFileInfo::exists(tempDir.filePath(processed)))
-        return QStringLiteral("فایل مورد نظر وجود ندارد:\r") + tempDir.filePath(processed);
-      const QString pageFile = PageFileName(code, book_no, book_type, page.page_number.text(),
-                                            page.row_duplicated.text());
+        return fail(QStringLiteral("فایل مورد نظر وجود ندارد:\r") + tempDir.filePath(processed));
+      const QString pageFile =
+          book.PageFileName(page.page_number.text(), page.row_duplicated.text());
       // A page file left under its name would otherwise be archived instead of this page.
       QString error;
       if (!changes.RenamePage(processed, pageFile, &error))
-        return kBookFailed + QLatin1Char('\r') + error;
+        return fail(kBookFailed + QLatin1Char('\r') + error);
       prompts.Progress(i + 1, total);
-      if (!m_dm.CreatePage(code, page))
-        return kBookFailed;
+      if (!m_dm.CreatePage(book.code, page))
+        return fail(kBookFailed);
     }
 
     QString error;
     if (!changes.MoveFolder(&error))
-      return QFileInfo::exists(temp)
-                 ? QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!")
-                 : kBookFailed + QLatin1Char('\r') + error;
+      return fail(QFileInfo::exists(temp)
+                      ? QStringLiteral("خطا در ورود دفتر به سیستم- فولدر از قبل وجود داشت!")
+                      : kBookFailed + QLatin1Char('\r') + error);
     // The document is read from this transaction's rows and written before the commit,
     // so that a book is never recorded without it.
-    const QString document = BookInfoFileName(code, book_no, book_type, book_duplicated);
+    const QString document = book.DocumentFileName();
     changes.SetDocument(QDir(archive).filePath(document));
-    result.documentFile =
-        WriteBookInfoDocument(m_dm, archive, code, book_no, book_type, book_duplicated);
+    result.documentFile = WriteBookInfoDocument(m_dm, archive, book);
     // The values of the files as they are archived, in the same transaction as their rows.
     QStringList archived;
     for (const TBookInfo &page : pages)
-      archived << PageFileName(code, book_no, book_type, page.page_number.text(),
-                               page.row_duplicated.text());
+      archived << book.PageFileName(page.page_number.text(), page.row_duplicated.text());
     archived << document;
-    TFixity(m_dm).StoreBook({code, book_no, book_type, book_duplicated}, archive, archived);
+    TFixity(m_dm).StoreBook(book, archive, archived);
     if (!changes.SyncArchive(&error))
-      return kBookFailed + QLatin1Char('\r') + error;
+      return fail(kBookFailed + QLatin1Char('\r') + error);
     transaction.Commit();
     changes.Keep();
-    return {};
+    return true;
   };
 
   prompts.Progress(0, total);
   try {
-    const QString failure = record();
-    if (!failure.isEmpty()) {
+    QString failure;
+    if (!record(&failure)) {
       result.documentFile.clear();
       return tell(failure);
     }

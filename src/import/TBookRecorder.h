@@ -25,7 +25,7 @@ struct TRecordResult {
 // the document is removed, so that the operator can simply try again.
 class TBookRecorder {
 public:
-  TBookRecorder(TdmNotary &dm, TImportOffice office);
+  TBookRecorder(TdmNotary &dm, TOffice office);
 
   // Why the pages cannot be recorded at all (no pages, or a page failing the size or
   // colour check); empty when they can. Checked before the head's confirmation.
@@ -41,7 +41,7 @@ public:
 
 private:
   TdmNotary &m_dm;
-  TImportOffice m_office;
+  TOffice m_office;
   OsUtils::TDurableSteps m_systemSteps;
   const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };

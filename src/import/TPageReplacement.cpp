@@ -1,14 +1,13 @@
 #include "import/TPageReplacement.h"
 
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
 #include "core/DiskUndoList.h"
 #include "core/FileDigest.h"
+#include "core/IdentificationText.h"
 #include "core/OsUtils.h"
 #include "core/QuillonError.h"
-#include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
 #include "imaging/TImPro.h"
 #include "import/PageLooks.h"
@@ -27,13 +26,9 @@ namespace {
 const QString kUnsuitable = QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!");
 const QString kNotReplaced = QStringLiteral("امکان جایگزینی فایل تصویر وجود ندارد!");
 
-QString BookName(const TSwapPage &page) {
-  return page.book_no + page.book_type + page.book_duplicated;
-}
-
 } // namespace
 
-TPageReplacement::TPageReplacement(TdmNotary *dm, TImportOffice office, const TKeys &keys)
+TPageReplacement::TPageReplacement(TdmNotary *dm, TOffice office, const TKeys &keys)
     : m_dm(dm), m_office(std::move(office)), m_keys(keys) {}
 
 TImPro TPageReplacement::Engine() const {
@@ -42,27 +37,21 @@ TImPro TPageReplacement::Engine() const {
   return engine;
 }
 
-QByteArray TPageReplacement::HiddenText(const TImportOffice &office, const TSwapPage &page,
-                                        const QDate &today) {
-  // Unlike the batch, the book's duplicate mark and the day of the replacement take part.
-  return (office.IdentificationPrefix() + page.book_no + page.book_type + page.book_duplicated +
-          page.row_number + SolarDateText(today, QString(), true))
-      .toUtf8();
+QByteArray TPageReplacement::HiddenText(const TSwapPage &page) const {
+  return TIdentificationText::OfReplacement(m_office.IdentificationPrefix(), page.key,
+                                            QDate::currentDate())
+      .Bytes();
 }
 
 QString TPageReplacement::MemoryTarget(const TSwapPage &page, const TPageList &pages) const {
   if (page.bi_Index < 0 || page.bi_Index >= static_cast<int>(pages.size()))
     return {};
-  const QString temp = QDir(QDir(m_office.path).filePath(m_office.code))
-                           .filePath(BookName(page) + QStringLiteral("_temp"));
+  const QString temp = page.key.book.TempFolderPath(m_office.save_path);
   return QDir(temp).filePath(pages[static_cast<size_t>(page.bi_Index)].file_name.text());
 }
 
 QString TPageReplacement::ArchivedFile(const TSwapPage &page) const {
-  const QString folder = BookFolderPath(m_office.path, m_office.code, page.book_no, page.book_type,
-                                        page.book_duplicated);
-  return QDir(folder).filePath(PageFileName(m_office.code, page.book_no, page.book_type,
-                                            page.row_number, page.row_duplicated));
+  return QDir(page.key.book.FolderPath(m_office.save_path)).filePath(page.key.FileName());
 }
 
 TSwapResult TPageReplacement::Replace(const TSwapPage &page, const QString &newImage,
@@ -82,8 +71,7 @@ TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QStri
   if (target.isEmpty())
     return {false, kNotReplaced};
   const TImPro engine = Engine();
-  const TProcessResult result = engine.ProcessImage(
-      newImage, target, HiddenText(m_office, page, QDate::currentDate()), m_keys);
+  const TProcessResult result = engine.ProcessImage(newImage, target, HiddenText(page), m_keys);
   // The review compares and shows the page it now holds.
   try {
     WritePageLooks(target, result);
@@ -114,8 +102,7 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
   QString target = finalName;
   target.replace(target.size() - 4, 4, QStringLiteral("_temp.jpg"));
   const TImPro engine = Engine();
-  const TProcessResult result = engine.ProcessImage(
-      newImage, target, HiddenText(m_office, page, QDate::currentDate()), m_keys);
+  const TProcessResult result = engine.ProcessImage(newImage, target, HiddenText(page), m_keys);
   if (result.ColorDepth != cdColor || result.WID < MinPageWidth) {
     QFile::remove(target);
     return {false, kUnsuitable};
@@ -130,9 +117,8 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
   kept.replace(kept.size() - 4, 4, QStringLiteral("_old.jpg"));
   QFile::remove(kept);
   const bool hadFile = QFileInfo::exists(finalName);
-  const TArchiveBook book{m_office.code, page.book_no, page.book_type, page.book_duplicated};
-  const QString documentName =
-      BookInfoFileName(m_office.code, page.book_no, page.book_type, page.book_duplicated);
+  const TBookKey &book = page.key.book;
+  const QString documentName = book.DocumentFileName();
   const QString document = QFileInfo(finalName).dir().filePath(documentName);
   const QString keptDocument = document.left(document.size() - QStringLiteral(".bookinfo").size()) +
                                QStringLiteral("_old.bookinfo");
@@ -158,15 +144,12 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
         return kNotReplaced + QLatin1Char('\r') + QStringLiteral("فایل ") + documentName +
                QStringLiteral(" پس از ثبت تغییر کرده است");
     }
-    if (!m_dm->UpdatePageInfo(m_office.code, page.book_no, page.book_type, page.book_duplicated,
-                              page.row_number, page.row_duplicated, result))
+    if (!m_dm->UpdatePageInfo(page.key, result))
       return kNotReplaced;
     TFixity(*m_dm).StoreValue(book, QFileInfo(finalName).fileName(), digest);
     QStringList lines;
     try {
-      lines = ReplaceBookInfoPage(*m_dm, SplitBookInfoLines(oldDocument), m_office.code,
-                                  page.book_no, page.book_type, page.book_duplicated,
-                                  page.row_number, page.row_duplicated);
+      lines = ReplaceBookInfoPage(*m_dm, SplitBookInfoLines(oldDocument), page.key);
     } catch (const QuillonError &error) {
       return kNotReplaced + QLatin1Char('\r') + document + QLatin1Char('\r') + error.message();
     }

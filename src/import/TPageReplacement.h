@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BookKey.h"
 #include "core/Keys.h"
 #include "imaging/PageBudget.h"
 #include "import/BookHelper.h"
@@ -21,11 +22,7 @@ enum TSwapFrom {
 // The page to replace, as the replacement dialog's caller gives it.
 struct TSwapPage {
   TSwapFrom swapFrom = sfDB;
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
-  QString row_number;
-  QString row_duplicated;
+  TPageKey key;      // the book of the replacement's office, the row and its mark
   int bi_Index = -1; // index in the page list, sfMemory only
 };
 
@@ -40,11 +37,7 @@ struct TSwapResult {
 class TPageReplacement {
 public:
   // dm is used for sfDB only; keys stamp the identification text.
-  TPageReplacement(TdmNotary *dm, TImportOffice office, const TKeys &keys);
-
-  // The identification text stamped into the replacement.
-  static QByteArray HiddenText(const TImportOffice &office, const TSwapPage &page,
-                               const QDate &today);
+  TPageReplacement(TdmNotary *dm, TOffice office, const TKeys &keys);
 
   // The processed file of the page while the book is imported (sfMemory) and the
   // archived file of a recorded page (sfDB).
@@ -65,11 +58,13 @@ public:
 private:
   // The batch's engine, held to this replacement's page memory.
   TImPro Engine() const;
+  // The identification text stamped into the replacement of page today.
+  QByteArray HiddenText(const TSwapPage &page) const;
   TSwapResult ReplaceInMemory(const TSwapPage &page, const QString &newImage, TPageList &pages);
   TSwapResult ReplaceInBook(const TSwapPage &page, const QString &newImage);
 
   TdmNotary *m_dm;
-  TImportOffice m_office;
+  TOffice m_office;
   TKeys m_keys;
   size_t m_pageMemoryBudget = kDefaultPageBudget;
 };

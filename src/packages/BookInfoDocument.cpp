@@ -1,7 +1,7 @@
 #include "packages/BookInfoDocument.h"
 
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookKey.h"
 #include "core/FileWriting.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
@@ -17,16 +17,14 @@ namespace {
 const QString kSectionMark = QStringLiteral("&&&");
 
 QString OfficeLine(TdmNotary &dm, const QString &code) {
-  for (const TNotaryRow &office : dm.ListNotaries()) {
-    if (office.code != code)
-      continue;
-    QStringList fields{office.code, office.nin, office.person_name,
-                       QString::number(office.book_count)};
-    if (!office.notary_name.trimmed().isEmpty())
-      fields.append(office.notary_name.trimmed());
-    return fields.join(QLatin1Char(','));
-  }
-  throw QuillonError(QStringLiteral("Office %1 is not in the catalogue").arg(code));
+  const std::optional<TOffice> office = dm.FindOffice(code);
+  if (!office)
+    throw QuillonError(QStringLiteral("Office %1 is not in the catalogue").arg(code));
+  QStringList fields{office->code, office->nin, office->person_name,
+                     QString::number(office->book_count)};
+  if (!office->notary_name.trimmed().isEmpty())
+    fields.append(office->notary_name.trimmed());
+  return fields.join(QLatin1Char(','));
 }
 
 bool IsRow(const QString &page_number, const QString &row_duplicated, const QString &number,
@@ -40,15 +38,14 @@ void AppendSection(QStringList &lines, const TRC4 &rc4, const TTableRows &table)
 }
 } // namespace
 
-QStringList GetBookInfoAsJSON(TdmNotary &dm, const QString &code, const QString &book_no,
-                              const QString &book_type, const QString &book_duplicated) {
+QStringList GetBookInfoAsJSON(TdmNotary &dm, const TBookKey &book) {
   TRC4 rc4;
   rc4.SetKey(dm.keys().BookInfoKey);
   QStringList lines;
-  lines.append(ScrambleText(OfficeLine(dm, code), dm.keys().OfficeLineKey, dm.keys()));
+  lines.append(ScrambleText(OfficeLine(dm, book.code), dm.keys().OfficeLineKey, dm.keys()));
   for (const TBookTable table : {TBookTable::Booklet, TBookTable::Page, TBookTable::MissedRows}) {
     lines.append(kSectionMark);
-    AppendSection(lines, rc4, dm.ReadBookTable(table, code, book_no, book_type, book_duplicated));
+    AppendSection(lines, rc4, dm.ReadBookTable(table, book));
   }
   return lines;
 }
@@ -67,34 +64,27 @@ void SaveBookInfoDocument(const QStringList &lines, const QString &fileName) {
     throw QuillonError(error);
 }
 
-QString WriteBookInfoDocument(TdmNotary &dm, const QString &bookFolder, const QString &code,
-                              const QString &book_no, const QString &book_type,
-                              const QString &book_duplicated) {
-  const QStringList lines = GetBookInfoAsJSON(dm, code, book_no, book_type, book_duplicated);
-  const QString fileName =
-      QDir(bookFolder).filePath(BookInfoFileName(code, book_no, book_type, book_duplicated));
+QString WriteBookInfoDocument(TdmNotary &dm, const QString &bookFolder, const TBookKey &book) {
+  const QStringList lines = GetBookInfoAsJSON(dm, book);
+  const QString fileName = QDir(bookFolder).filePath(book.DocumentFileName());
   SaveBookInfoDocument(lines, fileName);
   return fileName;
 }
 
-QStringList ReplaceBookInfoPage(TdmNotary &dm, const QStringList &lines, const QString &code,
-                                const QString &book_no, const QString &book_type,
-                                const QString &book_duplicated, const QString &page_number,
-                                const QString &row_duplicated) {
+QStringList ReplaceBookInfoPage(TdmNotary &dm, const QStringList &lines, const TPageKey &page) {
   TRC4 rc4;
   rc4.SetKey(dm.keys().BookInfoKey);
-  const TTableRows table =
-      dm.ReadBookTable(TBookTable::Page, code, book_no, book_type, book_duplicated);
+  const TTableRows table = dm.ReadBookTable(TBookTable::Page, page.book);
   const qsizetype numberColumn = table.columns.indexOf(QStringLiteral("page_number"));
   const qsizetype markColumn = table.columns.indexOf(QStringLiteral("row_duplicated"));
   QString newLine;
   for (qsizetype r = 0; r < table.rows.size() && numberColumn >= 0 && markColumn >= 0; ++r)
     if (IsRow(table.rows[r].value(numberColumn).toString(),
-              table.rows[r].value(markColumn).toString(), page_number, row_duplicated))
+              table.rows[r].value(markColumn).toString(), page.row, page.rowDuplicate))
       newLine = QString::fromLatin1(rc4.Encrypt(JsonRowObject(table, r)));
   if (newLine.isEmpty())
     throw QuillonError(
-        QStringLiteral("Page %1%2 is not in the catalogue").arg(page_number, row_duplicated));
+        QStringLiteral("Page %1%2 is not in the catalogue").arg(page.row, page.rowDuplicate));
 
   // The PAGE section is the one after the second "&&&" line.
   QStringList result = lines;
@@ -109,12 +99,12 @@ QStringList ReplaceBookInfoPage(TdmNotary &dm, const QStringList &lines, const Q
     const QJsonObject object = QJsonDocument::fromJson(rc4.Decrypt(line.toLatin1())).object();
     // A null row duplicate mark reads as an empty one.
     if (IsRow(object.value(QStringLiteral("page_number")).toString(),
-              object.value(QStringLiteral("row_duplicated")).toString(), page_number,
-              row_duplicated)) {
+              object.value(QStringLiteral("row_duplicated")).toString(), page.row,
+              page.rowDuplicate)) {
       line = newLine;
       return result;
     }
   }
   throw QuillonError(
-      QStringLiteral("The document has no line for page %1%2").arg(page_number, row_duplicated));
+      QStringLiteral("The document has no line for page %1%2").arg(page.row, page.rowDuplicate));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BookKey.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,8 @@ struct TBookInfoBook {
   QString book_type;
   QString book_duplicated;
   QString page_count;
+
+  TBookKey Key() const { return {notary_code, book_number, book_type, book_duplicated}; }
 };
 
 struct TBookInfoPage {

@@ -13,8 +13,7 @@ bool EntersPackage(const QString &file) {
 
 TPackageBuilder::CheckFiles FixityFileCheck(TdmNotary &dm, const QString &officeFolder) {
   return [&dm, officeFolder](const TExportBook &book, const QString &) {
-    const TFixityAudit::TBookCheck check = TFixityAudit(dm).CheckBook(
-        officeFolder, {book.code, book.book_no, book.book_type, book.book_duplicated});
+    const TFixityAudit::TBookCheck check = TFixityAudit(dm).CheckBook(officeFolder, book.key);
     TPackageBuilder::TFileCheck result;
     result.checked = check.checked;
     for (const TAuditFinding &finding : check.findings) {

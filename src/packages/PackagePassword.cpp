@@ -1,5 +1,6 @@
 #include "packages/PackagePassword.h"
 
+#include "core/BookKey.h"
 #include "core/RC4.h"
 
 namespace {
@@ -13,13 +14,12 @@ bool AllDigits(const QString &text, int length) {
 }
 } // namespace
 
-QByteArray PackagePassword(const TRC4 &rc4, const QString &bookType, const QString &bookNo,
-                           const QString &code) {
-  return rc4.Encrypt((bookType + bookNo + code).toLatin1());
+QByteArray PackagePassword(const TRC4 &rc4, const TBookKey &book) {
+  return rc4.Encrypt((book.type + book.number + book.code).toLatin1());
 }
 
 QByteArray PackagePasswordOfStem(const TRC4 &rc4, const QString &stem) {
-  return PackagePassword(rc4, stem.mid(9, 1), stem.mid(5, 4), stem.left(5));
+  return PackagePassword(rc4, TBookKey::OfStem(stem));
 }
 
 bool IsPackageFileName(const QString &fileName) {
@@ -31,15 +31,10 @@ QString StemOfFileName(const QString &fileName) {
   return dot < 0 ? fileName : fileName.left(dot);
 }
 
-QString PackageStem(const QString &code, const QString &bookNo, const QString &bookType,
-                    const QString &duplicated) {
-  return code + bookNo + bookType + duplicated;
-}
-
-bool IsSafeBookKey(const QString &bookNo, const QString &bookType, const QString &duplicated) {
+bool IsSafeBookKey(const TBookKey &book) {
   static const QString letters = QStringLiteral("NFZAOE");
-  return AllDigits(bookNo, 4) && bookType.size() == 1 && letters.contains(bookType[0]) &&
-         (duplicated.isEmpty() || duplicated == QLatin1String("M"));
+  return AllDigits(book.number, 4) && book.type.size() == 1 && letters.contains(book.type[0]) &&
+         (book.duplicate.isEmpty() || book.duplicate == QLatin1String("M"));
 }
 
 QRegularExpression OwnPackageNames() {

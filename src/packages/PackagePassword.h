@@ -5,11 +5,11 @@
 #include <QString>
 
 class TRC4;
+struct TBookKey;
 
 // The zip password of a package: book type + book number + office code,
 // encrypted with rc4 (keyed with PackageKey), as upper-case hexadecimal.
-QByteArray PackagePassword(const TRC4 &rc4, const QString &bookType, const QString &bookNo,
-                           const QString &code);
+QByteArray PackagePassword(const TRC4 &rc4, const TBookKey &book);
 // The same password rebuilt from a book stem of 10 or 11 characters.
 QByteArray PackagePasswordOfStem(const TRC4 &rc4, const QString &stem);
 
@@ -21,11 +21,9 @@ QRegularExpression OwnPackageNames();
 // The file name without its last extension ("001230045N.copy.zip" gives
 // "001230045N.copy", which is no book's stem).
 QString StemOfFileName(const QString &fileName);
-// code + book number + type + duplicate mark, as in package and document names.
-QString PackageStem(const QString &code, const QString &bookNo, const QString &bookType,
-                    const QString &duplicated);
 
 // Book number, type and duplicate mark read from a package become file names;
 // only four digits, one of the six type letters and "" or "M" are let through.
-bool IsSafeBookKey(const QString &bookNo, const QString &bookType, const QString &duplicated);
+// The office code is not judged here.
+bool IsSafeBookKey(const TBookKey &book);
 bool IsOfficeCode(const QString &code);

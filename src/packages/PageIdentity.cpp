@@ -27,21 +27,19 @@ bool IsDigits(const QString &text) {
   return !text.isEmpty();
 }
 
-// The parts of a text of either form: national ID 10, office code 5, book
-// number 4, type 1, an optional "M", row 3, date 8.
+// What a text of either form names; any other text as it is.
 QString Describe(const QString &text) {
-  const bool duplicate = text.size() == 32 && text.at(20) == QLatin1Char('M');
-  if (text.size() != 31 && !duplicate)
+  const std::optional<TIdentificationText> parts = TIdentificationText::Parse(text);
+  if (!parts)
     return text;
-  const QString row = text.mid(duplicate ? 21 : 20, 3);
   return QStringLiteral("کد ملی %1، دفترخانه %2، دفتر %3%4، ردیف %5")
-      .arg(text.left(10), text.mid(10, 5), text.mid(15, 5),
-           duplicate ? QStringLiteral("M") : QString(), row);
+      .arg(parts->nin, parts->code, parts->bookNumber + parts->bookType, parts->bookDuplicate,
+           parts->row);
 }
 } // namespace
 
 TIdentityJudgement JudgeIdentificationText(const QByteArray &xpSubject,
-                                           const TPageIdentity &expected, const TKeys &keys) {
+                                           const TIdentificationText &expected, const TKeys &keys) {
   TIdentityJudgement judgement;
   if (!IsUpperHex(xpSubject))
     return judgement;
@@ -51,12 +49,14 @@ TIdentityJudgement JudgeIdentificationText(const QByteArray &xpSubject,
   if (!IsPrintable(plain))
     return judgement;
   const QString text = QString::fromLatin1(plain);
-  const QString head = expected.nin + expected.code + expected.book_number + expected.book_type;
   const QString date = text.right(8);
-  const bool batchForm = text == head + expected.page_number + date;
-  const bool replacementForm =
-      !expected.book_duplicated.isEmpty() &&
-      text == head + expected.book_duplicated + expected.page_number + date;
+  // The batch leaves the book's duplicate mark out, a replacement writes it.
+  TIdentificationText own = expected;
+  own.date = date;
+  own.bookDuplicate.clear();
+  const bool batchForm = text == own.Text();
+  own.bookDuplicate = expected.bookDuplicate;
+  const bool replacementForm = !own.bookDuplicate.isEmpty() && text == own.Text();
   if ((batchForm || replacementForm) && IsDigits(date)) {
     judgement.match = TIdentityMatch::Own;
     judgement.day = date;

@@ -1,19 +1,11 @@
 #pragma once
 
+#include "core/IdentificationText.h"
+
 #include <QByteArray>
 #include <QString>
 
 struct TKeys;
-
-// Who a page of a package belongs to, as its identification text names it.
-struct TPageIdentity {
-  QString nin;
-  QString code;
-  QString book_number;
-  QString book_type;
-  QString book_duplicated;
-  QString page_number;
-};
 
 enum class TIdentityMatch {
   Own,       // names this office, book and row
@@ -28,10 +20,8 @@ struct TIdentityJudgement {
 };
 
 // The text is the XPSubject of a page: the identification text encrypted
-// under the hidden-text key, as upper-case hexadecimal. Two forms are the
-// system's own: batch processing writes national ID, office code, book number,
-// book type, row number and import date; a replacement adds the book's
-// duplicate mark before the row and writes the day of the replacement. The
-// date is never judged.
+// under the hidden-text key, as upper-case hexadecimal. expected names the
+// page's office, book (with its duplicate mark) and row; either form of the
+// system's text is its own. The date is never judged, expected's is not read.
 TIdentityJudgement JudgeIdentificationText(const QByteArray &xpSubject,
-                                           const TPageIdentity &expected, const TKeys &keys);
+                                           const TIdentificationText &expected, const TKeys &keys);

@@ -19,8 +19,8 @@ QString LeftToRight(const QString &text) {
   return QChar(0x2066) + text + QChar(0x2069);
 }
 
-QString BookText(const TExportBook &book) {
-  return QStringLiteral(" دفتر ") + book.book_no + QStringLiteral(" از نوع ") + book.book_type;
+QString BookText(const TBookKey &book) {
+  return QStringLiteral(" دفتر ") + book.number + QStringLiteral(" از نوع ") + book.type;
 }
 
 QStringList FilesWithExtension(const QString &folder, const QString &extension) {
@@ -36,20 +36,16 @@ QStringList FilesWithExtension(const QString &folder, const QString &extension) 
 }
 } // namespace
 
-TPackageBuilder::TPackageBuilder(const QString &notaryPath, const QString &notaryCode,
-                                 const QString &targetFolder, const TKeys &keys)
-    : m_notaryPath(notaryPath), m_notaryCode(notaryCode), m_targetFolder(targetFolder.trimmed()),
-      m_keys(keys) {}
+TPackageBuilder::TPackageBuilder(const QString &notaryPath, const QString &targetFolder,
+                                 const TKeys &keys)
+    : m_notaryPath(notaryPath), m_targetFolder(targetFolder.trimmed()), m_keys(keys) {}
 
 QString TPackageBuilder::BookFolder(const TExportBook &book) const {
-  return m_notaryPath + QLatin1Char('/') + m_notaryCode + QLatin1Char('/') + book.book_no +
-         book.book_type + book.book_duplicated;
+  return book.key.FolderPath(m_notaryPath);
 }
 
 QString TPackageBuilder::PackageFile(const TExportBook &book) const {
-  return m_targetFolder + QLatin1Char('/') +
-         PackageStem(book.code, book.book_no, book.book_type, book.book_duplicated) +
-         QStringLiteral(".zip");
+  return m_targetFolder + QLatin1Char('/') + book.key.Stem() + QStringLiteral(".zip");
 }
 
 QStringList TPackageBuilder::ExistingPackages(const QVector<TExportBook> &books) const {
@@ -114,37 +110,37 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
       continue;
     QString packageFile;
     try {
-      feedback.Progress(QStringLiteral("در حال ساخت فایل دفتر شماره ") + book.book_no +
-                        QStringLiteral(" از نوع ") + book.book_type + QStringLiteral(" فایل ") +
+      feedback.Progress(QStringLiteral("در حال ساخت فایل دفتر شماره ") + book.key.number +
+                        QStringLiteral(" از نوع ") + book.key.type + QStringLiteral(" فایل ") +
                         QString::number(i + 1) + QStringLiteral(" از ") +
                         QString::number(books.size()));
       const QString folder = BookFolder(book);
       // Such a folder lists as empty: it is not one without images.
       if (QFileInfo(folder).isDir() && !IsListableFolder(folder)) {
-        feedback.Log(BookText(book) + QStringLiteral(": فولدر دفتر قابل خواندن نیست ") +
+        feedback.Log(BookText(book.key) + QStringLiteral(": فولدر دفتر قابل خواندن نیست ") +
                      LeftToRight(QDir::toNativeSeparators(folder)));
         ++result.errorCount;
         continue;
       }
       TFileInfoList found;
       if (!ListFiles(folder, QStringLiteral(".jpg"), found)) {
-        feedback.Log(BookText(book) + QStringLiteral(" فاقد تصویر است "));
+        feedback.Log(BookText(book.key) + QStringLiteral(" فاقد تصویر است "));
         continue;
       }
       if (!ListFiles(folder, QStringLiteral(".bookinfo"), found)) {
-        feedback.Log(BookText(book) + QStringLiteral(" فاقد فایل مشخصات است "));
+        feedback.Log(BookText(book.key) + QStringLiteral(" فاقد فایل مشخصات است "));
         continue;
       }
       if (m_checkFiles) {
         // A page damaged or replaced by hand after recording is never delivered.
         const TFileCheck check = m_checkFiles(book, folder);
         if (!check.checked) {
-          feedback.Log(BookText(book) +
+          feedback.Log(BookText(book.key) +
                        QStringLiteral(" مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد"));
         } else if (check.Refuses()) {
           const auto refuse = [&](const QStringList &files, const QString &what) {
             if (!files.isEmpty())
-              feedback.Log(BookText(book) + QStringLiteral(": فایل ") +
+              feedback.Log(BookText(book.key) + QStringLiteral(": فایل ") +
                            files.join(QStringLiteral("، ")) + what);
           };
           refuse(check.missing, QStringLiteral(" وجود ندارد"));
@@ -157,24 +153,24 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
       }
       packageFile = PackageFile(book);
       if (m_existing == ExistingPackage::Keep && QFileInfo::exists(packageFile)) {
-        feedback.Log(BookText(book) + QStringLiteral(" ساخته نشد: فایل ارسال آن از قبل وجود دارد") +
+        feedback.Log(BookText(book.key) +
+                     QStringLiteral(" ساخته نشد: فایل ارسال آن از قبل وجود دارد") +
                      PackagePlaceText(packageFile));
         continue;
       }
-      BuildPackage(PackageSources(folder), packageFile,
-                   PackagePassword(rc4, book.book_type, book.book_no, book.code), *m_steps);
+      BuildPackage(PackageSources(folder), packageFile, PackagePassword(rc4, book.key), *m_steps);
       if (markExported && !markExported(book, packageFile)) {
         // The catalogue would not say the book was exported; its package
         // must not look delivered either.
         QFile::remove(packageFile);
         throw QuillonError(QStringLiteral("exported mark not set"));
       }
-      feedback.Log(BookText(book) + QStringLiteral(" با موفقیت ساخته شد") +
+      feedback.Log(BookText(book.key) + QStringLiteral(" با موفقیت ساخته شد") +
                    PackagePlaceText(packageFile));
       ++result.exportCount;
     } catch (const std::exception &) {
-      feedback.Log(QStringLiteral(" فایل ارسال دفتر ") + book.book_no + QStringLiteral(" از نوع ") +
-                   book.book_type + QStringLiteral(" قابل ساخت نیست ") +
+      feedback.Log(QStringLiteral(" فایل ارسال دفتر ") + book.key.number +
+                   QStringLiteral(" از نوع ") + book.key.type + QStringLiteral(" قابل ساخت نیست ") +
                    PackagePlaceText(packageFile.isEmpty() ? PackageFile(book) : packageFile));
       ++result.errorCount;
     }

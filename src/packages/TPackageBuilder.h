@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BookKey.h"
 #include "core/Keys.h"
 #include "core/OsUtils.h"
 #include "packages/TRunFeedback.h"
@@ -13,10 +14,7 @@
 // One row of the export list as the builder needs it.
 struct TExportBook {
   bool selected = false;
-  QString code;
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
+  TBookKey key;
 };
 
 struct TExportResult {
@@ -49,8 +47,7 @@ public:
   using CheckFiles = std::function<TFileCheck(const TExportBook &, const QString &bookFolder)>;
 
   // keys: those the package passwords derive from.
-  TPackageBuilder(const QString &notaryPath, const QString &notaryCode, const QString &targetFolder,
-                  const TKeys &keys);
+  TPackageBuilder(const QString &notaryPath, const QString &targetFolder, const TKeys &keys);
 
   // Without a check every book is packed as its folder is.
   void SetFileCheck(CheckFiles check) { m_checkFiles = std::move(check); }
@@ -87,7 +84,6 @@ public:
 
 private:
   QString m_notaryPath;
-  QString m_notaryCode;
   QString m_targetFolder;
   TKeys m_keys;
   CheckFiles m_checkFiles;

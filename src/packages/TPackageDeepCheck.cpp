@@ -1,5 +1,6 @@
 #include "packages/TPackageDeepCheck.h"
 
+#include "core/BookKey.h"
 #include "core/MemoryGate.h"
 #include "core/QuillonError.h"
 #include "imaging/CodecError.h"
@@ -35,7 +36,7 @@ struct TTask {
 };
 
 struct TRowExpectation {
-  TPageIdentity identity;
+  TIdentificationText identity; // what the page's text must name
   QString file;
   TBookInfoPage page;
 };
@@ -153,18 +154,17 @@ struct TExpectedRows {
 };
 
 TExpectedRows ExpectedRows(const TBookInfoDocument &document) {
-  TPageIdentity book{document.office.nin, document.office.code, {}, {}, {}, {}};
+  TBookKey book{document.office.code, {}, {}, {}};
   if (!document.books.isEmpty()) {
-    book.book_number = document.books.first().book_number;
-    book.book_type = document.books.first().book_type;
-    book.book_duplicated = document.books.first().book_duplicated;
+    const TBookInfoBook &first = document.books.first();
+    book = {document.office.code, first.book_number, first.book_type, first.book_duplicated};
   }
   TExpectedRows expected;
   for (const TBookInfoPage &page : document.pages) {
-    TRowExpectation row{book, {}, page};
-    row.identity.page_number = page.page_number;
-    row.file = book.code + book.book_number + book.book_type + page.page_number +
-               page.row_duplicated + QStringLiteral(".jpg");
+    const TIdentificationText identity{
+        document.office.nin, book.code,        book.number, book.type,
+        book.duplicate,      page.page_number, {}};
+    TRowExpectation row{identity, book.PageFileName(page.page_number, page.row_duplicated), page};
     expected.rowOfFile.insert(row.file.toLower(), int(expected.rows.size()));
     expected.rows.append(row);
   }

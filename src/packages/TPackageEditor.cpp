@@ -76,11 +76,11 @@ std::optional<TEntryFault> FirstEntryFault(const TZipArchive &zip, const QString
     } catch (const QuillonError &e) {
       return TEntryFault{names[i], QStringLiteral("خوانده نشد: ") + e.message()};
     }
-    for (const TBookInfoBook &book : document.books)
+    for (const TBookInfoBook &book : document.books) {
+      const TBookKey key{document.office.code, book.book_number, book.book_type, {}};
       for (const TBookInfoPage &page : document.pages)
-        pages.insert((document.office.code + book.book_number + book.book_type + page.page_number +
-                      page.row_duplicated + QStringLiteral(".jpg"))
-                         .toLower());
+        pages.insert(key.PageFileName(page.page_number, page.row_duplicated).toLower());
+    }
   }
   for (int i = 0; i < names.size(); ++i) {
     const QString &name = names[i];
@@ -174,24 +174,21 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
   TBookInfoVisitor visitor;
   visitor.office = [&](const TBookInfoOffice &office) {
     row.zfn = zip.fileName();
-    row.notary_code = office.code;
+    row.key.code = office.code;
     row.nin = office.nin;
     row.person_name = office.person_name;
     return true;
   };
   visitor.book = [&](const TBookInfoBook &book) {
-    if (book.notary_code != row.notary_code) {
+    if (book.notary_code != row.key.code) {
       code = 5;
       return false;
     }
-    row.book_no = book.book_number;
-    row.book_type = book.book_type;
-    row.book_duplicated = book.book_duplicated;
+    row.key = book.Key();
     return true;
   };
   visitor.page = [&](const TBookInfoPage &page) {
-    if (!names.Contains(row.notary_code + row.book_no + row.book_type + page.page_number +
-                        page.row_duplicated + QStringLiteral(".jpg"))) {
+    if (!names.Contains(row.key.PageFileName(page.page_number, page.row_duplicated))) {
       code = 6;
       return false;
     }
@@ -202,13 +199,13 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
     return;
   }
   // The book part of the document becomes the name of the rewritten package.
-  if (!IsSafeBookKey(row.book_no, row.book_type, row.book_duplicated)) {
+  if (!IsSafeBookKey(row.key)) {
     feedback.Log(InvalidPackageLine(stem, 0));
     return;
   }
   m_rows << row;
   feedback.Log(QStringLiteral("فایل ") + stem + QStringLiteral(" با موفقیت پردازش شد ") +
-               QStringLiteral(" شماره دفترخانه: ") + row.notary_code +
+               QStringLiteral(" شماره دفترخانه: ") + row.key.code +
                QStringLiteral(" شماره ملی سر دفتر: ") + row.nin +
                QStringLiteral(" نام و نام خانوادگی سر دفتر: ") + row.person_name);
 }
@@ -262,7 +259,8 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
                                  const QString &editInfo, const TRunFeedback &feedback) const {
   const QString oldName = QFileInfo(row.zfn).fileName();
   const QString oldStem = StemOfFileName(oldName);
-  const QString newStem = PackageStem(newCode, row.book_no, row.book_type, row.book_duplicated);
+  const TBookKey newKey{newCode, row.key.number, row.key.type, row.key.duplicate};
+  const QString newStem = newKey.Stem();
   TRC4 rc4;
   rc4.SetKey(m_keys.PackageKey);
   const QByteArray text = editInfo.toLatin1();
@@ -309,8 +307,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   const QString partFile = UnusedPartName(newFile);
   try {
     TZipArchive fresh;
-    if (!fresh.Open(partFile, TZipArchive::Mode::Create,
-                    PackagePassword(rc4, row.book_type, row.book_no, newCode)))
+    if (!fresh.Open(partFile, TZipArchive::Mode::Create, PackagePassword(rc4, newKey)))
       throw QuillonError(QStringLiteral("%1: cannot be created").arg(partFile));
     const QStringList names = old.EntryNames();
     for (int i = 0; i < names.size(); ++i)
@@ -319,7 +316,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
     fresh.AddData(kEditInfoEntry, text);
     const int document = fresh.IndexOf(oldStem + QStringLiteral(".bookinfo"));
     if (document >= 0)
-      fresh.Rename(document, newStem + QStringLiteral(".bookinfo"));
+      fresh.Rename(document, newKey.DocumentFileName());
     fresh.Close();
   } catch (...) {
     QFile::remove(partFile);

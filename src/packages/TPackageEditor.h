@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BookKey.h"
 #include "core/Keys.h"
 #include "core/OsUtils.h"
 #include "packages/TRunFeedback.h"
@@ -10,12 +11,9 @@
 
 // One package that passed the editor's scan (EditRows).
 struct TEditRow {
-  QString notary_code;
+  TBookKey key; // the office code and the book of the document
   QString person_name;
   QString nin;
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
   QString zfn; // the package file: folder, "/", stem, ".zip"
 };
 

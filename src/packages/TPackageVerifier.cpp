@@ -1,5 +1,6 @@
 #include "packages/TPackageVerifier.h"
 
+#include "core/BookKey.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
@@ -208,13 +209,13 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
   TBookInfoVisitor visitor;
   visitor.office = [&](const TBookInfoOffice &office) {
     row = TQC();
-    row.notary_code = office.code;
+    row.key.code = office.code;
     row.nin = office.nin;
     row.person_name = office.person_name;
     row.notary_name = office.notary_name;
     if (edited.present) {
       if (!edited.code.isEmpty())
-        row.notary_code = edited.code;
+        row.key.code = edited.code;
       if (!edited.notary_name.isEmpty())
         row.notary_name = edited.notary_name;
       if (!edited.person_name.isEmpty())
@@ -236,15 +237,15 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
       code = 5;
       return false;
     }
-    row.book_no = book.book_number;
-    row.book_type = book.book_type;
-    row.book_duplicated = book.book_duplicated;
+    row.key = {row.key.code, book.book_number, book.book_type, book.book_duplicated};
     row.row_count = PlainInteger(book.page_count);
     return true;
   };
   visitor.page = [&](const TBookInfoPage &page) {
     ++pages;
-    if (!names.HasJpegStartingWith(officeCode + row.book_no + row.book_type + page.page_number)) {
+    // Any row duplicate mark will do.
+    const TBookKey book{officeCode, row.key.number, row.key.type, row.key.duplicate};
+    if (!names.HasJpegStartingWith(book.PageStem(page.page_number, {}))) {
       code = 6;
       return false;
     }

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "core/BookKey.h"
+
 #include <QString>
 #include <QVector>
 #include <cstdint>
 
 // One row of the QC report: a package that passed every check.
 struct TQC {
-  QString notary_code; // the edited code when the package carries one
+  // The book; its code is the edited one when the package carries one.
+  TBookKey key;
   QString notary_name;
   QString person_name;
   QString nin;
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
   int32_t row_count = 0; // pages the document declares
   int32_t good_count = 0;
   int32_t notbad_count = 0;

@@ -160,12 +160,12 @@ QStringList TQcReport::ColumnCaptions() {
 QStringList TQcReport::DetailCells(int index) const {
   const TQC &r = m_rows[index];
   return {QString::number(index + 1),
-          r.notary_code,
+          r.key.code,
           r.person_name,
           r.nin,
-          r.book_no,
-          BookTypeLabel(r.book_type),
-          r.book_duplicated,
+          r.key.number,
+          BookTypeLabel(r.key.type),
+          r.key.duplicate,
           QString::number(r.row_count),
           QString::number(r.missed_count),
           QString::number(r.good_count),

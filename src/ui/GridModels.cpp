@@ -28,7 +28,7 @@ bool BookListModel::HasAuditWarning(int row) const {
   if (row < 0 || row >= m_rows.size())
     return false;
   const TBookRow &book = m_rows[row];
-  return m_auditWarnings.contains(book.book_number + book.book_type + book.book_duplicated);
+  return m_auditWarnings.contains(book.key.FolderName());
 }
 
 int BookListModel::rowCount(const QModelIndex &parent) const {
@@ -56,9 +56,9 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const {
   if (role != Qt::DisplayRole)
     return {};
   if (index.column() == BookNumber)
-    return row.book_number;
+    return row.key.number;
   // The letter alone says little to an operator; its name goes beside it.
-  const QString name = BookTypeConfirmLabel(row.book_type);
+  const QString name = BookTypeConfirmLabel(row.key.type);
   return name.isEmpty() ? row.book_tp() : row.book_tp() + QStringLiteral(" - ") + name;
 }
 

@@ -5,7 +5,7 @@ enum Column { Code, Name, Nin, Person, Books, Folder, ColumnCount };
 static_assert(Folder == NotaryListModel::FolderColumn);
 } // namespace
 
-void NotaryListModel::SetRows(const QVector<TNotaryRow> &rows) {
+void NotaryListModel::SetRows(const QVector<TOffice> &rows) {
   beginResetModel();
   m_rows = rows;
   endResetModel();
@@ -27,7 +27,7 @@ int NotaryListModel::columnCount(const QModelIndex &parent) const {
 QVariant NotaryListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= m_rows.size())
     return {};
-  const TNotaryRow &row = m_rows[index.row()];
+  const TOffice &row = m_rows[index.row()];
   if (role == Qt::TextAlignmentRole && index.column() == Folder)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   if (role != Qt::DisplayRole)

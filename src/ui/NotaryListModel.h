@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/NotaryRow.h"
+#include "core/Office.h"
 
 #include <QAbstractTableModel>
 #include <QVector>
@@ -11,8 +11,8 @@ class NotaryListModel : public QAbstractTableModel {
 public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  void SetRows(const QVector<TNotaryRow> &rows);
-  const QVector<TNotaryRow> &Rows() const { return m_rows; }
+  void SetRows(const QVector<TOffice> &rows);
+  const QVector<TOffice> &Rows() const { return m_rows; }
   static int ColumnWidth(int column);
   // The column of the archive folder ("مسیر ذخیره تصاویر").
   static constexpr int FolderColumn = 5;
@@ -23,5 +23,5 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-  QVector<TNotaryRow> m_rows;
+  QVector<TOffice> m_rows;
 };

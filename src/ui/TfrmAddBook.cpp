@@ -423,8 +423,8 @@ void TfrmAddBook::FormShow() {
   btnJumpRepeat->setEnabled(false);
   btnDismissRepeat->setEnabled(false);
   m_missedRows->ClearRows();
-  lblNotaryCode->setText(m_ctx.office.NOTARY_CODE);
-  lblNotaryName->setText(m_ctx.office.NOTARY_NAME);
+  lblNotaryCode->setText(m_ctx.office.code);
+  lblNotaryName->setText(m_ctx.office.notary_name);
   for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
     key->setEnabled(true);
   {
@@ -504,8 +504,8 @@ void TfrmAddBook::medtBookNoExit() {
 QString TfrmAddBook::TempFolder() const {
   if (m_session.PageList.empty())
     return {};
-  return BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE,
-                        m_session.PageList.front());
+  return BookKeyOf(m_ctx.office.code, m_session.PageList.front())
+      .TempFolderPath(m_ctx.office.save_path);
 }
 
 QString TfrmAddBook::ProcessedFile(int index) const {
@@ -577,10 +577,10 @@ void TfrmAddBook::sgPagesClick() {
   if (index < 0 || index >= static_cast<int>(m_session.PageList.size()))
     return;
   const TBookInfo &bi = m_session.PageList[index];
-  lblRowInfo->setText(m_ctx.office.NOTARY_CODE + bi.book_number.text() + bi.book_type.text() +
-                      bi.page_number.text() + bi.row_duplicated.text() + QStringLiteral(" (") +
-                      FormatByteSize(bi.size_1) + QStringLiteral(")(") + QString::number(bi.width) +
-                      QLatin1Char('x') + QString::number(bi.height) + QLatin1Char(')'));
+  lblRowInfo->setText(
+      BookKeyOf(m_ctx.office.code, bi).PageStem(bi.page_number.text(), bi.row_duplicated.text()) +
+      QStringLiteral(" (") + FormatByteSize(bi.size_1) + QStringLiteral(")(") +
+      QString::number(bi.width) + QLatin1Char('x') + QString::number(bi.height) + QLatin1Char(')'));
   if (!ie1->LoadFile(ProcessedFile(index)))
     ie1->Clear();
   // The repeat note stands beside the verdict, not instead of it.
@@ -762,13 +762,10 @@ void TfrmAddBook::btnSwapImageClick() {
   const int gridRow = index + 1;
   const TBookInfo &bi = m_session.PageList[index];
   m_swapImage->CopyCurrentImage(ProcessedFile(index));
-  m_swapImage->swapFrom = TSwapFrom::sfMemory;
-  m_swapImage->book_no = bi.book_number.text();
-  m_swapImage->book_type = bi.book_type.text();
-  m_swapImage->book_duplicated = bi.book_duplicated.text();
-  m_swapImage->row_number = bi.page_number.text();
-  m_swapImage->row_duplicated = bi.row_duplicated.text();
-  m_swapImage->bi_Index = index;
+  m_swapImage->page = {
+      TSwapFrom::sfMemory,
+      {BookKeyOf(m_ctx.office.code, bi), bi.page_number.text(), bi.row_duplicated.text()},
+      index};
   m_swapImage->exec();
   LoadPageLooks();
   ShowPages();
@@ -835,14 +832,14 @@ void TfrmAddBook::TakeFolder(const QString &folder) {
   ImportBookNumber = medtBookNo->text();
   ImportBookDuplicated = cmbDuplicate->currentIndex() == 1 ? QStringLiteral("M") : QString();
   ImportBookType = BookTypeLetter(cmbBookType->currentIndex());
-  TBookImport import(m_dm, TImportOffice::Of(m_ctx.office));
+  TBookImport import(m_dm, m_ctx.office);
   DialogPrompts prompts;
   TScanResult scan;
   try {
-    const bool scanned =
-        import.ScanFolder(folder, {ImportBookNumber, ImportBookType, ImportBookDuplicated},
-                          chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(),
-                          m_session.MissedRowList, prompts, scan);
+    const bool scanned = import.ScanFolder(
+        folder, {m_ctx.office.code, ImportBookNumber, ImportBookType, ImportBookDuplicated},
+        chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(), m_session.MissedRowList,
+        prompts, scan);
     prompts.Tell(scanned);
     if (!scanned)
       return;
@@ -877,7 +874,7 @@ void TfrmAddBook::btnOkClick() {
     WarningDialog(refusal);
     return;
   }
-  TImportConfirmation summary = ImportConfirmation(m_ctx.office.NOTARY_CODE, ImportBookNumber,
+  TImportConfirmation summary = ImportConfirmation(m_ctx.office.code, ImportBookNumber,
                                                    m_session.PageList, m_session.MissedRowList);
   summary.repeats = static_cast<int>(m_repeats.Pairs(m_session.PageList).size());
   TfrmImportBookConfirm *confirm = m_importBookConfirm;
@@ -894,7 +891,7 @@ void TfrmAddBook::btnOkClick() {
   m_recording = true;
   TRecordResult result;
   try {
-    TBookRecorder recorder(m_dm, TImportOffice::Of(m_ctx.office));
+    TBookRecorder recorder(m_dm, m_ctx.office);
     DialogPrompts prompts(m_worker, pbProcess);
     m_worker.Run(
         [&] { result = recorder.Record(m_session.PageList, m_session.MissedRowList, prompts); });

@@ -186,10 +186,8 @@ void TfrmAddBookConfirm::btnOkMultiExeClick() {
   pbProgress->setVisible(true);
   ShowProgress(0, static_cast<int>(m_session.PageList.size()));
 
-  const TBatchSettings settings =
-      TImportOffice::Of(m_ctx.office)
-          .BatchSettings(m_ctx.paths.APP_PATH, m_session.PageList.front(), textPosition,
-                         processors);
+  const TBatchSettings settings = BatchSettingsOf(
+      m_ctx.office, m_ctx.paths.APP_PATH, m_session.PageList.front(), textPosition, processors);
   m_batch = std::make_unique<TBatchProcessor>();
   m_batch->setProgressHandler([this](int done, int total) { ShowProgress(done, total); });
   m_batch->setFinishedHandler([this](const TBatchOutcome &outcome) { Finished(outcome); });

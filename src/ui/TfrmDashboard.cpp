@@ -51,8 +51,7 @@ void TfrmDashboard::showEvent(QShowEvent *event) {
                      layout()->contentsMargins().left() + layout()->contentsMargins().right();
   if (width() < needed)
     resize(needed, height());
-  const QVector<QStringList> rows =
-      DashboardRows(m_dm.GetExportBookList(m_office.NOTARY_CODE, true));
+  const QVector<QStringList> rows = DashboardRows(m_dm.GetExportBookList(m_office.code, true));
   sgDashboard->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < rows.size(); ++r)
     for (int c = 0; c < rows[r].size(); ++c) {

@@ -151,7 +151,7 @@ void TfrmExport::showEvent(QShowEvent *event) {
   chkConfirm->setChecked(false);
   edtPath->clear();
   exportCount = 0;
-  lblConfirm->setText(ExportDeclaration(m_ctx.office.NOTARY_PERSON, m_ctx.office.NOTARY_CODE));
+  lblConfirm->setText(ExportDeclaration(m_ctx.office.Person(), m_ctx.office.code));
 }
 
 void TfrmExport::reject() {
@@ -161,7 +161,7 @@ void TfrmExport::reject() {
 }
 
 void TfrmExport::Button1Click() {
-  ExportBooks = m_dm.GetExportBookList(m_ctx.office.NOTARY_CODE, rgExportItems->checkedId() == 0);
+  ExportBooks = m_dm.GetExportBookList(m_ctx.office.code, rgExportItems->checkedId() == 0);
   DisplayList();
 }
 
@@ -172,8 +172,8 @@ void TfrmExport::DisplayList() {
     const TExportBookList &b = ExportBooks[r];
     const QStringList cells = {QString::number(r + 1),
                                QString::number(b.selected),
-                               b.book_no,
-                               b.book_type,
+                               b.key.number,
+                               b.key.type,
                                QString::number(b.page_count),
                                QString::number(b.miss_count),
                                QString::number(b.good_count),
@@ -261,9 +261,8 @@ void TfrmExport::btnOkClick() {
   }
   QVector<TExportBook> books;
   for (const TExportBookList &b : ExportBooks)
-    books.append({b.selected == 1, b.code, b.book_no, b.book_type, b.book_duplicated});
-  TPackageBuilder builder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, edtPath->text(),
-                          m_dm.keys());
+    books.append({b.selected == 1, b.key});
+  TPackageBuilder builder(m_ctx.office.save_path, edtPath->text(), m_dm.keys());
   // Packages already in the folder may have been delivered; they are replaced only when
   // the operator says so.
   const QStringList existing = builder.ExistingPackages(books);
@@ -289,13 +288,13 @@ void TfrmExport::btnOkClick() {
     m_worker.Post([this, line] { memExport->appendPlainText(LeftToRightNames(line)); });
   };
   feedback.cancelled = [this] { return stopFlag.load(); };
-  builder.SetFileCheck(FixityFileCheck(m_dm, m_ctx.office.NOTARY_PATH));
+  builder.SetFileCheck(FixityFileCheck(m_dm, m_ctx.office.save_path));
   TExportResult result;
   m_worker.Run([&] {
     result = builder.Run(
         books,
         [this](const TExportBook &b, const QString &file) {
-          return m_dm.UpdateExportedFlag(b.code, b.book_no, b.book_type, b.book_duplicated, file);
+          return m_dm.UpdateExportedFlag(b.key, file);
         },
         feedback);
   });

@@ -176,7 +176,7 @@ void TfrmExportQC::VerifyFolder() {
   QCRows.clear();
   memLog->appendPlainText(VerifiedFolderLine(SelectedFolder));
   const bool deepRun = chkDeep->isChecked();
-  TPackageVerifier verifier(m_office.NOTARY_CODE, m_keys);
+  TPackageVerifier verifier(m_office.code, m_keys);
   TPackageDeepCheck deep(m_keys);
   deep.LimitPageMemory(m_pageMemoryBudget);
   if (deepRun)

@@ -113,7 +113,7 @@ void TfrmImportBookConfirm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   okClicked = false;
   chkConfirm->setChecked(false);
-  chkConfirm->setText(HeadStatement(m_office.NOTARY_PERSON, m_office.NOTARY_CODE));
+  chkConfirm->setText(HeadStatement(m_office.Person(), m_office.code));
 }
 
 void TfrmImportBookConfirm::btnOkClick() {

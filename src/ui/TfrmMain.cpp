@@ -400,16 +400,16 @@ void TfrmMain::FirstShow() {
 }
 
 void TfrmMain::ShowOffice() {
-  lblNotaryCode->setText(m_ctx.office.NOTARY_CODE);
-  lblNotaryName->setText(m_ctx.office.NOTARY_NAME);
-  lblFolder->setText(LeftToRightText(m_ctx.office.NOTARY_PATH));
+  lblNotaryCode->setText(m_ctx.office.code);
+  lblNotaryName->setText(m_ctx.office.notary_name);
+  lblFolder->setText(LeftToRightText(m_ctx.office.save_path));
 }
 
 void TfrmMain::LoadNotaryBooks() {
   if (!m_ctx.office.IsChosen())
     return;
   m_pageModel->SetRows({});
-  m_bookModel->SetRows(m_dm.LoadBook(m_ctx.office.NOTARY_CODE));
+  m_bookModel->SetRows(m_dm.LoadBook(m_ctx.office.code));
   ShowAuditWarnings();
   lblFolderCount->setText(QString::number(m_bookModel->rowCount()));
   if (m_bookModel->rowCount() == 0) {
@@ -444,11 +444,9 @@ void TfrmMain::LoadCurrentBook() {
   if (!book)
     return;
   const TBookRow b = *book;
-  m_pageModel->SetRows(
-      m_dm.LoadBookPages(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated));
+  m_pageModel->SetRows(m_dm.LoadBookPages(b.key));
   int32_t good = 0, notbad = 0, bad = 0;
-  m_dm.GetBookStatus(m_ctx.office.NOTARY_CODE, b.book_number, b.book_type, b.book_duplicated, good,
-                     notbad, bad);
+  m_dm.GetBookStatus(b.key, good, notbad, bad);
   lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
   lblNotBad->setText(QStringLiteral(" قابل قبول ") + QString::number(notbad));
   lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(bad));
@@ -467,7 +465,7 @@ void TfrmMain::LoadCurrentImage() {
   const TPageRow *page = CurrentPage();
   if (!page)
     return;
-  const QString fileName = GetCurrentImageFileName(m_ctx.office.NOTARY_PATH, *page);
+  const QString fileName = GetCurrentImageFileName(m_ctx.office.save_path, *page);
   // A missing file keeps the previous picture; the description still shows.
   if (!fileName.isEmpty() && QFileInfo::exists(fileName))
     ieMain->LoadFile(fileName);
@@ -479,11 +477,10 @@ void TfrmMain::btnDeleteNotaryClick() {
   const TBookRow *row = CurrentBook();
   if (!row)
     return;
-  const TArchiveBook book{m_ctx.office.NOTARY_CODE, row->book_number, row->book_type,
-                          row->book_duplicated};
+  const TBookKey book = row->key;
   if (ConfirmDialog(TBookRemoval::Question(book), true) != TDialogAnswer::Yes)
     return;
-  const TRemovalResult result = TBookRemoval(m_dm, m_ctx.office.NOTARY_PATH).Remove(book);
+  const TRemovalResult result = TBookRemoval(m_dm, m_ctx.office.save_path).Remove(book);
   if (!result.ok) {
     WarningDialog(result.message);
     return;
@@ -511,13 +508,8 @@ void TfrmMain::btnSwapImageClick() {
   const TPageRow *page = CurrentPage();
   if (!page)
     return;
-  m_swapImage->CopyCurrentImage(GetCurrentImageFileName(m_ctx.office.NOTARY_PATH, *page));
-  m_swapImage->swapFrom = sfDB;
-  m_swapImage->book_no = page->book_number;
-  m_swapImage->book_type = page->book_type;
-  m_swapImage->book_duplicated = page->book_duplicated;
-  m_swapImage->row_number = page->page_number;
-  m_swapImage->row_duplicated = page->row_duplicated;
+  m_swapImage->CopyCurrentImage(GetCurrentImageFileName(m_ctx.office.save_path, *page));
+  m_swapImage->page = {sfDB, page->Key(), -1};
   m_swapImage->exec();
   if (m_swapImage->isOk)
     LoadCurrentBook();
@@ -530,26 +522,26 @@ void TfrmMain::btnExportClick() {
 }
 
 void TfrmMain::ShowAuditWarnings() {
-  m_bookModel->SetAuditWarnings(TFixity(m_dm).BooksFailingLastAudit(m_ctx.office.NOTARY_CODE));
+  m_bookModel->SetAuditWarnings(TFixity(m_dm).BooksFailingLastAudit(m_ctx.office.code));
 }
 
 void TfrmMain::AuditClick() {
   if (!m_ctx.office.IsChosen())
     return;
-  m_audit->SetOffice(m_ctx.office.NOTARY_CODE);
+  m_audit->SetOffice(m_ctx.office.code);
   m_audit->exec();
   ShowAuditWarnings();
 }
 
 void TfrmMain::btnConfigClick() {
-  const QString previousCode = m_ctx.office.NOTARY_CODE;
-  const QString previousPath = m_ctx.office.NOTARY_PATH;
+  const QString previousCode = m_ctx.office.code;
+  const QString previousPath = m_ctx.office.save_path;
   m_notaryList->exec();
   // The office's own data may have been edited in the list, also when the same office is
   // chosen again or none is chosen.
   m_notaryList->RefreshChosenOffice();
   ShowOffice();
-  if (m_ctx.office.NOTARY_CODE != previousCode || m_ctx.office.NOTARY_PATH != previousPath)
+  if (m_ctx.office.code != previousCode || m_ctx.office.save_path != previousPath)
     LoadNotaryBooks();
 }
 

@@ -1,8 +1,9 @@
 #include "ui/TfrmNotaryInfo.h"
 
-#include "catalogue/NotaryRow.h"
 #include "catalogue/NotaryValidation.h"
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
+#include "core/OfficeText.h"
 #include "ui/CountedField.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
@@ -241,7 +242,7 @@ TNotaryEntry TfrmNotaryInfo::Entry() const {
   return entry.normalised();
 }
 
-void TfrmNotaryInfo::ShowOffice(const TNotaryRow &row) {
+void TfrmNotaryInfo::ShowOffice(const TOffice &row) {
   edtNotary->setText(row.code);
   edtNIN->setText(row.nin);
   edtNotaryOwner->setText(row.person_name);

@@ -5,7 +5,7 @@
 #include <functional>
 
 struct TNotaryEntry;
-struct TNotaryRow;
+struct TOffice;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,7 +25,7 @@ public:
 
   // The office as entered, normalised. The code is editable only for a new office.
   TNotaryEntry Entry() const;
-  void ShowOffice(const TNotaryRow &row);
+  void ShowOffice(const TOffice &row);
   void SetCodeEditable(bool editable);
 
   // Field-leaving handlers.

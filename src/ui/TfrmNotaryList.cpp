@@ -96,7 +96,7 @@ void TfrmNotaryList::CloseList() {
   m_listLoaded = false;
 }
 
-const TNotaryRow *TfrmNotaryList::CurrentRow() const {
+const TOffice *TfrmNotaryList::CurrentRow() const {
   if (!m_listLoaded)
     return nullptr;
   const QModelIndex current = dbgNotary->currentIndex();
@@ -119,25 +119,18 @@ void TfrmNotaryList::Timer1Timer() {
         "لطفاً نسبت به تکمیل اطلاعات دفترخانه(ها) اقدام نمایید.\rنام دفترخانه وارد نشده است!"));
 }
 
-namespace {
-TOffice OfficeOf(const TNotaryRow &row) {
-  return {row.code, row.notary_name, row.save_path, LeadingZeros(row.nin, 10),
-          row.person_name.trimmed()};
-}
-} // namespace
-
 void TfrmNotaryList::RefreshChosenOffice() {
   if (!m_chosen.IsChosen())
     return;
-  for (const TNotaryRow &row : m_model->Rows())
-    if (row.code == m_chosen.NOTARY_CODE)
-      m_chosen = OfficeOf(row);
+  for (const TOffice &row : m_model->Rows())
+    if (row.code == m_chosen.code)
+      m_chosen = row;
 }
 
 void TfrmNotaryList::BitBtn1Click() {
   m_chosen = TOffice();
-  if (const TNotaryRow *row = CurrentRow())
-    m_chosen = OfficeOf(*row);
+  if (const TOffice *row = CurrentRow())
+    m_chosen = *row;
   if (m_chosen.IsChosen()) {
     Timer1->stop();
     accept();
@@ -156,9 +149,9 @@ void TfrmNotaryList::btnAddNotaryClick() {
   // failed write) leaves the operator with the data typed.
   m_info.Store = [this](const TNotaryEntry &entry) {
     const TNotaryEntry e = entry.normalised();
-    return m_dm.CreateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)
-               ? QString()
-               : m_dm.lastError();
+    QString error;
+    m_dm.CreateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName, &error);
+    return error;
   };
   m_info.exec();
   m_info.Store = nullptr;
@@ -170,16 +163,16 @@ void TfrmNotaryList::btnAddNotaryClick() {
 
 void TfrmNotaryList::BitBtn2Click() {
   m_info.Mode = 2;
-  const TNotaryRow *row = CurrentRow();
+  const TOffice *row = CurrentRow();
   if (!row)
     return;
   m_info.ShowOffice(*row);
   m_info.SetCodeEditable(false);
   m_info.Store = [this](const TNotaryEntry &entry) {
     const TNotaryEntry e = entry.normalised();
-    return m_dm.UpdateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName)
-               ? QString()
-               : m_dm.lastError();
+    QString error;
+    m_dm.UpdateNotary(e.code, e.nin, e.person, e.folder, e.bookCount(), e.notaryName, &error);
+    return error;
   };
   m_info.exec();
   m_info.Store = nullptr;
@@ -190,7 +183,7 @@ void TfrmNotaryList::BitBtn2Click() {
 }
 
 void TfrmNotaryList::btnDeleteNotaryClick() {
-  const TNotaryRow *row = CurrentRow();
+  const TOffice *row = CurrentRow();
   if (!row)
     return;
   const QString code = row->code;
@@ -198,8 +191,9 @@ void TfrmNotaryList::btnDeleteNotaryClick() {
                         QStringLiteral(" اطمینان دارید؟ "),
                     true) != TDialogAnswer::Yes)
     return;
-  if (!m_dm.RemoveNotary(code)) {
-    WarningDialog(m_dm.lastError());
+  QString error;
+  if (!m_dm.RemoveNotary(code, &error)) {
+    WarningDialog(error);
     return;
   }
   CloseList();

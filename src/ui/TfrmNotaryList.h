@@ -8,7 +8,6 @@ class QTableView;
 class QTimer;
 class TdmNotary;
 class TfrmNotaryInfo;
-struct TNotaryRow;
 struct TOffice;
 
 // The list of notary offices: create, edit, delete and choose the office to work with.
@@ -37,7 +36,7 @@ protected:
 private:
   void OpenList();
   void CloseList();
-  const TNotaryRow *CurrentRow() const;
+  const TOffice *CurrentRow() const;
 
   TdmNotary &m_dm;
   TfrmNotaryInfo &m_info;

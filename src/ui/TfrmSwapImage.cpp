@@ -97,18 +97,10 @@ void TfrmSwapImage::btnSelectImageClick() {
 void TfrmSwapImage::btnDoSwapClick() {
   if (m_chosenImage.isEmpty())
     return;
-  TSwapPage page;
-  page.swapFrom = swapFrom;
-  page.book_no = book_no;
-  page.book_type = book_type;
-  page.book_duplicated = book_duplicated;
-  page.row_number = row_number;
-  page.row_duplicated = row_duplicated;
-  page.bi_Index = bi_Index;
   TSwapResult result;
   setCursor(Qt::WaitCursor);
   try {
-    TPageReplacement replacement(&m_dm, TImportOffice::Of(m_ctx.office), m_dm.keys());
+    TPageReplacement replacement(&m_dm, m_ctx.office, m_dm.keys());
     replacement.LimitPageMemory(m_ctx.pageMemoryBudget);
     // Without a session an sfMemory page is not found and the replacement is refused.
     TPageList none;

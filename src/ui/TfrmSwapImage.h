@@ -20,14 +20,9 @@ public:
   explicit TfrmSwapImage(TAppContext &ctx, QWidget *parent = nullptr,
                          TImportSession *session = nullptr);
 
-  // Set by the caller before showing.
-  TSwapFrom swapFrom = sfDB;
-  QString book_no;
-  QString book_type;
-  QString book_duplicated;
-  QString row_number;
-  QString row_duplicated;
-  int bi_Index = -1; // sfMemory only: the record's index in the session's `PageList`
+  // Set by the caller before showing; for sfMemory, bi_Index is the record's index in
+  // the session's `PageList`.
+  TSwapPage page;
   // Set when the replacement was accepted.
   bool isOk = false;
 

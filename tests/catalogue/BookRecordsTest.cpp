@@ -37,7 +37,7 @@ protected:
   void SetUp() override { ASSERT_TRUE(OpenTestCatalogue(dm, dir)); }
 
   bool CreateBook(const QString &dup, const std::vector<int32_t> &missed = {}) {
-    return dm.CreateBook(kCode, kBook, kType, dup, QStringLiteral("14030215"), 3, 1, 3, false,
+    return dm.CreateBook({kCode, kBook, kType, dup}, QStringLiteral("14030215"), 3, 1, 3, false,
                          missed);
   }
 
@@ -53,18 +53,18 @@ protected:
 } // namespace
 
 TEST_F(BookRecordsTest, CreateBookRefusesTheSameKeyAndKeepsMissedRowsInOrder) {
-  ASSERT_TRUE(dm.CreateBook(kCode, kBook, kType, QString(), QStringLiteral("14030215"), 12, 0, 11,
+  ASSERT_TRUE(dm.CreateBook({kCode, kBook, kType, QString()}, QStringLiteral("14030215"), 12, 0, 11,
                             true, {7, 3, 7}));
-  EXPECT_TRUE(dm.BookExists(kCode, kBook, kType, QString()));
-  EXPECT_FALSE(dm.BookExists(kCode, kBook, kType, QStringLiteral("M")));
-  EXPECT_FALSE(dm.BookExists(kCode, QStringLiteral("045"), kType, QString()));
+  EXPECT_TRUE(dm.BookExists({kCode, kBook, kType, QString()}));
+  EXPECT_FALSE(dm.BookExists({kCode, kBook, kType, QStringLiteral("M")}));
+  EXPECT_FALSE(dm.BookExists({kCode, QStringLiteral("045"), kType, QString()}));
   EXPECT_FALSE(CreateBook(QString(), {1})) << "the book exists";
   EXPECT_EQ(Count("select count(*) from BOOKLET_MISSED_ROWS"), 3) << "a refusal writes nothing";
 
   ASSERT_TRUE(CreateBook(QStringLiteral("M")));
-  EXPECT_TRUE(dm.BookExists(kCode, kBook, kType, QStringLiteral("M")));
+  EXPECT_TRUE(dm.BookExists({kCode, kBook, kType, QStringLiteral("M")}));
 
-  const TTableRows book = dm.ReadBookTable(TBookTable::Booklet, kCode, kBook, kType, QString());
+  const TTableRows book = dm.ReadBookTable(TBookTable::Booklet, {kCode, kBook, kType, QString()});
   ASSERT_EQ(book.rows.size(), 1);
   const QVariantList expected{kCode,      kBook,       kType,       QString(""),
                               12LL,       0LL,         11LL,        QStringLiteral("14030215"),
@@ -74,7 +74,7 @@ TEST_F(BookRecordsTest, CreateBookRefusesTheSameKeyAndKeepsMissedRowsInOrder) {
   EXPECT_FALSE(book.rows[0][3].isNull()) << "an empty duplicate mark is stored as empty text";
 
   const TTableRows missed =
-      dm.ReadBookTable(TBookTable::MissedRows, kCode, kBook, kType, QString());
+      dm.ReadBookTable(TBookTable::MissedRows, {kCode, kBook, kType, QString()});
   ASSERT_EQ(missed.rows.size(), 3);
   EXPECT_EQ(missed.columns, QStringList({"notary_code", "book_type", "book_duplicated",
                                          "book_number", "page_number"}));
@@ -85,14 +85,14 @@ TEST_F(BookRecordsTest, CreateBookRefusesTheSameKeyAndKeepsMissedRowsInOrder) {
 
 TEST_F(BookRecordsTest, PersianTextInTheKeysIsMatchedAsWritten) {
   const QString book = QStringLiteral("۰'۴۵");
-  ASSERT_TRUE(dm.CreateBook(kCode, book, kType, QString(), "14030215", 1, 1, 1, false, {2}));
-  EXPECT_TRUE(dm.BookExists(kCode, book, kType, QString()));
-  EXPECT_FALSE(dm.BookExists(kCode, QStringLiteral("0'45"), kType, QString()));
+  ASSERT_TRUE(dm.CreateBook({kCode, book, kType, QString()}, "14030215", 1, 1, 1, false, {2}));
+  EXPECT_TRUE(dm.BookExists({kCode, book, kType, QString()}));
+  EXPECT_FALSE(dm.BookExists({kCode, QStringLiteral("0'45"), kType, QString()}));
   const TExportList list = dm.GetExportBookList(kCode, false);
   ASSERT_EQ(list.size(), 1);
-  EXPECT_EQ(list[0].book_no, book);
+  EXPECT_EQ(list[0].key.number, book);
   EXPECT_EQ(list[0].miss_count, 1);
-  ASSERT_TRUE(dm.RemoveBook(kCode, book, kType, QString()));
+  ASSERT_TRUE(dm.RemoveBook({kCode, book, kType, QString()}));
   EXPECT_EQ(Count("select count(*) from BOOKLET_MISSED_ROWS"), 0);
 }
 
@@ -103,13 +103,13 @@ TEST_F(BookRecordsTest, LoadBookOrdersByNumberThenType) {
     const char *dup;
   } books[] = {{"0100", "Z", ""}, {"0020", "N", "M"}, {"0100", "A", ""}, {"0020", "F", ""}};
   for (const auto &b : books)
-    ASSERT_TRUE(dm.CreateBook(kCode, b.number, b.type, b.dup, "14030215", 1, 1, 1, false, {}));
-  ASSERT_TRUE(dm.CreateBook("99999", "0001", "N", "", "14030215", 1, 1, 1, false, {}));
+    ASSERT_TRUE(dm.CreateBook({kCode, b.number, b.type, b.dup}, "14030215", 1, 1, 1, false, {}));
+  ASSERT_TRUE(dm.CreateBook({"99999", "0001", "N", ""}, "14030215", 1, 1, 1, false, {}));
 
   const QVector<TBookRow> rows = dm.LoadBook(kCode);
   QStringList seen;
   for (const TBookRow &row : rows)
-    seen << row.book_number + row.book_tp();
+    seen << row.key.number + row.book_tp();
   EXPECT_EQ(seen, QStringList({"0020F", "0020NM", "0100A", "0100Z"}));
   EXPECT_EQ(rows[0].import_date, QStringLiteral("14030215"));
   EXPECT_FALSE(rows[0].exported);
@@ -141,7 +141,7 @@ TEST_F(BookRecordsTest, CreatePageStoresEveryColumn) {
   ASSERT_TRUE(dm.CreatePage(kCode, bi));
   ASSERT_TRUE(dm.CreatePage(kCode, Page(QStringLiteral("002"), QString(), 1)));
 
-  const QVector<TPageRow> pages = dm.LoadBookPages(kCode, kBook, kType, QString());
+  const QVector<TPageRow> pages = dm.LoadBookPages({kCode, kBook, kType, QString()});
   ASSERT_EQ(pages.size(), 2);
   EXPECT_EQ(pages[0].page_number, QStringLiteral("002"));
   const TPageRow &p = pages[1];
@@ -174,7 +174,7 @@ TEST_F(BookRecordsTest, CreatePageStoresEveryColumn) {
   EXPECT_EQ(p.blur_status, 2);
   EXPECT_EQ(p.extra_f1, QStringLiteral("008"));
   EXPECT_TRUE(p.extra_f2.isEmpty());
-  EXPECT_TRUE(dm.LoadBookPages(kCode, kBook, kType, QStringLiteral("M")).isEmpty());
+  EXPECT_TRUE(dm.LoadBookPages({kCode, kBook, kType, QStringLiteral("M")}).isEmpty());
 }
 
 TEST_F(BookRecordsTest, UpdatePageInfoChangesOnlyTheRowWithTheSameDuplicateMark) {
@@ -209,10 +209,10 @@ TEST_F(BookRecordsTest, UpdatePageInfoChangesOnlyTheRowWithTheSameDuplicateMark)
     pr.avgBluriness = c.blur;
     pr.save_zise = 777;
     pr.cropDone = true;
-    ASSERT_TRUE(dm.UpdatePageInfo(kCode, kBook, kType, QString(), QStringLiteral("005"),
-                                  QStringLiteral("M"), pr));
+    ASSERT_TRUE(dm.UpdatePageInfo(
+        {{kCode, kBook, kType, QString()}, QStringLiteral("005"), QStringLiteral("M")}, pr));
 
-    const QVector<TPageRow> pages = dm.LoadBookPages(kCode, kBook, kType, QString());
+    const QVector<TPageRow> pages = dm.LoadBookPages({kCode, kBook, kType, QString()});
     ASSERT_EQ(pages.size(), 2);
     const TPageRow &untouched = pages[0];
     const TPageRow &p = pages[1];
@@ -246,8 +246,8 @@ TEST_F(BookRecordsTest, RemoveBookLeavesNoRowOfItAndSparesTheDuplicateBook) {
     bi.book_duplicated.setText(dup);
     ASSERT_TRUE(dm.CreatePage(kCode, bi));
   }
-  ASSERT_TRUE(dm.RemoveBook(kCode, kBook, kType, QString()));
-  EXPECT_FALSE(dm.BookExists(kCode, kBook, kType, QString()));
+  ASSERT_TRUE(dm.RemoveBook({kCode, kBook, kType, QString()}));
+  EXPECT_FALSE(dm.BookExists({kCode, kBook, kType, QString()}));
   EXPECT_EQ(Count("select count(*) from BOOKLET where book_duplicated = ''"), 0);
   EXPECT_EQ(Count("select count(*) from BOOKLET_MISSED_ROWS where book_duplicated = ''"), 0);
   EXPECT_EQ(Count("select count(*) from BOOKLET_PAGE where book_duplicated = ''"), 0);
@@ -267,38 +267,38 @@ TEST_F(BookRecordsTest, StatusAndExportListCounts) {
   ASSERT_TRUE(CreateBook(QStringLiteral("M")));
 
   int32_t good = -1, notbad = -1, bad = -1;
-  dm.GetBookStatus(kCode, kBook, kType, QString(), good, notbad, bad);
+  dm.GetBookStatus({kCode, kBook, kType, QString()}, good, notbad, bad);
   EXPECT_EQ(good, 0) << "an empty status counts nowhere";
   EXPECT_EQ(notbad, 2);
   EXPECT_EQ(bad, 3);
 
   TExportList list = dm.GetExportBookList(kCode, false);
   ASSERT_EQ(list.size(), 2);
-  EXPECT_EQ(list[0].code, kCode);
-  EXPECT_EQ(list[0].book_no, kBook);
-  EXPECT_EQ(list[0].book_duplicated, QString());
+  EXPECT_EQ(list[0].key.code, kCode);
+  EXPECT_EQ(list[0].key.number, kBook);
+  EXPECT_EQ(list[0].key.duplicate, QString());
   EXPECT_EQ(list[0].page_count, 3);
   EXPECT_EQ(list[0].miss_count, 2);
   EXPECT_EQ(list[0].good_count, 0);
   EXPECT_EQ(list[0].notbad_count, 2);
   EXPECT_EQ(list[0].bad_count, 3);
-  EXPECT_EQ(list[1].book_duplicated, QStringLiteral("M"));
+  EXPECT_EQ(list[1].key.duplicate, QStringLiteral("M"));
   EXPECT_EQ(list[1].miss_count, 0);
   EXPECT_EQ(list[1].good_count + list[1].notbad_count + list[1].bad_count, 0);
 
-  ASSERT_TRUE(dm.UpdateExportedFlag(kCode, kBook, kType, QString(),
+  ASSERT_TRUE(dm.UpdateExportedFlag({kCode, kBook, kType, QString()},
                                     dir.filePath(QStringLiteral("out/001230'45N.zip"))));
   list = dm.GetExportBookList(kCode, false);
   ASSERT_EQ(list.size(), 1);
-  EXPECT_EQ(list[0].book_duplicated, QStringLiteral("M"));
+  EXPECT_EQ(list[0].key.duplicate, QStringLiteral("M"));
   const QVector<TBookRow> books = dm.LoadBook(kCode);
   ASSERT_EQ(books.size(), 2);
-  EXPECT_TRUE(books[0].book_duplicated.isEmpty());
+  EXPECT_TRUE(books[0].key.duplicate.isEmpty());
   EXPECT_TRUE(books[0].exported);
   EXPECT_EQ(books[0].export_file, QStringLiteral("001230'45N.zip"));
   EXPECT_EQ(books[0].export_date, Today());
 
-  ASSERT_TRUE(dm.UpdateExportedFlag(kCode, kBook, kType, QStringLiteral("M"), "x.zip"));
+  ASSERT_TRUE(dm.UpdateExportedFlag({kCode, kBook, kType, QStringLiteral("M")}, "x.zip"));
   EXPECT_TRUE(dm.GetExportBookList(kCode, false).isEmpty());
   list = dm.GetExportBookList(kCode, true);
   ASSERT_EQ(list.size(), 2);
@@ -320,8 +320,8 @@ TEST_F(BookRecordsTest, ArchiveNames) {
   page.book_duplicated = "M";
   page.row_duplicated = "M";
   EXPECT_EQ(GetCurrentImageFileName("/archive/", page), "/archive/00123/0045NM/001230045N007M.jpg");
-  EXPECT_EQ(BookInfoFileName("00123", "0045", "N", ""), "001230045N.bookinfo");
-  EXPECT_EQ(BookStem("00123", "0045", "N", "M").size(), 11);
+  EXPECT_EQ((TBookKey{"00123", "0045", "N", ""}.DocumentFileName()), "001230045N.bookinfo");
+  EXPECT_EQ((TBookKey{"00123", "0045", "N", "M"}.Stem().size()), 11);
 }
 
 TEST_F(BookRecordsTest, TransactionOfTheCallerUndoesTheWholeBook) {
@@ -333,20 +333,20 @@ TEST_F(BookRecordsTest, TransactionOfTheCallerUndoesTheWholeBook) {
                   "BOOKLET_MISSED_ROWS) + (select count(*) from BOOKLET_PAGE)"),
             0);
   dm.InTransaction([&] { ASSERT_TRUE(CreateBook(QString())); });
-  EXPECT_TRUE(dm.BookExists(kCode, kBook, kType, QString()));
+  EXPECT_TRUE(dm.BookExists({kCode, kBook, kType, QString()}));
 }
 
 TEST_F(BookRecordsTest, ClosedCatalogueFailsChangesAndThrowsOnReads) {
   dm.CloseDatabase();
   EXPECT_FALSE(CreateBook(QString()));
   EXPECT_FALSE(dm.CreatePage(kCode, Page(QStringLiteral("001"), QString(), 1)));
-  EXPECT_FALSE(dm.UpdatePageInfo(kCode, kBook, kType, QString(), "001", QString(), {}));
-  EXPECT_FALSE(dm.BookExists(kCode, kBook, kType, QString()));
-  EXPECT_FALSE(dm.RemoveBook(kCode, kBook, kType, QString()));
-  EXPECT_FALSE(dm.UpdateExportedFlag(kCode, kBook, kType, QString(), "x.zip"));
+  EXPECT_FALSE(dm.UpdatePageInfo({{kCode, kBook, kType, QString()}, "001", QString()}, {}));
+  EXPECT_FALSE(dm.BookExists({kCode, kBook, kType, QString()}));
+  EXPECT_FALSE(dm.RemoveBook({kCode, kBook, kType, QString()}));
+  EXPECT_FALSE(dm.UpdateExportedFlag({kCode, kBook, kType, QString()}, "x.zip"));
   int32_t good, notbad, bad;
   EXPECT_THROW(dm.LoadBook(kCode), QuillonError);
-  EXPECT_THROW(dm.LoadBookPages(kCode, kBook, kType, QString()), QuillonError);
-  EXPECT_THROW(dm.GetBookStatus(kCode, kBook, kType, QString(), good, notbad, bad), QuillonError);
+  EXPECT_THROW(dm.LoadBookPages({kCode, kBook, kType, QString()}), QuillonError);
+  EXPECT_THROW(dm.GetBookStatus({kCode, kBook, kType, QString()}, good, notbad, bad), QuillonError);
   EXPECT_THROW(dm.GetExportBookList(kCode, true), QuillonError);
 }

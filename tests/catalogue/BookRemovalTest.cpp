@@ -25,11 +25,9 @@ protected:
   }
 
   // A recorded book of one page; on disk, its folder holds the page and a subfolder.
-  void AddBook(const TArchiveBook &book, bool onDisk = true) {
-    ASSERT_TRUE(dm.CreateBook(kCode, book.book_no, book.book_type, book.book_duplicated,
-                              QStringLiteral("14030215"), 1, 1, 1, false, {4}));
-    ASSERT_TRUE(dm.CreatePage(
-        kCode, PageRecord(book.book_no, book.book_type, "001", book.book_duplicated)));
+  void AddBook(const TBookKey &book, bool onDisk = true) {
+    ASSERT_TRUE(dm.CreateBook(book, QStringLiteral("14030215"), 1, 1, 1, false, {4}));
+    ASSERT_TRUE(dm.CreatePage(kCode, PageRecord(book.number, book.type, "001", book.duplicate)));
     if (!onDisk)
       return;
     const QString folder = Folder(book);
@@ -39,16 +37,14 @@ protected:
     page.write("page");
   }
 
-  QString Folder(const TArchiveBook &book) const {
-    return BookFolderPath(archive, kCode, book.book_no, book.book_type, book.book_duplicated);
-  }
+  QString Folder(const TBookKey &book) const { return book.FolderPath(archive); }
 
-  int Rows(const TArchiveBook &book) {
+  int Rows(const TBookKey &book) {
     SqlStatement q(dm.handle(), "select (select count(*) from BOOKLET where book_duplicated = ?1) "
                                 "+ (select count(*) from BOOKLET_PAGE where book_duplicated = ?1) "
                                 "+ (select count(*) from BOOKLET_MISSED_ROWS where "
                                 "book_duplicated = ?1)");
-    q.bind(1, book.book_duplicated);
+    q.bind(1, book.duplicate);
     q.step();
     return static_cast<int>(q.integer(0));
   }
@@ -62,9 +58,8 @@ protected:
   QTemporaryDir dir;
   QString archive;
   TdmNotary dm{TKeys::Defaults()};
-  const TArchiveBook book{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
-  const TArchiveBook repeated{kCode, QStringLiteral("0045"), QStringLiteral("N"),
-                              QStringLiteral("M")};
+  const TBookKey book{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
+  const TBookKey repeated{kCode, QStringLiteral("0045"), QStringLiteral("N"), QStringLiteral("M")};
 };
 } // namespace
 
@@ -125,7 +120,7 @@ TEST_F(BookRemovalTest, FolderThatCannotBeMovedKeepsTheRows) {
     office += QLatin1Char('/') +
               QString(std::clamp<qsizetype>(kBookFolderPath - bookPart - office.size() - 1, 1, 200),
                       QLatin1Char('d'));
-  const QString folder = BookFolderPath(office, kCode, book.book_no, book.book_type, QString());
+  const QString folder = TBookKey{kCode, book.number, book.type, {}}.FolderPath(office);
   ASSERT_LE(folder.size(), kLongestPath);
   ASSERT_TRUE(QDir().mkpath(folder));
 

@@ -1,9 +1,9 @@
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
+#include "core/BookKey.h"
 #include "core/FileDigest.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
@@ -22,7 +22,7 @@
 
 namespace {
 const QString kCode = QStringLiteral("00123");
-const TArchiveBook kBook{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
+const TBookKey kBook{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
 
 // A recorded book of three pages and its document, with stored values.
 class FixityAuditTest : public ::testing::Test {
@@ -33,8 +33,8 @@ protected:
     archive = dir.filePath(QStringLiteral("archive"));
     ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), archive, 5,
                                 QStringLiteral("یک")));
-    ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "", "14030101", 3, 0, 2, false, {}));
-    folder = BookFolderPath(archive, kCode, "0045", "N", "");
+    ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", ""}, "14030101", 3, 0, 2, false, {}));
+    folder = TBookKey{kCode, "0045", "N", ""}.FolderPath(archive);
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char *row : {"000", "001", "002"}) {
       TBookInfo bi;
@@ -43,11 +43,12 @@ protected:
       bi.page_number.setText(QString::fromLatin1(row));
       bi.status = 1;
       ASSERT_TRUE(dm.CreatePage(kCode, bi));
-      const QString name = PageFileName(kCode, "0045", "N", QString::fromLatin1(row), "");
+      const QString name =
+          TBookKey{kCode, "0045", "N", {}}.PageFileName(QString::fromLatin1(row), "");
       Write(name, "page " + name.toUtf8());
       files << name;
     }
-    files << BookInfoFileName(kCode, "0045", "N", "");
+    files << TBookKey{kCode, "0045", "N", ""}.DocumentFileName();
     Write(files.last(), "document");
   }
 
@@ -180,7 +181,7 @@ TEST_F(FixityAuditTest, OfficeAndBookFiltersAndRemovedBooks) {
   EXPECT_EQ(TFixityAudit(dm).Run({kCode, QStringLiteral("0046N"), false}).books, 0);
   EXPECT_EQ(TFixityAudit(dm).Run({kCode, QStringLiteral("0045N"), false}).books, 1);
 
-  ASSERT_TRUE(dm.RemoveBook(kCode, "0045", "N", ""));
+  ASSERT_TRUE(dm.RemoveBook({kCode, "0045", "N", ""}));
   EXPECT_TRUE(TFixity(dm).BookValues(kBook).isEmpty()) << "a removed book leaves no values";
 }
 

@@ -50,12 +50,10 @@ TEST(PageRowDescription, NameSizeAndDimensions) {
 
 TEST(DashboardRows, NumberedInListOrder) {
   TExportList books(3);
-  books[0].book_no = "0001", books[0].book_type = "N", books[0].page_count = 10,
-  books[0].good_count = 7, books[0].notbad_count = 2, books[0].bad_count = 1,
-  books[0].miss_count = 1;
-  books[1].book_no = "0001", books[1].book_type = "N", books[1].book_duplicated = "M",
-  books[1].exported = true;
-  books[2].book_no = "0002", books[2].book_type = "A";
+  books[0].key = {"00123", "0001", "N", ""}, books[0].page_count = 10, books[0].good_count = 7,
+  books[0].notbad_count = 2, books[0].bad_count = 1, books[0].miss_count = 1;
+  books[1].key = {"00123", "0001", "N", "M"}, books[1].exported = true;
+  books[2].key = {"00123", "0002", "A", ""};
   const QVector<QStringList> rows = DashboardRows(books);
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[0], (QStringList{"1", "0001", "N", "10", "1", "7", "2", "1", "0"}));

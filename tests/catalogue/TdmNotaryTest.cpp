@@ -73,13 +73,14 @@ TEST_F(CatalogueTest, OfficeCreateUpdateRemove) {
   const QString person = QStringLiteral("علی O'Brien");
   const QString name = QStringLiteral("دفترخانه 'یک'");
   ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", person, "/archive/x", 10, name));
-  EXPECT_FALSE(dm.CreateNotary("00123", "1111111111", "Other", "/y", 1, "Other"))
+  QString error;
+  EXPECT_FALSE(dm.CreateNotary("00123", "1111111111", "Other", "/y", 1, "Other", &error))
       << "duplicate code";
-  EXPECT_EQ(dm.lastError(), QStringLiteral("دفترخانه با کد 00123 قبلاً تعریف شده است!"));
+  EXPECT_EQ(error, QStringLiteral("دفترخانه با کد 00123 قبلاً تعریف شده است!"));
   ASSERT_TRUE(dm.CreateNotary("00200", "0000000000", "Reza", "/archive/y", 5, "   "));
   EXPECT_EQ(dm.NotaryCountWithoutName(), 1);
 
-  QVector<TNotaryRow> rows = dm.ListNotaries();
+  QVector<TOffice> rows = dm.ListNotaries();
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].code, QStringLiteral("00123"));
   EXPECT_EQ(rows[0].nin, QStringLiteral("0012345679"));
@@ -117,15 +118,19 @@ TEST_F(CatalogueTest, RefusedWritesKeepTheEnginesReason) {
                                  .constData(),
                              nullptr, nullptr, nullptr),
                 SQLITE_OK);
+  QString error;
   const std::function<bool()> writes[] = {
-      [&] { return dm.CreateNotary("00124", "0012345679", "Ali", "/a", 1, "Two"); },
-      [&] { return dm.UpdateNotary("00123", "0012345679", "Reza", "/a", 1, "One"); },
-      [&] { return dm.RemoveNotary("00123"); },
-      [&] { return dm.CreateBook("00123", "0045", "N", "", "14030101", 3, 1, 3, false, {}); },
+      [&] { return dm.CreateNotary("00124", "0012345679", "Ali", "/a", 1, "Two", &error); },
+      [&] { return dm.UpdateNotary("00123", "0012345679", "Reza", "/a", 1, "One", &error); },
+      [&] { return dm.RemoveNotary("00123", &error); },
+      [&] {
+        return dm.CreateBook({"00123", "0045", "N", ""}, "14030101", 3, 1, 3, false, {}, &error);
+      },
   };
   for (const auto &write : writes) {
+    error.clear();
     EXPECT_FALSE(write());
-    EXPECT_EQ(dm.lastError(), QStringLiteral("refused by test"));
+    EXPECT_EQ(error, QStringLiteral("refused by test"));
   }
 }
 
@@ -145,7 +150,7 @@ TEST_F(CatalogueTest, DerivedColumnsSplitAtTheFirstSeparator) {
   for (const Case &c : cases)
     ASSERT_TRUE(dm.CreateNotary(QString::number(code++), "1", "p", QString::fromUtf8(c.folder), 1,
                                 QString::fromUtf8(c.name)));
-  const QVector<TNotaryRow> rows = dm.ListNotaries();
+  const QVector<TOffice> rows = dm.ListNotaries();
   ASSERT_EQ(rows.size(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(rows[i].save_path.toStdString(), cases[i].path);

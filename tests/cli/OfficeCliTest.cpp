@@ -148,9 +148,9 @@ TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
   {
     TdmNotary dm{TKeys::Defaults()};
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {2}));
-    ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "M", "14030215", 5, 1, 5, false, {}));
-    ASSERT_TRUE(dm.UpdateExportedFlag("00123", "0045", "N", "M", "001230045NM.zip"));
+    ASSERT_TRUE(dm.CreateBook({"00123", "0045", "N", ""}, "14030215", 3, 1, 3, false, {2}));
+    ASSERT_TRUE(dm.CreateBook({"00123", "0045", "N", "M"}, "14030215", 5, 1, 5, false, {}));
+    ASSERT_TRUE(dm.UpdateExportedFlag({"00123", "0045", "N", "M"}, "001230045NM.zip"));
   }
   const Result r = Run({"stats", "--office", "123"});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QFile::remove(keysFile);
   TRC4 rc4;
   rc4.SetKey(keys.PackageKey);
-  PackagePassword(rc4, QStringLiteral("N"), QStringLiteral("0045"), QStringLiteral("00123"));
+  PackagePassword(
+      rc4, TBookKey{QStringLiteral("00123"), QStringLiteral("0045"), QStringLiteral("N"), {}});
   const QString text = QStringLiteral("00123,0012345679,علی رضایی");
   if (UnscrambleText(ScrambleText(text, keys.OfficeLineKey, keys), keys.OfficeLineKey, keys) !=
       text)

@@ -34,9 +34,9 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(InstallFakeImageProcessor(m_app.path()));
     m_ctx.paths.APP_PATH = m_app.path() + "/";
-    m_ctx.office.NOTARY_PATH = m_archive.path();
-    m_ctx.office.NOTARY_CODE = "12345";
-    m_ctx.office.NOTARY_NIN = "0012345678";
+    m_ctx.office.save_path = m_archive.path();
+    m_ctx.office.code = "12345";
+    m_ctx.office.nin = "0012345678";
     m_session.PageList.assign(3, TBookInfo{});
     const char *names[] = {"a.jpg", "b.png", "c.tif"};
     for (size_t i = 0; i < m_session.PageList.size(); ++i) {
@@ -46,7 +46,7 @@ protected:
       m_session.PageList[i].status = 1;
     }
     m_temp =
-        BookTempFolder(m_ctx.office.NOTARY_PATH, m_ctx.office.NOTARY_CODE, m_session.PageList[0]);
+        BookKeyOf(m_ctx.office.code, m_session.PageList[0]).TempFolderPath(m_ctx.office.save_path);
     QDir().mkpath(m_temp);
     for (const char *name : names)
       QFile(QDir(m_temp).filePath(name)).open(QIODevice::WriteOnly);

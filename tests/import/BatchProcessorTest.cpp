@@ -140,15 +140,6 @@ TEST(ImageProcessorPath, BesideElseInTheInstalledTree) {
   EXPECT_EQ(ImageProcessorPath(root.path()), root.filePath("Quillon_IP")) << "not installed";
 }
 
-TEST(BookTempFolder, FromFirstRecord) {
-  TBookInfo first;
-  first.book_number.setText("0012");
-  first.book_type.setText("N");
-  first.book_duplicated.setText("M");
-  EXPECT_EQ(BookTempFolder("/archive/", "12345", first),
-            QStringLiteral("/archive/12345/0012NM_temp"));
-}
-
 TEST_F(BatchProcessorTest, PagesOfAnyImageTypeCompleteDespiteExtraFiles) {
   const TPageList pages = Pages({"a.png", "b.tif", "c.jpeg", "d.JPG", "صفحه.bmp"}, true);
   QFile extra(m_temp.filePath("left-over.jpg"));

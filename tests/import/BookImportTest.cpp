@@ -1,5 +1,5 @@
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookKey.h"
 #include "core/SolarUtl.h"
 #include "imaging/QualityRules.h"
 #include "import/TBookImport.h"
@@ -26,7 +26,9 @@ class BookImportTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
+    office.code = kCode;
+    office.save_path = dir.filePath(QStringLiteral("archive"));
+    office.nin = QStringLiteral("0012345679");
     source = dir.filePath(QStringLiteral("تصاویر دفتر"));
     ASSERT_TRUE(QDir().mkpath(source));
   }
@@ -47,9 +49,9 @@ protected:
 
   QTemporaryDir dir;
   TdmNotary dm{TKeys::Defaults()};
-  TImportOffice office;
+  TOffice office;
   QString source;
-  TBookKey key{QStringLiteral("0045"), QStringLiteral("N"), QString()};
+  TBookKey key{kCode, QStringLiteral("0045"), QStringLiteral("N"), QString()};
   TScriptedPrompts prompts;
 };
 
@@ -106,9 +108,9 @@ TEST_F(BookImportTest, FolderPathTooLongForThePageRecordIsRefused) {
 
 TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
   WriteJpeg("IMG_0001.jpg");
-  const QString temp = TBookImport(dm, office).TempFolder(key);
+  const QString temp = key.TempFolderPath(office.save_path);
   ASSERT_TRUE(QDir().mkpath(temp));
-  ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "", "14030101", 1, 1, 1, false, {}));
+  ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", ""}, "14030101", 1, 1, 1, false, {}));
   TScanResult result;
   EXPECT_FALSE(Scan(result));
   ASSERT_EQ(prompts.messages.size(), 1);
@@ -118,7 +120,7 @@ TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
   EXPECT_TRUE(QFileInfo::exists(temp));
 
   // The repeated-number book of the same number is another book.
-  key.book_duplicated = QStringLiteral("M");
+  key.duplicate = QStringLiteral("M");
   prompts.messages.clear();
   EXPECT_TRUE(Scan(result));
   EXPECT_TRUE(prompts.messages.isEmpty());
@@ -126,9 +128,8 @@ TEST_F(BookImportTest, RecordedBookIsRefusedBeforeAnyFolderIsTouched) {
 
 TEST_F(BookImportTest, LeftoverFoldersAreDeletedOrKeptAsAnswered) {
   WriteJpeg("IMG_0001.jpg");
-  const TBookImport import(dm, office);
-  const QString temp = import.TempFolder(key);
-  const QString archive = import.ArchiveFolder(key);
+  const QString temp = key.TempFolderPath(office.save_path);
+  const QString archive = key.FolderPath(office.save_path);
   ASSERT_TRUE(QDir().mkpath(temp));
   WriteFile(QDir(temp).filePath("IMG_0001.jpg"), "old");
   TScanResult result;

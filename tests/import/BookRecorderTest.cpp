@@ -1,9 +1,9 @@
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/SqlCipher.h"
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookKey.h"
 #include "core/FileDigest.h"
 #include "import/TBookRecorder.h"
 #include "packages/BookInfoDocument.h"
@@ -30,10 +30,12 @@ class BookRecorderTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
-    ASSERT_TRUE(dm.CreateNotary(kCode, office.nin, QStringLiteral("علی رضایی"), office.path, 10,
-                                QStringLiteral("دفترخانه یک")));
-    archive = BookFolderPath(office.path, kCode, "0045", "N", "M");
+    office.code = kCode;
+    office.save_path = dir.filePath(QStringLiteral("archive"));
+    office.nin = QStringLiteral("0012345679");
+    ASSERT_TRUE(dm.CreateNotary(kCode, office.nin, QStringLiteral("علی رضایی"), office.save_path,
+                                10, QStringLiteral("دفترخانه یک")));
+    archive = TBookKey{kCode, "0045", "N", "M"}.FolderPath(office.save_path);
     temp = archive + QStringLiteral("_temp");
     ASSERT_TRUE(QDir().mkpath(temp));
     // A repeated book number with a repeated row: the folder carries the book's mark,
@@ -85,7 +87,7 @@ protected:
 
   QTemporaryDir dir;
   TdmNotary dm{TKeys::Defaults()};
-  TImportOffice office;
+  TOffice office;
   QString archive;
   QString temp;
   TPageList pages;
@@ -101,14 +103,14 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
   EXPECT_EQ(prompts.lastDone, 3);
   EXPECT_EQ(prompts.lastTotal, 3);
 
-  EXPECT_TRUE(dm.BookExists(kCode, "0045", "N", "M"));
+  EXPECT_TRUE(dm.BookExists({kCode, "0045", "N", "M"}));
   const QVector<TBookRow> books = dm.LoadBook(kCode);
   ASSERT_EQ(books.size(), 1);
   EXPECT_EQ(books[0].page_count, 3);
   EXPECT_EQ(books[0].first_page, 0);
   EXPECT_EQ(books[0].last_page, 1);
   EXPECT_EQ(Count("BOOKLET_MISSED_ROWS"), 2);
-  const QVector<TPageRow> rows = dm.LoadBookPages(kCode, "0045", "N", "M");
+  const QVector<TPageRow> rows = dm.LoadBookPages({kCode, "0045", "N", "M"});
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[2].page_number, QStringLiteral("001"));
   EXPECT_EQ(rows[2].row_duplicated, QStringLiteral("M"));
@@ -123,7 +125,7 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
 
   EXPECT_EQ(result.documentFile, folder.filePath("001230045NM.bookinfo"));
   const QString again = dir.filePath(QStringLiteral("again.bookinfo"));
-  SaveBookInfoDocument(GetBookInfoAsJSON(dm, kCode, "0045", "N", "M"), again);
+  SaveBookInfoDocument(GetBookInfoAsJSON(dm, {kCode, "0045", "N", "M"}), again);
   EXPECT_EQ(ReadFile(result.documentFile), ReadFile(again)) << "the document of the committed rows";
 
   // Every archived file has its value, the document included.
@@ -139,7 +141,7 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
 }
 
 TEST_F(BookRecorderTest, PagesAndFolderReachTheDiskBeforeTheCommit) {
-  TRecordingSteps steps(office.path);
+  TRecordingSteps steps(office.save_path);
   bool committedEarly = false;
   steps.onStep = [&](const QString &) {
     committedEarly = committedEarly || sqlite3_get_autocommit(dm.handle()) != 0;
@@ -243,7 +245,7 @@ TEST_F(BookRecorderTest, PagesFailingSizeOrColourAreNotRecorded) {
 }
 
 TEST_F(BookRecorderTest, BookRecordedMeanwhileIsNotOverwritten) {
-  ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "M", "14030101", 1, 1, 1, false, {}));
+  ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", "M"}, "14030101", 1, 1, 1, false, {}));
   const TRecordResult result = Record();
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.message, kFailed);

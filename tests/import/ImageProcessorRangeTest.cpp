@@ -40,17 +40,6 @@ TEST(ParseImageProcessorArgs, Arguments) {
   }
 }
 
-TEST(PageHiddenText, JoinsOfficeBookAndRow) {
-  TBookInfo record;
-  record.book_number.setText("0012");
-  record.book_type.setText("N");
-  record.book_duplicated.setText("M"); // not part of the text
-  record.page_number.setText("007");
-  record.import_date.setText("14021225");
-  EXPECT_EQ(PageHiddenText("001234567812345", record),
-            QByteArray("0012345678123450012N00714021225"));
-}
-
 TEST(ProcessRange, FailingPagesDoNotStopTheRange) {
   QTemporaryDir dir;
   TPageList pages(4);

@@ -59,7 +59,7 @@ protected:
   int PageRows() {
     TdmNotary dm{TKeys::Defaults()};
     EXPECT_TRUE(OpenTestCatalogue(dm, dir));
-    return dm.LoadBookPages("00123", "0045", "N", "").size();
+    return dm.LoadBookPages({"00123", "0045", "N", ""}).size();
   }
 
   QTemporaryDir dir;

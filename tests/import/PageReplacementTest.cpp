@@ -1,7 +1,7 @@
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookKey.h"
 #include "core/FileDigest.h"
 #include "imaging/TestImages.h"
 #include "import/TPageReplacement.h"
@@ -31,16 +31,18 @@ class PageReplacementTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    office = {kCode, dir.filePath(QStringLiteral("archive")), QStringLiteral("0012345679")};
+    office.code = kCode;
+    office.save_path = dir.filePath(QStringLiteral("archive"));
+    office.nin = QStringLiteral("0012345679");
   }
 
   TSwapPage Page(TSwapFrom from, const QString &row, const QString &rowDuplicated) const {
-    return {from, "0045", "N", "M", row, rowDuplicated, from == sfMemory ? 1 : -1};
+    return {from, {{kCode, "0045", "N", "M"}, row, rowDuplicated}, from == sfMemory ? 1 : -1};
   }
 
   QTemporaryDir dir;
   TdmNotary dm{TKeys::Defaults()};
-  TImportOffice office;
+  TOffice office;
 };
 
 // The book being imported: two processed pages in the temporary folder.
@@ -48,7 +50,7 @@ class MemoryReplacement : public PageReplacementTest {
 protected:
   void SetUp() override {
     PageReplacementTest::SetUp();
-    temp = BookFolderPath(office.path, kCode, "0045", "N", "M") + QStringLiteral("_temp");
+    temp = TBookKey{kCode, "0045", "N", "M"}.TempFolderPath(office.save_path);
     ASSERT_TRUE(QDir().mkpath(temp));
     pages.resize(2);
     for (int i = 0; i < 2; ++i) {
@@ -73,24 +75,24 @@ class RecordedReplacement : public PageReplacementTest {
 protected:
   void SetUp() override {
     PageReplacementTest::SetUp();
-    ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), office.path, 5,
-                                QStringLiteral("یک")));
-    ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "M", "14030101", 2, 1, 1, false, {}));
-    folder = BookFolderPath(office.path, kCode, "0045", "N", "M");
+    ASSERT_TRUE(dm.CreateNotary(kCode, "0012345679", QStringLiteral("علی رضایی"), office.save_path,
+                                5, QStringLiteral("یک")));
+    ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", "M"}, "14030101", 2, 1, 1, false, {}));
+    folder = TBookKey{kCode, "0045", "N", "M"}.FolderPath(office.save_path);
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char *mark : {"", "M"}) {
       TBookInfo bi = PageRecord("0045", "N", "001", "M", QString::fromLatin1(mark));
       bi.width = 6000;
       bi.status = 1;
       ASSERT_TRUE(dm.CreatePage(kCode, bi));
-      QFile file(QDir(folder).filePath(PageFileName(kCode, "0045", "N", "001", mark)));
+      QFile file(QDir(folder).filePath(TBookKey{kCode, "0045", "N", {}}.PageFileName("001", mark)));
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(QByteArray("archived ") + mark);
     }
-    document = WriteBookInfoDocument(dm, folder, kCode, "0045", "N", "M");
+    document = WriteBookInfoDocument(dm, folder, {kCode, "0045", "N", "M"});
   }
 
-  int32_t Width(int row) { return dm.LoadBookPages(kCode, "0045", "N", "M").at(row).Width; }
+  int32_t Width(int row) { return dm.LoadBookPages({kCode, "0045", "N", "M"}).at(row).Width; }
   QStringList Files() const {
     return QDir(folder).entryList(QDir::Files, QDir::Name).filter(QStringLiteral(".jpg"));
   }
@@ -161,7 +163,7 @@ TEST_F(RecordedReplacement, AcceptedImageReplacesOnlyTheMarkedRow) {
 }
 
 TEST_F(RecordedReplacement, AcceptedImageUpdatesTheStoredValue) {
-  const TArchiveBook book{kCode, "0045", "N", "M"};
+  const TBookKey book{kCode, "0045", "N", "M"};
   dm.InTransaction([&] {
     TFixity(dm).StoreBook(book, folder, {"001230045N001.jpg", "001230045N001M.jpg"});
   });
@@ -191,12 +193,12 @@ TEST_F(RecordedReplacement, AcceptedImageUpdatesTheStoredValue) {
 // recorded (here the book's exported mark, set since, does not reach it). The book then
 // audits clean.
 TEST_F(RecordedReplacement, AcceptedImageRewritesItsRowOfTheDocument) {
-  const TArchiveBook book{kCode, "0045", "N", "M"};
+  const TBookKey book{kCode, "0045", "N", "M"};
   const QString documentName = QFileInfo(document).fileName();
   dm.InTransaction([&] {
     TFixity(dm).StoreBook(book, folder, {"001230045N001.jpg", "001230045N001M.jpg", documentName});
   });
-  ASSERT_TRUE(dm.UpdateExportedFlag(kCode, "0045", "N", "M", "/out/001230045NM.zip"));
+  ASSERT_TRUE(dm.UpdateExportedFlag({kCode, "0045", "N", "M"}, "/out/001230045NM.zip"));
   const QStringList before = SplitBookInfoLines(ReadFile(document));
   ASSERT_EQ(before.size(), 7) << "office, &&&, book, &&&, two pages, &&&";
 
@@ -205,7 +207,7 @@ TEST_F(RecordedReplacement, AcceptedImageRewritesItsRowOfTheDocument) {
       TPageReplacement(&dm, office, TKeys::Defaults()).Replace(Page(sfDB, "001", "M"), image, none);
   ASSERT_TRUE(result.isOk) << result.message.toStdString();
 
-  const TPageRow row = dm.LoadBookPages(kCode, "0045", "N", "M").at(1);
+  const TPageRow row = dm.LoadBookPages({kCode, "0045", "N", "M"}).at(1);
   const QString pageFile = QDir(folder).filePath("001230045N001M.jpg");
   EXPECT_EQ(row.Width, 5001);
   EXPECT_EQ(row.file_size_1, QFileInfo(pageFile).size());
@@ -294,11 +296,4 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
                   .Replace(Page(sfDB, "001", "M"), image, none)
                   .isOk);
   EXPECT_EQ(Width(1), 5001);
-}
-
-TEST(PageReplacementText, HiddenTextCarriesTheBookMarkAndTheDay) {
-  const TImportOffice office{kCode, QString(), QStringLiteral("0012345679")};
-  const TSwapPage page{sfDB, "0045", "N", "M", "007", "M", -1};
-  EXPECT_EQ(TPageReplacement::HiddenText(office, page, QDate(2022, 3, 21)),
-            QByteArray("0012345679001230045NM00714010101"));
 }

@@ -71,7 +71,8 @@ protected:
   }
 
   void RecordSmallBook(const std::vector<int32_t> &missed) {
-    ASSERT_TRUE(dm.CreateBook(kCode, kBook, kType, QString(), "14030215", 2, 1, 2, false, missed));
+    ASSERT_TRUE(
+        dm.CreateBook({kCode, kBook, kType, QString()}, "14030215", 2, 1, 2, false, missed));
     TBookInfo first = PageRecord(kBook, kType, "001");
     first.CameraModel.setText(QStringLiteral("Canon/EOS\\5D \"R\""));
     first.create_date.setText("14030101");
@@ -121,7 +122,7 @@ protected:
 
 TEST_F(BookInfoDocumentTest, SmallBookLineByLine) {
   RecordSmallBook({3, 7});
-  const QStringList lines = GetBookInfoAsJSON(dm, kCode, kBook, kType, QString());
+  const QStringList lines = GetBookInfoAsJSON(dm, {kCode, kBook, kType, QString()});
   ASSERT_EQ(lines.size(), 9);
 
   EXPECT_EQ(lines[0], ScrambleText(QStringLiteral("00123,0012345679,علی رضایی,10,دفترخانه یک"),
@@ -141,21 +142,21 @@ TEST_F(BookInfoDocumentTest, FileHasCrLfLinesAndTheSameBytesTwice) {
   RecordSmallBook({});
   const QString bookFolder = dir.filePath(QStringLiteral("00123/0045N"));
   ASSERT_TRUE(QDir().mkpath(bookFolder));
-  const QString fileName = WriteBookInfoDocument(dm, bookFolder, kCode, kBook, kType, QString());
+  const QString fileName = WriteBookInfoDocument(dm, bookFolder, {kCode, kBook, kType, QString()});
   EXPECT_EQ(fileName, QDir(bookFolder).filePath(QStringLiteral("001230045N.bookinfo")));
   const QByteArray first = ReadAll(fileName);
 
-  const QStringList lines = GetBookInfoAsJSON(dm, kCode, kBook, kType, QString());
+  const QStringList lines = GetBookInfoAsJSON(dm, {kCode, kBook, kType, QString()});
   ASSERT_EQ(lines.size(), 7);
   EXPECT_EQ(lines.last(), QStringLiteral("&&&")) << "no missed rows: ends with the third mark";
   EXPECT_EQ(first, lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
 
-  EXPECT_EQ(WriteBookInfoDocument(dm, bookFolder, kCode, kBook, kType, QString()), fileName);
+  EXPECT_EQ(WriteBookInfoDocument(dm, bookFolder, {kCode, kBook, kType, QString()}), fileName);
   EXPECT_EQ(ReadAll(fileName), first);
   EXPECT_EQ(QDir(bookFolder).entryList(QDir::Files), QStringList{"001230045N.bookinfo"});
 
   EXPECT_THROW(
-      WriteBookInfoDocument(dm, dir.filePath("missing/folder"), kCode, kBook, kType, QString()),
+      WriteBookInfoDocument(dm, dir.filePath("missing/folder"), {kCode, kBook, kType, QString()}),
       QuillonError);
 }
 
@@ -172,16 +173,16 @@ TEST_F(BookInfoDocumentTest, OfficeLineFields) {
   for (const auto &c : cases) {
     SqlStatement insert(dm.handle(), "insert into NOTARY values ('00777', '1', ?, 3, ?)");
     insert.bind(1, QString::fromUtf8(c.person)).bind(2, QString::fromUtf8(c.save_path)).exec();
-    const QStringList lines = GetBookInfoAsJSON(dm, "00777", kBook, kType, QString());
+    const QStringList lines = GetBookInfoAsJSON(dm, {"00777", kBook, kType, QString()});
     EXPECT_EQ(UnscrambleText(lines[0], kKeys.OfficeLineKey, kKeys).toStdString(), c.line);
     ASSERT_TRUE(dm.RemoveNotary("00777"));
   }
-  EXPECT_THROW(GetBookInfoAsJSON(dm, "00999", kBook, kType, QString()), QuillonError);
+  EXPECT_THROW(GetBookInfoAsJSON(dm, {"00999", kBook, kType, QString()}), QuillonError);
 }
 
 TEST_F(BookInfoDocumentTest, RoundTripThroughTheReader) {
   RecordSmallBook({3, 7});
-  const QStringList lines = GetBookInfoAsJSON(dm, kCode, kBook, kType, QString());
+  const QStringList lines = GetBookInfoAsJSON(dm, {kCode, kBook, kType, QString()});
   const QByteArray bytes = lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
   const TBookInfoDocument document = ReadBookInfoDocument(bytes, kKeys);
 

@@ -32,7 +32,7 @@ protected:
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
     ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", QStringLiteral("علی رضایی"), archive, 12,
                                 QStringLiteral("دفترخانه یک")));
-    ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14050101", 3, 0, 2, false, {7}));
+    ASSERT_TRUE(dm.CreateBook({"00123", "0045", "N", ""}, "14050101", 3, 0, 2, false, {7}));
     const QString folder = archive + "/00123/0045N";
     QDir().mkpath(folder);
     for (int i = 0; i < 3; ++i) {
@@ -44,7 +44,7 @@ protected:
       ASSERT_TRUE(page.open(QIODevice::WriteOnly));
       page.write(SmallJpeg(i));
     }
-    WriteBookInfoDocument(dm, folder, "00123", "0045", "N", "");
+    WriteBookInfoDocument(dm, folder, {"00123", "0045", "N", ""});
   }
 
   using Result = CliResult;
@@ -286,7 +286,7 @@ TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
     // A second book like the first.
     TdmNotary dm{TKeys::Defaults()};
     ASSERT_TRUE(dm.OpenDatabase(dir.filePath("notary_db.ldat")));
-    ASSERT_TRUE(dm.CreateBook("00123", "0046", "N", "", "14050101", 1, 0, 0, false, {}));
+    ASSERT_TRUE(dm.CreateBook({"00123", "0046", "N", ""}, "14050101", 1, 0, 0, false, {}));
     TBookInfo bi;
     bi.book_number.setText("0046");
     bi.book_type.setText("N");
@@ -296,7 +296,7 @@ TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
     const QString folder = archive + "/00123/0046N";
     QDir().mkpath(folder);
     Overwrite(folder + "/001230046N000.jpg", SmallJpeg(9));
-    WriteBookInfoDocument(dm, folder, "00123", "0046", "N", "");
+    WriteBookInfoDocument(dm, folder, {"00123", "0046", "N", ""});
   }
   // Without stored values a book is packed as before, with a line saying so.
   Result r = Run({"export", "--office", "123", "--book", "0046N", "--to", out, "--head-confirms"});

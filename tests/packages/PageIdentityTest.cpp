@@ -11,8 +11,8 @@ QByteArray Stamp(const QByteArray &plain, const QByteArray &key = TKeys::Default
   return rc4.Encrypt(plain);
 }
 
-TPageIdentity Row(const QString &duplicate = QString()) {
-  return {"0012345679", "00123", "0045", "N", duplicate, "007"};
+TIdentificationText Row(const QString &duplicate = QString()) {
+  return {"0012345679", "00123", "0045", "N", duplicate, "007", {}};
 }
 } // namespace
 
@@ -20,7 +20,7 @@ TEST(PageIdentity, BothFormsOfTheSystemAndWhatOtherTextsName) {
   struct Case {
     const char *what;
     QByteArray xpSubject;
-    TPageIdentity row;
+    TIdentificationText row;
     TIdentityMatch match;
     QString named;
   };

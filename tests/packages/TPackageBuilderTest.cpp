@@ -15,7 +15,7 @@
 
 namespace {
 TExportBook Row(const TFixtureBook &b, bool selected) {
-  return {selected, b.code, b.book_no, b.book_type, b.book_duplicated};
+  return {selected, {b.code, b.book_no, b.book_type, b.book_duplicated}};
 }
 
 // The package file and its folder as the log names them, the folder kept left to right.
@@ -63,11 +63,11 @@ protected:
     feedback.log = [this](const QString &l) { log << l; };
     feedback.progress = [this](const QString &p) { progress << p; };
     feedback.cancelled = std::move(cancelled);
-    return TPackageBuilder(office, QStringLiteral("00123"), target, TKeys::Defaults())
+    return TPackageBuilder(office, target, TKeys::Defaults())
         .Run(
             books,
             [this, markResult](const TExportBook &b, const QString &file) {
-              marked << b.book_no + QLatin1Char(' ') + file +
+              marked << b.key.number + QLatin1Char(' ') + file +
                             (QFile::exists(file) ? "" : " missing");
               return markResult;
             },
@@ -152,7 +152,7 @@ TEST_F(Builder, FailurePartWayLeavesNoFileUnderThePackageName) {
 
 TEST_F(Builder, APackageIsOnTheDiskBeforeItsBookIsMarkedAndItsSuccessTold) {
   TRecordingSteps steps(target);
-  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+  TPackageBuilder builder(office, target, TKeys::Defaults());
   builder.UseDurableSteps(steps);
   QStringList events;
   TRunFeedback feedback;
@@ -181,7 +181,7 @@ TEST_F(Builder, APageThatIsAFifoFailsItsBookInsteadOfBlocking) {
   ASSERT_EQ(mkfifo(QFile::encodeName(page).constData(), 0600), 0);
   // Without stored values the builder meets the page itself, with them the check does.
   for (const bool checked : {false, true}) {
-    TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+    TPackageBuilder builder(office, target, TKeys::Defaults());
     if (checked)
       builder.SetFileCheck([](const TExportBook &, const QString &folder) {
         TPackageBuilder::TFileCheck check;
@@ -240,13 +240,13 @@ TEST(ExportTexts, RefusalsInOrder) {
 }
 
 TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {
-  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+  TPackageBuilder builder(office, target, TKeys::Defaults());
   QStringList checkedFolders;
   builder.SetFileCheck([&](const TExportBook &b, const QString &folder) {
     checkedFolders << folder;
     TPackageBuilder::TFileCheck check;
-    check.checked = b.book_no != dup.book_no;
-    if (b.book_no == plain.book_no)
+    check.checked = b.key.number != dup.book_no;
+    if (b.key.number == plain.book_no)
       check.changed = QStringList{plain.pageFile(1), plain.pageFile(2)};
     return check;
   });
@@ -268,7 +268,7 @@ TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {
 
 // Each file that keeps a book from being packed is named with what is wrong with it.
 TEST_F(Builder, FileCheckSaysWhatIsWrongWithEachFile) {
-  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+  TPackageBuilder builder(office, target, TKeys::Defaults());
   builder.SetFileCheck([&](const TExportBook &, const QString &) {
     TPackageBuilder::TFileCheck check;
     check.checked = true;
@@ -302,7 +302,7 @@ TEST_F(Builder, KeptPackagesAreNamedAndTheirBooksSkipped) {
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("delivered earlier");
   old.close();
-  TPackageBuilder builder(office, QStringLiteral("00123"), target, TKeys::Defaults());
+  TPackageBuilder builder(office, target, TKeys::Defaults());
   const QVector<TExportBook> books{Row(plain, true), Row(dup, true), Row(noImages, false)};
   EXPECT_EQ(builder.ExistingPackages(books), QStringList{existing});
   EXPECT_EQ(ExistingPackagesQuestion({existing}, target),

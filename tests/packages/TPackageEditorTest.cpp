@@ -83,8 +83,8 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   WriteBookFolder(office, plain);
   WriteBookFolder(office, dup);
   const TExportResult built =
-      TPackageBuilder(office, "00123", out, TKeys::Defaults())
-          .Run({{true, "00123", "0045", "N", ""}, {true, "00123", "0046", "Z", "M"}}, {}, {});
+      TPackageBuilder(office, out, TKeys::Defaults())
+          .Run({{true, {"00123", "0045", "N", ""}}, {true, {"00123", "0046", "Z", "M"}}}, {}, {});
   ASSERT_EQ(built.exportCount, 2);
   TVerifyResult v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(out);
   ASSERT_EQ(v.failedCount(), 0);
@@ -109,7 +109,7 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
                                 "001230045N.bookinfo", "edit_info.txt"}));
   v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(out);
   ASSERT_EQ(v.rows.size(), 2);
-  EXPECT_EQ(v.rows[0].notary_code, "00123");
+  EXPECT_EQ(v.rows[0].key.code, "00123");
   EXPECT_EQ(v.rows[0].notary_name, name) << "taken exactly as typed";
   EXPECT_EQ(v.rows[1].person_name, person);
 
@@ -125,9 +125,9 @@ TEST(Editor, RoundTripKeepsPackagesReadable) {
   v = TPackageVerifier("00123", TKeys::Defaults()).VerifyFolder(out);
   EXPECT_EQ(v.failedCount(), 0);
   ASSERT_EQ(v.rows.size(), 2);
-  EXPECT_EQ(v.rows[0].notary_code, "00777");
-  EXPECT_EQ(v.rows[0].book_no, "0045");
-  EXPECT_EQ(v.rows[1].book_duplicated, "M");
+  EXPECT_EQ(v.rows[0].key.code, "00777");
+  EXPECT_EQ(v.rows[0].key.number, "0045");
+  EXPECT_EQ(v.rows[1].key.duplicate, "M");
   EXPECT_EQ(TPackageVerifier("00777", TKeys::Defaults()).VerifyFolder(out).failedCount(), 2);
 }
 
@@ -324,7 +324,7 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
   EXPECT_TRUE(v.verdicts[1].ok());
   EXPECT_TRUE(v.verdicts[2].ok()) << v.verdicts[2].line.toStdString();
   ASSERT_EQ(v.rows.size(), 2) << "each book once";
-  EXPECT_EQ(v.rows[1].book_no, "0046");
+  EXPECT_EQ(v.rows[1].key.number, "0046");
 
   TPackageEditor editor(dir.path(), TKeys::Defaults());
   const QStringList log = Scan(editor);

@@ -197,14 +197,14 @@ TEST(Verifier, EachVerdictOnOneFolder) {
 
   ASSERT_EQ(r.rows.size(), 3);
   const TQC &first = r.rows[0];
-  EXPECT_EQ(first.book_no, "0001");
+  EXPECT_EQ(first.key.number, "0001");
   EXPECT_EQ(first.row_count, 3);
   EXPECT_EQ(first.good_count + first.notbad_count + first.bad_count, 2);
   EXPECT_EQ(first.missed_count, 1);
   // The first package names no office; it takes the name of the others.
   EXPECT_EQ(first.notary_name, QStringLiteral("دفترخانه یک"));
   for (const TQC &row : r.rows) {
-    EXPECT_EQ(row.notary_code, "00123") << "an edit_info.txt of two or four parts changes nothing";
+    EXPECT_EQ(row.key.code, "00123") << "an edit_info.txt of two or four parts changes nothing";
     EXPECT_EQ(row.person_name, QStringLiteral("علی رضایی"));
   }
 }
@@ -237,8 +237,7 @@ TEST(Verifier, PackageInMemoryChecksLikeItsFile) {
   ASSERT_TRUE(zip.OpenData(bytes, PasswordOf(book)));
   TQC row;
   EXPECT_EQ(verifier.CheckOpened(zip, book.stem(), row), 0);
-  EXPECT_EQ(row.notary_code, rows[0].notary_code);
-  EXPECT_EQ(row.book_no, rows[0].book_no);
+  EXPECT_EQ(row.key, rows[0].key);
   EXPECT_EQ(row.row_count, 3);
   EXPECT_EQ(row.good_count, 2);
   EXPECT_EQ(row.bad_count, 1);

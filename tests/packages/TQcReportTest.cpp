@@ -17,12 +17,10 @@ namespace {
 TQC Row(const QString &book, const QString &type, int pages, int missed, int good, int notbad,
         int bad) {
   TQC r;
-  r.notary_code = QStringLiteral("00123");
+  r.key = {QStringLiteral("00123"), book, type, {}};
   r.notary_name = QStringLiteral("دفترخانه یک");
   r.person_name = QStringLiteral("Ali Rezaei");
   r.nin = QStringLiteral("0012345679");
-  r.book_no = book;
-  r.book_type = type;
   r.row_count = pages;
   r.missed_count = missed;
   r.good_count = good;

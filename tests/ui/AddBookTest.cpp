@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/BookRows.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookKey.h"
 #include "core/KavoGlobal.h"
 #include "core/RC4.h"
 #include "imaging/PageFingerprint.h"
@@ -102,8 +102,8 @@ protected:
     ASSERT_TRUE(OpenTestCatalogue(dm, ctx->paths.MAIN_DB_FN));
     ASSERT_TRUE(
         dm.CreateNotary(kCode, "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
-    ctx->office = {kCode, QStringLiteral("دفترخانه یک"), archive, QStringLiteral("0012345679"),
-                   QStringLiteral("علی رضایی")};
+    ctx->office = {kCode,   QStringLiteral("0012345679"), QStringLiteral("علی رضایی"), 5,
+                   archive, QStringLiteral("دفترخانه یک")};
     frm = std::make_unique<TfrmAddBook>(*ctx);
     frm->resize(1100, 720);
     frm->show();
@@ -152,7 +152,7 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
       ctx->config.IMPORT_PATH);
 
   // The same book already recorded: nothing is built and no folder is made.
-  ASSERT_TRUE(dm.CreateBook(kCode, "0045", "N", "", "14030215", 1, 1, 1, false, {}));
+  ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", ""}, "14030215", 1, 1, 1, false, {}));
   WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
   PromptScript::AnswerFolder(source);
   PromptScript::AnswerInfo();
@@ -381,8 +381,8 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   // The third page is photographed again: a grey picture is refused and stays in the
   // list as unsuitable, a colour one is taken.
   WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
-    EXPECT_EQ(d->swapFrom, sfMemory);
-    EXPECT_EQ(d->bi_Index, 2);
+    EXPECT_EQ(d->page.swapFrom, sfMemory);
+    EXPECT_EQ(d->page.bi_Index, 2);
     EXPECT_FALSE(Control<QPushButton>(d, "btnDoSwap")->isEnabled());
     PromptScript::AnswerFile(QDir(again).filePath("grey.jpg"));
     Control<QPushButton>(d, "btnSelectImage")->click();
@@ -431,7 +431,7 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   EXPECT_TRUE(QFileInfo::exists(folder + "/001230045N001.jpg"));
   EXPECT_TRUE(QFileInfo::exists(folder + "/001230045NM.bookinfo"));
   EXPECT_FALSE(QFileInfo::exists(temp));
-  const QVector<TPageRow> pages = dm.LoadBookPages(kCode, "0045", "N", "M");
+  const QVector<TPageRow> pages = dm.LoadBookPages({kCode, "0045", "N", "M"});
   ASSERT_EQ(pages.size(), 3);
   EXPECT_EQ(pages[0].page_number, QStringLiteral("000"));
   EXPECT_EQ(pages[0].file_size_0, secondSize);
@@ -447,12 +447,7 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   const qint64 before = QFileInfo(seal).size();
   TfrmSwapImage *swap = frm->frmSwapImage();
   swap->CopyCurrentImage(seal);
-  swap->swapFrom = sfDB;
-  swap->book_no = "0045";
-  swap->book_type = "N";
-  swap->book_duplicated = "M";
-  swap->row_number = "000";
-  swap->row_duplicated = "";
+  swap->page = {sfDB, {{kCode, "0045", "N", "M"}, "000", ""}, -1};
   WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
     PromptScript::AnswerFile(QDir(again).filePath("seal.jpg"));
     Control<QPushButton>(d, "btnSelectImage")->click();
@@ -461,7 +456,7 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   swap->exec();
   EXPECT_TRUE(swap->isOk);
   EXPECT_NE(QFileInfo(seal).size(), before);
-  EXPECT_EQ(dm.LoadBookPages(kCode, "0045", "N", "M")[0].file_size_1, QFileInfo(seal).size());
+  EXPECT_EQ(dm.LoadBookPages({kCode, "0045", "N", "M"})[0].file_size_1, QFileInfo(seal).size());
 
   // Its row of the book information document went with it: the book audits clean, and
   // in the deep check of its package the replaced page passes, its size compared. (Pages

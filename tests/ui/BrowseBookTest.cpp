@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
+#include "core/BookKey.h"
 #include "core/KavoGlobal.h"
 #include "support/Controls.h"
 #include "support/PageRecords.h"
@@ -59,11 +59,11 @@ protected:
     ASSERT_TRUE(OpenTestCatalogue(dm, ctx->paths.MAIN_DB_FN));
     ASSERT_TRUE(
         dm.CreateNotary("00123", "0012345679", "Ali Rezaei", archive, 5, QStringLiteral("یک")));
-    ASSERT_TRUE(dm.CreateBook("00123", "0045", "N", "", "14030215", 3, 1, 3, false, {}));
+    ASSERT_TRUE(dm.CreateBook({"00123", "0045", "N", ""}, "14030215", 3, 1, 3, false, {}));
     ASSERT_TRUE(dm.CreatePage("00123", Page("001", 1, 400)));
     ASSERT_TRUE(dm.CreatePage("00123", Page("002", 3, 500)));
     ASSERT_TRUE(dm.CreatePage("00123", Page("003", 2, 400)));
-    bookFolder = BookFolderPath(archive, "00123", "0045", "N", "");
+    bookFolder = TBookKey{"00123", "0045", "N", ""}.FolderPath(archive);
     ASSERT_TRUE(QDir().mkpath(bookFolder));
     WriteJpeg(QDir(bookFolder).filePath("001230045N001.jpg"), 400, Qt::red);
     WriteJpeg(QDir(bookFolder).filePath("001230045N002.jpg"), 500, Qt::blue);
@@ -161,9 +161,9 @@ TEST_F(BrowseBookTest, ReplacementAndImportOpenFromTheMainWindow) {
   ScriptedPrompts prompts;
   Control<QTableView>(frm, "dbgPage")->setCurrentIndex(frm->pageModel()->index(1, 0));
   WhenModal<TfrmSwapImage>([](TfrmSwapImage *s) {
-    EXPECT_EQ(s->swapFrom, sfDB);
-    EXPECT_EQ(s->book_no, QStringLiteral("0045"));
-    EXPECT_EQ(s->row_number, QStringLiteral("002"));
+    EXPECT_EQ(s->page.swapFrom, sfDB);
+    EXPECT_EQ(s->page.key.book.number, QStringLiteral("0045"));
+    EXPECT_EQ(s->page.key.row, QStringLiteral("002"));
     s->reject();
   });
   Control<QPushButton>(frm, "btnSwapImage")->click();

@@ -36,9 +36,9 @@
 namespace {
 TOffice TestOffice(const QString &archive) {
   TOffice office;
-  office.NOTARY_CODE = QStringLiteral("00123");
-  office.NOTARY_PATH = archive;
-  office.NOTARY_PERSON = QStringLiteral("علی رضایی");
+  office.code = QStringLiteral("00123");
+  office.save_path = archive;
+  office.person_name = QStringLiteral("علی رضایی");
   return office;
 }
 
@@ -72,12 +72,12 @@ protected:
     QDir().mkpath(out);
     ctx.office = TestOffice(archive);
     ASSERT_TRUE(OpenTestCatalogue(dm, dir));
-    ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.NOTARY_PERSON, archive, 12, "n"));
+    ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", ctx.office.Person(), archive, 12, "n"));
   }
 
   // A recorded book of one page; an archived one has its page and document on disk.
   void RecordBook(const char *book, bool archived) {
-    ASSERT_TRUE(dm.CreateBook("00123", book, "N", "", "14050101", 1, 0, 0, false, {}));
+    ASSERT_TRUE(dm.CreateBook({"00123", book, "N", ""}, "14050101", 1, 0, 0, false, {}));
     TBookInfo bi = PageRecord(book, "N", "000");
     bi.status = 1;
     ASSERT_TRUE(dm.CreatePage("00123", bi));
@@ -89,7 +89,7 @@ protected:
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write(SmallJpeg(1));
     page.close();
-    WriteBookInfoDocument(dm, folder, "00123", book, "N", "");
+    WriteBookInfoDocument(dm, folder, {"00123", book, "N", ""});
   }
 
   ScriptedPrompts prompts;
@@ -162,7 +162,7 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
   f.show();
   Control<QPushButton>(f, "Button1")->click();
   ASSERT_EQ(f.ExportBooks.size(), 1) << "only the book still without a package";
-  EXPECT_EQ(f.ExportBooks[0].book_no, "0046");
+  EXPECT_EQ(f.ExportBooks[0].key.number, "0046");
 }
 
 // A package already in the folder is replaced only after the operator said so; the log
@@ -359,7 +359,7 @@ TEST(TfrmExportQC, DeepCheckReadsEveryPageAndLogsThePages) {
   EXPECT_EQ(lines[3], QStringLiteral("فایل 001230002N: 3 صفحه بررسی شد، 1 صفحه ناسالم"));
   EXPECT_EQ(lines[4], QStringLiteral("بررسی کامل تصاویر: 6 صفحه بررسی شد، 1 صفحه ناسالم"));
   ASSERT_EQ(f.QCRows.size(), 1);
-  EXPECT_EQ(f.QCRows[0].book_no, "0001");
+  EXPECT_EQ(f.QCRows[0].key.number, "0001");
   EXPECT_EQ(Control<QProgressBar>(f, "pbPages")->value(), 3);
   EXPECT_FALSE(Control<QPushButton>(f, "btnCancel")->isVisible());
   EXPECT_TRUE(Control<QPushButton>(f, "btnSelectFolder")->isEnabled());

@@ -78,8 +78,8 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), LeftToRightText(archive));
   EXPECT_EQ(Control<QLabel>(frm, "sbVersion")->text(), QStringLiteral("نسخه: 1.0.2.0"));
   EXPECT_TRUE(Control<QLabel>(frm, "sbOrganisation")->text().isEmpty()) << "no name in config.ini";
-  EXPECT_EQ(ctx->office.NOTARY_NIN, QStringLiteral("0012345679"));
-  EXPECT_EQ(ctx->office.NOTARY_PERSON, QStringLiteral("علی رضایی"));
+  EXPECT_EQ(ctx->office.PaddedNin(), QStringLiteral("0012345679"));
+  EXPECT_EQ(ctx->office.Person(), QStringLiteral("علی رضایی"));
   EXPECT_EQ(ShownTexts().first().left(10), QStringLiteral("هشدار مهم:"));
 
   // F10 works while a grid has the focus.
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
     Control<QPushButton>(list, "BitBtn1")->click();
   });
   frm->btnConfigClick();
-  EXPECT_EQ(ctx->office.NOTARY_CODE, QStringLiteral("00123"));
+  EXPECT_EQ(ctx->office.code, QStringLiteral("00123"));
   EXPECT_EQ(Control<QLabel>(frm, "lblNotaryName")->text(), QStringLiteral("دفترخانه یک"));
   EXPECT_EQ(Control<QLabel>(frm, "lblFolder")->text(), LeftToRightText(moved));
   // A name as long as the form allows ends in "…" where the column is too narrow for it.
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
   EXPECT_EQ(name->text(), longName);
   EXPECT_LE(name->width(), 365);
   name->setText(QStringLiteral("دفترخانه یک"));
-  EXPECT_EQ(ctx->office.NOTARY_PATH, moved);
+  EXPECT_EQ(ctx->office.save_path, moved);
 
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   PromptScript::AnswerConfirm(TDialogAnswer::No);

@@ -147,7 +147,7 @@ TEST_F(NotaryListTest, EmptyCatalogueAsksToChoose) {
   EXPECT_EQ(list.model()->rowCount(), 0);
   PromptScript::AnswerInfo();
   list.BitBtn1Click();
-  EXPECT_TRUE(chosen.NOTARY_CODE.isEmpty());
+  EXPECT_TRUE(chosen.code.isEmpty());
   EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral(
                               "برای ادامه کار باید کد دفتر خانه مورد نظر خود را انتخاب کنید!")});
   list.btnExitClick();

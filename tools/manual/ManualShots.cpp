@@ -7,8 +7,8 @@
 #include "SampleOffice.h"
 #include "ShotDriver.h"
 
-#include "catalogue/ArchiveLayout.h"
 #include "catalogue/TdmNotary.h"
+#include "core/BookKey.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
@@ -119,8 +119,9 @@ void ImportBook(TfrmMain &frm, const TOffice &chosen, const QDir &out, const QSt
       TPageList &pages = add->session().PageList;
       Require(!pages.empty(), QStringLiteral("the folder scan found no pages"));
       QString error;
-      if (!FakeProcessing(
-              pages, BookTempFolder(chosen.NOTARY_PATH, chosen.NOTARY_CODE, pages.front()), &error))
+      if (!FakeProcessing(pages,
+                          BookKeyOf(chosen.code, pages.front()).TempFolderPath(chosen.save_path),
+                          &error))
         Fail(error);
       confirm->OkClicked = true;
       confirm->accept();
@@ -153,7 +154,7 @@ void ExportOlderBook(TfrmMain &frm, const QDir &out, const QString &packages) {
     auto *grid = Control<QTableWidget>(exporter, "sgExport");
     int row = 0;
     while (row < exporter->ExportBooks.size() &&
-           exporter->ExportBooks[row].book_no != QLatin1String("0044"))
+           exporter->ExportBooks[row].key.number != QLatin1String("0044"))
       ++row;
     Require(row < grid->rowCount() && grid->item(row, 1),
             QStringLiteral("the export dialog does not list book 0044"));
@@ -246,8 +247,9 @@ void ReplacePage(TfrmMain &frm, const QDir &out, const QString &photo) {
 // The audit after harm done to book 45's folder: a page changed, a page gone,
 // a stray file; then the book list with its warning.
 void AuditArchive(TfrmMain &frm, const QDir &out, const TSampleOffice &office) {
-  const QDir book(BookFolderPath(office.archive, office.code, QStringLiteral("0045"),
-                                 QStringLiteral("N"), QString()));
+  const QDir book(
+      TBookKey{office.code, QStringLiteral("0045"), QStringLiteral("N"), QString()}.FolderPath(
+          office.archive));
   const QStringList pages = book.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
   Require(pages.size() >= 4, QStringLiteral("book 45 has too few pages to harm"));
   QFile changed(book.filePath(pages[1]));
@@ -293,9 +295,11 @@ void ShootAll(const QDir &out, const QString &dataFolder) {
 
   TSampleOffice office;
   office.archive = QDir(dataFolder).filePath(QStringLiteral("archive"));
-  Require(dm.CreateNotary(office.code, office.nin, office.person, office.archive, office.bookCount,
-                          office.name),
-          QStringLiteral("cannot record the office: ") + dm.lastError());
+  QString officeError;
+  const bool officeRecorded =
+      dm.CreateNotary(office.code, office.nin, office.person, office.archive, office.bookCount,
+                      office.name, &officeError);
+  Require(officeRecorded, QStringLiteral("cannot record the office: ") + officeError);
   const QDir photos(QDir(dataFolder).filePath(QStringLiteral("photos")));
   QString error;
   Require(RecordSampleBook(dm, office, QStringLiteral("0044"),

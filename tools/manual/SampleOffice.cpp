@@ -145,16 +145,19 @@ bool RecordSampleBook(TdmNotary &dm, const TSampleOffice &office, const QString 
                       const QString &photoFolder, int count, QString *error) {
   if (!WriteSamplePhotos(photoFolder, count, bookNo.toInt() * 100, error))
     return false;
-  const TImportOffice importOffice{office.code, office.archive, office.nin};
+  TOffice importOffice;
+  importOffice.code = office.code;
+  importOffice.save_path = office.archive;
+  importOffice.nin = office.nin;
   TBookImport import(dm, importOffice);
-  const TBookKey key{bookNo, QStringLiteral("N"), QString()};
+  const TBookKey key{office.code, bookNo, QStringLiteral("N"), QString()};
   TQuietPrompts prompts;
   TScanResult scan;
   if (!import.ScanFolder(photoFolder, key, true, false, {}, prompts, scan)) {
     *error = QStringLiteral("scan of ") + photoFolder + QStringLiteral(": ") + prompts.last;
     return false;
   }
-  if (!FakeProcessing(scan.pages, import.TempFolder(key), error))
+  if (!FakeProcessing(scan.pages, key.TempFolderPath(office.archive), error))
     return false;
   const TRecordResult recorded = TBookRecorder(dm, importOffice).Record(scan.pages, {}, prompts);
   if (!recorded.ok) {
