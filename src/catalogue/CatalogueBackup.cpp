@@ -77,7 +77,7 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
     result.error = m_dm.lastError();
 
   QString checkError;
-  if (result.error.isEmpty() && !CopyOpensAsCatalogue(partFile, checkError))
+  if (result.error.isEmpty() && !CopyOpensAsCatalogue(partFile, &checkError))
     result.error = checkError;
   // A name taken within the same second gets a number; none is ever written over.
   for (int clash = 1; result.error.isEmpty(); ++clash) {
@@ -107,7 +107,8 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
   return result;
 }
 
-bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) const {
+bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString *reason) const {
+  QString error;
   sqlite3 *db = nullptr;
   const QByteArray path = QFile::encodeName(copy);
   bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
@@ -136,6 +137,8 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString &error) 
     }
   }
   sqlite3_close_v2(db);
+  if (!ok && reason)
+    *reason = error;
   return ok;
 }
 

@@ -46,7 +46,7 @@ public:
   void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
 
 private:
-  bool CopyOpensAsCatalogue(const QString &copy, QString &error) const;
+  bool CopyOpensAsCatalogue(const QString &copy, QString *error) const;
   void WriteLastBackup(const QDateTime &moment) const;
 
   TdmNotary &m_dm;
