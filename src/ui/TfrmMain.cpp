@@ -413,6 +413,8 @@ void TfrmMain::LoadNotaryBooks() {
   ShowAuditWarnings();
   lblFolderCount->setText(QString::number(m_bookModel->rowCount()));
   if (m_bookModel->rowCount() == 0) {
+    // No book is shown: the counts of the last one shown must not stay.
+    ShowQualityCounts(0, 0, 0);
     lblFileCount->setText(QStringLiteral("0"));
     ieMain->Clear();
     pnlRowInfo->clear();
@@ -447,9 +449,7 @@ void TfrmMain::LoadCurrentBook() {
   m_pageModel->SetRows(m_dm.LoadBookPages(b.key));
   int32_t good = 0, notbad = 0, bad = 0;
   m_dm.GetBookStatus(b.key, good, notbad, bad);
-  lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
-  lblNotBad->setText(QStringLiteral(" قابل قبول ") + QString::number(notbad));
-  lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(bad));
+  ShowQualityCounts(good, notbad, bad);
   lblFolderCount->setText(QString::number(m_bookModel->rowCount()));
   lblFileCount->setText(QString::number(m_pageModel->rowCount()));
   if (m_pageModel->rowCount() > 0)
@@ -457,6 +457,12 @@ void TfrmMain::LoadCurrentBook() {
   else
     ieMain->Clear();
   dbgPage->setFocus();
+}
+
+void TfrmMain::ShowQualityCounts(int32_t good, int32_t notbad, int32_t bad) {
+  lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
+  lblNotBad->setText(QStringLiteral(" قابل قبول ") + QString::number(notbad));
+  lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(bad));
 }
 
 void TfrmMain::LoadCurrentImage() {

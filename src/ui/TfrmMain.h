@@ -64,6 +64,8 @@ public:
   void btnDashboardClick();
   // Reloads the pages and counters of the book chosen in the book list.
   void LoadCurrentBook();
+  // The status bar's counts of good, acceptable and unsuitable pages of the shown book.
+  void ShowQualityCounts(int32_t good, int32_t notbad, int32_t bad);
   // Shows the page chosen in the page list.
   void LoadCurrentImage();
   BookListModel *bookModel() const { return m_bookModel; }

@@ -155,6 +155,9 @@ TEST_F(BrowseBookTest, DeletingABookAsksAndRemovesItsFolder) {
   EXPECT_EQ(frm->pageModel()->rowCount(), 0);
   EXPECT_FALSE(QDir(bookFolder).exists());
   EXPECT_FALSE(Control<TImageView>(frm, "ieMain")->HasImage());
+  // The deleted book's page counts are not left in the status bar.
+  EXPECT_EQ(Control<QLabel>(frm, "lblGood")->text(), QStringLiteral(" خوب 0"));
+  EXPECT_EQ(Control<QLabel>(frm, "lblBad")->text(), QStringLiteral(" نامناسب 0"));
 }
 
 TEST_F(BrowseBookTest, ReplacementAndImportOpenFromTheMainWindow) {
