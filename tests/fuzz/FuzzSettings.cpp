@@ -4,6 +4,7 @@
 
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
+#include "core/BookKey.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "core/RC4.h"
