@@ -183,8 +183,11 @@ void TdmNotary::Begin() {
 void TdmNotary::Commit() {
   SqlStatement(m_db, "COMMIT").exec();
 }
+bool TdmNotary::InOpenTransaction() const {
+  return m_db && !sqlite3_get_autocommit(m_db);
+}
 void TdmNotary::Rollback() {
-  if (m_db && !sqlite3_get_autocommit(m_db))
+  if (InOpenTransaction())
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

@@ -101,11 +101,18 @@ public:
   void Rollback();
 
   // Runs fn inside one transaction: committed when fn returns, rolled back when it throws.
+  // Inside a transaction the caller has open, fn joins it: its changes go, or stay, with
+  // the rest of the caller's.
   template <typename Fn> void InTransaction(Fn &&fn) {
+    if (InOpenTransaction()) {
+      fn();
+      return;
+    }
     TTransactionScope scope(*this);
     fn();
     scope.Commit();
   }
+  bool InOpenTransaction() const;
 
   sqlite3 *handle() const { return m_db; }
 

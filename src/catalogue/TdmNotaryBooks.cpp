@@ -70,11 +70,7 @@ bool TdmNotary::RemoveBook(const TBookKey &book, QString *error) {
     TFixity(*this).ForgetBook(book);
   };
   try {
-    // Inside the caller's transaction the rows go, or stay, with the rest of it.
-    if (m_db && !sqlite3_get_autocommit(m_db))
-      remove();
-    else
-      InTransaction(remove);
+    InTransaction(remove);
     return true;
   } catch (const std::exception &e) {
     return Failed(e, error);

@@ -2,6 +2,7 @@
 
 #include "core/FileHelper.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QThread>
 
@@ -57,6 +58,11 @@ TFileDigest Digest(const QString &fileName, std::vector<char> &buffer) {
 TFileDigest DigestFile(const QString &fileName) {
   std::vector<char> buffer(kChunk);
   return Digest(fileName, buffer);
+}
+
+TFileDigest DigestBytes(const QByteArray &data) {
+  return {true, data.size(),
+          QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex())};
 }
 
 std::vector<TFileDigest> DigestFiles(const QStringList &files,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,8 @@ struct TFileDigest {
 
 // Reads fileName once, from start to end.
 TFileDigest DigestFile(const QString &fileName);
+// The fixity value of bytes already read.
+TFileDigest DigestBytes(const QByteArray &data);
 
 // The digests of files, in their order, with the files spread over threads
 // (one per processor when threads is 0), each file read once by one thread.

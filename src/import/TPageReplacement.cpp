@@ -139,7 +139,7 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
     documentFile.close();
     const QHash<QString, TFixityValue> stored = TFixity(*m_dm).BookValues(book);
     if (const auto value = stored.constFind(documentName); value != stored.constEnd()) {
-      const TFileDigest current = DigestFile(document);
+      const TFileDigest current = DigestBytes(oldDocument);
       if (value->file_size != current.size || value->sha256 != current.sha256)
         return kNotReplaced + QLatin1Char('\r') + QStringLiteral("فایل ") + documentName +
                QStringLiteral(" پس از ثبت تغییر کرده است");

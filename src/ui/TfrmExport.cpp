@@ -135,7 +135,7 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
   connect(btnSelectFolder, &QPushButton::clicked, this, &TfrmExport::ChooseTargetFolder);
   connect(btnDefPath, &QPushButton::clicked, this, &TfrmExport::ChooseTargetFolder);
   connect(btnOk, &QPushButton::clicked, this, &TfrmExport::btnOkClick);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { stopFlag = true; });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { m_worker.Cancel(); });
   connect(btnClose, &QPushButton::clicked, this, &TfrmExport::reject);
 }
 
@@ -275,7 +275,6 @@ void TfrmExport::btnOkClick() {
     case TDialogAnswer::Cancel: return;
     }
   }
-  stopFlag = false;
   exportCount = 0;
   SetBuilding(true);
   // The builder waits while the window shows the book it starts, so that a cancel pressed
@@ -287,7 +286,7 @@ void TfrmExport::btnOkClick() {
   feedback.log = [this](const QString &line) {
     m_worker.Post([this, line] { memExport->appendPlainText(LeftToRightNames(line)); });
   };
-  feedback.cancelled = [this] { return stopFlag.load(); };
+  feedback.cancelled = [this] { return m_worker.Cancelled(); };
   builder.SetFileCheck(FixityFileCheck(m_dm, m_ctx.office.save_path));
   TExportResult result;
   m_worker.Run([&] {

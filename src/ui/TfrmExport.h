@@ -5,8 +5,6 @@
 
 #include <QDialog>
 
-#include <atomic>
-
 class QButtonGroup;
 struct TAppContext;
 class QCheckBox;
@@ -26,8 +24,7 @@ public:
   explicit TfrmExport(TAppContext &ctx, QWidget *parent = nullptr);
 
   TExportList ExportBooks;
-  std::atomic<bool> stopFlag = false; // btnCancel; the builder reads it before each book
-  int exportCount = 0;                // packages built in the last run; read by the main window
+  int exportCount = 0; // packages built in the last run; read by the main window
 
   void Button1Click();
   void btnOkClick();
