@@ -85,7 +85,7 @@ int ExifOrientation(const uint8_t *payload, size_t size) {
   return value >= 1 && value <= 8 ? value : 1;
 }
 
-bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text) {
+bool XpSubjectSpanOfExif(const uint8_t *payload, size_t size, size_t &offset, size_t &length) {
   TTiffReader tiff(nullptr, 0);
   if (!StartExif(payload, size, tiff))
     return false;
@@ -93,14 +93,24 @@ bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text) {
   if (entry == 0)
     return false;
   // XPSubject is a run of BYTEs (type 1) holding UTF-16LE text.
-  const size_t length = tiff.U32(entry + 4);
+  const size_t count = tiff.U32(entry + 4);
   const uint16_t type = tiff.U16(entry + 2);
   if (type != 1 && type != 7)
     return false;
-  const size_t offset = length <= 4 ? entry + 8 : tiff.U32(entry + 8);
-  if (!tiff.Fits(offset, length))
+  const size_t at = count <= 4 ? entry + 8 : tiff.U32(entry + 8);
+  if (!tiff.Fits(at, count))
     return false;
-  const uint8_t *bytes = tiff.At(offset);
+  offset = at + 6; // the TIFF structure begins after "Exif\0\0"
+  length = count;
+  return true;
+}
+
+bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text) {
+  size_t offset = 0;
+  size_t length = 0;
+  if (!XpSubjectSpanOfExif(payload, size, offset, length))
+    return false;
+  const uint8_t *bytes = payload + offset;
   text.clear();
   for (size_t k = 0; k + 1 < length; k += 2) {
     const uint16_t unit = uint16_t(bytes[k] | bytes[k + 1] << 8);

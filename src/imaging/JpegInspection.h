@@ -31,6 +31,10 @@ TJpegInspection InspectJpeg(const uint8_t *data, size_t size, const TInspectAdmi
 // and a TIFF structure); false when the payload holds none or is malformed.
 bool XpSubjectOfExif(const uint8_t *payload, size_t size, QByteArray &text);
 
+// Where the value of that XPSubject lies in the payload: its offset from the
+// payload's first byte and its length in bytes; false as above.
+bool XpSubjectSpanOfExif(const uint8_t *payload, size_t size, size_t &offset, size_t &length);
+
 // The Orientation (1 to 8) of the first image directory of an APP1 payload; 1
 // when the payload holds none, or a value outside 1 to 8, or is malformed.
 int ExifOrientation(const uint8_t *payload, size_t size);

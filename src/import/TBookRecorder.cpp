@@ -8,6 +8,7 @@
 #include "core/SolarUtl.h"
 #include "import/ImportPrompts.h"
 #include "import/PageLooks.h"
+#include "import/PageStamp.h"
 #include "packages/BookInfoDocument.h"
 
 #include <QDate>
@@ -104,7 +105,7 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
     return tell(refusal);
 
   // The progress handler lets the interface run; a copy keeps the list steady meanwhile.
-  const TPageList pages = pageList;
+  TPageList pages = pageList;
   const TBookInfo &first = pages.front();
   const TBookKey book = BookKeyOf(m_office.code, first);
   const QString archive = book.FolderPath(m_office.save_path);
@@ -129,15 +130,24 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
       return fail(kBookFailed);
 
     const QDir tempDir(temp);
+    const QString officePrefix = m_office.IdentificationPrefix();
     for (int i = 0; i < total; ++i) {
-      const TBookInfo &page = pages[static_cast<size_t>(i)];
+      TBookInfo &page = pages[static_cast<size_t>(i)];
       const QString processed = page.file_name.text();
       if (!QFileInfo::exists(tempDir.filePath(processed)))
         return fail(QStringLiteral("فایل مورد نظر وجود ندارد:\r") + tempDir.filePath(processed));
       const QString pageFile =
           book.PageFileName(page.page_number.text(), page.row_duplicated.text());
-      // A page file left under its name would otherwise be archived instead of this page.
       QString error;
+      // The review may have given the page another row than the one it was processed
+      // under; the text it carries names the row it is recorded under. A rewritten page
+      // keeps its new text when the recording fails: it is the text of its row still.
+      TPageStamp stamp;
+      if (!StampPageForRow(tempDir.filePath(processed), officePrefix, page, m_dm.keys(), *m_steps,
+                           &stamp, &error))
+        return fail(kBookFailed + QLatin1Char('\r') + error);
+      page.size_1 = stamp.size;
+      // A page file left under its name would otherwise be archived instead of this page.
       if (!changes.RenamePage(processed, pageFile, &error))
         return fail(kBookFailed + QLatin1Char('\r') + error);
       prompts.Progress(i + 1, total);

@@ -5,9 +5,19 @@
 #include "catalogue/TdmNotary.h"
 #include "core/BookKey.h"
 #include "core/FileDigest.h"
+#include "core/IdentificationText.h"
+#include "core/RC4.h"
+#include "core/SolarUtl.h"
+#include "imaging/ExifBlock.h"
+#include "imaging/HiddenTextStamp.h"
 #include "import/TBookRecorder.h"
 #include "packages/BookInfoDocument.h"
+#include "packages/PackagePassword.h"
+#include "packages/TPackageBuilder.h"
+#include "packages/TPackageDeepCheck.h"
+#include "packages/TPackageVerifier.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,7 +53,7 @@ protected:
     pages = {Page("IMG_1.jpg", "000", ""), Page("IMG_2.jpg", "001", ""),
              Page("IMG_3.jpg", "001", "M")};
     for (const TBookInfo &page : pages)
-      WriteProcessed(page.file_name.text());
+      WriteProcessed(page, page.page_number.text());
   }
 
   TBookInfo Page(const char *fileName, const char *row, const char *rowDuplicated) {
@@ -58,10 +68,32 @@ protected:
     return bi;
   }
 
-  void WriteProcessed(const QString &fileName) {
-    QFile file(QDir(temp).filePath(fileName));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("processed " + fileName.toUtf8());
+  // A processed page as the image processor leaves it: a small JPEG told apart from the
+  // others by its colour, stamped with the row it had when it was processed.
+  void WriteProcessed(const TBookInfo &page, const QString &row, const QString &officePrefix = {}) {
+    TBookInfo then = page;
+    then.page_number.setText(row);
+    const QByteArray stamp = Rc4().Encrypt(
+        TIdentificationText::OfBatch(
+            officePrefix.isEmpty() ? office.IdentificationPrefix() : officePrefix, then)
+            .Bytes());
+    const auto shade = static_cast<uint8_t>(40 * (written.size() + 1));
+    const QByteArray jpeg =
+        JpegBytes(FilledImage(16, 16, shade, 90, 200), 90, TExifBlock().App1Payload(stamp));
+    written[page.file_name.text()] = jpeg;
+    WriteFile(QDir(temp).filePath(page.file_name.text()), jpeg);
+  }
+
+  static TRC4 Rc4() {
+    TRC4 rc4;
+    rc4.SetKey(TKeys::Defaults().HiddenTextKey);
+    return rc4;
+  }
+
+  // The identification text a file carries, decrypted.
+  static QString CarriedText(const QString &fileName) {
+    const std::optional<QByteArray> stamp = StampOfJpeg(ReadFile(fileName));
+    return stamp ? QString::fromLatin1(Rc4().Decrypt(*stamp)) : QString();
   }
 
   int Count(const char *table) {
@@ -80,7 +112,7 @@ protected:
     QStringList names = QDir(temp).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(names, (QStringList{"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"}));
     for (const QString &name : names)
-      EXPECT_EQ(ReadFile(QDir(temp).filePath(name)), "processed " + name.toUtf8());
+      EXPECT_EQ(ReadFile(QDir(temp).filePath(name)), written.value(name)) << name.toStdString();
   }
 
   TRecordResult Record() { return TBookRecorder(dm, office).Record(pages, {5, 9}, prompts); }
@@ -91,6 +123,7 @@ protected:
   QString archive;
   QString temp;
   TPageList pages;
+  QHash<QString, QByteArray> written; // each processed page as it was written
   TScriptedPrompts prompts;
 };
 
@@ -121,7 +154,7 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
   EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
             (QStringList{"001230045N000.jpg", "001230045N001.jpg", "001230045N001M.jpg",
                          "001230045NM.bookinfo"}));
-  EXPECT_EQ(ReadFile(folder.filePath("001230045N001M.jpg")), "processed IMG_3.jpg");
+  EXPECT_EQ(ReadFile(folder.filePath("001230045N001M.jpg")), written.value("IMG_3.jpg"));
 
   EXPECT_EQ(result.documentFile, folder.filePath("001230045NM.bookinfo"));
   const QString again = dir.filePath(QStringLiteral("again.bookinfo"));
@@ -251,4 +284,166 @@ TEST_F(BookRecorderTest, BookRecordedMeanwhileIsNotOverwritten) {
   EXPECT_EQ(result.message, kFailed);
   EXPECT_EQ(Count("BOOKLET"), 1);
   EXPECT_EQ(Count("BOOKLET_PAGE"), 0);
+}
+
+namespace {
+
+// A page of a reviewed book: the row it had when it was processed and the row it is
+// recorded under.
+struct TReviewedPage {
+  const char *file;
+  const char *processedRow;
+  const char *recordedRow;
+  const char *rowDuplicated;
+};
+
+struct TReviewCase {
+  const char *name;
+  std::vector<TReviewedPage> pages;
+};
+
+} // namespace
+
+// Whatever the review did to the rows, each recorded page carries the text of its own
+// row, and the delivered package passes the deep check page by page.
+TEST_F(BookRecorderTest, EveryPageCarriesTheTextOfTheRowItIsRecordedUnder) {
+  const std::vector<TReviewCase> cases = {
+      {"a repeated shot deleted",
+       {{"IMG_2.jpg", "001", "000", ""}, {"IMG_3.jpg", "002", "001", ""}}},
+      {"missed rows entered",
+       {{"IMG_1.jpg", "000", "000", ""},
+        {"IMG_2.jpg", "001", "003", ""},
+        {"IMG_3.jpg", "002", "004", ""}}},
+      {"a row moved",
+       {{"IMG_3.jpg", "002", "000", ""},
+        {"IMG_1.jpg", "000", "001", ""},
+        {"IMG_2.jpg", "001", "002", ""}}},
+      {"double-sided numbering",
+       {{"IMG_1.jpg", "000", "001", ""},
+        {"IMG_2.jpg", "001", "003", ""},
+        {"IMG_3.jpg", "002", "005", ""}}},
+      {"a repeated row marked",
+       {{"IMG_1.jpg", "000", "000", ""},
+        {"IMG_2.jpg", "001", "001", ""},
+        {"IMG_3.jpg", "002", "001", "M"}}},
+  };
+  // Only the books of this test in the office's folder.
+  ASSERT_TRUE(QDir(temp).removeRecursively());
+  int round = 0;
+  for (const TReviewCase &reviewCase : cases) {
+    SCOPED_TRACE(reviewCase.name);
+    const TBookKey book{kCode, QStringLiteral("00%1").arg(50 + round++), "N", "M"};
+    temp = book.TempFolderPath(office.save_path);
+    ASSERT_TRUE(QDir().mkpath(temp));
+    pages.clear();
+    written.clear();
+    for (const TReviewedPage &reviewed : reviewCase.pages) {
+      TBookInfo page = Page(reviewed.file, reviewed.recordedRow, reviewed.rowDuplicated);
+      page.book_number.setText(book.number);
+      page.width = 16;
+      page.height = 16;
+      WriteProcessed(page, QString::fromLatin1(reviewed.processedRow));
+      page.size_1 = written.value(page.file_name.text()).size();
+      pages.push_back(page);
+    }
+    const TRecordResult result = TBookRecorder(dm, office).Record(pages, {}, prompts);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+
+    const QDir folder(result.archiveFolder);
+    for (const TBookInfo &page : pages) {
+      const QString file =
+          folder.filePath(book.PageFileName(page.page_number.text(), page.row_duplicated.text()));
+      EXPECT_EQ(CarriedText(file),
+                TIdentificationText::OfBatch(office.IdentificationPrefix(), page).Text())
+          << file.toStdString();
+      // Only the text changed: the same number of bytes, the pixels untouched.
+      const QByteArray before = written.value(page.file_name.text());
+      const QByteArray after = ReadFile(file);
+      ASSERT_EQ(after.size(), before.size());
+      int differing = 0;
+      for (qsizetype k = 0; k < after.size(); ++k)
+        differing += after[k] != before[k];
+      EXPECT_LE(differing, 124) << "no more than the text's UTF-16 units";
+    }
+    EXPECT_EQ(TFixityAudit(dm).Run({kCode, {}, false}).FindingCount(), 0);
+
+    const QString out = dir.filePath(QStringLiteral("out%1").arg(round));
+    ASSERT_TRUE(QDir().mkpath(out));
+    TRC4 packageKey;
+    packageKey.SetKey(TKeys::Defaults().PackageKey);
+    TPackageBuilder::BuildPackage(TPackageBuilder::PackageSources(result.archiveFolder),
+                                  QDir(out).filePath(book.Stem() + QStringLiteral(".zip")),
+                                  PackagePasswordOfStem(packageKey, book.Stem()));
+    TPackageVerifier verifier(kCode, TKeys::Defaults());
+    const TPackageDeepCheck deep(TKeys::Defaults(), 2);
+    verifier.SetDeepCheck(&deep);
+    const TVerifyResult verified = verifier.VerifyFolder(out);
+    ASSERT_EQ(verified.verdicts.size(), 1);
+    EXPECT_TRUE(verified.verdicts[0].ok()) << verified.verdicts[0].line.toStdString();
+    EXPECT_EQ(verified.verdicts[0].pagesChecked, int(pages.size()));
+    for (const TDeepFailure &failure : verified.verdicts[0].deepFailures)
+      ADD_FAILURE() << failure.file.toStdString() << ": " << failure.detail.toStdString();
+  }
+}
+
+// The text keeps what only the page knows: the day it was processed or replaced, and a
+// replacement's form with the book's mark; the office and the row are the recording's.
+TEST_F(BookRecorderTest, ARestampedPageKeepsItsDayAndForm) {
+  TPageList reviewed;
+  // Replaced in the review on another day, with the book's mark, then moved to row 002.
+  TBookInfo moved = pages[0];
+  moved.page_number.setText("002");
+  const QByteArray stamp =
+      Rc4().Encrypt(TIdentificationText::OfReplacement(office.IdentificationPrefix(),
+                                                       {{kCode, "0045", "N", "M"}, "000", ""},
+                                                       QDate(2024, 12, 17))
+                        .Bytes());
+  WriteFile(QDir(temp).filePath("IMG_1.jpg"),
+            JpegBytes(FilledImage(16, 16, 10, 20, 30), 90, TExifBlock().App1Payload(stamp)));
+  // Processed for an office whose national ID was mended before the recording.
+  WriteProcessed(pages[1], "001", TIdentificationText::OfficePrefix("11", kCode));
+  const TRecordResult result =
+      TBookRecorder(dm, office).Record({moved, pages[1], pages[2]}, {}, prompts);
+  ASSERT_TRUE(result.ok) << result.message.toStdString();
+  const QString prefix = office.IdentificationPrefix();
+  EXPECT_EQ(CarriedText(QDir(archive).filePath("001230045N002.jpg")),
+            prefix + "0045NM002" + SolarDateText(QDate(2024, 12, 17), QString(), true));
+  EXPECT_EQ(CarriedText(QDir(archive).filePath("001230045N001.jpg")),
+            prefix + "0045N001" + "14030925");
+}
+
+// A rewritten page reaches the disk under a part name and replaces the processed page,
+// before it takes its page name and long before the commit.
+TEST_F(BookRecorderTest, ARestampedPageIsOnTheDiskBeforeItIsRenamed) {
+  WriteProcessed(pages[1], "004");
+  TRecordingSteps steps(office.save_path);
+  bool committedEarly = false;
+  steps.onStep = [&](const QString &) {
+    committedEarly = committedEarly || sqlite3_get_autocommit(dm.handle()) != 0;
+  };
+  TBookRecorder recorder(dm, office);
+  recorder.UseDurableSteps(steps);
+  ASSERT_TRUE(recorder.Record(pages, {}, prompts).ok);
+  EXPECT_FALSE(committedEarly);
+  const QString temp = QStringLiteral("00123/0045NM_temp/");
+  const QStringList notes = steps.notes;
+  const qsizetype own = notes.indexOf("sync " + temp + "IMG_2.jpg");
+  ASSERT_GE(own, 3) << notes.join('\n').toStdString();
+  EXPECT_TRUE(notes[own - 3].startsWith("sync " + temp + ".IMG_2.jpg."));
+  EXPECT_TRUE(notes[own - 2].startsWith("rename " + temp + ".IMG_2.jpg."));
+  EXPECT_TRUE(notes[own - 2].endsWith(" -> " + temp + "IMG_2.jpg"));
+  EXPECT_EQ(notes[own - 1], "sync-folder 00123/0045NM_temp");
+  EXPECT_EQ(notes.filter(".part").size(), 2) << "the other pages are not rewritten";
+}
+
+// A processed file that is not the image processor's JPEG cannot be given its row's text,
+// and is not recorded as if it carried it.
+TEST_F(BookRecorderTest, APageThatCannotCarryItsTextIsNotRecorded) {
+  WriteFile(QDir(temp).filePath("IMG_2.jpg"), "not a picture");
+  written["IMG_2.jpg"] = "not a picture";
+  const TRecordResult result = Record();
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.message.contains(QDir::toNativeSeparators(QDir(temp).filePath("IMG_2.jpg"))))
+      << result.message.toStdString();
+  ExpectNothingRecorded();
 }

@@ -459,9 +459,10 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   EXPECT_EQ(dm.LoadBookPages({kCode, "0045", "N", "M"})[0].file_size_1, QFileInfo(seal).size());
 
   // Its row of the book information document went with it: the book audits clean, and
-  // in the deep check of its package the replaced page passes, its size compared. (Pages
-  // moved to other rows after processing keep their first row in their identification
-  // text; only the replaced page and the sizes are looked at here.)
+  // the deep check of its package finds every page sound: the page deleted from the
+  // review, the seal page moved to the first row and the page replaced in the review
+  // left every other page under another row than it was processed with, and each
+  // carries the text of the row it was recorded under.
   for (const TAuditFinding &finding : TFixityAudit(dm).Run({kCode, {}, false}).findings)
     ADD_FAILURE() << finding.Text().toStdString();
   const QString out = dir.filePath(QStringLiteral("out"));
@@ -476,10 +477,9 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   const TVerifyResult verified = verifier.VerifyFolder(out);
   ASSERT_EQ(verified.verdicts.size(), 1);
   EXPECT_EQ(verified.verdicts[0].pagesChecked, 3) << verified.verdicts[0].line.toStdString();
-  for (const TDeepFailure &failure : verified.verdicts[0].deepFailures) {
-    EXPECT_NE(failure.code, dcSizeDiffers) << failure.detail.toStdString();
-    EXPECT_NE(failure.file, QStringLiteral("001230045N000.jpg")) << failure.detail.toStdString();
-  }
+  EXPECT_TRUE(verified.verdicts[0].ok()) << verified.verdicts[0].line.toStdString();
+  for (const TDeepFailure &failure : verified.verdicts[0].deepFailures)
+    ADD_FAILURE() << failure.file.toStdString() << ": " << failure.detail.toStdString();
 }
 
 namespace {
