@@ -14,6 +14,10 @@
 
 namespace {
 
+// Far more than the segments before the image data take: the EXIF segment holds at most
+// 64 KiB, the tables a few more.
+constexpr qint64 kHeadBytes = 256 * 1024;
+
 QString Refusal(const QString &page, const QString &cause) {
   return QStringLiteral("متن شناسایی تصویر «%1» با ردیف آن هماهنگ نمی شود.\r(%2)")
       .arg(QDir::toNativeSeparators(page), cause);
@@ -39,15 +43,25 @@ bool StampPageForRow(const QString &processedPage, const QString &officePrefix,
   QFile file(processedPage);
   if (!file.open(QIODevice::ReadOnly))
     return fail(file.errorString());
-  const QByteArray jpeg = file.readAll();
-  file.close();
+  // The text lies in the segments before the image data; the rest of the page is read
+  // only when it has to be written again.
+  QByteArray jpeg = file.read(kHeadBytes);
+  const qint64 pageSize = file.size();
 
   TRC4 rc4;
   if (!rc4.SetKey(keys.HiddenTextKey))
     return fail(QStringLiteral("کلید متن شناسایی قابل استفاده نیست"));
   TIdentificationText wanted = TIdentificationText::OfBatch(officePrefix, record);
   try {
-    const std::optional<QByteArray> current = StampOfJpeg(jpeg);
+    std::optional<QByteArray> current;
+    try {
+      current = StampOfJpeg(jpeg);
+    } catch (const TCodecError &) {
+      if (jpeg.size() == pageSize)
+        throw;
+      jpeg += file.readAll();
+      current = StampOfJpeg(jpeg);
+    }
     const QString carried = current ? QString::fromLatin1(rc4.Decrypt(*current)) : QString();
     if (const auto parts = TIdentificationText::Parse(carried)) {
       if (AllDigits(parts->date))
@@ -55,10 +69,13 @@ bool StampPageForRow(const QString &processedPage, const QString &officePrefix,
       if (!parts->bookDuplicate.isEmpty() && parts->bookDuplicate == record.book_duplicated.text())
         wanted.bookDuplicate = parts->bookDuplicate;
     }
-    stamp->size = jpeg.size();
+    stamp->size = pageSize;
     stamp->rewritten = carried != wanted.Text();
     if (!stamp->rewritten)
       return true;
+    jpeg += file.readAll();
+    if (jpeg.size() != pageSize)
+      return fail(file.errorString());
 
     const QByteArray stamped = JpegWithStamp(jpeg, rc4.Encrypt(wanted.Bytes()));
     const QString part = UnusedPartName(processedPage);
