@@ -1,10 +1,10 @@
 #include "core/FileDigest.h"
 
 #include "core/FileHelper.h"
+#include "core/OsUtils.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QThread>
 
 #include <openssl/evp.h>
 
@@ -73,7 +73,7 @@ std::vector<TFileDigest> DigestFiles(const QStringList &files,
   if (total == 0 || (cancelled && cancelled()))
     return digests;
   if (threads <= 0)
-    threads = std::max(1, QThread::idealThreadCount());
+    threads = OsUtils::AllowedProcessorCount();
   threads = std::min(threads, total);
 
   std::atomic<int> next{0};

@@ -114,6 +114,9 @@ public:
 // True when the current user may create files in the folder: it exists, its
 // file system is not read-only, and its permissions allow it.
 bool UserCanWriteFolder(const QString &folder);
+// How many processors this process may run on: those of its CPU affinity mask (a
+// scheduler's allocation, `taskset`), never more than the machine has; at least 1.
+int AllowedProcessorCount();
 bool IsTerminal(std::FILE *stream);
 
 } // namespace OsUtils

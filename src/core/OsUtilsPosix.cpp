@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -350,6 +351,19 @@ bool UserCanWriteFolder(const QString &folder) {
   if (InGroup(info.st_gid))
     return (info.st_mode & S_IWGRP) != 0;
   return (info.st_mode & S_IWOTH) != 0;
+}
+
+int AllowedProcessorCount() {
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  int count = online > 0 ? int(online) : 1;
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof(mask), &mask) == 0) {
+    const int allowed = CPU_COUNT(&mask);
+    if (allowed > 0 && allowed < count)
+      count = allowed;
+  }
+  return count;
 }
 
 bool IsTerminal(std::FILE *stream) {

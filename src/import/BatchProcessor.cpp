@@ -3,6 +3,7 @@
 #include "core/DataFolder.h"
 #include "core/FileHelper.h"
 #include "core/KavoGlobal.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -159,7 +159,7 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
   m_processed = TProcessedPageCount(settings.tempFolder, pages);
   m_reportedDone = -1;
   const int32_t reported =
-      settings.processorCount > 0 ? settings.processorCount : QThread::idealThreadCount();
+      settings.processorCount > 0 ? settings.processorCount : OsUtils::AllowedProcessorCount();
   m_ranges = SplitPageList(static_cast<int32_t>(pages.size()), BatchProcessCount(reported));
   m_delivered.assign(m_ranges.size(), TPageList{});
 

@@ -2,6 +2,7 @@
 
 #include "core/BookKey.h"
 #include "core/MemoryGate.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 #include "imaging/CodecError.h"
 #include "imaging/JpegInspection.h"
@@ -295,8 +296,7 @@ void GatherVerdict(const TParallelRead &run, int totalPages, TDeepCheckResult &r
 } // namespace
 
 TPackageDeepCheck::TPackageDeepCheck(const TKeys &keys, int threads)
-    : m_keys(keys),
-      m_threads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()))),
+    : m_keys(keys), m_threads(threads > 0 ? threads : OsUtils::AllowedProcessorCount()),
       m_pageMemoryBudget(kDefaultPageBudget) {}
 
 TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArray &password,

@@ -1,4 +1,5 @@
 #include "ui/TfrmAddBookConfirm.h"
+#include "core/OsUtils.h"
 #include "ui/NamedWidgets.h"
 
 #include "core/KavoGlobal.h"
@@ -19,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 TfrmAddBookConfirm::TfrmAddBookConfirm(const TAppContext &ctx, TImportSession &session,
@@ -177,7 +177,7 @@ bool TfrmAddBookConfirm::isProcessing() const {
 void TfrmAddBookConfirm::btnOkMultiExeClick() {
   if (m_session.PageList.empty())
     return;
-  const int processors = BatchProcessCount(QThread::idealThreadCount());
+  const int processors = BatchProcessCount(OsUtils::AllowedProcessorCount());
   lblNumThread->setText(QStringLiteral("تعداد پردازشگر: ") + QString::number(processors));
   setCursor(Qt::WaitCursor);
   SetRunningLook(true);

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,4 +80,31 @@ TEST(DurableSteps, StopsAtTheFirstStepThatFails) {
   EXPECT_FALSE(steps.PutInPlace(d.filePath("absent.part"), d.filePath("absent.zip"), &error));
   EXPECT_EQ(steps.notes, QStringList{"sync absent.part"});
   EXPECT_TRUE(error.contains("absent.part")) << error.toStdString();
+}
+
+// Run again under `taskset` by the test below, with the count it must find.
+TEST(AllowedProcessors, CountsTheProcessorsOfTheAffinityMask) {
+  const QByteArray expected = qgetenv("QUILLON_EXPECTED_PROCESSORS");
+  const int count = OsUtils::AllowedProcessorCount();
+  EXPECT_GE(count, 1);
+  if (!expected.isEmpty()) {
+    EXPECT_EQ(count, expected.toInt());
+  }
+}
+
+TEST(AllowedProcessors, FollowTheMaskASchedulerGives) {
+  const QString taskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
+  if (taskset.isEmpty())
+    GTEST_SKIP() << "taskset is not installed";
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QUILLON_EXPECTED_PROCESSORS"), QStringLiteral("1"));
+  child.setProcessEnvironment(environment);
+  child.start(
+      taskset,
+      {QStringLiteral("-c"), QStringLiteral("0"),
+       QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+       QStringLiteral("--gtest_filter=AllowedProcessors.CountsTheProcessorsOfTheAffinityMask")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }
