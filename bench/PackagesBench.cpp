@@ -1,5 +1,8 @@
 // Builds the package of one generated book and verifies it, beside Info-ZIP
-// packing the same files with `zip -1 -j -P` and testing them with `unzip -t -P`.
+// packing the same files with `zip -1 -j -P`, 7-Zip with
+// `7z a -tzip -mx=1 -mem=ZipCrypto`, and `unzip -t -P` testing them. The number of
+// pages is the first argument (140 when none); run it under `taskset -c 0,1` to
+// see the figures of a two-processor machine.
 #include "BenchSupport.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
@@ -25,7 +28,6 @@
 #include <vector>
 
 namespace {
-constexpr int kPages = 24;
 constexpr int kRuns = 5;
 
 // A page of text-like strokes on a noisy background, near the size of an
@@ -56,6 +58,7 @@ int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   QTextStream out(stdout);
+  const int kPages = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 140;
   QTemporaryDir dir;
   const QString code = QStringLiteral("00123");
   const QString folder = dir.filePath(QStringLiteral("archive/00123/0045N"));
@@ -95,15 +98,23 @@ int main(int argc, char **argv) {
   QDir().mkpath(infozip);
   const QString ourZip = ours + QStringLiteral("/001230045N.zip");
   const QString theirZip = infozip + QStringLiteral("/001230045N.zip");
+  const QString sevenZip = infozip + QStringLiteral("/7z.zip");
 
-  std::vector<double> build, zip, verify, unzip;
+  std::vector<double> build, zip, seven, verify, unzip;
   for (int run = 0; run < kRuns; ++run) {
     QFile::remove(ourZip);
     QFile::remove(theirZip);
+    QFile::remove(sevenZip);
     build.push_back(Time([&] { TPackageBuilder::BuildPackage(sources, ourZip, password); }));
     zip.push_back(Time([&] {
       Run(QStringLiteral("zip"),
           QStringList{"-q", "-1", "-j", "-P", QString::fromLatin1(password), theirZip} + sources);
+    }));
+    seven.push_back(Time([&] {
+      Run(QStringLiteral("7z"),
+          QStringList{"a", "-bd", "-bso0", "-tzip", "-mx=1", "-mem=ZipCrypto",
+                      QStringLiteral("-p") + QString::fromLatin1(password), sevenZip} +
+              sources);
     }));
     verify.push_back(Time([&] {
       TQCList rows;
@@ -123,10 +134,14 @@ int main(int argc, char **argv) {
              .arg(bytes / 1e6, 0, 'f', 1)
              .arg(QFileInfo(ourZip).size() / 1e6, 0, 'f', 1)
              .arg(kRuns);
-  out << QStringLiteral("build   %1 ms   zip -1 -j -P %2 ms   ratio %3 (target <= 1.0)\n")
+  out << QStringLiteral("build   %1 ms   zip -1 -j -P %2 ms   ratio %3 (target <= 0.6)\n")
              .arg(Median(build), 0, 'f', 1)
              .arg(Median(zip), 0, 'f', 1)
              .arg(Median(build) / Median(zip), 0, 'f', 2);
+  out << QStringLiteral("build   %1 ms   7z a -tzip -mx=1 %2 ms   ratio %3 (target <= 1.0)\n")
+             .arg(Median(build), 0, 'f', 1)
+             .arg(Median(seven), 0, 'f', 1)
+             .arg(Median(build) / Median(seven), 0, 'f', 2);
   out << QStringLiteral("verify  %1 ms   unzip -t -P  %2 ms   ratio %3 (target <= 0.2)\n")
              .arg(Median(verify), 0, 'f', 1)
              .arg(Median(unzip), 0, 'f', 1)

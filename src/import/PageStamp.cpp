@@ -16,7 +16,7 @@ namespace {
 
 // Far more than the segments before the image data take: the EXIF segment holds at most
 // 64 KiB, the tables a few more.
-constexpr qint64 kHeadBytes = 256 * 1024;
+constexpr qint64 kHeadBytes = qint64(256) * 1024;
 
 QString Refusal(const QString &page, const QString &cause) {
   return QStringLiteral("متن شناسایی تصویر «%1» با ردیف آن هماهنگ نمی شود.\r(%2)")

@@ -5,7 +5,7 @@
 #include "core/QuillonError.h"
 #include "core/RC4.h"
 #include "packages/PackagePassword.h"
-#include "packages/TZipArchive.h"
+#include "packages/TPackageZipWriter.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -64,25 +64,15 @@ QStringList TPackageBuilder::PackageSources(const QString &bookFolder) {
 void TPackageBuilder::BuildPackage(const QStringList &sources, const QString &packageFile,
                                    const QByteArray &password,
                                    const OsUtils::TDurableSteps &steps) {
-  // The zip library renames its work file without flushing it; the package gets
-  // its name only from here, once its bytes are on the disk.
+  // The package is written under a part name and gets its name only once its bytes
+  // are on the disk.
   const QString partFile = UnusedPartName(packageFile);
   // A failed package must not stay beside good ones: whatever lies under
   // its name afterwards would be taken for this book's package.
   try {
-    TZipArchive zip;
-    if (!zip.Open(partFile, TZipArchive::Mode::Create, password))
-      throw QuillonError(QStringLiteral("%1: cannot be created").arg(packageFile));
-    for (const QString &source : sources) {
-      // The zip library reads the sources only when closing, and would wait there
-      // for ever on a FIFO: each must be a plain file.
-      QFile page(source);
-      QString reason;
-      if (!OpenRegularFile(page, &reason))
-        throw QuillonError(reason);
-      zip.AddFile(QFileInfo(source).fileName(), source);
-    }
-    zip.Close();
+    // Each source is opened only when it is a plain file: a FIFO would be waited on
+    // for ever.
+    TPackageZipWriter(OsUtils::AllowedProcessorCount()).Write(partFile, sources, password);
     QString error;
     if (!steps.PutInPlace(partFile, packageFile, &error, OsUtils::TDurableSteps::Existing::Replace))
       throw QuillonError(error);

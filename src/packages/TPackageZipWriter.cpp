@@ -1,0 +1,389 @@
+#include "packages/TPackageZipWriter.h"
+
+#include "core/FileHelper.h"
+#include "core/FileWriting.h"
+#include "core/QuillonError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kEncryptionHeader = 12;
+constexpr uint32_t kMax32 = 0xFFFFFFFFu;
+constexpr uint16_t kMax16 = 0xFFFFu;
+
+QString FileText(const QString &fileName) {
+  return QChar(0x2066) + QDir::toNativeSeparators(fileName) + QChar(0x2069);
+}
+
+// Little-endian fields of the zip records.
+class TRecord {
+public:
+  TRecord &U16(uint32_t v) {
+    m_bytes.append(char(v & 0xFF));
+    m_bytes.append(char((v >> 8) & 0xFF));
+    return *this;
+  }
+  TRecord &U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+  TRecord &U64(uint64_t v) { return U32(uint32_t(v & kMax32)).U32(uint32_t(v >> 32)); }
+  TRecord &Bytes(const QByteArray &bytes) {
+    m_bytes.append(bytes);
+    return *this;
+  }
+  const QByteArray &bytes() const { return m_bytes; }
+
+private:
+  QByteArray m_bytes;
+};
+
+// The traditional PKWARE cipher of one entry, keyed by the password.
+class TPkwareCipher {
+public:
+  explicit TPkwareCipher(const QByteArray &password) : m_table(get_crc_table()) {
+    for (const char c : password)
+      Update(uint8_t(c));
+  }
+  void Encrypt(uint8_t *data, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i) {
+      const uint32_t t = (m_k2 | 2) & 0xFFFF;
+      const uint8_t plain = data[i];
+      data[i] = uint8_t(plain ^ uint8_t((t * (t ^ 1)) >> 8));
+      Update(plain);
+    }
+  }
+
+private:
+  void Update(uint8_t c) {
+    m_k0 = uint32_t(m_table[(m_k0 ^ c) & 0xFF]) ^ (m_k0 >> 8);
+    m_k1 = (m_k1 + (m_k0 & 0xFF)) * 134775813u + 1;
+    m_k2 = uint32_t(m_table[(m_k2 ^ (m_k1 >> 24)) & 0xFF]) ^ (m_k2 >> 8);
+  }
+
+  const z_crc_t *m_table;
+  uint32_t m_k0 = 0x12345678u;
+  uint32_t m_k1 = 0x23456789u;
+  uint32_t m_k2 = 0x34567890u;
+};
+
+// One entry made ready to be written: its stored bytes (encryption header, then the
+// encrypted deflate stream) and what the records say of it.
+struct TPreparedEntry {
+  QByteArray name;
+  QByteArray stored;
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  uint16_t dosTime = 0;
+  uint16_t dosDate = 0;
+  QString error; // why it could not be made; then nothing else holds
+  bool ready = false;
+};
+
+void DosTime(const QDateTime &modified, TPreparedEntry &entry) {
+  QDateTime t = modified.toLocalTime();
+  if (!t.isValid() || t.date().year() < 1980)
+    t = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
+  if (t.date().year() > 2107)
+    t = QDateTime(QDate(2107, 12, 31), QTime(23, 59, 58));
+  entry.dosTime = uint16_t(t.time().hour() << 11 | t.time().minute() << 5 | t.time().second() / 2);
+  entry.dosDate = uint16_t((t.date().year() - 1980) << 9 | t.date().month() << 5 | t.date().day());
+}
+
+bool Deflate(const QByteArray &plain, QByteArray &out, qsizetype offset) {
+  // Pages and documents are far below what zlib takes in one call.
+  if (plain.size() > qsizetype(UINT_MAX / 2))
+    return false;
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  const uLong bound = deflateBound(&z, uLong(plain.size()));
+  out.resize(offset + qsizetype(bound));
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+  z.avail_in = uInt(plain.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.data() + offset);
+  z.avail_out = uInt(bound);
+  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(offset + qsizetype(z.total_out));
+  deflateEnd(&z);
+  return done;
+}
+
+void Prepare(const QString &source, const QByteArray &password, TPreparedEntry &entry) {
+  QFile file(source);
+  QString reason;
+  if (!OpenRegularFile(file, &reason)) {
+    entry.error = reason;
+    return;
+  }
+  const QByteArray plain = file.readAll();
+  if (file.error() != QFileDevice::NoError || plain.size() != file.size()) {
+    entry.error =
+        QStringLiteral("فایل %1 خوانده نشد (%2)").arg(FileText(source), file.errorString());
+    return;
+  }
+  entry.name = QFileInfo(source).fileName().toLatin1();
+  DosTime(QFileInfo(file).lastModified(), entry);
+  entry.size = uint64_t(plain.size());
+  // zlib's crc32 takes its length in 32 bits.
+  uLong crc = crc32(0, nullptr, 0);
+  for (qsizetype at = 0; at < plain.size(); at += INT_MAX / 2)
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(plain.constData() + at),
+                uInt(std::min<qsizetype>(plain.size() - at, INT_MAX / 2)));
+  entry.crc = uint32_t(crc);
+  if (!Deflate(plain, entry.stored, kEncryptionHeader)) {
+    entry.error = QStringLiteral("فشرده سازی فایل %1 انجام نشد").arg(FileText(source));
+    return;
+  }
+  // Eleven random bytes and the CRC's high byte, by which a reader checks the password.
+  auto *header = reinterpret_cast<uint8_t *>(entry.stored.data());
+  QRandomGenerator::system()->generate(header, header + kEncryptionHeader - 1);
+  header[kEncryptionHeader - 1] = uint8_t(entry.crc >> 24);
+  TPkwareCipher(password).Encrypt(header, entry.stored.size());
+}
+
+// The bytes already written, for the offsets of the records.
+class TArchiveFile {
+public:
+  explicit TArchiveFile(const QString &fileName) : m_file(fileName) {}
+  void Open() {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+      Fail();
+  }
+  void Write(const QByteArray &bytes) {
+    if (!WriteAll(m_file, bytes.constData(), bytes.size()))
+      Fail();
+    m_offset += uint64_t(bytes.size());
+  }
+  void Close() {
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+      Fail();
+  }
+  uint64_t offset() const { return m_offset; }
+
+private:
+  [[noreturn]] void Fail() {
+    throw QuillonError(QStringLiteral("فایل %1 نوشته نمی شود (%2)")
+                           .arg(FileText(m_file.fileName()), m_file.errorString()));
+  }
+  QFile m_file;
+  uint64_t m_offset = 0;
+};
+
+// What the central directory says of an entry written.
+struct TWrittenEntry {
+  QByteArray name;
+  uint32_t crc;
+  uint64_t stored;
+  uint64_t size;
+  uint64_t offset;
+  uint16_t dosTime;
+  uint16_t dosDate;
+};
+
+constexpr uint16_t kEncrypted = 0x0001;
+constexpr uint16_t kFastDeflate = 0x0004;
+constexpr uint16_t kMethodDeflate = 8;
+constexpr uint16_t kMadeByUnix = 0x0300;
+constexpr uint16_t kVersion20 = 20;
+constexpr uint16_t kVersion45 = 45; // ZIP64
+
+void WriteLocal(TArchiveFile &file, const TPreparedEntry &entry,
+                std::vector<TWrittenEntry> &written) {
+  const uint64_t stored = uint64_t(entry.stored.size());
+  const bool zip64 = stored >= kMax32 || entry.size >= kMax32;
+  TRecord record;
+  record.U32(0x04034b50)
+      .U16(zip64 ? kVersion45 : kVersion20)
+      .U16(kEncrypted | kFastDeflate)
+      .U16(kMethodDeflate)
+      .U16(entry.dosTime)
+      .U16(entry.dosDate)
+      .U32(entry.crc)
+      .U32(zip64 ? kMax32 : uint32_t(stored))
+      .U32(zip64 ? kMax32 : uint32_t(entry.size))
+      .U16(uint16_t(entry.name.size()))
+      .U16(zip64 ? 20 : 0)
+      .Bytes(entry.name);
+  if (zip64)
+    record.U16(0x0001).U16(16).U64(entry.size).U64(stored);
+  written.push_back(
+      {entry.name, entry.crc, stored, entry.size, file.offset(), entry.dosTime, entry.dosDate});
+  file.Write(record.bytes());
+  file.Write(entry.stored);
+}
+
+void WriteDirectory(TArchiveFile &file, const std::vector<TWrittenEntry> &entries) {
+  const uint64_t start = file.offset();
+  TRecord directory;
+  for (const TWrittenEntry &e : entries) {
+    TRecord extra;
+    if (e.size >= kMax32)
+      extra.U64(e.size);
+    if (e.stored >= kMax32)
+      extra.U64(e.stored);
+    if (e.offset >= kMax32)
+      extra.U64(e.offset);
+    const bool zip64 = !extra.bytes().isEmpty();
+    directory.U32(0x02014b50)
+        .U16(kMadeByUnix | (zip64 ? kVersion45 : kVersion20))
+        .U16(zip64 ? kVersion45 : kVersion20)
+        .U16(kEncrypted | kFastDeflate)
+        .U16(kMethodDeflate)
+        .U16(e.dosTime)
+        .U16(e.dosDate)
+        .U32(e.crc)
+        .U32(e.stored >= kMax32 ? kMax32 : uint32_t(e.stored))
+        .U32(e.size >= kMax32 ? kMax32 : uint32_t(e.size))
+        .U16(uint16_t(e.name.size()))
+        .U16(zip64 ? uint16_t(4 + extra.bytes().size()) : 0)
+        .U16(0)              // comment
+        .U16(0)              // disk
+        .U16(0)              // internal attributes
+        .U32(0100644u << 16) // a regular file, rw-r--r--
+        .U32(e.offset >= kMax32 ? kMax32 : uint32_t(e.offset))
+        .Bytes(e.name);
+    if (zip64)
+      directory.U16(0x0001).U16(uint16_t(extra.bytes().size())).Bytes(extra.bytes());
+  }
+  file.Write(directory.bytes());
+  const uint64_t size = file.offset() - start;
+  const uint64_t count = entries.size();
+  TRecord end;
+  if (count >= kMax16 || size >= kMax32 || start >= kMax32) {
+    const uint64_t zip64End = file.offset();
+    end.U32(0x06064b50)
+        .U64(44)
+        .U16(kMadeByUnix | kVersion45)
+        .U16(kVersion45)
+        .U32(0)
+        .U32(0)
+        .U64(count)
+        .U64(count)
+        .U64(size)
+        .U64(start);
+    end.U32(0x07064b50).U32(0).U64(zip64End).U32(1);
+  }
+  end.U32(0x06054b50)
+      .U16(0)
+      .U16(0)
+      .U16(count >= kMax16 ? kMax16 : uint16_t(count))
+      .U16(count >= kMax16 ? kMax16 : uint16_t(count))
+      .U32(size >= kMax32 ? kMax32 : uint32_t(size))
+      .U32(start >= kMax32 ? kMax32 : uint32_t(start))
+      .U16(0);
+  file.Write(end.bytes());
+}
+
+} // namespace
+
+TPackageZipWriter::TPackageZipWriter(int threads) : m_threads(std::max(1, threads)) {}
+
+void TPackageZipWriter::Write(const QString &archiveFile, const QStringList &sources,
+                              const QByteArray &password) const {
+  // A later file of the same name takes the place of the earlier one.
+  QStringList unique;
+  QHash<QString, qsizetype> at;
+  for (const QString &source : sources) {
+    const QString name = QFileInfo(source).fileName();
+    if (const auto found = at.constFind(name); found != at.constEnd()) {
+      unique[*found] = source;
+    } else {
+      at.insert(name, unique.size());
+      unique << source;
+    }
+  }
+  const int count = int(unique.size());
+  const int workers = std::min(m_threads, std::max(1, count));
+  // Entries are prepared at most this far ahead of the one being written, so that the
+  // memory held stays a few pages whatever the book's size.
+  const int ahead = 2 * workers;
+  std::vector<TPreparedEntry> entries(static_cast<size_t>(count));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int next = 0;    // the next entry a worker takes
+  int writing = 0; // the entry the writer waits for
+  bool stop = false;
+
+  const auto work = [&] {
+    for (;;) {
+      int index = 0;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || next >= count || next < writing + ahead; });
+        if (stop || next >= count)
+          return;
+        index = next++;
+      }
+      TPreparedEntry entry;
+      try {
+        Prepare(unique[index], password, entry);
+      } catch (const std::bad_alloc &) {
+        entry.error = QStringLiteral("حافظه کافی برای فایل %1 نیست").arg(FileText(unique[index]));
+      }
+      {
+        const std::lock_guard lock(mutex);
+        entry.ready = true;
+        entries[size_t(index)] = std::move(entry);
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  threads.reserve(size_t(workers));
+  for (int i = 0; i < workers; ++i)
+    threads.emplace_back(work);
+  const auto finishWorkers = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread &t : threads)
+      t.join();
+  };
+
+  TArchiveFile file(archiveFile);
+  try {
+    file.Open();
+    std::vector<TWrittenEntry> written;
+    written.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+      TPreparedEntry entry;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entries[size_t(i)].ready; });
+        entry = std::move(entries[size_t(i)]);
+        entries[size_t(i)] = TPreparedEntry{};
+        writing = i + 1;
+      }
+      changed.notify_all();
+      if (!entry.error.isEmpty())
+        throw QuillonError(entry.error);
+      WriteLocal(file, entry, written);
+    }
+    WriteDirectory(file, written);
+    file.Close();
+  } catch (...) {
+    finishWorkers();
+    QFile::remove(archiveFile);
+    throw;
+  }
+  finishWorkers();
+}
