@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,34 +54,56 @@ private:
   QByteArray m_bytes;
 };
 
-// The traditional PKWARE cipher of one entry, keyed by the password.
-class TPkwareCipher {
-public:
-  explicit TPkwareCipher(const QByteArray &password) : m_table(get_crc_table()) {
-    for (const char c : password)
-      Update(uint8_t(c));
-  }
-  void Encrypt(uint8_t *data, qsizetype size) {
-    for (qsizetype i = 0; i < size; ++i) {
-      const uint32_t t = (m_k2 | 2) & 0xFFFF;
-      const uint8_t plain = data[i];
-      data[i] = uint8_t(plain ^ uint8_t((t * (t ^ 1)) >> 8));
-      Update(plain);
-    }
-  }
-
-private:
-  void Update(uint8_t c) {
-    m_k0 = uint32_t(m_table[(m_k0 ^ c) & 0xFF]) ^ (m_k0 >> 8);
-    m_k1 = (m_k1 + (m_k0 & 0xFF)) * 134775813u + 1;
-    m_k2 = uint32_t(m_table[(m_k2 ^ (m_k1 >> 24)) & 0xFF]) ^ (m_k2 >> 8);
-  }
-
-  const z_crc_t *m_table;
-  uint32_t m_k0 = 0x12345678u;
-  uint32_t m_k1 = 0x23456789u;
-  uint32_t m_k2 = 0x34567890u;
+// The traditional PKWARE cipher's keys of one entry and the part of it still to encrypt.
+struct TPkwareLane {
+  uint32_t k0 = 0x12345678u;
+  uint32_t k1 = 0x23456789u;
+  uint32_t k2 = 0x34567890u;
+  uint8_t *data = nullptr;
+  qsizetype left = 0;
 };
+
+inline void UpdateKeys(TPkwareLane &lane, const z_crc_t *table, uint8_t c) {
+  lane.k0 = uint32_t(table[(lane.k0 ^ c) & 0xFF]) ^ (lane.k0 >> 8);
+  lane.k1 = (lane.k1 + (lane.k0 & 0xFF)) * 134775813u + 1;
+  lane.k2 = uint32_t(table[(lane.k2 ^ (lane.k1 >> 24)) & 0xFF]) ^ (lane.k2 >> 8);
+}
+
+TPkwareLane KeyedLane(const QByteArray &password) {
+  TPkwareLane lane;
+  const z_crc_t *table = get_crc_table();
+  for (const char c : password)
+    UpdateKeys(lane, table, uint8_t(c));
+  return lane;
+}
+
+// The next count bytes of N lanes, a byte of each in turn: every step of the cipher
+// waits on the one before, so one entry alone keeps the processor mostly waiting,
+// while the steps of two entries do not wait on each other.
+template <int N> void EncryptSideBySide(TPkwareLane *lanes, qsizetype count) {
+  const z_crc_t *table = get_crc_table();
+  for (qsizetype i = 0; i < count; ++i)
+    for (int j = 0; j < N; ++j) {
+      TPkwareLane &lane = lanes[j];
+      const uint32_t t = (lane.k2 | 2) & 0xFFFF;
+      const uint8_t plain = lane.data[i];
+      lane.data[i] = uint8_t(plain ^ uint8_t((t * (t ^ 1)) >> 8));
+      UpdateKeys(lane, table, plain);
+    }
+  for (int j = 0; j < N; ++j) {
+    lanes[j].data += count;
+    lanes[j].left -= count;
+  }
+}
+
+// Encrypts two entries' data (the second may be empty) side by side.
+void EncryptPair(TPkwareLane first, TPkwareLane second) {
+  if (first.left < second.left)
+    std::swap(first, second);
+  TPkwareLane lanes[2] = {first, second};
+  EncryptSideBySide<2>(lanes, lanes[1].left);
+  EncryptSideBySide<1>(lanes, lanes[0].left);
+}
 
 // One entry made ready to be written: its stored bytes (encryption header, then the
 // encrypted deflate stream) and what the records say of it.
@@ -104,26 +128,20 @@ void DosTime(const QDateTime &modified, TPreparedEntry &entry) {
   entry.dosDate = uint16_t((t.date().year() - 1980) << 9 | t.date().month() << 5 | t.date().day());
 }
 
-bool Deflate(const QByteArray &plain, QByteArray &out, qsizetype offset) {
-  // Pages and documents are far below what zlib takes in one call.
-  if (plain.size() > qsizetype(UINT_MAX / 2))
-    return false;
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return false;
-  const uLong bound = deflateBound(&z, uLong(plain.size()));
+// libdeflate's level 1 makes the same kind of stream as zlib's, several times faster on
+// the JPEG data of pages, which barely compress.
+bool Deflate(libdeflate_compressor *compressor, const QByteArray &plain, QByteArray &out,
+             qsizetype offset) {
+  const size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(plain.size()));
   out.resize(offset + qsizetype(bound));
-  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-  z.avail_in = uInt(plain.size());
-  z.next_out = reinterpret_cast<Bytef *>(out.data() + offset);
-  z.avail_out = uInt(bound);
-  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
-  out.resize(offset + qsizetype(z.total_out));
-  deflateEnd(&z);
-  return done;
+  const size_t written = libdeflate_deflate_compress(
+      compressor, plain.constData(), size_t(plain.size()), out.data() + offset, bound);
+  out.resize(offset + qsizetype(written));
+  return written > 0;
 }
 
-void Prepare(const QString &source, const QByteArray &password, TPreparedEntry &entry) {
+// Reads, checks and deflates one entry, and puts its encryption header before it.
+void Prepare(libdeflate_compressor *compressor, const QString &source, TPreparedEntry &entry) {
   QFile file(source);
   QString reason;
   if (!OpenRegularFile(file, &reason)) {
@@ -139,13 +157,8 @@ void Prepare(const QString &source, const QByteArray &password, TPreparedEntry &
   entry.name = QFileInfo(source).fileName().toLatin1();
   DosTime(QFileInfo(file).lastModified(), entry);
   entry.size = uint64_t(plain.size());
-  // zlib's crc32 takes its length in 32 bits.
-  uLong crc = crc32(0, nullptr, 0);
-  for (qsizetype at = 0; at < plain.size(); at += INT_MAX / 2)
-    crc = crc32(crc, reinterpret_cast<const Bytef *>(plain.constData() + at),
-                uInt(std::min<qsizetype>(plain.size() - at, INT_MAX / 2)));
-  entry.crc = uint32_t(crc);
-  if (!Deflate(plain, entry.stored, kEncryptionHeader)) {
+  entry.crc = libdeflate_crc32(0, plain.constData(), size_t(plain.size()));
+  if (!Deflate(compressor, plain, entry.stored, kEncryptionHeader)) {
     entry.error = QStringLiteral("فشرده سازی فایل %1 انجام نشد").arg(FileText(source));
     return;
   }
@@ -153,7 +166,16 @@ void Prepare(const QString &source, const QByteArray &password, TPreparedEntry &
   auto *header = reinterpret_cast<uint8_t *>(entry.stored.data());
   QRandomGenerator::system()->generate(header, header + kEncryptionHeader - 1);
   header[kEncryptionHeader - 1] = uint8_t(entry.crc >> 24);
-  TPkwareCipher(password).Encrypt(header, entry.stored.size());
+}
+
+// The cipher's lane over an entry's stored bytes; nothing to do for a failed entry.
+TPkwareLane LaneOf(TPreparedEntry &entry, const TPkwareLane &keyed) {
+  TPkwareLane lane = keyed;
+  if (entry.error.isEmpty()) {
+    lane.data = reinterpret_cast<uint8_t *>(entry.stored.data());
+    lane.left = entry.stored.size();
+  }
+  return lane;
 }
 
 // The bytes already written, for the offsets of the records.
@@ -312,7 +334,7 @@ void TPackageZipWriter::Write(const QString &archiveFile, const QStringList &sou
   const int workers = std::min(m_threads, std::max(1, count));
   // Entries are prepared at most this far ahead of the one being written, so that the
   // memory held stays a few pages whatever the book's size.
-  const int ahead = 2 * workers;
+  const int ahead = 4 * workers;
   std::vector<TPreparedEntry> entries(static_cast<size_t>(count));
   std::mutex mutex;
   std::condition_variable changed;
@@ -320,26 +342,43 @@ void TPackageZipWriter::Write(const QString &archiveFile, const QStringList &sou
   int writing = 0; // the entry the writer waits for
   bool stop = false;
 
+  const TPkwareLane keyed = KeyedLane(password);
+  // Each worker takes two entries at a time, so that their encryption runs side by side.
   const auto work = [&] {
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
     for (;;) {
-      int index = 0;
+      int taken[2] = {-1, -1};
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return stop || next >= count || next < writing + ahead; });
         if (stop || next >= count)
           return;
-        index = next++;
+        taken[0] = next++;
+        if (next < count && next < writing + ahead)
+          taken[1] = next++;
       }
-      TPreparedEntry entry;
-      try {
-        Prepare(unique[index], password, entry);
-      } catch (const std::bad_alloc &) {
-        entry.error = QStringLiteral("حافظه کافی برای فایل %1 نیست").arg(FileText(unique[index]));
+      TPreparedEntry prepared[2];
+      for (int k = 0; k < 2; ++k) {
+        if (taken[k] < 0)
+          continue;
+        const QString &source = unique[taken[k]];
+        try {
+          if (!compressor)
+            throw std::bad_alloc();
+          Prepare(compressor.get(), source, prepared[k]);
+        } catch (const std::bad_alloc &) {
+          prepared[k].error = QStringLiteral("حافظه کافی برای فایل %1 نیست").arg(FileText(source));
+        }
       }
+      EncryptPair(LaneOf(prepared[0], keyed), LaneOf(prepared[1], keyed));
       {
         const std::lock_guard lock(mutex);
-        entry.ready = true;
-        entries[size_t(index)] = std::move(entry);
+        for (int k = 0; k < 2; ++k)
+          if (taken[k] >= 0) {
+            prepared[k].ready = true;
+            entries[size_t(taken[k])] = std::move(prepared[k]);
+          }
       }
       changed.notify_all();
     }
