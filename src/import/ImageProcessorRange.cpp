@@ -1,5 +1,6 @@
 #include "import/ImageProcessorRange.h"
 
+#include "core/FileHelper.h"
 #include "core/IdentificationText.h"
 #include "core/QuillonError.h"
 #include "import/ExchangeFile.h"
@@ -44,6 +45,12 @@ bool IsRunToken(const QString &token) {
                      [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber()); });
 }
 
+QString OutsideFolderReason(const QString &fileName) {
+  return QStringLiteral("نام تصویر «%1» نام یک فایل نیست و تصویر پردازش شده آن بیرون از پوشه "
+                        "موقت دفتر نوشته می شد")
+      .arg(fileName);
+}
+
 ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork &work) {
   const auto name = [&](const char *suffix) {
     return RangeFileName(args.tempFolder, args.rangeNumber, QLatin1String(suffix), args.runToken);
@@ -75,6 +82,12 @@ ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork
     const QString source = QDir(record.save_path.text()).filePath(fileName);
     // Work on a copy so that a page failing half-way leaves its input record intact.
     TBookInfo processed = record;
+    // The processed page and its look files are named after the source, and only
+    // ever written inside the book's temporary folder.
+    if (!IsPlainFileName(fileName)) {
+      failures.push_back({static_cast<int32_t>(i), fileName, OutsideFolderReason(fileName)});
+      continue;
+    }
     try {
       work(processed, source, target.filePath(fileName),
            TIdentificationText::OfBatch(args.ninAndCode, record).Bytes());
