@@ -147,7 +147,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
     // Every archived page carries its identification text, scans without
     // EXIF of their own included.
     TJpegSettings settings;
-    settings.app1 = exif.App1Payload(EncryptHiddenText(hiddenText, keys));
+    settings.app1 = exif.App1Payload(EncryptHiddenText(hiddenText, keys), kept.width, kept.height);
     size_t encoded = 0;
     try {
       encoded = EncodeJpeg(kept, settings, workspace->jpeg);
