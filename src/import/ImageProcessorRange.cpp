@@ -2,6 +2,7 @@
 
 #include "core/FileHelper.h"
 #include "core/IdentificationText.h"
+#include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 #include "import/ExchangeFile.h"
 
@@ -29,6 +30,9 @@ bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parse
   if (!QDir(parsed.tempFolder).exists())
     return fail(QStringLiteral("folder %1 does not exist").arg(parsed.tempFolder));
   parsed.ninAndCode = args[2];
+  // The code goes into every page's identification text, as the office list keeps it.
+  if (!IsOfficeCode(TIdentificationText::CodeOfPrefix(parsed.ninAndCode)))
+    return fail(QStringLiteral("%1 does not end in a five-digit office code").arg(args[2]));
   parsed.textPosition = args[3].toInt(&isNumber);
   if (!isNumber || parsed.textPosition < 0 || parsed.textPosition > 2)
     return fail(QStringLiteral("text position %1 is not 0, 1 or 2").arg(args[3]));

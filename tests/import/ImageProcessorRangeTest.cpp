@@ -37,6 +37,9 @@ TEST(ParseImageProcessorArgs, Arguments) {
       {"00", dir.path(), "001234567812345", "0"},
       {"01", dir.filePath("missing"), "001234567812345", "0"},
       {"01", dir.path(), "001234567812345", "3"},
+      {"01", dir.path(), "0012345678123", "0"},
+      {"01", dir.path(), "00123456789900124", "0"},
+      {"01", dir.path(), "0012345678", "0"},
   };
   for (const QStringList &args : refused) {
     EXPECT_FALSE(ParseImageProcessorArgs(args, parsed, &error)) << args.join(' ').toStdString();
