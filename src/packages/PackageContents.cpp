@@ -82,10 +82,11 @@ QString ShownEntryName(const QString &entry) {
   }
   if (entry.size() > kShown)
     shown += QStringLiteral("… (%1 نویسه)").arg(entry.size());
-  // The name keeps its own left-to-right order inside the right-to-left line.
-  return QChar(0x2066) + shown + QChar(0x2069);
+  return shown;
 }
 
 QString EntryFaultText(const TEntryFault &fault) {
-  return QStringLiteral("فایل ") + ShownEntryName(fault.entry) + QLatin1Char(' ') + fault.fault;
+  // The name keeps its own left-to-right order inside the right-to-left line.
+  return QStringLiteral("فایل ") + QChar(0x2066) + ShownEntryName(fault.entry) + QChar(0x2069) +
+         QLatin1Char(' ') + fault.fault;
 }

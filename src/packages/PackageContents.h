@@ -50,5 +50,5 @@ std::optional<TEntryFault> FirstImageWithoutRow(const QStringList &names, const 
 // An entry's name as a log line shows it: escaped where it holds what a line cannot
 // show, and shortened, with its length, when it is long.
 QString ShownEntryName(const QString &entry);
-// "فایل <shown entry> <fault>".
+// "فایل <shown entry> <fault>", the name isolated left to right.
 QString EntryFaultText(const TEntryFault &fault);

@@ -183,7 +183,9 @@ TEST(PackageContents, EveryEntryAPackageCannotHoldIsRefusedEverywhere) {
 }
 
 TEST(PackageContents, ShownNamesAreEscapedAndShortened) {
-  EXPECT_EQ(ShownEntryName("a\nb"), QChar(0x2066) + QStringLiteral("a\\x0ab") + QChar(0x2069));
+  EXPECT_EQ(ShownEntryName("a\nb"), QStringLiteral("a\\x0ab"));
+  EXPECT_EQ(EntryFaultText({kForeignEntryCode, "../a", "f"}),
+            QStringLiteral("فایل ") + QChar(0x2066) + "../a" + QChar(0x2069) + " f");
   const QString shown = ShownEntryName(QString(60000, 'a'));
   EXPECT_LT(shown.size(), 120);
   EXPECT_TRUE(shown.contains(QStringLiteral("60000 نویسه")));
