@@ -85,7 +85,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   TWorkspaceLease workspace(*m_workspaces);
   TProcessResult result;
 
-  const size_t size = ReadWholeFile(loadFn, workspace->file);
+  const size_t size = ReadWholeFile(loadFn, workspace->file, pageMemoryBudget);
   const uint8_t *bytes = workspace->file.data();
   TPageWriter writer(workspace->page, workspace->band, AutoRotate);
   // The archived page is the picture the camera showed, whichever way its

@@ -7,6 +7,7 @@
 #include "imaging/TImPro.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
@@ -262,4 +263,31 @@ TEST(ArchivedPageExif, SizeIsThePagesOwnAndResolutionIsNamed) {
     EXPECT_EQ(exif["Exif.Image.YResolution"].toRational(), Exiv2::Rational(c.resolution, 1));
     EXPECT_EQ(exif["Exif.Image.ResolutionUnit"].toLong(), 2);
   }
+}
+
+// A source file larger than the page memory budget, which its bytes count against, is
+// refused before it is read: a page is never read for gigabytes.
+TEST(SourceImageFiles, LargerThanThePageBudgetIsRefusedBeforeItIsRead) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("IMG_0001.JPG");
+  {
+    QFile big(file);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(96) << 20)); // sparse: nothing is written
+  }
+  TImPro engine = ColourEngine();
+  engine.pageMemoryBudget = size_t(64) << 20;
+  for (const bool load : {false, true}) {
+    try {
+      if (load)
+        LoadImageFile(file, engine.pageMemoryBudget);
+      else
+        engine.ProcessImage(file, dir.filePath("out.jpg"), "0012345678", TKeys::Defaults());
+      ADD_FAILURE() << "read";
+    } catch (const QuillonError &e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("بزرگ تر از آن است"))) << e.what();
+      EXPECT_TRUE(e.message().contains(QStringLiteral("64 MiB"))) << e.what();
+    }
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("out.jpg")));
 }
