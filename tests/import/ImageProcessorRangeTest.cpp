@@ -2,6 +2,7 @@
 
 #include "core/QuillonError.h"
 #include "import/ExchangeFile.h"
+#include "import/PageLooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,4 +167,12 @@ TEST(ProcessRange, ABinThatIsNotARegularFileIsRefusedAtOnce) {
   const TPageFailureList fifo = ReadFailureList(dir.filePath("x.err"));
   ASSERT_EQ(fifo.size(), 1u);
   EXPECT_EQ(fifo[0].position, -1);
+}
+
+// The application reads the processors' work files only when they are regular files.
+TEST(ProcessRange, AFingerprintThatIsAFifoIsNoFingerprint) {
+  QTemporaryDir dir;
+  const QString page = dir.filePath("001230045N001.jpg");
+  ASSERT_EQ(mkfifo(QFile::encodeName(FingerprintFileName(page)).constData(), 0600), 0);
+  EXPECT_TRUE(ReadPageFingerprint(page).isEmpty());
 }
