@@ -91,6 +91,15 @@ bool OpenRegularFile(QFile &file, QString *error, QIODevice::OpenMode extra) {
   return true;
 }
 
+bool IsPlainFileName(const QString &name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return false;
+  for (const QChar c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0)
+      return false;
+  return true;
+}
+
 bool IsListableFolder(const QString &folder) {
   const QFileInfo info(folder);
   return info.isDir() && info.isReadable() && info.isExecutable();

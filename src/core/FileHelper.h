@@ -42,6 +42,11 @@ bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list)
 // no longer answers fileName().
 bool OpenRegularFile(QFile &file, QString *error, QIODevice::OpenMode extra = {});
 
+// Whether name names one file of a folder and nothing beyond it: not empty, not "." or
+// "..", and without a folder separator ("/" or "\\") or a NUL. A name that comes from a
+// file (an exchange record, a package) is joined to a folder only when it is one.
+bool IsPlainFileName(const QString &name);
+
 // Whether the entries of folder can be listed. A folder this user may not read or
 // enter lists as empty, which must not pass for a folder without files.
 bool IsListableFolder(const QString &folder);

@@ -21,6 +21,10 @@ QString TIdentificationText::OfficePrefix(const QString &nin, const QString &cod
   return LeadingZeros(nin.trimmed(), kNinLength) + code;
 }
 
+QString TIdentificationText::CodeOfPrefix(const QString &officePrefix) {
+  return officePrefix.mid(kNinLength);
+}
+
 TIdentificationText TIdentificationText::OfBatch(const QString &officePrefix,
                                                  const TBookInfo &record) {
   TIdentificationText text;

@@ -28,6 +28,8 @@ struct TIdentificationText {
   // code. Rows typed without the leading zeros exist. The image processor is
   // given this prefix on its command line.
   static QString OfficePrefix(const QString &nin, const QString &code);
+  // The office code of an office prefix.
+  static QString CodeOfPrefix(const QString &officePrefix);
 
   // The batch's text of a page record, after an office prefix.
   static TIdentificationText OfBatch(const QString &officePrefix, const TBookInfo &record);

@@ -23,6 +23,10 @@ QString OfficeCodeRefusal(const QString &text) {
   return {};
 }
 
+bool IsOfficeCode(const QString &code) {
+  return code.size() == 5 && code == code.trimmed() && OfficeCodeRefusal(code).isEmpty();
+}
+
 int CheckNationalID(const QString &nin) {
   if (nin.length() < 8)
     return -1;

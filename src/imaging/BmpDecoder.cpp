@@ -38,12 +38,26 @@ struct TChannelMask {
   }
 };
 
+// The colours of a palette image, and how many the file gives: an index beyond
+// them names no colour.
+struct TPalette {
+  std::array<uint8_t, 256 * 3> rgb{};
+  unsigned colors = 0;
+};
+
+TCodecError BeyondPalette(unsigned index, unsigned colors) {
+  return TCodecError("the BMP pixel index " + std::to_string(index) +
+                     " lies beyond its palette of " + std::to_string(colors) + " colours");
+}
+
 // Run-length coded rows (RLE8 or RLE4), in the order they are stored: runs of
 // one index, or of two alternating ones for four bits; literal stretches;
 // ends of rows; moves ahead; the end of the picture. Pixels a move or an early
-// end skips take the palette's first colour.
+// end skips take the palette's first colour. Runs beyond the end of their row,
+// moves beyond the picture and indexes beyond the palette are refused: what they
+// would show is undefined.
 void DecodeRunLengths(const uint8_t *data, const uint8_t *end, int width, int bitCount,
-                      const std::array<uint8_t, 256 * 3> &palette, TPageWriter &writer) {
+                      const TPalette &palette, TPageWriter &writer) {
   const auto damaged = [] {
     return TCodecError("the BMP run-length data ends before the picture does");
   };
@@ -52,7 +66,7 @@ void DecodeRunLengths(const uint8_t *data, const uint8_t *end, int width, int bi
   const auto startRow = [&] {
     writer.Acquire(1, &row);
     for (int i = 0; i < width; ++i)
-      std::memcpy(row + 3 * i, palette.data(), 3);
+      std::memcpy(row + 3 * i, palette.rgb.data(), 3);
   };
   // False once the picture has all its rows.
   const auto nextRow = [&] {
@@ -63,12 +77,16 @@ void DecodeRunLengths(const uint8_t *data, const uint8_t *end, int width, int bi
     startRow();
     return true;
   };
-  // Pixels beyond the row's end are dropped.
   const auto put = [&](unsigned index) {
-    if (x < width) {
-      std::memcpy(row + 3 * x, &palette[3 * index], 3);
-      ++x;
-    }
+    if (x >= width)
+      throw TCodecError("the BMP run-length data runs beyond the end of its row");
+    if (index >= palette.colors)
+      throw BeyondPalette(index, palette.colors);
+    std::memcpy(row + 3 * x, &palette.rgb[3 * index], 3);
+    ++x;
+  };
+  const auto beyondPicture = [] {
+    return TCodecError("the BMP run-length data moves beyond the picture");
   };
   const auto nibble = [](uint8_t byte, int i) { return i % 2 == 0 ? byte >> 4 : byte & 0x0F; };
   startRow();
@@ -91,10 +109,12 @@ void DecodeRunLengths(const uint8_t *data, const uint8_t *end, int width, int bi
         throw damaged();
       const int right = data[0], down = data[1];
       data += 2;
+      if (x + right > width)
+        throw beyondPicture();
       for (int i = 0; i < down; ++i)
         if (!nextRow())
-          return;
-      x = std::min(x + right, width);
+          throw beyondPicture();
+      x += right;
     } else { // `code` literal pixels, padded to an even number of bytes
       const size_t bytes = bitCount == 8 ? code : (size_t(code) + 1) / 2;
       if (size_t(end - data) < bytes)
@@ -202,10 +222,10 @@ TBmpColourLayout ReadColourLayout(const uint8_t *data, size_t size, const TBmpHe
   return layout;
 }
 
-// The palette as RGB; indices beyond it read black.
-std::array<uint8_t, 256 * 3> ReadPalette(const uint8_t *data, size_t size, const TBmpHeader &header,
-                                         size_t paletteOffset) {
-  std::array<uint8_t, 256 * 3> palette{};
+// The palette as RGB.
+TPalette ReadPalette(const uint8_t *data, size_t size, const TBmpHeader &header,
+                     size_t paletteOffset) {
+  TPalette palette;
   if (header.bitCount > 8)
     return palette;
   const size_t maxColors = size_t(1) << header.bitCount;
@@ -215,17 +235,17 @@ std::array<uint8_t, 256 * 3> ReadPalette(const uint8_t *data, size_t size, const
     throw TCodecError("the BMP palette is incomplete");
   for (size_t i = 0; i < colors; ++i) {
     const uint8_t *entry = data + paletteOffset + i * header.paletteEntry;
-    palette[3 * i] = entry[2];
-    palette[3 * i + 1] = entry[1];
-    palette[3 * i + 2] = entry[0];
+    palette.rgb[3 * i] = entry[2];
+    palette.rgb[3 * i + 1] = entry[1];
+    palette.rgb[3 * i + 2] = entry[0];
   }
+  palette.colors = unsigned(colors);
   return palette;
 }
 
 // One stored row of `width` pixels as RGB.
-void ConvertRow(const uint8_t *in, uint8_t *out, int width, int bitCount,
-                const std::array<uint8_t, 256 * 3> &palette, const TBmpColourLayout &colours) {
-  uint8_t *const rowStart = out;
+void ConvertRow(const uint8_t *in, uint8_t *out, int width, int bitCount, const TPalette &palette,
+                const TBmpColourLayout &colours) {
   switch (bitCount) {
   case 1:
   case 4:
@@ -235,10 +255,10 @@ void ConvertRow(const uint8_t *in, uint8_t *out, int width, int bitCount,
     for (int x = 0; x < width; ++x, out += 3) {
       const int shift = (perByte - 1 - x % perByte) * bitCount;
       const unsigned index = (in[x / perByte] >> shift) & indexMask;
-      std::memcpy(out, &palette[3 * index], 3);
+      if (index >= palette.colors)
+        throw BeyondPalette(index, palette.colors);
+      std::memcpy(out, &palette.rgb[3 * index], 3);
     }
-    if (bitCount == 1)
-      MakeBlackAndWhite(rowStart, width);
     break;
   }
   case 24:
@@ -269,8 +289,8 @@ void ConvertRow(const uint8_t *in, uint8_t *out, int width, int bitCount,
 
 // Rows stored as they are, each padded to four bytes.
 void DecodeUncompressed(const uint8_t *data, size_t size, const TBmpHeader &header,
-                        const std::array<uint8_t, 256 * 3> &palette,
-                        const TBmpColourLayout &colours, TPageWriter &writer) {
+                        const TPalette &palette, const TBmpColourLayout &colours,
+                        TPageWriter &writer) {
   const size_t stride = (size_t(header.width) * size_t(header.bitCount) + 31) / 32 * 4;
   if (header.pixelOffset > size || (size - header.pixelOffset) / stride < size_t(header.height))
     throw TCodecError("the file ends before the BMP pixel data does");
@@ -294,8 +314,7 @@ void DecodeUncompressed(const uint8_t *data, size_t size, const TBmpHeader &head
 void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer) {
   const TBmpHeader header = ReadHeader(data, size);
   const TBmpColourLayout colours = ReadColourLayout(data, size, header);
-  const std::array<uint8_t, 256 * 3> palette =
-      ReadPalette(data, size, header, colours.paletteOffset);
+  const TPalette palette = ReadPalette(data, size, header, colours.paletteOffset);
 
   const int64_t width = header.width;
   const int64_t height = header.height;

@@ -60,6 +60,20 @@ void SetXpSubject(Exiv2::ExifData &exif, const QByteArray &text) {
   exif["Exif.Image.XPSubject"].setValue(&value);
 }
 
+// IFD0 of an EXIF block always names a resolution; a reader that finds none takes the
+// file for damaged. A source that names one keeps it.
+void SetResolutionWhereMissing(Exiv2::ExifData &exif) {
+  const auto has = [&exif](const char *key) {
+    return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
+  };
+  if (has("Exif.Image.XResolution") && has("Exif.Image.YResolution") &&
+      has("Exif.Image.ResolutionUnit"))
+    return;
+  exif["Exif.Image.XResolution"] = Exiv2::URational(72, 1);
+  exif["Exif.Image.YResolution"] = Exiv2::URational(72, 1);
+  exif["Exif.Image.ResolutionUnit"] = uint16_t(2); // inches
+}
+
 Exiv2::Blob Encode(const Exiv2::ExifData &exif) {
   Exiv2::Blob blob;
   Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
@@ -134,7 +148,7 @@ QByteArray TExifBlock::DateTimeOriginal() const {
   return Text("Exif.Photo.DateTimeOriginal");
 }
 
-QByteArray TExifBlock::App1Payload(const QByteArray &xpSubject) const {
+QByteArray TExifBlock::App1Payload(const QByteArray &xpSubject, int width, int height) const {
   QuietExiv2();
   Exiv2::ExifData exif = m_data ? *m_data : Exiv2::ExifData();
   Exiv2::ExifThumb(exif).erase();
@@ -148,6 +162,10 @@ QByteArray TExifBlock::App1Payload(const QByteArray &xpSubject) const {
     else if (attempt == 2)
       exif = Essentials(exif);
     exif["Exif.Image.Orientation"] = uint16_t(1);
+    // The page is cropped and turned: the source's size would describe another picture.
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(width);
+    exif["Exif.Photo.PixelYDimension"] = uint32_t(height);
+    SetResolutionWhereMissing(exif);
     SetXpSubject(exif, xpSubject);
     blob = Encode(exif);
     if (blob.size() <= kMaxTiffBytes)

@@ -31,9 +31,12 @@ public:
   // The payload of the JPEG APP1 segment ("Exif\0\0" and a TIFF structure):
   // the source's tags without the thumbnail and without the layout tags of a
   // TIFF source, Orientation 1 because the pixels are stored as they are to be
-  // shown, and XPSubject holding xpSubject as UTF-16LE. Always fits in one
-  // segment: tags are dropped, maker notes first, when the source's are too big.
-  QByteArray App1Payload(const QByteArray &xpSubject) const;
+  // shown, PixelXDimension and PixelYDimension giving the size of the page
+  // written (width x height, not the source's), XResolution, YResolution and
+  // ResolutionUnit (72 dots an inch, the EXIF default) where the source has none,
+  // and XPSubject holding xpSubject as UTF-16LE. Always fits in one segment: tags
+  // are dropped, maker notes first, when the source's are too big.
+  QByteArray App1Payload(const QByteArray &xpSubject, int width, int height) const;
 
 private:
   QByteArray Text(const char *key) const;

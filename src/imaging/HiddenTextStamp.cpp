@@ -71,6 +71,22 @@ const TSegment *ExifSegment(const QByteArray &jpeg, const std::vector<TSegment> 
   return nullptr;
 }
 
+// The picture's size from its frame header; 0 x 0 when the header holds none.
+void FrameSize(const QByteArray &jpeg, const std::vector<TSegment> &segments, int &width,
+               int &height) {
+  width = height = 0;
+  for (const TSegment &segment : segments) {
+    const uint8_t m = segment.marker;
+    const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+    if (frame && segment.size >= 9) {
+      const uint8_t *d = Bytes(jpeg) + segment.at;
+      height = d[5] << 8 | d[6];
+      width = d[7] << 8 | d[8];
+      return;
+    }
+  }
+}
+
 QByteArray Utf16Units(const QByteArray &stamp) {
   QByteArray units;
   units.reserve(stamp.size() * 2 + 2);
@@ -109,7 +125,10 @@ QByteArray JpegWithStamp(const QByteArray &jpeg, const QByteArray &stamp) {
   }
 
   const TExifBlock tags = TExifBlock::Read(Bytes(jpeg), size_t(jpeg.size()));
-  const QByteArray payload = tags.App1Payload(stamp);
+  int width = 0;
+  int height = 0;
+  FrameSize(jpeg, segments, width, height);
+  const QByteArray payload = tags.App1Payload(stamp, width, height);
   QByteArray segment;
   segment.append(char(0xFF));
   segment.append(char(kApp1));

@@ -32,10 +32,3 @@ void DecodeImage(const uint8_t *data, size_t size, TPageWriter &writer) {
     throw TCodecError("the file is empty");
   throw TCodecError("it is not a JPEG, PNG, TIFF or BMP image", TImageFault::Unsupported);
 }
-
-void MakeBlackAndWhite(uint8_t *row, int width) {
-  for (int x = 0; x < width; ++x, row += 3) {
-    const uint8_t v = (row[0] + row[1] + row[2]) >= 3 * 128 ? 255 : 0;
-    row[0] = row[1] = row[2] = v;
-  }
-}

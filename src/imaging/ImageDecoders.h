@@ -18,6 +18,5 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer);
 void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer);
 void DecodeBmp(const uint8_t *data, size_t size, TPageWriter &writer);
 
-// A one-bit page is black and white: every pixel becomes 0 or 255 in all
-// three channels, whatever colours its palette names.
-void MakeBlackAndWhite(uint8_t *row, int width);
+// Palette images, one-bit ones among them, are delivered in the colours their palette
+// names: the colour depth of a page is judged on the colours it shows.

@@ -39,12 +39,18 @@ QString ImageReadError(const QString &fileName, const TCodecError &error) {
   return ImageReadError(fileName, error.fault(), QString::fromStdString(error.what()));
 }
 
-size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer) {
+size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer, size_t maxSize) {
   QFile file(fileName);
   QString error;
   if (!OpenRegularFile(file, &error))
     throw QuillonError(ImageReadError(fileName, TImageFault::Unreadable, error));
   const qint64 size = file.size();
+  if (size < 0 || uint64_t(size) > maxSize)
+    throw QuillonError(
+        ImageReadError(fileName, TImageFault::TooLarge,
+                       QStringLiteral("the file holds %1 bytes; the page memory budget is %2 MiB")
+                           .arg(size)
+                           .arg(maxSize >> 20)));
   uint8_t *data = buffer.Reserve(size_t(std::max<qint64>(size, 1)));
   qint64 done = 0;
   while (done < size) {
@@ -59,7 +65,7 @@ size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer) {
 
 TRgbImage LoadImageFile(const QString &fileName, size_t memoryBudget) {
   TByteBuffer bytes, pageBuffer, band;
-  const size_t size = ReadWholeFile(fileName, bytes);
+  const size_t size = ReadWholeFile(fileName, bytes, memoryBudget);
   TPageWriter writer(pageBuffer, band, false);
   writer.LimitMemory(memoryBudget);
   try {

@@ -7,12 +7,15 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 
 class TByteBuffer;
 
 // Reads the whole file into buffer and returns its size; throws QuillonError
-// naming the file when it cannot be read.
-size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer);
+// naming the file when it cannot be read, and before reading anything when it is
+// not a regular file or is larger than maxSize (the page memory budget, which
+// the file's bytes count against: a larger one is never a page to process).
+size_t ReadWholeFile(const QString &fileName, TByteBuffer &buffer, size_t maxSize = SIZE_MAX);
 
 // Decodes a JPEG, PNG, TIFF or BMP file as stored (never turned), for callers
 // that look at every pixel, such as the colour re-check of a written page.

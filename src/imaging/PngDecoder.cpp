@@ -34,6 +34,12 @@ void ReadPng(png_structp png, png_bytep out, png_size_t length) {
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
+// The chunks after the image data are read too: a PNG whose header comes twice (or
+// that is damaged after its pixels) is not one image, whatever its first part shows.
+void ReadToTheEnd(png_structp png) {
+  png_read_end(png, nullptr);
+}
+
 struct TPngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -72,7 +78,6 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
   const png_uint_32 height = png_get_image_height(r.png, r.info);
   const int bitDepth = png_get_bit_depth(r.png, r.info);
   const int colorType = png_get_color_type(r.png, r.info);
-  const bool oneBit = bitDepth == 1;
   if (width > TPageWriter::kMaxSide || height > TPageWriter::kMaxSide)
     writer.Begin(static_cast<int>(width), static_cast<int>(height)); // refuses it
   png_set_scale_16(r.png);
@@ -111,11 +116,10 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
         } else {
           png_read_row(r.png, rows[i], nullptr);
         }
-        if (oneBit)
-          MakeBlackAndWhite(rows[i], static_cast<int>(width));
       }
       writer.Release(count);
     }
+    ReadToTheEnd(r.png);
     return;
   }
   r.whole.resize(rowBytes * height);
@@ -131,9 +135,8 @@ void DecodePng(const uint8_t *data, size_t size, TPageWriter &writer) {
         CompositeOverWhite(r.pointers[y], rows[i], static_cast<int>(width));
       else
         std::memcpy(rows[i], r.pointers[y], rowBytes);
-      if (oneBit)
-        MakeBlackAndWhite(rows[i], static_cast<int>(width));
     }
     writer.Release(count);
   }
+  ReadToTheEnd(r.png);
 }

@@ -85,7 +85,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
   TWorkspaceLease workspace(*m_workspaces);
   TProcessResult result;
 
-  const size_t size = ReadWholeFile(loadFn, workspace->file);
+  const size_t size = ReadWholeFile(loadFn, workspace->file, pageMemoryBudget);
   const uint8_t *bytes = workspace->file.data();
   TPageWriter writer(workspace->page, workspace->band, AutoRotate);
   // The archived page is the picture the camera showed, whichever way its
@@ -147,7 +147,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
     // Every archived page carries its identification text, scans without
     // EXIF of their own included.
     TJpegSettings settings;
-    settings.app1 = exif.App1Payload(EncryptHiddenText(hiddenText, keys));
+    settings.app1 = exif.App1Payload(EncryptHiddenText(hiddenText, keys), kept.width, kept.height);
     size_t encoded = 0;
     try {
       encoded = EncodeJpeg(kept, settings, workspace->jpeg);

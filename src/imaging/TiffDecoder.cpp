@@ -484,7 +484,6 @@ void ReadOwnLayout(TTiffSource &source, TIFF *tif, const TLayout &layout, uint32
   // 8-bit RGB read a scanline at a time goes straight into the page.
   const bool direct = PlainRgb(layout) && stored.readsScanlines() && !layout.separate &&
                       TIFFScanlineSize(tif) == tmsize_t(width) * 3;
-  const bool oneBit = layout.bits == 1;
   uint8_t *rows[32];
   uint32_t y = 0;
   while (!writer.Complete()) {
@@ -496,8 +495,6 @@ void ReadOwnLayout(TTiffSource &source, TIFF *tif, const TLayout &layout, uint32
         continue;
       }
       ConvertRow(layout, stored.Row(y), rows[i], width);
-      if (oneBit)
-        MakeBlackAndWhite(rows[i], static_cast<int>(width));
     }
     writer.Release(count);
   }
@@ -505,7 +502,7 @@ void ReadOwnLayout(TTiffSource &source, TIFF *tif, const TLayout &layout, uint32
 
 // The kinds libtiff alone converts, band by band through its RGBA reader.
 void ReadThroughRgba(TTiffSource &source, TIFF *tif, uint16_t orientation, uint32_t width,
-                     uint32_t height, bool oneBit, TPageWriter &writer) {
+                     uint32_t height, TPageWriter &writer) {
   TRgbaReader f;
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif, message))
@@ -558,8 +555,6 @@ void ReadThroughRgba(TTiffSource &source, TIFF *tif, uint16_t orientation, uint3
           out[1] = static_cast<uint8_t>(std::min(255u, TIFFGetG(abgr) + paper));
           out[2] = static_cast<uint8_t>(std::min(255u, TIFFGetB(abgr) + paper));
         }
-        if (oneBit)
-          MakeBlackAndWhite(rows[i], static_cast<int>(width));
       }
       writer.Release(n);
       done += static_cast<uint32_t>(n);
@@ -595,9 +590,5 @@ void DecodeTiff(const uint8_t *data, size_t size, TPageWriter &writer) {
     ReadOwnLayout(source, tif.get(), layout, width, height, writer);
     return;
   }
-  uint16_t bitsPerSample = 1, samplesPerPixel = 1;
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-  ReadThroughRgba(source, tif.get(), orientation, width, height,
-                  bitsPerSample == 1 && samplesPerPixel == 1, writer);
+  ReadThroughRgba(source, tif.get(), orientation, width, height, writer);
 }

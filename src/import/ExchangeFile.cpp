@@ -1,5 +1,6 @@
 #include "import/ExchangeFile.h"
 
+#include "core/FileHelper.h"
 #include "core/FileWriting.h"
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
@@ -50,11 +51,38 @@ void WriteExchangeFile(const QString &fileName, const TBookInfo *records, size_t
   Commit(file, data);
 }
 
-TPageList ReadExchangeFile(const QString &fileName) {
+namespace {
+// Reads a whole exchange or failure file when it is a regular file of at most maxSize
+// bytes: a FIFO or a device under its name is refused at once instead of blocking or
+// being read without end. False with the reason in *error.
+bool ReadSmallRegularFile(const QString &fileName, qint64 maxSize, QByteArray &data,
+                          QString *error) {
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw QuillonError(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
-  const QByteArray data = file.readAll();
+  if (!OpenRegularFile(file, error))
+    return false;
+  const qint64 size = file.size();
+  if (size > maxSize) {
+    *error = QStringLiteral("%1: %2 bytes, more than an exchange file holds")
+                 .arg(QDir::toNativeSeparators(fileName))
+                 .arg(size);
+    return false;
+  }
+  data = file.read(size);
+  if (data.size() != size) {
+    *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+TPageList ReadExchangeFile(const QString &fileName) {
+  QByteArray data;
+  QString error;
+  if (!ReadSmallRegularFile(fileName, sizeof(int32_t) + kMaxExchangeRecords * sizeof(TBookInfo),
+                            data, &error))
+    throw QuillonError(QStringLiteral("Cannot read %1: %2").arg(fileName, error));
   int32_t count = -1;
   if (data.size() >= static_cast<qsizetype>(sizeof count))
     std::memcpy(&count, data.constData(), sizeof count);
@@ -80,11 +108,15 @@ void WriteFailureList(const QString &fileName, const TPageFailureList &failures)
 
 TPageFailureList ReadFailureList(const QString &fileName) {
   TPageFailureList failures;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
+  QByteArray data;
+  QString error;
+  if (!QFileInfo::exists(fileName))
     return failures;
-  const QStringList lines =
-      QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (!ReadSmallRegularFile(fileName, kMaxFailureListSize, data, &error)) {
+    failures.push_back({-1, QString(), error});
+    return failures;
+  }
+  const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   for (const QString &line : lines) {
     const QStringList parts = line.split(QLatin1Char('\t'));
     TPageFailure failure;

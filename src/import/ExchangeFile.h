@@ -17,10 +17,16 @@
 QString RangeFileName(const QString &folder, int rangeNumber, const QString &suffix,
                       const QString &runToken = QString());
 
+// The most records one exchange file holds (a book has at most a few thousand pages),
+// and the largest failure list read: a file beyond them is no exchange file.
+constexpr size_t kMaxExchangeRecords = 65536;
+constexpr qint64 kMaxFailureListSize = 16LL * 1024 * 1024;
+
 // Writes under a temporary name and renames, so that a reader never sees half a file.
 // Throws QuillonError.
 void WriteExchangeFile(const QString &fileName, const TBookInfo *records, size_t count);
-// Throws QuillonError when the file cannot be read or its size does not match its count.
+// Throws QuillonError when the file cannot be read, is not a regular file, is larger than
+// kMaxExchangeRecords records or its size does not match its count.
 TPageList ReadExchangeFile(const QString &fileName);
 
 struct TPageFailure {
@@ -32,5 +38,6 @@ using TPageFailureList = std::vector<TPageFailure>;
 
 // One UTF-8 line per failure: position, file name and reason separated by tabs.
 void WriteFailureList(const QString &fileName, const TPageFailureList &failures);
-// A missing file gives an empty list.
+// A missing file gives an empty list; one that cannot be read (not a regular file, or
+// too large) gives one failure of the whole range saying why.
 TPageFailureList ReadFailureList(const QString &fileName);

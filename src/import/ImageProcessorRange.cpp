@@ -1,6 +1,8 @@
 #include "import/ImageProcessorRange.h"
 
+#include "core/FileHelper.h"
 #include "core/IdentificationText.h"
+#include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 #include "import/ExchangeFile.h"
 
@@ -28,6 +30,9 @@ bool ParseImageProcessorArgs(const QStringList &args, TImageProcessorArgs &parse
   if (!QDir(parsed.tempFolder).exists())
     return fail(QStringLiteral("folder %1 does not exist").arg(parsed.tempFolder));
   parsed.ninAndCode = args[2];
+  // The code goes into every page's identification text, as the office list keeps it.
+  if (!IsOfficeCode(TIdentificationText::CodeOfPrefix(parsed.ninAndCode)))
+    return fail(QStringLiteral("%1 does not end in a five-digit office code").arg(args[2]));
   parsed.textPosition = args[3].toInt(&isNumber);
   if (!isNumber || parsed.textPosition < 0 || parsed.textPosition > 2)
     return fail(QStringLiteral("text position %1 is not 0, 1 or 2").arg(args[3]));
@@ -42,6 +47,12 @@ bool IsRunToken(const QString &token) {
     return false;
   return std::all_of(token.begin(), token.end(),
                      [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber()); });
+}
+
+QString OutsideFolderReason(const QString &fileName) {
+  return QStringLiteral("نام تصویر «%1» نام یک فایل نیست و تصویر پردازش شده آن بیرون از پوشه "
+                        "موقت دفتر نوشته می شد")
+      .arg(fileName);
 }
 
 ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork &work) {
@@ -75,6 +86,12 @@ ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork
     const QString source = QDir(record.save_path.text()).filePath(fileName);
     // Work on a copy so that a page failing half-way leaves its input record intact.
     TBookInfo processed = record;
+    // The processed page and its look files are named after the source, and only
+    // ever written inside the book's temporary folder.
+    if (!IsPlainFileName(fileName)) {
+      failures.push_back({static_cast<int32_t>(i), fileName, OutsideFolderReason(fileName)});
+      continue;
+    }
     try {
       work(processed, source, target.filePath(fileName),
            TIdentificationText::OfBatch(args.ninAndCode, record).Bytes());

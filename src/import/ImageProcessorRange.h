@@ -35,6 +35,11 @@ enum ImageProcessorExit {
   ipNoResult = 2,        // no ".res"; the ".err" says why
 };
 
+// Why a record whose file name is not one plain file name (IsPlainFileName) is not
+// processed: its processed page would be written outside the temporary folder.
+QString OutsideFolderReason(const QString &fileName);
+
 // Applies work to every record of the range's ".bin" in order, then writes the ".err"
-// (when a page failed) and the ".res", each complete or not at all.
+// (when a page failed) and the ".res", each complete or not at all. A record whose file
+// name would lead out of the temporary folder fails without work being called.
 ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork &work);

@@ -1,5 +1,6 @@
 #include "import/PageLooks.h"
 
+#include "core/FileHelper.h"
 #include "core/QuillonError.h"
 #include "imaging/ByteBuffer.h"
 #include "imaging/CodecError.h"
@@ -50,7 +51,8 @@ void WritePageLooks(const QString &processedPage, const TProcessResult &result) 
 
 QByteArray ReadPageFingerprint(const QString &processedPage) {
   QFile file(FingerprintFileName(processedPage));
-  if (!file.open(QIODevice::ReadOnly))
+  // A work file that is a FIFO or a device is no fingerprint; it is never waited on.
+  if (!OpenRegularFile(file, nullptr))
     return {};
   return file.read(4096);
 }

@@ -1,11 +1,14 @@
 #include "packages/EntryIndex.h"
 
+#include "packages/PackageContents.h"
+
 TEntryIndex::TEntryIndex(const QStringList &names) {
   m_names.reserve(names.size());
   for (const QString &name : names) {
     const QString folded = name.toCaseFolded();
     m_names.insert(folded);
-    if (!folded.endsWith(QLatin1String(".jpg")))
+    // A name longer than any page's is no page, and its prefixes would fill memory.
+    if (!folded.endsWith(QLatin1String(".jpg")) || folded.size() > kMaxEntryNameLength)
       continue;
     const qsizetype stem = folded.size() - 4;
     for (qsizetype length = 0; length <= stem; ++length)

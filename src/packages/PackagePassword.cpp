@@ -41,7 +41,3 @@ QRegularExpression OwnPackageNames() {
   return QRegularExpression(QStringLiteral("[0-9]{9}[NFZAOE]M?\\.zip"),
                             QRegularExpression::CaseInsensitiveOption);
 }
-
-bool IsOfficeCode(const QString &code) {
-  return AllDigits(code, 5);
-}

@@ -26,4 +26,3 @@ QString StemOfFileName(const QString &fileName);
 // only four digits, one of the six type letters and "" or "M" are let through.
 // The office code is not judged here.
 bool IsSafeBookKey(const TBookKey &book);
-bool IsOfficeCode(const QString &code);

@@ -1,7 +1,9 @@
 #include "packages/PackageReading.h"
 
 #include "core/FileHelper.h"
+#include "core/KavoGlobal.h"
 #include "core/Keys.h"
+#include "core/OfficeText.h"
 #include "packages/BookInfoReader.h"
 #include "packages/MyEncDec.h"
 #include "packages/PackagePassword.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <utility>
 
 QStringList ListPackageFiles(const QString &folder) {
   TFileInfoList files;
@@ -43,6 +46,9 @@ QString VerdictCodeReason(int code) {
   case 14: return QStringLiteral("تصویر یکی از ردیفهای فایل مشخصات در آن نیست");
   case 15: return QStringLiteral("تصویری دارد که ردیفی در فایل مشخصات ندارد");
   case kUnencryptedEntryCode: return QStringLiteral("فایلی بدون رمز در آن ذخیره شده است");
+  case kForeignEntryCode:
+    return QStringLiteral("فایلی دارد که در فایل ارسال این برنامه نوشته نمی شود");
+  case kEditedOfficeCode: return QStringLiteral("اطلاعات ویرایش شده دفترخانه در آن معتبر نیست");
   case 41: return QStringLiteral("کد دفترخانه فایل مشخصات با دفترخانه انتخاب شده یکی نیست");
   default: break;
   }
@@ -126,16 +132,45 @@ TEditedOffice ReadEditedOffice(const TZipArchive &zip, const TKeys &keys) {
   return ParseEditedOffice(zip.ReadEntry(index, kMaxEditInfoSize), keys);
 }
 
+namespace {
+// Why the three parts of an "edit_info.txt" are not what the editor writes; empty when
+// they are.
+QString EditedOfficeProblem(const QString &code, const QString &notaryName,
+                            const QString &personName) {
+  if (!IsOfficeCode(code) || code == QLatin1String("00000"))
+    return QStringLiteral("کد دفترخانه «%1» در %2 کد پنج رقمی یک دفترخانه نیست")
+        .arg(code.left(20), kEditInfoEntry);
+  for (const auto &[text, field] :
+       {std::pair{notaryName, OfficeNameField()}, std::pair{personName, PersonNameField()}}) {
+    if (text.trimmed().isEmpty())
+      return QStringLiteral("%1 در %2 خالی است").arg(field, kEditInfoEntry);
+    if (const QString refusal = OfficeTextRefusal(text, field); !refusal.isEmpty())
+      return kEditInfoEntry + QStringLiteral(": ") + refusal;
+    if (const QString refusal = OfficeTextLengthRefusal(text, field); !refusal.isEmpty())
+      return kEditInfoEntry + QStringLiteral(": ") + refusal;
+  }
+  return {};
+}
+} // namespace
+
 TEditedOffice ParseEditedOffice(const QByteArray &bytes, const TKeys &keys) {
   TEditedOffice edited;
   const QStringList lines = SplitBookInfoLines(bytes);
-  if (lines.isEmpty())
+  if (lines.isEmpty()) {
+    edited.problem = QStringLiteral("%1 خالی است").arg(kEditInfoEntry);
     return edited;
+  }
   const QStringList parts =
       UnscrambleText(lines.first(), keys.EditInfoKey, keys).split(QLatin1Char('$'));
-  if (parts.size() != 3)
+  if (parts.size() != 3) {
+    edited.problem = QStringLiteral("%1 به جای سه بخش جدا شده با «$»، %2 بخش دارد")
+                         .arg(kEditInfoEntry)
+                         .arg(parts.size());
     return edited;
-  edited = {true, parts[0], parts[1], parts[2]};
+  }
+  edited.problem = EditedOfficeProblem(parts[0], parts[1], parts[2]);
+  if (edited.problem.isEmpty())
+    edited = {true, parts[0], parts[1], parts[2], {}};
   return edited;
 }
 

@@ -18,6 +18,11 @@ inline const QString kEditInfoEntry = QStringLiteral("edit_info.txt");
 // Every package this system builds encrypts every entry with its password; one
 // holding an entry stored without encryption is not one of its own.
 constexpr int kUnencryptedEntryCode = 16;
+// An entry a package of this system never holds (PackageContents.h).
+constexpr int kForeignEntryCode = 17;
+// An "edit_info.txt" whose office data the editor never writes: not three "$"-separated
+// parts, or an office code, office name or head's name the editor refuses.
+constexpr int kEditedOfficeCode = 18;
 
 // The package files of a folder (IsPackageFileName), by name.
 QStringList ListPackageFiles(const QString &folder);
@@ -55,9 +60,14 @@ struct TEditedOffice {
   QString code;
   QString notary_name;
   QString person_name;
+  // Set when the package has an "edit_info.txt" that the editor never writes (present is
+  // then false): what is wrong with it, for the operator.
+  QString problem;
 };
-// Reads "edit_info.txt" when the package has one; only a text of exactly three
-// "$"-separated parts counts. Throws on a damaged or unreadable entry.
+// Reads "edit_info.txt" when the package has one. Only what the editor writes counts: a
+// text of exactly three "$"-separated parts, a five-digit office code (IsOfficeCode, not
+// "00000") and two names the editor accepts; anything else leaves problem saying why.
+// Throws on a damaged or unreadable entry.
 TEditedOffice ReadEditedOffice(const TZipArchive &zip, const TKeys &keys);
 // The same for the bytes of the entry.
 TEditedOffice ParseEditedOffice(const QByteArray &bytes, const TKeys &keys);

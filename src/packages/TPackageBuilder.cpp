@@ -4,14 +4,17 @@
 #include "core/PartFiles.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
+#include "packages/PackageContents.h"
 #include "packages/PackagePassword.h"
 #include "packages/TPackageZipWriter.h"
+#include "packages/TZipArchive.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace {
 // A path keeps its own left-to-right order inside a right-to-left line.
@@ -73,6 +76,14 @@ void TPackageBuilder::BuildPackage(const QStringList &sources, const QString &pa
     // Each source is opened only when it is a plain file: a FIFO would be waited on
     // for ever.
     TPackageZipWriter(OsUtils::AllowedProcessorCount()).Write(partFile, sources, password);
+    // What verification refuses is never delivered: a second document, say, left in the
+    // book's folder (PackageContents.h).
+    TZipArchive written;
+    if (!written.Open(partFile, TZipArchive::Mode::Read, password))
+      throw QuillonError(QStringLiteral("%1: cannot be read back").arg(packageFile));
+    if (const std::optional<TEntryFault> fault = FirstDirectoryFault(written))
+      throw QuillonError(EntryFaultText(*fault));
+    written.Discard();
     QString error;
     if (!steps.PutInPlace(partFile, packageFile, &error, OsUtils::TDurableSteps::Existing::Replace))
       throw QuillonError(error);

@@ -8,6 +8,7 @@
 #include "imaging/JpegInspection.h"
 #include "imaging/PageBudget.h"
 #include "packages/BookInfoReader.h"
+#include "packages/PackageContents.h"
 #include "packages/PackageReading.h"
 #include "packages/PageIdentity.h"
 #include "packages/TZipArchive.h"
@@ -306,6 +307,12 @@ TDeepCheckResult TPackageDeepCheck::Check(const QString &zipFile, const QByteArr
   TZipArchive zip;
   if (!zip.Open(zipFile, TZipArchive::Mode::Read, password)) {
     result.failures.append({dcDamagedEntry, zipFile, QStringLiteral("فایل باز نمی شود")});
+    result.pagesFailed = 1;
+    return result;
+  }
+  // What a package of a book cannot hold is not read at all.
+  if (const std::optional<TEntryFault> fault = FirstDirectoryFault(zip)) {
+    result.failures.append({fault->code, ShownEntryName(fault->entry), fault->fault});
     result.pagesFailed = 1;
     return result;
   }

@@ -8,65 +8,38 @@
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
 #include "packages/EntryIndex.h"
+#include "packages/PackageContents.h"
 #include "packages/PackagePassword.h"
 #include "packages/PackageReading.h"
+#include "packages/TPackageDeepCheck.h"
 #include "packages/TZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <optional>
 
 #include <utility>
 
 namespace {
-struct TEntryFault {
-  QString entry;
-  QString fault;
-};
-
-// A name the builder could have written: a plain ASCII file name, no folder, no blank.
-bool IsPlainEntryName(const QString &name) {
-  if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-    return false;
-  for (const QChar c : name)
-    if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == QLatin1Char('/') ||
-        c == QLatin1Char('\\') || c == QLatin1Char(':'))
-      return false;
-  return true;
-}
-
-// Reads every entry of the package to its end and checks every name against what the
-// builder and this editor write: the page images its document's rows name, the document
-// and the office data, each once and encrypted. The first fault found, if any: a package
-// with one is never rewritten, so that nothing damaged or foreign is passed on under the
-// office's new data.
+// Reads every entry of the package to its end and checks it against what a package of a
+// book holds (PackageContents.h). The first fault found, if any: a package with one is
+// never rewritten, so that nothing damaged or foreign is passed on under the office's new
+// data.
 std::optional<TEntryFault> FirstEntryFault(const TZipArchive &zip, const QString &stem,
                                            const TKeys &keys) {
+  if (std::optional<TEntryFault> fault = FirstDirectoryFault(zip))
+    return fault;
   const QStringList names = zip.EntryNames();
-  const QStringList plainNames = zip.UnencryptedEntries();
-  const QSet<QString> plain(plainNames.begin(), plainNames.end());
-  QSet<QString> seen;
-  for (const QString &name : names) {
-    if (!IsPlainEntryName(name))
-      return TEntryFault{name, QStringLiteral("نامی دارد که در فایل ارسال نوشته نمی شود")};
-    if (seen.contains(name.toLower()))
-      return TEntryFault{name, QStringLiteral("بیش از یک بار در فایل ارسال آمده است")};
-    seen.insert(name.toLower());
-    if (plain.contains(name))
-      return TEntryFault{name, QStringLiteral("بدون رمز در فایل ارسال ذخیره شده است")};
-  }
-
   const int documentIndex = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
-  QSet<QString> pages;
+  TRowFiles rows;
   for (int i = 0; i < names.size(); ++i) {
     QByteArray data;
     try {
       data = zip.ReadEntry(i, kMaxEntrySize);
     } catch (const QuillonError &e) {
-      return TEntryFault{names[i], QStringLiteral("آسیب دیده است: ") + e.message()};
+      return TEntryFault{dcDamagedEntry, names[i], QStringLiteral("آسیب دیده است: ") + e.message()};
     }
     if (i != documentIndex)
       continue;
@@ -74,24 +47,15 @@ std::optional<TEntryFault> FirstEntryFault(const TZipArchive &zip, const QString
     try {
       document = ReadBookInfoDocument(data, keys);
     } catch (const QuillonError &e) {
-      return TEntryFault{names[i], QStringLiteral("خوانده نشد: ") + e.message()};
+      return TEntryFault{-1, names[i], QStringLiteral("خوانده نشد: ") + e.message()};
     }
     for (const TBookInfoBook &book : document.books) {
       const TBookKey key{document.office.code, book.book_number, book.book_type, {}};
       for (const TBookInfoPage &page : document.pages)
-        pages.insert(key.PageFileName(page.page_number, page.row_duplicated).toLower());
+        rows.Add(key, page.page_number, page.row_duplicated);
     }
   }
-  for (int i = 0; i < names.size(); ++i) {
-    const QString &name = names[i];
-    if (i == documentIndex || name.compare(kEditInfoEntry, Qt::CaseInsensitive) == 0 ||
-        pages.contains(name.toLower()))
-      continue;
-    if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
-      return TEntryFault{name, QStringLiteral("ردیفی در سند مشخصات دفتر ندارد")};
-    return TEntryFault{name, QStringLiteral("نامی دارد که در فایل ارسال نوشته نمی شود")};
-  }
-  return std::nullopt;
+  return FirstImageWithoutRow(names, rows);
 }
 
 // The file of folder that already bears name, in any letter case (a package
@@ -199,7 +163,7 @@ void TPackageEditor::ScanPackage(const QString &fileName, const TRunFeedback &fe
     return;
   }
   // The book part of the document becomes the name of the rewritten package.
-  if (!IsSafeBookKey(row.key)) {
+  if (!IsSafeBookKey(row.key) || !IsOfficeCode(row.key.code)) {
     feedback.Log(InvalidPackageLine(stem, 0));
     return;
   }
@@ -359,8 +323,8 @@ QString NotEditedCountMessage(int count) {
   return QStringLiteral("تعداد فایلهای ویرایش نشده: ") + QString::number(count);
 }
 QString EntryFaultLine(const QString &packageName, const QString &entry, const QString &fault) {
-  return QStringLiteral("فایل ") + packageName + QStringLiteral(" ویرایش نشد: فایل ") + entry +
-         QLatin1Char(' ') + fault;
+  return QStringLiteral("فایل ") + packageName + QStringLiteral(" ویرایش نشد: فایل ") +
+         ShownEntryName(entry) + QLatin1Char(' ') + fault;
 }
 QString NameTakenLine(const QString &packageName, const QString &takenName) {
   return QStringLiteral("فایل ") + packageName + QStringLiteral(" ویرایش نشد: فایل ") + takenName +

@@ -81,7 +81,8 @@ QString SaveQuestion();
 QString NothingToSaveMessage();
 QString EditedCountMessage(int count);
 QString NotEditedCountMessage(int count);
-// The log line of a package left as it was because of a faulty entry.
+// The log line of a package left as it was because of a faulty entry (its name as
+// ShownEntryName shows it).
 QString EntryFaultLine(const QString &packageName, const QString &entry, const QString &fault);
 // The log line of a package whose new name is taken.
 QString NameTakenLine(const QString &packageName, const QString &takenName);

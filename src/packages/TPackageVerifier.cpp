@@ -5,6 +5,7 @@
 #include "core/RC4.h"
 #include "packages/BookInfoReader.h"
 #include "packages/EntryIndex.h"
+#include "packages/PackageContents.h"
 #include "packages/PackagePassword.h"
 #include "packages/PackageReading.h"
 #include "packages/TZipArchive.h"
@@ -175,11 +176,23 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
       *detail = UnencryptedEntriesText(plain);
     return kUnencryptedEntryCode;
   }
+  // Nothing a package of a book cannot hold is read or looked up.
+  if (const std::optional<TEntryFault> fault = FirstDirectoryFault(zip)) {
+    if (detail)
+      *detail = EntryFaultText(*fault);
+    return fault->code;
+  }
   TEditedOffice edited;
   try {
     edited = ReadEditedOffice(zip, m_keys);
   } catch (const QuillonError &e) {
     throw QuillonError(UnreadEntryText(kEditInfoEntry, e.message()));
+  }
+  // The office data the report would show are only those the editor writes.
+  if (!edited.problem.isEmpty()) {
+    if (detail)
+      *detail = edited.problem;
+    return kEditedOfficeCode;
   }
   const int documentIndex = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
   if (documentIndex < 0)
@@ -206,6 +219,7 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
   int expectedPages = 0;
   int pages = 0;
   int missed = 0;
+  TRowFiles rowFiles;
   TBookInfoVisitor visitor;
   visitor.office = [&](const TBookInfoOffice &office) {
     row = TQC();
@@ -249,6 +263,7 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
       code = 6;
       return false;
     }
+    rowFiles.Add(book, page.page_number, page.row_duplicated);
     switch (PlainInteger(page.quality_status)) {
     case 1: ++row.good_count; break;
     case 2: ++row.notbad_count; break;
@@ -271,6 +286,15 @@ int TPackageVerifier::CheckOpened(const TZipArchive &zip, const QString &stem, T
     return code;
   if (pages != expectedPages)
     return 8;
+  // A deep run reads every image and tells each one without its row, and each row
+  // without its image, itself.
+  if (!m_deep) {
+    if (const std::optional<TEntryFault> stray = FirstImageWithoutRow(zip.EntryNames(), rowFiles)) {
+      if (detail)
+        *detail = EntryFaultText(*stray);
+      return stray->code;
+    }
+  }
   row.missed_count = missed;
   return 0;
 }

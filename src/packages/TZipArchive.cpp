@@ -174,6 +174,21 @@ QStringList TZipArchive::UnencryptedEntries() const {
   return names;
 }
 
+bool TZipArchive::HoldsPlainFile(int index) const {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (!m_zip || zip_file_get_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0,
+                                                 &system, &attributes) != 0)
+    return false;
+  // The file type bits of a Unix mode in the upper half; a DOS folder bit in the lower.
+  constexpr zip_uint32_t kTypeMask = 0170000, kRegular = 0100000, kDosFolder = 0x10;
+  if (system == ZIP_OPSYS_UNIX) {
+    const zip_uint32_t type = (attributes >> 16) & kTypeMask;
+    return type == 0 || type == kRegular;
+  }
+  return (attributes & kDosFolder) == 0;
+}
+
 int TZipArchive::IndexOf(const QString &name) const {
   const QStringList names = EntryNames();
   return static_cast<int>(names.indexOf(name));

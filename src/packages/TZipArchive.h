@@ -60,6 +60,9 @@ public:
   QStringList EntryNames() const;
   // Names of the entries stored without any encryption, in archive order.
   QStringList UnencryptedEntries() const;
+  // False for an entry that unpacks as something other than a plain file: a symbolic
+  // link or a folder, as its recorded file attributes say.
+  bool HoldsPlainFile(int index) const;
   int IndexOf(const QString &name) const; // exact name; -1 when absent
   // The first entry whose name matches mask ("*" any run, letter case ignored).
   int FindFirst(const QString &mask) const;

@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   try {
     const TEditedOffice edited = ParseEditedOffice(Bytes(data, size), keys);
     // What the editor writes for an office must read back as that office.
+    if (edited.present != edited.problem.isEmpty())
+      std::abort();
     if (edited.present) {
       const TEditedOffice again = ParseEditedOffice(
           EditInfoText(edited.code, edited.notary_name, edited.person_name, keys).toLatin1(), keys);

@@ -73,6 +73,8 @@ void DocumentSeeds() {
   Seed("FuzzEditInfo", "edit_info.txt",
        ScrambleForTest(QStringLiteral("00124$دفترخانه دو$مریم احمدی")) + "\r\n");
   Seed("FuzzEditInfo", "empty-parts.txt", ScrambleForTest(QStringLiteral("$$")));
+  Seed("FuzzEditInfo", "seven-digit-office.txt", ScrambleForTest(QStringLiteral("9900124$n$p")));
+  Seed("FuzzEditInfo", "no-separator.txt", ScrambleForTest(QStringLiteral("00124")));
 }
 
 void PackageSeeds() {

@@ -24,7 +24,7 @@ TRgbImage Pixels(const QTemporaryDir &dir, const QByteArray &jpeg) {
 
 TEST(HiddenTextStamp, AStampOfTheSameLengthIsWrittenInPlace) {
   const TRgbImage page = PageImage(96, 64, 7);
-  const QByteArray jpeg = JpegBytes(page, 80, TExifBlock().App1Payload(kStamp));
+  const QByteArray jpeg = JpegBytes(page, 80, TExifBlock().App1Payload(kStamp, 96, 64));
   ASSERT_EQ(StampOfJpeg(jpeg), kStamp);
   const QByteArray stamped = JpegWithStamp(jpeg, kOther);
   EXPECT_EQ(StampOfJpeg(stamped), kOther);
@@ -46,8 +46,8 @@ TEST(HiddenTextStamp, AnotherLengthOrNoTagMakesTheSegmentAgain) {
   };
   const TCase cases[] = {
       {"without EXIF", JpegBytes(page, 80)},
-      {"a shorter text", JpegBytes(page, 80, TExifBlock().App1Payload("ABCD"))},
-      {"a longer text", JpegBytes(page, 80, TExifBlock().App1Payload(kStamp + kStamp))},
+      {"a shorter text", JpegBytes(page, 80, TExifBlock().App1Payload("ABCD", 96, 64))},
+      {"a longer text", JpegBytes(page, 80, TExifBlock().App1Payload(kStamp + kStamp, 96, 64))},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,7 +59,8 @@ TEST(HiddenTextStamp, AnotherLengthOrNoTagMakesTheSegmentAgain) {
 }
 
 TEST(HiddenTextStamp, WhatIsNotAJpegIsRefused) {
-  const QByteArray jpeg = JpegBytes(PageImage(32, 32, 3), 80, TExifBlock().App1Payload(kStamp));
+  const QByteArray jpeg =
+      JpegBytes(PageImage(32, 32, 3), 80, TExifBlock().App1Payload(kStamp, 32, 32));
   for (const QByteArray &bytes : {QByteArray("not a picture"), jpeg.left(40), QByteArray()}) {
     EXPECT_THROW(StampOfJpeg(bytes), TCodecError);
     EXPECT_THROW(JpegWithStamp(bytes, kOther), TCodecError);

@@ -79,7 +79,7 @@ protected:
             .Bytes());
     const auto shade = static_cast<uint8_t>(40 * (written.size() + 1));
     const QByteArray jpeg =
-        JpegBytes(FilledImage(16, 16, shade, 90, 200), 90, TExifBlock().App1Payload(stamp));
+        JpegBytes(FilledImage(16, 16, shade, 90, 200), 90, TExifBlock().App1Payload(stamp, 16, 16));
     written[page.file_name.text()] = jpeg;
     WriteFile(QDir(temp).filePath(page.file_name.text()), jpeg);
   }
@@ -398,8 +398,8 @@ TEST_F(BookRecorderTest, ARestampedPageKeepsItsDayAndForm) {
                                                        {{kCode, "0045", "N", "M"}, "000", ""},
                                                        QDate(2024, 12, 17))
                         .Bytes());
-  WriteFile(QDir(temp).filePath("IMG_1.jpg"),
-            JpegBytes(FilledImage(16, 16, 10, 20, 30), 90, TExifBlock().App1Payload(stamp)));
+  WriteFile(QDir(temp).filePath("IMG_1.jpg"), JpegBytes(FilledImage(16, 16, 10, 20, 30), 90,
+                                                        TExifBlock().App1Payload(stamp, 16, 16)));
   // Processed for an office whose national ID was mended before the recording.
   WriteProcessed(pages[1], "001", TIdentificationText::OfficePrefix("11", kCode));
   const TRecordResult result =

@@ -2,13 +2,18 @@
 
 #include "core/QuillonError.h"
 #include "import/ExchangeFile.h"
+#include "import/PageLooks.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 TEST(ParseImageProcessorArgs, Arguments) {
   QTemporaryDir dir;
@@ -33,6 +38,9 @@ TEST(ParseImageProcessorArgs, Arguments) {
       {"00", dir.path(), "001234567812345", "0"},
       {"01", dir.filePath("missing"), "001234567812345", "0"},
       {"01", dir.path(), "001234567812345", "3"},
+      {"01", dir.path(), "0012345678123", "0"},
+      {"01", dir.path(), "00123456789900124", "0"},
+      {"01", dir.path(), "0012345678", "0"},
   };
   for (const QStringList &args : refused) {
     EXPECT_FALSE(ParseImageProcessorArgs(args, parsed, &error)) << args.join(' ').toStdString();
@@ -101,4 +109,70 @@ TEST(ProcessRange, EmptyRangeAndMissingInput) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].position, -1);
   EXPECT_TRUE(failures[0].reason.contains("02.bin"));
+}
+
+// A record's file name names the processed page in the temporary folder; one that is
+// absolute or climbs out of it fails that page, and nothing is written outside.
+TEST(ProcessRange, NamesThatLeadOutOfTheFolderFailTheirPage) {
+  QTemporaryDir dir;
+  const QString temp = dir.filePath("0045N_temp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QString victim = dir.filePath("victim.jpg");
+  const QStringList names = {victim, "../victim.jpg", "..", "a/b.jpg", "..\\victim.jpg",
+                             "",     "ok.jpg"};
+  TPageList pages(static_cast<size_t>(names.size()));
+  for (size_t i = 0; i < pages.size(); ++i) {
+    pages[i].save_path.setText(dir.filePath("source"));
+    pages[i].file_name.setText(names[int(i)]);
+  }
+  WriteExchangeFile(RangeFileName(temp, 1, ".bin"), pages.data(), pages.size());
+  QStringList targets;
+  const TPageWork work = [&](TBookInfo &, const QString &, const QString &target,
+                             const QByteArray &) { targets << target; };
+  EXPECT_EQ(ProcessRange({1, temp, "001234567812345", 0, QString()}, work), ipSomePagesFailed);
+  EXPECT_EQ(targets, QStringList{QDir(temp).filePath("ok.jpg")});
+  const TPageFailureList failures = ReadFailureList(RangeFileName(temp, 1, ".err"));
+  ASSERT_EQ(failures.size(), 6u);
+  for (size_t i = 0; i < failures.size(); ++i) {
+    EXPECT_EQ(failures[i].position, int32_t(i));
+    EXPECT_EQ(failures[i].reason, OutsideFolderReason(names[int(i)]));
+  }
+  EXPECT_FALSE(QFileInfo::exists(victim));
+}
+
+// A ".bin" that is a FIFO or a device is refused at once: no wait for a writer, no
+// reading without end.
+TEST(ProcessRange, ABinThatIsNotARegularFileIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const TPageWork never = [](TBookInfo &, const QString &, const QString &, const QByteArray &) {
+    ADD_FAILURE();
+  };
+  ASSERT_EQ(mkfifo(QFile::encodeName(RangeFileName(dir.path(), 1, ".bin")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", RangeFileName(dir.path(), 2, ".bin")));
+  // Larger than any exchange file: refused by its size before it is read.
+  {
+    QFile big(RangeFileName(dir.path(), 3, ".bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(200) << 20));
+  }
+  for (int range : {1, 2, 3}) {
+    EXPECT_EQ(ProcessRange({range, dir.path(), "", 0, QString()}, never), ipNoResult) << range;
+    EXPECT_FALSE(QFile::exists(RangeFileName(dir.path(), range, ".res")));
+    const TPageFailureList failures = ReadFailureList(RangeFileName(dir.path(), range, ".err"));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].position, -1);
+  }
+  // A failure list the application would wait on or read without end says so instead.
+  ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("x.err")).constData(), 0600), 0);
+  const TPageFailureList fifo = ReadFailureList(dir.filePath("x.err"));
+  ASSERT_EQ(fifo.size(), 1u);
+  EXPECT_EQ(fifo[0].position, -1);
+}
+
+// The application reads the processors' work files only when they are regular files.
+TEST(ProcessRange, AFingerprintThatIsAFifoIsNoFingerprint) {
+  QTemporaryDir dir;
+  const QString page = dir.filePath("001230045N001.jpg");
+  ASSERT_EQ(mkfifo(QFile::encodeName(FingerprintFileName(page)).constData(), 0600), 0);
+  EXPECT_TRUE(ReadPageFingerprint(page).isEmpty());
 }

@@ -108,7 +108,7 @@ QByteArray StampedJpeg(int width, int height, const QByteArray &plainText, int s
   TRC4 rc4;
   rc4.SetKey(TKeys::Defaults().HiddenTextKey);
   TJpegSettings settings;
-  settings.app1 = TExifBlock().App1Payload(rc4.Encrypt(plainText));
+  settings.app1 = TExifBlock().App1Payload(rc4.Encrypt(plainText), width, height);
   TByteBuffer out;
   const size_t size = EncodeJpeg(image.view(), settings, out);
   return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(size));

@@ -181,6 +181,35 @@ TEST_F(PackagesCli, DeepVerifyJsonOfAMixedFolder) {
       << r.out.toStdString();
 }
 
+// What a package of this system never holds fails a deep run as a plain one, with its
+// code and the entry it names, and reaches no report row.
+TEST_F(PackagesCli, DeepVerifyRefusesEntriesAndOfficeDataTheSystemNeverWrites) {
+  const QString crafted = dir.filePath("crafted");
+  QDir().mkpath(crafted);
+  TEntries traversal = PackageEntries(DeepBook("0001"));
+  traversal.append({"../../victim.jpg", SmallJpeg(5)});
+  WriteZip(crafted + "/001230001N.zip", PasswordOf(DeepBook("0001")), traversal);
+  TEntries edited = PackageEntries(DeepBook("0002"));
+  edited.append({"edit_info.txt", ScrambleForTest("9900124$n$p")});
+  WriteZip(crafted + "/001230002N.zip", PasswordOf(DeepBook("0002")), edited);
+  for (const bool deep : {true, false}) {
+    QStringList args = {"verify", crafted, "--office", "00123", "--json"};
+    if (deep)
+      args << "--deep";
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(answer["failed"].toInt(), 2) << r.out.toStdString();
+    const QJsonArray packages = answer["packages"].toArray();
+    ASSERT_EQ(packages.size(), 2);
+    EXPECT_EQ(packages[0]["code"].toInt(), 17);
+    EXPECT_TRUE(packages[0]["message"].toString().contains("../../victim.jpg"));
+    EXPECT_EQ(packages[1]["code"].toInt(), 18);
+    EXPECT_TRUE(packages[1]["message"].toString().contains("9900124"));
+    EXPECT_TRUE(answer["rows"].toArray().isEmpty()) << "9900124 never reaches the report";
+  }
+}
+
 TEST_F(PackagesCli, EditPackagesFailsWhenANewNameIsTakenOrANameCannotBeStored) {
   const QString folder = dir.filePath("received");
   QDir().mkpath(folder);

@@ -137,6 +137,27 @@ TEST_F(Builder, RefusedMarkRemovesThePackageAndCountsAnError) {
   EXPECT_EQ(ExportSummary(r), QString());
 }
 
+// The builder delivers nothing that verification refuses: a second document left in the
+// book's folder fails the book, and no package is left.
+TEST_F(Builder, APackageVerificationWouldRefuseIsNotDelivered) {
+  const QString folder = office + QStringLiteral("/00123/0045N");
+  ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/001230045N.bookinfo"),
+                          folder + QStringLiteral("/001230045N_old.bookinfo")));
+  const QString zipFile = target + QStringLiteral("/001230045N.zip");
+  try {
+    TPackageBuilder::BuildPackage(TPackageBuilder::PackageSources(folder), zipFile,
+                                  PasswordOf(plain));
+    ADD_FAILURE() << "built";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("دومین فایل مشخصات دفتر"))) << e.what();
+  }
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  const TExportResult r = Run({Row(plain, true)});
+  EXPECT_EQ(r.exportCount, 0);
+  EXPECT_EQ(r.errorCount, 1);
+  EXPECT_TRUE(marked.isEmpty());
+}
+
 TEST_F(Builder, FailurePartWayLeavesNoFileUnderThePackageName) {
   const QString zipFile = target + QStringLiteral("/001230045N.zip");
   QFile old(zipFile);

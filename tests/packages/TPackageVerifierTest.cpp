@@ -157,20 +157,41 @@ TEST(Verifier, EachVerdictOnOneFolder) {
        InvalidPackageLine("001230012N", 9,
                           "001230012N.bookinfo: " +
                               DamagedEntryText("001230012N.bookinfo: entry too large"))},
-      {"edit_info.txt with two parts is ignored",
+      // The editor writes three parts, never two or four.
+      {"edit_info.txt with two parts",
        [](const QString &f) {
          TEntries e = PackageEntries(Book("0013"));
          e.append({kEditInfoEntry, ScrambleForTest("00777$only two")});
          WriteZip(f + "/001230013N.zip", PasswordOf(Book("0013")), e);
        },
-       "001230013N", Good("001230013N")},
-      {"edit_info.txt with four parts is ignored",
+       "001230013N",
+       InvalidPackageLine(
+           "001230013N", kEditedOfficeCode,
+           QStringLiteral("edit_info.txt به جای سه بخش جدا شده با «$»، 2 بخش دارد"))},
+      {"edit_info.txt with four parts",
        [](const QString &f) {
          TEntries e = PackageEntries(Book("0014"));
          e.append({kEditInfoEntry, ScrambleForTest("00777$a$b$c")});
          WriteZip(f + "/001230014N.zip", PasswordOf(Book("0014")), e);
        },
-       "001230014N", Good("001230014N")},
+       "001230014N",
+       InvalidPackageLine(
+           "001230014N", kEditedOfficeCode,
+           QStringLiteral("edit_info.txt به جای سه بخش جدا شده با «$»، 4 بخش دارد"))},
+      {"edit_info.txt the editor wrote, keeping the office",
+       [](const QString &f) {
+         TEntries e = PackageEntries(Book("0016"));
+         e.append({kEditInfoEntry, ScrambleForTest(QStringLiteral("00123$دفترخانه یک$علی رضایی"))});
+         WriteZip(f + "/001230016N.zip", PasswordOf(Book("0016")), e);
+       },
+       "001230016N", Good("001230016N")},
+      {"edit_info.txt the editor wrote, keeping the head of office",
+       [](const QString &f) {
+         TEntries e = PackageEntries(Book("0017"));
+         e.append({kEditInfoEntry, ScrambleForTest(QStringLiteral("00123$دفتر دو$علی رضایی"))});
+         WriteZip(f + "/001230017N.zip", PasswordOf(Book("0017")), e);
+       },
+       "001230017N", Good("001230017N")},
   };
   for (const Case &c : cases)
     c.make(folder);
@@ -204,9 +225,63 @@ TEST(Verifier, EachVerdictOnOneFolder) {
   // The first package names no office; it takes the name of the others.
   EXPECT_EQ(first.notary_name, QStringLiteral("دفترخانه یک"));
   for (const TQC &row : r.rows) {
-    EXPECT_EQ(row.key.code, "00123") << "an edit_info.txt of two or four parts changes nothing";
+    EXPECT_EQ(row.key.code, "00123") << "the edits keep the office code";
     EXPECT_EQ(row.person_name, QStringLiteral("علی رضایی"));
   }
+}
+
+// The office data of an "edit_info.txt" are judged by the rules that guard them where they
+// are typed: only what the editor writes reaches the report.
+TEST(Verifier, EditedOfficeDataTheEditorNeverWritesAreRefused) {
+  QTemporaryDir dir;
+  struct Edit {
+    QByteArray content;
+    QString problem; // empty: sound
+  };
+  const std::vector<Edit> edits = {
+      {ScrambleForTest("9900124$n$p"),
+       QStringLiteral("کد دفترخانه «9900124» در edit_info.txt کد پنج رقمی یک دفترخانه نیست")},
+      {ScrambleForTest("124$n$p"),
+       QStringLiteral("کد دفترخانه «124» در edit_info.txt کد پنج رقمی یک دفترخانه نیست")},
+      {ScrambleForTest("00000$n$p"),
+       QStringLiteral("کد دفترخانه «00000» در edit_info.txt کد پنج رقمی یک دفترخانه نیست")},
+      {ScrambleForTest("$n$p"),
+       QStringLiteral("کد دفترخانه «» در edit_info.txt کد پنج رقمی یک دفترخانه نیست")},
+      {ScrambleForTest(QStringLiteral("۰۰۱۲۴$n$p")),
+       QStringLiteral("کد دفترخانه «۰۰۱۲۴» در edit_info.txt کد پنج رقمی یک دفترخانه نیست")},
+      {QByteArray(), QStringLiteral("edit_info.txt خالی است")},
+      {ScrambleForTest("00124"),
+       QStringLiteral("edit_info.txt به جای سه بخش جدا شده با «$»، 1 بخش دارد")},
+      {ScrambleForTest("00124$ $p"), QStringLiteral("نام دفترخانه در edit_info.txt خالی است")},
+      {ScrambleForTest("00124$n,x$p"),
+       QStringLiteral("edit_info.txt: نویسه «,» در نام دفترخانه مجاز نیست!")},
+      {ScrambleForTest("00124$n$" + QString(51, 'p')),
+       QStringLiteral("edit_info.txt: نام و نام خانوادگی سردفتر حداکثر 50 نویسه می تواند باشد؛ "
+                      "51 نویسه وارد شده است!")},
+      {ScrambleForTest("00124$n$p"), QString()},
+  };
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const TFixtureBook book = Book(QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+    TEntries entries = PackageEntries(book);
+    entries.append({kEditInfoEntry, edits[i].content});
+    WriteZip(dir.filePath(book.stem() + ".zip"), PasswordOf(book), entries);
+  }
+  const TVerifyResult r =
+      TPackageVerifier(QStringLiteral("00123"), TKeys::Defaults()).VerifyFolder(dir.path());
+  ASSERT_EQ(r.verdicts.size(), int(edits.size()));
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const TPackageVerdict &v = r.verdicts[int(i)];
+    if (edits[i].problem.isEmpty()) {
+      EXPECT_TRUE(v.ok()) << v.line.toStdString();
+      continue;
+    }
+    EXPECT_EQ(v.code, kEditedOfficeCode) << i;
+    EXPECT_EQ(v.line, InvalidPackageLine(v.stem, kEditedOfficeCode, edits[i].problem))
+        << v.line.toStdString();
+  }
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_EQ(r.rows[0].key.code, "00124");
+  EXPECT_EQ(r.rows[0].person_name, "p");
 }
 
 TEST(Verifier, EmptyFolderAndSingleRowKeepsItsName) {
