@@ -1,5 +1,6 @@
 // Audits a generated book of full-size archived pages (each file read once, on
-// every processor) beside `sha256sum` over the same files, and the same
+// every processor it may use) beside `openssl dgst -sha256` over the same files,
+// run on as many processors at once (each a share of the files), and the same
 // hashing on one thread for reference. Files are hashed from the page cache in
 // every run: the first reading of the book warms it for all three.
 #include "BenchSupport.h"
@@ -10,6 +11,7 @@
 #include "core/BookKey.h"
 #include "core/FileDigest.h"
 #include "core/Keys.h"
+#include "core/OsUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +20,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -100,26 +102,34 @@ int main(int argc, char *argv[]) {
   }
   dm.InTransaction([&] { TFixity(dm).StoreBook({code, "0045", "N", ""}, folder, names); });
 
-  std::vector<double> audit, one, sha256sum;
+  const int processors = OsUtils::AllowedProcessorCount();
+  std::vector<double> audit, one, openssl;
   int findings = -1;
   for (int round = 0; round < kRounds; ++round) {
     audit.push_back(Time([&] {
       findings = TFixityAudit(dm).Run({code, {}, false}).FindingCount();
     }));
     one.push_back(Time([&] { DigestFiles(paths, {}, {}, 1); }));
-    sha256sum.push_back(Time([&] {
-      QProcess p;
-      p.setStandardOutputFile(QProcess::nullDevice());
-      p.start(QStringLiteral("sha256sum"), paths);
-      p.waitForFinished(-1);
+    openssl.push_back(Time([&] {
+      std::vector<std::unique_ptr<QProcess>> runs;
+      for (int k = 0; k < processors; ++k) {
+        QStringList share{QStringLiteral("dgst"), QStringLiteral("-sha256")};
+        for (qsizetype i = k; i < paths.size(); i += processors)
+          share << paths[i];
+        auto &p = runs.emplace_back(std::make_unique<QProcess>());
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(QStringLiteral("openssl"), share);
+      }
+      for (auto &p : runs)
+        p->waitForFinished(-1);
     }));
   }
-  const double a = Median(audit), o = Median(one), s = Median(sha256sum);
+  const double a = Median(audit), o = Median(one), s = Median(openssl);
   std::printf("pages: %d files, %.1f MB, %d processors; findings %d\n", kPages,
-              static_cast<double>(bytes) / 1e6, QThread::idealThreadCount(), findings);
+              static_cast<double>(bytes) / 1e6, processors, findings);
   std::printf("audit (all processors):  %8.1f ms  %7.1f MB/s\n", a, bytes / a / 1e3);
   std::printf("digest (one thread):     %8.1f ms  %7.1f MB/s\n", o, bytes / o / 1e3);
-  std::printf("sha256sum:               %8.1f ms  %7.1f MB/s\n", s, bytes / s / 1e3);
-  std::printf("audit / sha256sum: %.2f (target <= 0.70)\n", a / s);
+  std::printf("openssl dgst, %2d at once: %8.1f ms  %7.1f MB/s\n", processors, s, bytes / s / 1e3);
+  std::printf("audit / openssl: %.2f (target <= 1.0)\n", a / s);
   return findings == 0 ? 0 : 1;
 }
