@@ -53,7 +53,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   const std::optional<TOffice> office = dm.FindOffice(code);
   if (!office) {
-    PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
+    PrintError(OfficeNotInCatalogueText(code));
     return 1;
   }
 
@@ -70,7 +70,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   }
   for (const QString &book : wanted)
     if (!listed.contains(book)) {
-      PrintError(QStringLiteral("book %1 is not in the catalogue").arg(book));
+      PrintError(BookNotInCatalogueText(book));
       return 1;
     }
   const QString refusal = ExportRefusal(target, selected > 0, a.has("--head-confirms"));
@@ -79,7 +79,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
   if (!QDir().mkpath(target)) {
-    PrintError(QStringLiteral("%1: the folder cannot be created").arg(target));
+    PrintError(QStringLiteral("فولدر %1 قابل ساخت نیست!").arg(QDir::toNativeSeparators(target)));
     return 1;
   }
 

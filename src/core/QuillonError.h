@@ -17,6 +17,14 @@ private:
   QString m_message;
 };
 
+// Something another copy of the program holds, such as the catalogue during its
+// commit, was not free after the time the program waits for it. Only the
+// operation is refused: the window says so and goes on.
+class QuillonBusyError : public QuillonError {
+public:
+  using QuillonError::QuillonError;
+};
+
 // An error that escapes every handler ends each program with this exit code and
 // EscapedErrorText, never with an abort.
 constexpr int kEscapedErrorExit = 3;

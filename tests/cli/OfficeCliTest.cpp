@@ -174,7 +174,8 @@ TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
   EXPECT_TRUE(rows[1]["exported"].toBool());
   const Result unknown = Run({"stats", "--office", "999"});
   EXPECT_EQ(unknown.code, 1);
-  EXPECT_EQ(unknown.err.trimmed(), QStringLiteral("office 00999 is not in the catalogue"));
+  EXPECT_EQ(unknown.err.trimmed(),
+            QStringLiteral("دفترخانه با کد 00999 در فایل اطلاعات برنامه تعریف نشده است!"));
   EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
 }
 
