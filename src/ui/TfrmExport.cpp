@@ -239,7 +239,8 @@ void TfrmExport::ChooseTargetFolder() {
     return;
   m_lastFolder = chosen;
   m_ctx.config.EXPORT_PATH = QFileInfo(QDir::cleanPath(chosen)).path() + QLatin1Char('/');
-  SaveConfig(m_ctx.paths.INI_FN, m_ctx.config);
+  if (QString unsaved; !SaveConfig(m_ctx.paths.INI_FN, m_ctx.config, &unsaved))
+    WarningDialog(unsaved);
   edtPath->setText(chosen);
 }
 

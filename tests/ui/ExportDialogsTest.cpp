@@ -101,6 +101,20 @@ protected:
 };
 } // namespace
 
+TEST_F(ExportWindow, ASettingsFileThatCannotBeWrittenIsAWarningAndTheFolderIsTaken) {
+  ASSERT_TRUE(QDir().mkpath(ctx.paths.INI_FN)); // a folder in the place of config.ini
+  TfrmExport f(ctx);
+  f.show();
+  PromptScript::AnswerFolder(out);
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  ASSERT_EQ(InfoTexts().size(), 1);
+  EXPECT_TRUE(InfoTexts()[0].startsWith(QStringLiteral("فولدر انتخاب شده در این اجرای برنامه")))
+      << InfoTexts()[0].toStdString();
+  EXPECT_EQ(Control<QLineEdit>(f, "edtPath")->text(), out);
+  EXPECT_EQ(ctx.config.EXPORT_PATH, dir.path() + "/");
+}
+
 TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
   ASSERT_NO_FATAL_FAILURE(RecordBook("0045", true));
   ASSERT_NO_FATAL_FAILURE(RecordBook("0046", false));
