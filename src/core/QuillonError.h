@@ -29,18 +29,23 @@ public:
 // EscapedErrorText, never with an abort.
 constexpr int kEscapedErrorExit = 3;
 
-inline QString EscapedErrorText(const std::exception_ptr &error) {
-  QString what;
+// What went wrong, as the operator reads it: the message of a QuillonError, the
+// library's text of any other error.
+inline QString ErrorReasonText(const std::exception_ptr &error) {
   try {
     std::rethrow_exception(error);
   } catch (const QuillonError &e) {
-    what = e.message();
+    return e.message();
   } catch (const std::bad_alloc &) {
-    what = QStringLiteral("حافظه کافی نیست");
+    return QStringLiteral("حافظه کافی نیست");
   } catch (const std::exception &e) {
-    what = QString::fromLocal8Bit(e.what());
+    return QString::fromLocal8Bit(e.what());
   } catch (...) {
-    what = QStringLiteral("خطای نامشخص");
+    return QStringLiteral("خطای نامشخص");
   }
-  return QStringLiteral("خطای پیش بینی نشده ای رخ داد و برنامه متوقف شد:\n") + what;
+}
+
+inline QString EscapedErrorText(const std::exception_ptr &error) {
+  return QStringLiteral("خطای پیش بینی نشده ای رخ داد و برنامه متوقف شد:\n") +
+         ErrorReasonText(error);
 }

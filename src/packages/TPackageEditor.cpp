@@ -219,14 +219,13 @@ QString TPackageEditor::SaveRefusal(const QString &newCode, const QString &newNa
   if (code.isEmpty() || code == QLatin1String("00000") || !IsOfficeCode(code) ||
       newName.trimmed().isEmpty() || newPerson.trimmed().isEmpty())
     return QStringLiteral("لطفا! اطلاعات لازم را به صورت کامل وارد کنید!");
-  for (const auto &[text, field] :
-       {std::pair{newName, OfficeNameField()}, std::pair{newPerson, PersonNameField()}}) {
-    if (const QString refusal = OfficeTextRefusal(text, field); !refusal.isEmpty())
-      return refusal;
-    if (const QString refusal = OfficeTextLengthRefusal(text, field); !refusal.isEmpty())
-      return refusal;
-  }
-  return {};
+  if (const QString refusal = OfficeTextRefusal(newName, OfficeNameField()); !refusal.isEmpty())
+    return refusal;
+  if (const QString refusal = OfficeTextLengthRefusal(newName, OfficeNameField());
+      !refusal.isEmpty())
+    return refusal;
+  // The same rule as the office form's, so that no package names a head the form refuses.
+  return PersonNameRefusal(newPerson);
 }
 
 int TPackageEditor::Save(const QString &newCode, const QString &newName, const QString &newPerson,

@@ -89,7 +89,8 @@ TEST_F(OfficeCli, CodesOfMoreThanFiveDigitsAreRefusedByEveryCommand) {
       {{"export", "--office", "900123", "--all-unexported", "--to", folder, "--head-confirms"}, 2},
       {{"import", "--office", "900123", "--book", "45", "--type", "N", "--folder", folder}, 2},
       {{"verify", folder, "--office", "900123"}, 2},
-      {{"edit-packages", folder, "--code", "9900555", "--name", "n", "--person", "p", "--yes"}, 1},
+      {{"edit-packages", folder, "--code", "9900555", "--name", "n", "--person", "pari", "--yes"},
+       1},
   };
   for (const auto &c : cases) {
     const Result r = Run(c.args);

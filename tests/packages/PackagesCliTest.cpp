@@ -362,6 +362,8 @@ TEST_F(PackagesCli, ACopyRefusedDuringAnExportLeavesEveryBookToIt) {
   exportRun.start(
       exe, {"export", "--office", "123", "--all-unexported", "--to", out, "--head-confirms"});
   ASSERT_TRUE(exportRun.waitForStarted());
+  // It prints the declaration once it holds the catalogue; from then on others are refused.
+  ASSERT_TRUE(exportRun.waitForReadyRead(30000)) << exportRun.readAllStandardError().toStdString();
   int others = 0;
   while (exportRun.state() != QProcess::NotRunning && others < 40) {
     const QStringList command =
