@@ -101,8 +101,8 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   builder.SetFileCheck(FixityFileCheck(dm, office->save_path));
   const TExportResult result = builder.Run(
       books,
-      [&dm](const TExportBook &b, const QString &file) {
-        return dm.UpdateExportedFlag(b.key, file);
+      [&dm](const TExportBook &b, const QString &file, QString *error) {
+        return dm.UpdateExportedFlag(b.key, file, error);
       },
       feedback);
   const QString summary = ExportSummary(result);

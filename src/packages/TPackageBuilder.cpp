@@ -72,20 +72,26 @@ void TPackageBuilder::BuildPackage(const QStringList &sources, const QString &pa
   try {
     TZipArchive zip;
     if (!zip.Open(partFile, TZipArchive::Mode::Create, password))
-      throw QuillonError(QStringLiteral("%1: cannot be created").arg(packageFile));
+      throw QuillonError(QStringLiteral("فایل ") + LeftToRight(QDir::toNativeSeparators(partFile)) +
+                         QStringLiteral(" ساخته نشد"));
     for (const QString &source : sources) {
       // The zip library reads the sources only when closing, and would wait there
       // for ever on a FIFO: each must be a plain file.
       QFile page(source);
       QString reason;
       if (!OpenRegularFile(page, &reason))
-        throw QuillonError(reason);
+        throw QuillonError(QStringLiteral("فایل ") + QFileInfo(source).fileName() +
+                           QStringLiteral(" دفتر خوانده نشد (") + reason + QLatin1Char(')'));
       zip.AddFile(QFileInfo(source).fileName(), source);
     }
-    zip.Close();
+    try {
+      zip.Close();
+    } catch (const QuillonError &e) {
+      throw QuillonError(QStringLiteral("فایل ارسال نوشته نشد (") + e.message() + QLatin1Char(')'));
+    }
     QString error;
     if (!steps.PutInPlace(partFile, packageFile, &error, OsUtils::TDurableSteps::Existing::Replace))
-      throw QuillonError(error);
+      throw QuillonError(QStringLiteral("فایل ارسال روی دیسک ثبت نشد (") + error + QLatin1Char(')'));
   } catch (...) {
     QFile::remove(partFile);
     QFile::remove(packageFile);
@@ -159,19 +165,22 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
         continue;
       }
       BuildPackage(PackageSources(folder), packageFile, PackagePassword(rc4, book.key), *m_steps);
-      if (markExported && !markExported(book, packageFile)) {
+      if (QString refused; markExported && !markExported(book, packageFile, &refused)) {
         // The catalogue would not say the book was exported; its package
         // must not look delivered either.
         QFile::remove(packageFile);
-        throw QuillonError(QStringLiteral("exported mark not set"));
+        throw QuillonError(QStringLiteral("فایل اطلاعات برنامه دفتر را ارسال شده ثبت نکرد (") +
+                           refused + QLatin1Char(')'));
       }
       feedback.Log(BookText(book.key) + QStringLiteral(" با موفقیت ساخته شد") +
                    PackagePlaceText(packageFile));
       ++result.exportCount;
-    } catch (const std::exception &) {
+    } catch (...) {
+      // What failed and why: the step's own words, the library's text after them.
       feedback.Log(QStringLiteral(" فایل ارسال دفتر ") + book.key.number +
                    QStringLiteral(" از نوع ") + book.key.type + QStringLiteral(" قابل ساخت نیست ") +
-                   PackagePlaceText(packageFile.isEmpty() ? PackageFile(book) : packageFile));
+                   PackagePlaceText(packageFile.isEmpty() ? PackageFile(book) : packageFile) +
+                   QStringLiteral(": ") + ErrorReasonText(std::current_exception()));
       ++result.errorCount;
     }
   }

@@ -28,8 +28,9 @@ struct TExportResult {
 class TPackageBuilder {
 public:
   // Marks a book exported in the catalogue once its package file is closed;
-  // false means the mark could not be set.
-  using MarkExported = std::function<bool(const TExportBook &, const QString &packageFile)>;
+  // false means the mark could not be set, with the catalogue's reason in *error.
+  using MarkExported =
+      std::function<bool(const TExportBook &, const QString &packageFile, QString *error)>;
 
   // The check of a book's files against the values stored when they were
   // recorded. checked is false when the book has none; the lists name the files

@@ -293,8 +293,8 @@ void TfrmExport::btnOkClick() {
   m_worker.Run([&] {
     result = builder.Run(
         books,
-        [this](const TExportBook &b, const QString &file) {
-          return m_dm.UpdateExportedFlag(b.key, file);
+        [this](const TExportBook &b, const QString &file, QString *error) {
+          return m_dm.UpdateExportedFlag(b.key, file, error);
         },
         feedback);
   });
