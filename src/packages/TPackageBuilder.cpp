@@ -91,7 +91,8 @@ void TPackageBuilder::BuildPackage(const QStringList &sources, const QString &pa
     }
     QString error;
     if (!steps.PutInPlace(partFile, packageFile, &error, OsUtils::TDurableSteps::Existing::Replace))
-      throw QuillonError(QStringLiteral("فایل ارسال روی دیسک ثبت نشد (") + error + QLatin1Char(')'));
+      throw QuillonError(QStringLiteral("فایل ارسال روی دیسک ثبت نشد (") + error +
+                         QLatin1Char(')'));
   } catch (...) {
     QFile::remove(partFile);
     QFile::remove(packageFile);

@@ -108,6 +108,33 @@ QString TakenName(const QString &folder, const QString &name) {
 TPackageEditor::TPackageEditor(const QString &folder, const TKeys &keys)
     : m_folder(folder), m_keys(keys) {}
 
+TPackageEditor::~TPackageEditor() {
+  ReleaseFolder();
+}
+
+void TPackageEditor::ReleaseFolder() {
+  if (m_held)
+    m_hold.UnlockRemoving();
+  m_held = false;
+}
+
+QString TPackageEditor::HoldFolder() {
+  if (m_held)
+    return {};
+  const QString lockFile = QDir(m_folder).filePath(QStringLiteral(".quillon-edit.lock"));
+  if (m_hold.LockCreating(lockFile)) {
+    m_held = true;
+    return {};
+  }
+  const QString folder = QChar(0x2066) + QDir::toNativeSeparators(m_folder) + QChar(0x2069);
+  if (m_hold.busy())
+    return QStringLiteral("فایلهای این فولدر در حال ویرایش با برنامه دیگری است؛ پس از پایان آن "
+                          "دوباره تلاش کنید:\r") +
+           folder;
+  return QStringLiteral("برنامه نمی تواند در فولدر فایلهای ارسال بنویسد و ویرایش ممکن نیست:\r") +
+         folder;
+}
+
 QStringList TPackageEditor::ListPackages() const {
   return ListPackageFiles(m_folder);
 }
@@ -120,6 +147,8 @@ QString TPackageEditor::ScanQuestion(int fileCount) const {
 QString TPackageEditor::Scan(const QStringList &files, const TRunFeedback &feedback) {
   m_canSave = false;
   m_rows.clear();
+  if (const QString refusal = HoldFolder(); !refusal.isEmpty())
+    return refusal;
   for (const QString &file : files) {
     // A stopped scan has not seen every package: nothing may be saved from it.
     if (feedback.Cancelled())
@@ -130,7 +159,7 @@ QString TPackageEditor::Scan(const QStringList &files, const TRunFeedback &feedb
       const auto *own = dynamic_cast<const QuillonError *>(&e);
       return QStringLiteral("در بررسی فایل ها خطای زیر به وجود آمده و امکان ادامه وجود ندارد:\n") +
              (own ? own->message() : QString::fromLocal8Bit(e.what())) + QStringLiteral("\n") +
-             QStringLiteral("File Name: ") + StemOfFileName(file);
+             QStringLiteral("نام فایل: ") + StemOfFileName(file);
     }
   }
   for (int i = 0; i + 1 < m_rows.size(); ++i)
@@ -232,6 +261,13 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
                          const TRunFeedback &feedback, int *done) {
   if (!SaveRefusal(newCode, newName, newPerson).isEmpty())
     throw QuillonError(SaveRefusal(newCode, newName, newPerson));
+  if (const QString refusal = HoldFolder(); !refusal.isEmpty())
+    throw QuillonError(refusal);
+  // A save ends the edit, however it ends: the rows no longer match the folder.
+  struct TRelease {
+    TPackageEditor &editor;
+    ~TRelease() { editor.ReleaseFolder(); }
+  } release{*this};
   const QString editInfo = EditInfoText(newCode.trimmed(), newName, newPerson, m_keys);
   const TFolderRun run(m_folder, OwnPackageNames());
   int count = 0;

@@ -26,13 +26,26 @@ class TPackageEditor {
 public:
   // keys: those the packages and their documents were made with.
   TPackageEditor(const QString &folder, const TKeys &keys);
+  // Lets go of the folder.
+  ~TPackageEditor();
+  TPackageEditor(const TPackageEditor &) = delete;
+  TPackageEditor &operator=(const TPackageEditor &) = delete;
+
+  // Takes the folder for this editor alone until it ends, through a lock file of
+  // its own there: another editor of the folder, in this program or another, is
+  // refused before it writes anything. Empty when held, else the refusal. Scan
+  // and Save take it themselves; Save lets go when it ends.
+  QString HoldFolder();
+  // Lets go of the folder before the editor ends, as when its window closes.
+  void ReleaseFolder();
 
   // The .zip files of the folder, by name.
   QStringList ListPackages() const;
   QString ScanQuestion(int fileCount) const;
 
   // Scans files (names inside the folder). Returns an empty text when saving
-  // may follow, otherwise the message that stops it; rows() then stays as far
+  // may follow, otherwise the message that stops it (also when another editor
+  // holds the folder); rows() then stays as far
   // as the scan got. Per-package failures are log lines, not stops. A scan
   // cancelled through feedback returns an empty text with canSave() false.
   QString Scan(const QStringList &files, const TRunFeedback &feedback = {});
@@ -70,6 +83,8 @@ private:
 
   QString m_folder;
   TKeys m_keys;
+  OsUtils::TFileLock m_hold;
+  bool m_held = false;
   QVector<TEditRow> m_rows;
   bool m_canSave = false;
   int m_failed = 0;

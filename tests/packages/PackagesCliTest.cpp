@@ -390,3 +390,35 @@ TEST_F(PackagesCli, ACopyRefusedDuringAnExportLeavesEveryBookToIt) {
     EXPECT_TRUE(row.toObject()[QStringLiteral("exported")].toBool())
         << row.toObject()[QStringLiteral("book_no")].toString().toStdString();
 }
+
+TEST_F(PackagesCli, EditPackagesIsRefusedWhileAnotherEditorHoldsTheFolder) {
+  const QString folder = dir.filePath("received");
+  QDir().mkpath(folder);
+  const QString zipFile = WritePackage(folder, TFixtureBook{});
+  QFile package(zipFile);
+  ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+  const QByteArray before = package.readAll();
+  package.close();
+  const QStringList args = {"edit-packages", folder,
+                            "--code",        "124",
+                            "--name",        QStringLiteral("دفتر نو"),
+                            "--person",      QStringLiteral("مریم احمدی"),
+                            "--yes"};
+  {
+    TPackageEditor window(folder, TKeys::Defaults()); // the window's editor, scanning
+    ASSERT_TRUE(window.HoldFolder().isEmpty());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(
+        r.err.startsWith(QStringLiteral("فایلهای این فولدر در حال ویرایش با برنامه دیگری است")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("با موفقیت پردازش شد"))) << r.out.toStdString();
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    EXPECT_EQ(package.readAll(), before);
+    package.close();
+    EXPECT_EQ(QDir(folder).entryList({"*.zip"}, QDir::Files), QStringList{"001230045N.zip"});
+  }
+  const Result r = Run(args);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"001240045N.zip"});
+}

@@ -2,6 +2,7 @@
 
 #include "catalogue/NotaryValidation.h"
 #include "core/Keys.h"
+#include "core/QuillonError.h"
 #include "packages/PackageReading.h"
 #include "packages/TPackageBuilder.h"
 #include "packages/TPackageEditor.h"
@@ -241,7 +242,7 @@ TEST(Editor, ScanStopsOnDifferentHeadsAndOnErrors) {
   Scan(editor, &stop);
   EXPECT_TRUE(stop.startsWith(
       QStringLiteral("در بررسی فایل ها خطای زیر به وجود آمده و امکان ادامه وجود ندارد:\n")));
-  EXPECT_TRUE(stop.endsWith(QStringLiteral("\nFile Name: 001230047N")));
+  EXPECT_TRUE(stop.endsWith(QStringLiteral("\nنام فایل: 001230047N")));
   EXPECT_FALSE(editor.canSave());
 }
 
@@ -466,4 +467,41 @@ TEST(Editor, PackagesWithAFaultyEntryAreNotEdited) {
   }
   EXPECT_EQ(Files(dir.path()).first(), QStringLiteral("001230045N.zip"))
       << "the sound package went to 00777 and back";
+}
+
+// Two editors of one folder would leave a book under two office codes: the second is
+// refused before it writes anything, and a lock nobody holds any more blocks nobody.
+TEST(Editor, ASecondEditorOfTheFolderIsRefusedBeforeItWritesAnything) {
+  QTemporaryDir root;
+  TFixtureBook plain;
+  const QString zipFile = WritePackage(root.path(), plain);
+  TPackageEditor first(root.path(), TKeys::Defaults());
+  QString stop;
+  Scan(first, &stop);
+  ASSERT_TRUE(stop.isEmpty()) << stop.toStdString();
+  const QByteArray before = Bytes(zipFile);
+  const QStringList lockOnly = QDir(root.path()).entryList(QDir::Files | QDir::Hidden);
+
+  TPackageEditor second(root.path(), TKeys::Defaults());
+  EXPECT_TRUE(Scan(second, &stop).isEmpty()) << "not a package is read";
+  EXPECT_TRUE(
+      stop.startsWith(QStringLiteral("فایلهای این فولدر در حال ویرایش با برنامه دیگری است")))
+      << stop.toStdString();
+  EXPECT_FALSE(second.canSave());
+  EXPECT_THROW(second.Save("00777", "n", "pari"), QuillonError);
+  EXPECT_EQ(Bytes(zipFile), before);
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), lockOnly);
+
+  EXPECT_EQ(first.Save("00777", "n", "pari"), 1);
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"007770045N.zip"})
+      << "the lock file goes when the save ends";
+
+  // What an editor that was killed leaves: the file without a holder.
+  QFile left(root.filePath(".quillon-edit.lock"));
+  ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+  left.close();
+  TPackageEditor third(root.path(), TKeys::Defaults());
+  EXPECT_TRUE(third.HoldFolder().isEmpty());
+  Scan(second, &stop);
+  EXPECT_FALSE(stop.isEmpty()) << "held again by the third";
 }
