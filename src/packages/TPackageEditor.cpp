@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include <utility>
@@ -144,10 +146,27 @@ QString TPackageEditor::ScanQuestion(int fileCount) const {
          QStringLiteral(" فایل وجود دارد. آیا می خواهید این فایل ها بررسی شوند؟ ");
 }
 
+QString TPackageEditor::SpaceRefusal(const QStringList &files) const {
+  // Each package is rewritten whole beside itself before the old one goes, one at a time.
+  qint64 largest = 0;
+  for (const QString &file : files)
+    largest = std::max(largest, QFileInfo(QDir(m_folder).filePath(file)).size());
+  const qint64 needed = largest + kSpareBytes;
+  const qint64 free = m_freeSpace ? m_freeSpace(m_folder) : QStorageInfo(m_folder).bytesAvailable();
+  if (free < 0 || free >= needed)
+    return {};
+  return QStringLiteral("فضای خالی دیسک برای ویرایش فایلهای این فولدر کافی نیست: ") +
+         FormatByteSize(needed) + QStringLiteral(" لازم است و ") + FormatByteSize(free) +
+         QStringLiteral(" موجود است.\r") + QChar(0x2066) + QDir::toNativeSeparators(m_folder) +
+         QChar(0x2069);
+}
+
 QString TPackageEditor::Scan(const QStringList &files, const TRunFeedback &feedback) {
   m_canSave = false;
   m_rows.clear();
   if (const QString refusal = HoldFolder(); !refusal.isEmpty())
+    return refusal;
+  if (const QString refusal = SpaceRefusal(files); !refusal.isEmpty())
     return refusal;
   for (const QString &file : files) {
     // A stopped scan has not seen every package: nothing may be saved from it.
@@ -279,7 +298,16 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
       break;
     feedback.Progress(QStringLiteral(" ویرایش فایل ") +
                       StemOfFileName(QFileInfo(row.zfn).fileName()));
-    if (!SavePackage(row, newCode.trimmed(), editInfo, feedback)) {
+    bool saved = false;
+    try {
+      saved = SavePackage(row, newCode.trimmed(), editInfo, feedback);
+    } catch (...) {
+      // Which package, and why: the step's words, the library's or the system's after them.
+      throw QuillonError(QStringLiteral("فایل ") + QFileInfo(row.zfn).fileName() +
+                         QStringLiteral(" ویرایش نشد: ") +
+                         ErrorReasonText(std::current_exception()));
+    }
+    if (!saved) {
       ++m_failed;
       continue;
     }
@@ -302,7 +330,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   const QByteArray oldPassword = PackagePasswordOfStem(rc4, oldStem);
   TZipArchive old;
   if (!old.Open(row.zfn, TZipArchive::Mode::Read, oldPassword))
-    throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+    throw QuillonError(QStringLiteral("فایل باز نشد"));
   if (const std::optional<TEntryFault> fault = FirstEntryFault(old, oldStem, m_keys)) {
     feedback.Log(EntryFaultLine(oldName, fault->entry, fault->fault));
     return false;
@@ -318,7 +346,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
         throw QuillonError(error);
       TZipArchive part;
       if (!part.Open(partFile, TZipArchive::Mode::Update, oldPassword))
-        throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+        throw QuillonError(QStringLiteral("نسخه کاری فایل باز نشد"));
       part.AddData(kEditInfoEntry, text);
       part.Close();
       if (!m_steps->PutInPlace(partFile, row.zfn, &error,
@@ -343,7 +371,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   try {
     TZipArchive fresh;
     if (!fresh.Open(partFile, TZipArchive::Mode::Create, PackagePassword(rc4, newKey)))
-      throw QuillonError(QStringLiteral("%1: cannot be created").arg(partFile));
+      throw QuillonError(QStringLiteral("فایل جدید ساخته نشد"));
     const QStringList names = old.EntryNames();
     for (int i = 0; i < names.size(); ++i)
       if (names[i].compare(kEditInfoEntry, Qt::CaseInsensitive) != 0)
@@ -366,7 +394,8 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
       QFile::remove(partFile);
       const QString nowTaken = TakenName(m_folder, newName);
       if (nowTaken.isEmpty())
-        throw QuillonError(QStringLiteral("%1: cannot be created").arg(newFile));
+        throw QuillonError(QStringLiteral("فایل جدید ") + newName + QStringLiteral(" ساخته نشد (") +
+                           error + QLatin1Char(')'));
       feedback.Log(NameTakenLine(oldName, nowTaken));
       return false;
     }
@@ -375,7 +404,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   }
   // Only now that the new package is on the disk may the old one go.
   if (!QFile::remove(row.zfn))
-    throw QuillonError(QStringLiteral("%1: cannot be deleted").arg(row.zfn));
+    throw QuillonError(QStringLiteral("فایل جدید ساخته شد ولی فایل قبلی حذف نشد"));
   if (!m_steps->SyncFolder(m_folder, &error))
     throw QuillonError(error);
   return true;

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // One package that passed the editor's scan (EditRows).
 struct TEditRow {
   TBookKey key; // the office code and the book of the document
@@ -71,10 +73,18 @@ public:
   // Packages the last Save left as they were because of a fault or a taken name.
   int failed() const { return m_failed; }
 
+  // The free bytes of a folder's disk, instead of the system's answer (a test's
+  // stand-in); negative when unknown.
+  using FreeSpace = std::function<qint64(const QString &folder)>;
+  void UseFreeSpace(FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
   // The disk steps to use instead of the system's (a test's stand-in).
   void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
 
 private:
+  // Beyond the largest package, what a rewrite needs on the disk.
+  static constexpr qint64 kSpareBytes = qint64(1) << 20;
+  // The refusal of a scan whose save could not be written for want of space.
+  QString SpaceRefusal(const QStringList &files) const;
   // Adds the package's row when it is sound; otherwise logs why not.
   void ScanPackage(const QString &fileName, const TRunFeedback &feedback);
   // False when the new name is taken (logged); the package is then untouched.
@@ -84,6 +94,7 @@ private:
   QString m_folder;
   TKeys m_keys;
   OsUtils::TFileLock m_hold;
+  FreeSpace m_freeSpace;
   bool m_held = false;
   QVector<TEditRow> m_rows;
   bool m_canSave = false;

@@ -505,3 +505,50 @@ TEST(Editor, ASecondEditorOfTheFolderIsRefusedBeforeItWritesAnything) {
   Scan(second, &stop);
   EXPECT_FALSE(stop.isEmpty()) << "held again by the third";
 }
+
+namespace {
+class TFullDisk : public OsUtils::TDurableSteps {
+public:
+  bool SyncFile(const QString &, QString *error) const override {
+    *error = QStringLiteral("No space left on device");
+    return false;
+  }
+};
+} // namespace
+
+// A disk that cannot take a rewritten package is refused before the scan reports any
+// package as processed; one that fills up meanwhile names the package and the reason.
+TEST(Editor, AFullDiskIsRefusedBeforeTheScanOrNamedWhenItFillsMeanwhile) {
+  QTemporaryDir root;
+  TFixtureBook plain;
+  const QString zipFile = WritePackage(root.path(), plain);
+  const QByteArray before = Bytes(zipFile);
+  {
+    TPackageEditor editor(root.path(), TKeys::Defaults());
+    editor.UseFreeSpace([](const QString &) { return qint64(4096); });
+    QString stop;
+    EXPECT_TRUE(Scan(editor, &stop).isEmpty()) << "no package is reported as processed";
+    EXPECT_TRUE(stop.startsWith(QStringLiteral("فضای خالی دیسک برای ویرایش فایلهای این فولدر "
+                                               "کافی نیست")))
+        << stop.toStdString();
+    EXPECT_FALSE(editor.canSave());
+  }
+  TPackageEditor editor(root.path(), TKeys::Defaults());
+  const TFullDisk full;
+  editor.UseDurableSteps(full);
+  QString stop;
+  Scan(editor, &stop);
+  ASSERT_TRUE(stop.isEmpty()) << stop.toStdString();
+  int done = -1;
+  try {
+    editor.Save("00123", "n", "pari", {}, &done);
+    ADD_FAILURE() << "a package that cannot be put in place is a failure";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("فایل 001230045N.zip ویرایش نشد: ")))
+        << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("No space left on device")));
+  }
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(Bytes(zipFile), before);
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
+}
