@@ -20,7 +20,7 @@ namespace {
 
 SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db) {
   if (!db)
-    throw QuillonError(QStringLiteral("The catalogue is not open"));
+    throw QuillonError(QStringLiteral("فایل اطلاعات برنامه باز نیست"));
   if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
     Fail(db);
 }
