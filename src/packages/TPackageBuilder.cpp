@@ -1,6 +1,7 @@
 #include "packages/TPackageBuilder.h"
 
 #include "core/FileHelper.h"
+#include "core/KavoGlobal.h"
 #include "core/PartFiles.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
 
 namespace {
@@ -165,7 +167,23 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
                      PackagePlaceText(packageFile));
         continue;
       }
-      BuildPackage(PackageSources(folder), packageFile, PackagePassword(rc4, book.key), *m_steps);
+      const QStringList sources = PackageSources(folder);
+      // A package is never larger than its files by more than its headers; without
+      // room for them nothing is begun.
+      qint64 needed = qint64(1) << 20;
+      for (const QString &source : sources)
+        needed += QFileInfo(source).size();
+      const qint64 free =
+          m_freeSpace ? m_freeSpace(m_targetFolder) : QStorageInfo(m_targetFolder).bytesAvailable();
+      if (free >= 0 && free < needed) {
+        feedback.Log(BookText(book.key) + QStringLiteral(" ساخته نشد: فضای خالی دیسک کافی نیست؛ ") +
+                     FormatByteSize(needed) + QStringLiteral(" لازم است و ") +
+                     FormatByteSize(free) + QStringLiteral(" موجود است") +
+                     PackagePlaceText(packageFile));
+        ++result.errorCount;
+        continue;
+      }
+      BuildPackage(sources, packageFile, PackagePassword(rc4, book.key), *m_steps);
       if (QString refused; markExported && !markExported(book, packageFile, &refused)) {
         // The catalogue would not say the book was exported; its package
         // must not look delivered either.
@@ -202,6 +220,12 @@ QString ExportRefusal(const QString &folder, bool anySelected, bool confirmed) {
     return QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!");
   if (!confirmed)
     return QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!");
+  // Judged as the data folders are, by the permission bits and the mount.
+  const QString target = folder.trimmed();
+  if (QFileInfo(target).isDir() && !OsUtils::UserCanWriteFolder(target))
+    return QStringLiteral("برنامه نمی تواند در فولدر انتخاب شده فایل بسازد (فولدر فقط خواندنی "
+                          "است):\r") +
+           LeftToRight(QDir::toNativeSeparators(target));
   return {};
 }
 

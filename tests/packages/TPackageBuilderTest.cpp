@@ -188,6 +188,24 @@ TEST_F(Builder, AFullDiskSaysWhatFailedAndWhyAndMarksNothing) {
   EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+TEST_F(Builder, ABookThatWouldNotFitTheDiskIsRefusedBeforeItsPackageIsBegun) {
+  TRecordingSteps steps(target);
+  TPackageBuilder builder(office, target, TKeys::Defaults());
+  builder.UseDurableSteps(steps);
+  builder.UseFreeSpace([](const QString &) { return qint64(1000); });
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &l) { log << l; };
+  const TExportResult r = builder.Run({Row(plain, true)}, {}, feedback);
+  EXPECT_EQ(r.exportCount, 0);
+  EXPECT_EQ(r.errorCount, 1);
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].startsWith(
+      QStringLiteral(" دفتر 0045 از نوع N ساخته نشد: فضای خالی دیسک کافی نیست؛ ")))
+      << log[0].toStdString();
+  EXPECT_TRUE(steps.notes.isEmpty()) << "nothing was written";
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(Builder, APackageIsOnTheDiskBeforeItsBookIsMarkedAndItsSuccessTold) {
   TRecordingSteps steps(target);
   TPackageBuilder builder(office, target, TKeys::Defaults());
@@ -275,6 +293,14 @@ TEST(ExportTexts, RefusalsInOrder) {
   EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, false),
             QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!"));
   EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, true), QString());
+  // A folder that takes no file is refused before any package is begun.
+  QTemporaryDir dir;
+  ASSERT_TRUE(QFile(dir.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_TRUE(ExportRefusal(dir.path(), true, true)
+                  .startsWith(QStringLiteral("برنامه نمی تواند در فولدر انتخاب شده فایل بسازد")));
+  ASSERT_TRUE(
+      QFile(dir.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  EXPECT_EQ(ExportRefusal(dir.path(), true, true), QString());
 }
 
 TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {
