@@ -421,6 +421,37 @@ TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
   EXPECT_FALSE(f.isVisible());
 }
 
+// Two editor windows of one folder: the second is refused with why, the first holds the
+// folder until it closes.
+TEST(TfrmEditZipFile, AFolderHeldByAnotherEditorIsRefusedUntilItCloses) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  WritePackage(dir.path(), TFixtureBook());
+  TfrmEditZipFile first{TKeys::Defaults()};
+  TfrmEditZipFile second{TKeys::Defaults()};
+  for (TfrmEditZipFile *f : {&first, &second}) {
+    f->show();
+    PromptScript::AnswerFolder(dir.path());
+    PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+    if (f == &second)
+      PromptScript::AnswerInfo();
+    Control<QPushButton>(*f, "btnSelectFolder")->click();
+  }
+  EXPECT_TRUE(Control<QPushButton>(first, "btnSave")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(second, "btnSave")->isEnabled());
+  EXPECT_TRUE(
+      ShownTexts().last().startsWith(QStringLiteral("فایلهای این فولدر در حال ویرایش با برنامه")))
+      << ShownTexts().last().toStdString();
+  EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
+
+  Control<QPushButton>(first, "btnClose")->click();
+  EXPECT_FALSE(first.isVisible());
+  PromptScript::AnswerFolder(dir.path());
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  Control<QPushButton>(second, "btnSelectFolder")->click();
+  EXPECT_TRUE(Control<QPushButton>(second, "btnSave")->isEnabled()) << "the folder was let go";
+}
+
 // The new names keep whatever is pasted, count their characters against the limit, and a
 // name above it is refused in words naming its length, before anything is written.
 TEST(TfrmEditZipFile, NamesCountTheirCharactersAndTheLimitIsSaid) {
