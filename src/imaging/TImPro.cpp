@@ -72,7 +72,7 @@ TProcessResult TImPro::ProcessImage(const QString &loadFn, const QString &saveFN
   } catch (const std::bad_alloc &) {
     throw QuillonError(ImageReadError(
         loadFn, TImageFault::OutOfMemory,
-        QStringLiteral("حافظه برای این صفحه کافی نیست؛ سقف حافظه %1 مگابایت (not enough memory)")
+        QStringLiteral("there is not enough memory for the page; memory budget %1 MiB")
             .arg(pageMemoryBudget >> 20)));
   }
 }
