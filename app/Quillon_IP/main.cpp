@@ -26,6 +26,10 @@ int Run(int argc, char **argv) {
   // data folder the application uses; the processor never creates that folder.
   const QString appDir = QCoreApplication::applicationDirPath();
   const QString dataDir = ChooseDataFolder(appDir, UserDataFolder());
+  if (const QString refusal = TKeys::FileRefusal(dataDir); !refusal.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(refusal));
+    return ipNoResult;
+  }
   const TKeys keys = TKeys::LoadFrom(dataDir);
   TImageProcessorArgs args;
   QString error;

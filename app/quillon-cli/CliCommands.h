@@ -34,3 +34,7 @@ void PrintError(const QString &text);
 // returns false when it cannot.
 class TdmNotary;
 bool OpenCatalogue(const TCliContext &ctx, TdmNotary &dm);
+
+// The refusals of an office or a book that the catalogue does not hold.
+QString OfficeNotInCatalogueText(const QString &code);
+QString BookNotInCatalogueText(const QString &book);

@@ -54,7 +54,7 @@ int RunAudit(const TCliContext &ctx, const QStringList &args) {
     return 1;
   if (!options.code.isEmpty()) {
     if (!dm.FindOffice(options.code)) {
-      PrintError(QStringLiteral("office %1 is not in the catalogue").arg(options.code));
+      PrintError(OfficeNotInCatalogueText(options.code));
       return 1;
     }
   }
@@ -75,7 +75,7 @@ int RunAudit(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
   if (!options.book.isEmpty() && result.books == 0) {
-    PrintError(QStringLiteral("book %1 is not in the catalogue").arg(options.book));
+    PrintError(BookNotInCatalogueText(options.book));
     return 1;
   }
 

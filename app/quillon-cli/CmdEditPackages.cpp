@@ -47,7 +47,7 @@ int RunEditPackages(const TCliContext &ctx, const QStringList &args) {
     // Both questions of the dialog are answered by --yes; without it nothing changes.
     PrintError(editor.ScanQuestion(files.size()));
     PrintError(SaveQuestion());
-    PrintError(QStringLiteral("nothing was changed: add --yes to answer both questions"));
+    PrintError(QStringLiteral("هیچ فایلی تغییر نکرد: برای پاسخ مثبت به هر دو پرسش --yes را بدهید"));
     return 1;
   }
   TRunFeedback feedback;

@@ -53,7 +53,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   const std::optional<TOffice> office = dm.FindOffice(code);
   if (!office) {
-    PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
+    PrintError(OfficeNotInCatalogueText(code));
     return 1;
   }
 
@@ -70,7 +70,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   }
   for (const QString &book : wanted)
     if (!listed.contains(book)) {
-      PrintError(QStringLiteral("book %1 is not in the catalogue").arg(book));
+      PrintError(BookNotInCatalogueText(book));
       return 1;
     }
   const QString refusal = ExportRefusal(target, selected > 0, a.has("--head-confirms"));
@@ -79,7 +79,7 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
   if (!QDir().mkpath(target)) {
-    PrintError(QStringLiteral("%1: the folder cannot be created").arg(target));
+    PrintError(QStringLiteral("فولدر %1 قابل ساخت نیست!").arg(QDir::toNativeSeparators(target)));
     return 1;
   }
 
@@ -101,8 +101,8 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   builder.SetFileCheck(FixityFileCheck(dm, office->save_path));
   const TExportResult result = builder.Run(
       books,
-      [&dm](const TExportBook &b, const QString &file) {
-        return dm.UpdateExportedFlag(b.key, file);
+      [&dm](const TExportBook &b, const QString &file, QString *error) {
+        return dm.UpdateExportedFlag(b.key, file, error);
       },
       feedback);
   const QString summary = ExportSummary(result);

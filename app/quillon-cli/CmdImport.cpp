@@ -181,7 +181,7 @@ public:
       return Finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
     const std::optional<TOffice> office = dm.FindOffice(m_o.code);
     if (!office)
-      return Fail(QStringLiteral("office %1 is not in the catalogue").arg(m_o.code));
+      return Fail(OfficeNotInCatalogueText(m_o.code));
     TPageList pages;
     QString failure;
     if (!Process(dm, *office, key, pages, &failure))

@@ -43,7 +43,7 @@ int RunStats(const TCliContext &ctx, const QStringList &args) {
   if (!OpenCatalogue(ctx, dm))
     return 1;
   if (!dm.FindOffice(code)) {
-    PrintError(QStringLiteral("office %1 is not in the catalogue").arg(code));
+    PrintError(OfficeNotInCatalogueText(code));
     return 1;
   }
   if (a.has("--json")) {

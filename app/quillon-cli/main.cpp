@@ -28,9 +28,17 @@ void PrintError(const QString &text) {
 bool OpenCatalogue(const TCliContext &ctx, TdmNotary &dm) {
   if (dm.OpenDatabase(ctx.paths.MAIN_DB_FN, TdmNotary::Access::Exclusive))
     return true;
-  PrintError(QStringLiteral("خطای ناشناخته:\n") + dm.lastError());
+  PrintError(QString(dm.lastError()).replace(QLatin1Char('\r'), QLatin1Char('\n')));
   PrintError(QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
   return false;
+}
+
+QString OfficeNotInCatalogueText(const QString &code) {
+  return QStringLiteral("دفترخانه با کد %1 در فایل اطلاعات برنامه تعریف نشده است!").arg(code);
+}
+
+QString BookNotInCatalogueText(const QString &book) {
+  return QStringLiteral("دفتر %1 در فایل اطلاعات برنامه ثبت نشده است!").arg(book);
 }
 
 namespace {
@@ -97,6 +105,12 @@ int Run(int argc, char *argv[]) {
     PrintError(QStringLiteral("unknown command: %1").arg(name));
     Usage();
     return 2;
+  }
+  // paths still says where keys.ini lies.
+  if (const QString refusal = TKeys::FileRefusal(context.paths.DATA_PATH);
+      !refusal.isEmpty() && name != QLatin1String("paths")) {
+    PrintError(QString(refusal).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    return 1;
   }
   return it->second(context, args);
 }

@@ -45,13 +45,7 @@ QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check) {
     return QStringLiteral("شماره ملی سردفتر را وارد کنید!");
   if (check == NotaryCheck::WithNationalId && CheckNationalID(entry.nin.trimmed()) < 0)
     return InvalidNationalIdText();
-  if (entry.person.trimmed().length() < 4)
-    return QStringLiteral("نام و نام خانوادگی  سردفتر را وارد کنید!");
-  if (const QString refusal = OfficeTextRefusal(entry.person, PersonNameField());
-      !refusal.isEmpty())
-    return refusal;
-  if (const QString refusal = OfficeTextLengthRefusal(entry.person, PersonNameField());
-      !refusal.isEmpty())
+  if (const QString refusal = PersonNameRefusal(entry.person); !refusal.isEmpty())
     return refusal;
   if (entry.folder.trimmed().isEmpty())
     return QStringLiteral("مسیر ذخیره فایل های تصویر را وارد کنید!");

@@ -1,17 +1,26 @@
 #include "catalogue/SqlStatement.h"
 
 #include "catalogue/SqlCipher.h"
+#include "catalogue/TdmNotary.h"
 #include "core/QuillonError.h"
 
 namespace {
 [[noreturn]] void Fail(sqlite3 *db) {
-  throw QuillonError(QString::fromUtf8(sqlite3_errmsg(db)));
+  const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+  const int code = sqlite3_errcode(db) & 0xFF;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+    throw QuillonBusyError(
+        QStringLiteral("فایل اطلاعات برنامه در حال استفاده برنامه دیگری است و پس از %1 ثانیه "
+                       "انتظار آزاد نشد؛ کار انجام نشد، کمی بعد دوباره تلاش کنید. (%2)")
+            .arg(kCatalogueBusyWaitMs / 1000)
+            .arg(reason));
+  throw QuillonError(reason);
 }
 } // namespace
 
 SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db) {
   if (!db)
-    throw QuillonError(QStringLiteral("The catalogue is not open"));
+    throw QuillonError(QStringLiteral("فایل اطلاعات برنامه باز نیست"));
   if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
     Fail(db);
 }

@@ -15,9 +15,56 @@
 namespace {
 const char kSeparator[] = "$$$";
 
-// Text of the catalogue being in use, shown after the general error heading.
+// A refusal of the catalogue that says all there is to say; any other error of the
+// start is shown after the general error heading.
+class TCatalogueRefusal : public QuillonError {
+public:
+  using QuillonError::QuillonError;
+};
+
 QString InUseText() {
-  return QStringLiteral("فایل اطلاعات برنامه در حال استفاده برنامه دیگری است.");
+  return QStringLiteral("فایل اطلاعات برنامه در حال استفاده برنامه دیگری است؛ پس از بستن آن "
+                        "برنامه دوباره تلاش کنید.");
+}
+
+QString UnknownErrorText(const QString &reason) {
+  return QStringLiteral("خطای ناشناخته:\r") + reason;
+}
+
+QString IsolatedPath(const QString &path) {
+  return QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+}
+
+QString UnreadableText(const QString &fileName) {
+  return QStringLiteral("فایل اطلاعات برنامه قابل خواندن نیست:\r") + IsolatedPath(fileName);
+}
+
+QString ReadOnlyText(const QString &fileName) {
+  return QStringLiteral("فایل اطلاعات برنامه فقط خواندنی است و برنامه نمی تواند در آن بنویسد:\r") +
+         IsolatedPath(fileName);
+}
+
+QString ReadOnlyFolderText(const QString &folder) {
+  return QStringLiteral("برنامه نمی تواند در فولدر فایل اطلاعات برنامه بنویسد:\r") +
+         IsolatedPath(folder);
+}
+
+QString MissingFolderText(const QString &folder) {
+  return QStringLiteral("فولدر فایل اطلاعات برنامه وجود ندارد:\r") + IsolatedPath(folder);
+}
+
+// Judged before any work begins, as the folders of the data are: by the owner's
+// permission bits, so that a file or folder made read-only is refused by root too.
+void RefuseIfReadOnly(const QString &fileName) {
+  const QFileInfo file(fileName);
+  if (file.exists() && !file.permissions().testFlag(QFileDevice::WriteOwner))
+    throw TCatalogueRefusal(ReadOnlyText(fileName));
+  // The engine writes its journal beside the catalogue at every commit, and a new
+  // catalogue is made there.
+  if (!QFileInfo(file.absolutePath()).isDir())
+    throw TCatalogueRefusal(MissingFolderText(file.absolutePath()));
+  if (!OsUtils::UserCanWriteFolder(file.absolutePath()))
+    throw TCatalogueRefusal(ReadOnlyFolderText(file.absolutePath()));
 }
 
 // The refusal of a file that opens as a catalogue but lacks one of its tables.
@@ -86,6 +133,13 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
   m_fileName = fileName;
   m_lastError.clear();
   try {
+    // A copy that may not work beside the ones running must learn it before it
+    // touches the file: even a read of the schema makes a running copy's commit
+    // wait, and a clean-up or a new catalogue would pull the ground from under it.
+    const bool existed = !NoCatalogueYet(fileName);
+    if (existed)
+      LockOrRefuse(fileName, access);
+    RefuseIfReadOnly(fileName);
     {
       // One copy of the program makes a missing catalogue while the others wait;
       // the first to come also clears what a start cut short left beside it.
@@ -96,22 +150,34 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
       if (NoCatalogueYet(fileName))
         CreateCatalogueFile(fileName);
     }
+    if (!existed)
+      LockOrRefuse(fileName, access);
     // Never created here: a catalogue comes into place only whole.
     Connect(fileName, SQLITE_OPEN_READWRITE);
-    if (!m_lock.Lock(fileName, access == Access::Exclusive))
-      throw QuillonError(InUseText());
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+      throw TCatalogueRefusal(ReadOnlyText(fileName));
     // Nothing is written into a file that lacks a table of its own.
     if (const QString missing = MissingCatalogueTable(m_db); !missing.isEmpty())
-      throw QuillonError(MissingTableText(fileName, missing));
+      throw TCatalogueRefusal(MissingTableText(fileName, missing));
     TFixity::CreateTables(m_db);
     return true;
-  } catch (const QuillonError &e) {
+  } catch (const TCatalogueRefusal &e) {
     m_lastError = e.message();
+  } catch (const QuillonError &e) {
+    m_lastError = UnknownErrorText(e.message());
   } catch (const std::exception &e) {
-    m_lastError = QString::fromUtf8(e.what());
+    m_lastError = UnknownErrorText(QString::fromUtf8(e.what()));
   }
   CloseDatabase();
   return false;
+}
+
+void TdmNotary::LockOrRefuse(const QString &fileName, Access access) {
+  if (m_lock.Lock(fileName, access == Access::Exclusive))
+    return;
+  if (m_lock.busy())
+    throw TCatalogueRefusal(InUseText());
+  throw TCatalogueRefusal(UnreadableText(fileName));
 }
 
 void TdmNotary::Connect(const QString &fileName, int flags) {
@@ -121,6 +187,8 @@ void TdmNotary::Connect(const QString &fileName, int flags) {
                                : QStringLiteral("unable to open database file");
     throw QuillonError(error);
   }
+  // Another copy's commit holds the file for a moment: wait for it rather than fail.
+  sqlite3_busy_timeout(m_db, kCatalogueBusyWaitMs);
   const QByteArray &password = m_keys.CatalogPassword;
   if (sqlite3_key(m_db, password.constData(), static_cast<int>(password.size())) != SQLITE_OK)
     throw QuillonError(QString::fromUtf8(sqlite3_errmsg(m_db)));

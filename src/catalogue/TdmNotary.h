@@ -16,6 +16,9 @@
 
 struct sqlite3;
 class SqlStatement;
+
+// How long an operation waits for another copy's commit before it is refused.
+constexpr int kCatalogueBusyWaitMs = 5000;
 struct TBookInfo;
 struct TProcessResult;
 
@@ -39,8 +42,10 @@ public:
   // Opens fileName, creating the catalogue when the file does not exist or is
   // empty; a new catalogue is made beside it under a part name and comes into
   // place only with all its tables. A file that lacks one of the tables is
-  // refused and left as it is. On failure returns false and leaves the reason
-  // in lastError().
+  // refused and left as it is; so is a read-only one. A copy refused because
+  // another holds the file has touched nothing. On failure returns false and
+  // leaves the message to show in lastError(): a refusal that says what to do,
+  // or the general error heading with the engine's reason.
   bool OpenDatabase(const QString &fileName, Access access = Access::Shared);
   void CloseDatabase();
   bool IsOpen() const { return m_db != nullptr; }
@@ -117,6 +122,9 @@ public:
   sqlite3 *handle() const { return m_db; }
 
 private:
+  // Takes the lock of the file that says who else may work with it; refuses when
+  // another copy holds it.
+  void LockOrRefuse(const QString &fileName, Access access);
   // Opens and keys the connection and proves the password.
   void Connect(const QString &fileName, int flags);
   void CreateCatalogueFile(const QString &fileName);

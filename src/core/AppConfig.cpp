@@ -1,8 +1,8 @@
 #include "core/AppConfig.h"
 
 #include "core/IniFiles.h"
-#include "core/QuillonError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -19,11 +19,25 @@ TConfig LoadConfig(const QString &iniFileName) {
   return config;
 }
 
-void SaveConfig(const QString &iniFileName, const TConfig &config) {
+namespace {
+bool NotSaved(const QString &iniFileName, const QString &cause, QString *error) {
+  if (error)
+    *error = QStringLiteral("فولدر انتخاب شده در این اجرای برنامه به کار می رود، ولی در فایل "
+                            "تنظیمات ذخیره نشد:\r") +
+             QChar(0x2066) + QDir::toNativeSeparators(iniFileName) + QChar(0x2069) +
+             QStringLiteral("\r(") + cause + QLatin1Char(')');
+  return false;
+}
+} // namespace
+
+bool SaveConfig(const QString &iniFileName, const TConfig &config, QString *error) {
   // QSettings reads the file before writing it back; one that must not be read
   // holds nothing usable and is replaced.
-  if (!IniFileIsPlain(iniFileName) && !QFile::remove(iniFileName))
-    throw QuillonError(QStringLiteral("Cannot write %1").arg(iniFileName));
+  if (!IniFileIsPlain(iniFileName)) {
+    QFile unreadable(iniFileName);
+    if (!unreadable.remove())
+      return NotSaved(iniFileName, unreadable.errorString(), error);
+  }
   QSettings ini(iniFileName, QSettings::IniFormat);
   ini.beginGroup(QStringLiteral("CONFIG"));
   ini.setValue(QStringLiteral("import_path"), config.IMPORT_PATH);
@@ -31,5 +45,9 @@ void SaveConfig(const QString &iniFileName, const TConfig &config) {
   ini.endGroup();
   ini.sync();
   if (ini.status() != QSettings::NoError)
-    throw QuillonError(QStringLiteral("Cannot write %1").arg(iniFileName));
+    return NotSaved(iniFileName,
+                    ini.status() == QSettings::AccessError ? QStringLiteral("access error")
+                                                           : QStringLiteral("format error"),
+                    error);
+  return true;
 }

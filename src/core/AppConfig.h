@@ -12,6 +12,6 @@ struct TConfig {
 
 // Every value is empty when the file is missing or must not be read.
 TConfig LoadConfig(const QString &iniFileName);
-// Writes both folders and keeps the file's other entries; throws QuillonError when the
-// file cannot be written.
-void SaveConfig(const QString &iniFileName, const TConfig &config);
+// Writes both folders and keeps the file's other entries. False, with a warning to show
+// in *error, when the file cannot be written; the folders then serve this run only.
+[[nodiscard]] bool SaveConfig(const QString &iniFileName, const TConfig &config, QString *error);

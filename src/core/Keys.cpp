@@ -57,3 +57,16 @@ TKeys TKeys::Load(const QString &iniFileName) {
 TKeys TKeys::LoadFrom(const QString &dataDir) {
   return Load(QDir(dataDir).filePath(QStringLiteral("keys.ini")));
 }
+
+QString TKeys::FileRefusal(const QString &dataDir) {
+  const QString fileName = QDir(dataDir).filePath(QStringLiteral("keys.ini"));
+  if (!QFileInfo::exists(fileName))
+    return {};
+  if (IniFileIsPlain(fileName) &&
+      QSettings(fileName, QSettings::IniFormat).status() == QSettings::NoError)
+    return {};
+  return QStringLiteral("فایل کلیدهای برنامه (keys.ini) قابل خواندن نیست و برنامه بدون آن اجرا "
+                        "نمی شود:\r") +
+         QChar(0x2066) + QDir::toNativeSeparators(fileName) + QChar(0x2069) +
+         QStringLiteral("\rآن را اصلاح کنید.");
+}

@@ -24,4 +24,8 @@ struct TKeys {
   // The keys of "keys.ini" in dataDir. Each program loads them once at start and
   // hands them to whatever needs a secret.
   static TKeys LoadFrom(const QString &dataDir);
+  // Empty when "keys.ini" in dataDir is absent or can be read; else the refusal
+  // that names it. Without its keys nothing the installation made opens, so a
+  // program refuses to start rather than blame the catalogue.
+  static QString FileRefusal(const QString &dataDir);
 };

@@ -46,3 +46,11 @@ QString OfficeTextLengthRefusal(const QString &text, const QString &fieldName) {
                          .arg(kOfficeTextMaxLength)
                          .arg(text.length());
 }
+
+QString PersonNameRefusal(const QString &person) {
+  if (person.trimmed().length() < kPersonNameMinLength)
+    return QStringLiteral("نام و نام خانوادگی  سردفتر را وارد کنید!");
+  if (const QString refusal = OfficeTextRefusal(person, PersonNameField()); !refusal.isEmpty())
+    return refusal;
+  return OfficeTextLengthRefusal(person, PersonNameField());
+}

@@ -21,3 +21,11 @@ QString OfficeTextRefusal(const QString &text, const QString &fieldName);
 // The operator's message for a text longer than kOfficeTextMaxLength, naming its length;
 // empty when it fits.
 QString OfficeTextLengthRefusal(const QString &text, const QString &fieldName);
+
+// The shortest head's name, in characters without the blanks around it, that the office
+// form and the package editor take.
+constexpr int kPersonNameMinLength = 4;
+
+// The one rule for a head's name wherever it is typed: long enough, not too long, and
+// without a character that cannot be stored. Empty when it passes.
+QString PersonNameRefusal(const QString &person);

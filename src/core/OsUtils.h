@@ -57,6 +57,12 @@ public:
   TFileLock &operator=(const TFileLock &) = delete;
 
   bool Lock(const QString &fileName, bool exclusive);
+  // An exclusive lock on a lock file of the program's own, made when missing.
+  // A holder removes it as it lets go (UnlockRemoving); a lock taken on a file
+  // that was removed meanwhile is taken again on the new one, so that two
+  // holders never meet and no lock is left behind for ever.
+  bool LockCreating(const QString &fileName);
+  void UnlockRemoving();
   void Unlock();
   // The last Lock failed because another holder has the file (rather than
   // because it could not be opened).
@@ -65,6 +71,7 @@ public:
 private:
   int m_fd = -1;
   bool m_busy = false;
+  QString m_created; // the lock file of LockCreating
 };
 
 // Memory of at least kLargeBlock bytes straight from the system, in large

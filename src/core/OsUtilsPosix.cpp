@@ -190,11 +190,45 @@ bool TFileLock::Lock(const QString &fileName, bool exclusive) {
   return true;
 }
 
+bool TFileLock::LockCreating(const QString &fileName) {
+  Unlock();
+  m_busy = false;
+  const QByteArray path = QFile::encodeName(fileName);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (m_fd < 0)
+      return false;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+      m_busy = errno == EWOULDBLOCK;
+      Unlock();
+      return false;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(m_fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      m_created = fileName;
+      return true;
+    }
+    // The holder before removed the file as it let go: lock the one now named.
+    Unlock();
+  }
+  return false;
+}
+
+void TFileLock::UnlockRemoving() {
+  // Removed while still held, so that nobody locks a file that is gone.
+  if (m_fd >= 0 && !m_created.isEmpty())
+    ::unlink(QFile::encodeName(m_created).constData());
+  Unlock();
+}
+
 void TFileLock::Unlock() {
   if (m_fd >= 0) {
     ::close(m_fd);
     m_fd = -1;
   }
+  m_created.clear();
 }
 
 void *AllocateLargeBlock(size_t size) {

@@ -17,22 +17,35 @@ private:
   QString m_message;
 };
 
+// Something another copy of the program holds, such as the catalogue during its
+// commit, was not free after the time the program waits for it. Only the
+// operation is refused: the window says so and goes on.
+class QuillonBusyError : public QuillonError {
+public:
+  using QuillonError::QuillonError;
+};
+
 // An error that escapes every handler ends each program with this exit code and
 // EscapedErrorText, never with an abort.
 constexpr int kEscapedErrorExit = 3;
 
-inline QString EscapedErrorText(const std::exception_ptr &error) {
-  QString what;
+// What went wrong, as the operator reads it: the message of a QuillonError, the
+// library's text of any other error.
+inline QString ErrorReasonText(const std::exception_ptr &error) {
   try {
     std::rethrow_exception(error);
   } catch (const QuillonError &e) {
-    what = e.message();
+    return e.message();
   } catch (const std::bad_alloc &) {
-    what = QStringLiteral("حافظه کافی نیست");
+    return QStringLiteral("حافظه کافی نیست");
   } catch (const std::exception &e) {
-    what = QString::fromLocal8Bit(e.what());
+    return QString::fromLocal8Bit(e.what());
   } catch (...) {
-    what = QStringLiteral("خطای نامشخص");
+    return QStringLiteral("خطای نامشخص");
   }
-  return QStringLiteral("خطای پیش بینی نشده ای رخ داد و برنامه متوقف شد:\n") + what;
+}
+
+inline QString EscapedErrorText(const std::exception_ptr &error) {
+  return QStringLiteral("خطای پیش بینی نشده ای رخ داد و برنامه متوقف شد:\n") +
+         ErrorReasonText(error);
 }

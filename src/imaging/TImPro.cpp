@@ -45,7 +45,7 @@ void WhitenBeyondPage(const TRgbView &page, const TCropRect &box) {
 QByteArray EncryptHiddenText(const QByteArray &hiddenText, const TKeys &keys) {
   TRC4 rc4;
   if (!rc4.SetKey(keys.HiddenTextKey))
-    throw QuillonError(QStringLiteral("The hidden-text cipher cannot be set up"));
+    throw QuillonError(QStringLiteral("رمزگذاری متن پنهان تصویر آماده نشد (hidden-text cipher)"));
   return rc4.Encrypt(hiddenText);
 }
 
@@ -81,7 +81,7 @@ TProcessResult TImPro::Process(const QString &loadFn, const QString &saveFN,
                                const QByteArray &hiddenText, const TKeys &keys) const {
   if (textPosition < 0 || textPosition > 2)
     throw QuillonError(
-        QStringLiteral("The text position must be 0, 1 or 2, not %1").arg(textPosition));
+        QStringLiteral("محل متن تصویر باید 0، 1 یا 2 باشد، نه %1").arg(textPosition));
   TWorkspaceLease workspace(*m_workspaces);
   TProcessResult result;
 

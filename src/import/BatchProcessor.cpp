@@ -170,7 +170,9 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
     return false;
   };
   if (!QDir().mkpath(settings.tempFolder))
-    return fail(settings.tempFolder);
+    return fail(QStringLiteral("فولدر موقت دفتر در فولدر بایگانی ساخته نشد؛ فولدر بایگانی فقط "
+                               "خواندنی است، دیسک آن پر است یا فایلی هم نام آن وجود دارد:\n") +
+                QChar(0x2066) + QDir::toNativeSeparators(settings.tempFolder) + QChar(0x2069));
   // Exchange files of earlier runs are of no use any more; this run's have names of
   // their own, so one an earlier run's process might still write is never taken.
   RemoveExchangeFiles(settings.tempFolder);

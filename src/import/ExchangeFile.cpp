@@ -26,7 +26,7 @@ void Commit(QSaveFile &file, const QByteArray &data) {
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
       !WriteAll(file, data.constData(), data.size()) || !file.commit())
     throw QuillonError(
-        QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        QStringLiteral("فایل تبادل %1 نوشته نشد (%2)").arg(file.fileName(), file.errorString()));
 }
 
 QString OneLine(QString text) {
@@ -40,7 +40,8 @@ QString OneLine(QString text) {
 
 void WriteExchangeFile(const QString &fileName, const TBookInfo *records, size_t count) {
   if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max() / sizeof(TBookInfo)))
-    throw QuillonError(QStringLiteral("Too many records for %1").arg(fileName));
+    throw QuillonError(
+        QStringLiteral("تعداد صفحات برای فایل تبادل %1 بیش از حد است").arg(fileName));
   const int32_t count32 = static_cast<int32_t>(count);
   QByteArray data(static_cast<qsizetype>(sizeof count32 + count * sizeof(TBookInfo)),
                   Qt::Uninitialized);
@@ -62,7 +63,7 @@ bool ReadSmallRegularFile(const QString &fileName, qint64 maxSize, QByteArray &d
     return false;
   const qint64 size = file.size();
   if (size > maxSize) {
-    *error = QStringLiteral("%1: %2 bytes, more than an exchange file holds")
+    *error = QStringLiteral("%1: %2 بایت، بیش از آنچه یک فایل تبادل دارد")
                  .arg(QDir::toNativeSeparators(fileName))
                  .arg(size);
     return false;
@@ -82,13 +83,13 @@ TPageList ReadExchangeFile(const QString &fileName) {
   QString error;
   if (!ReadSmallRegularFile(fileName, sizeof(int32_t) + kMaxExchangeRecords * sizeof(TBookInfo),
                             data, &error))
-    throw QuillonError(QStringLiteral("Cannot read %1: %2").arg(fileName, error));
+    throw QuillonError(QStringLiteral("فایل تبادل %1 خوانده نشد (%2)").arg(fileName, error));
   int32_t count = -1;
   if (data.size() >= static_cast<qsizetype>(sizeof count))
     std::memcpy(&count, data.constData(), sizeof count);
   if (count < 0 ||
       data.size() != static_cast<qsizetype>(sizeof count + size_t(count) * sizeof(TBookInfo)))
-    throw QuillonError(QStringLiteral("%1 is not a complete exchange file").arg(fileName));
+    throw QuillonError(QStringLiteral("فایل تبادل %1 کامل نیست").arg(fileName));
   TPageList records(static_cast<size_t>(count));
   if (count > 0)
     std::memcpy(records.data(), data.constData() + sizeof count,

@@ -99,12 +99,13 @@ ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork
     } catch (const QuillonError &error) {
       failures.push_back({static_cast<int32_t>(i), fileName, error.message()});
     } catch (const std::bad_alloc &) {
-      failures.push_back(
-          {static_cast<int32_t>(i), fileName, QStringLiteral("there is not enough memory")});
+      failures.push_back({static_cast<int32_t>(i), fileName,
+                          QStringLiteral("حافظه کافی نیست (not enough memory)")});
     } catch (const std::exception &error) {
       failures.push_back({static_cast<int32_t>(i), fileName, QString::fromLocal8Bit(error.what())});
     } catch (...) {
-      failures.push_back({static_cast<int32_t>(i), fileName, QStringLiteral("unknown error")});
+      failures.push_back(
+          {static_cast<int32_t>(i), fileName, QStringLiteral("خطای نامشخص (unknown error)")});
     }
   }
 

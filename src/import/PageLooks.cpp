@@ -15,7 +15,7 @@ namespace {
 void WriteWhole(const QString &fileName, const char *data, qint64 size) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || file.write(data, size) != size || !file.commit())
-    throw QuillonError(QStringLiteral("Cannot write %1: %2")
+    throw QuillonError(QStringLiteral("فایل %1 نوشته نشد (%2)")
                            .arg(QDir::toNativeSeparators(fileName), file.errorString()));
 }
 } // namespace
@@ -41,7 +41,7 @@ void WritePageLooks(const QString &processedPage, const TProcessResult &result) 
       size = EncodeJpeg(result.Thumbnail.view(), settings, jpeg);
     } catch (const TCodecError &e) {
       throw QuillonError(
-          QStringLiteral("Cannot encode the thumbnail of %1: %2")
+          QStringLiteral("تصویر کوچک %1 ساخته نشد (%2)")
               .arg(QDir::toNativeSeparators(processedPage), QString::fromUtf8(e.what())));
     }
     WriteWhole(ThumbnailFileName(processedPage), reinterpret_cast<const char *>(jpeg.data()),

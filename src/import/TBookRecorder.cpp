@@ -124,10 +124,11 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
     TDiskChanges changes(*m_steps, temp, archive);
     TTransactionScope transaction(m_dm);
     const QString importDate = SolarDateText(QDate::currentDate(), QString(), true);
+    QString refused;
     if (!m_dm.CreateBook(book, importDate, total, first.page_number.text().toInt(),
                          pages.back().page_number.text().toInt(), first.isDoubleSide != 0,
-                         missedRows))
-      return fail(kBookFailed);
+                         missedRows, &refused))
+      return fail(kBookFailed + QLatin1Char('\r') + refused);
 
     const QDir tempDir(temp);
     const QString officePrefix = m_office.IdentificationPrefix();
@@ -151,8 +152,8 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
       if (!changes.RenamePage(processed, pageFile, &error))
         return fail(kBookFailed + QLatin1Char('\r') + error);
       prompts.Progress(i + 1, total);
-      if (!m_dm.CreatePage(book.code, page))
-        return fail(kBookFailed);
+      if (!m_dm.CreatePage(book.code, page, &refused))
+        return fail(kBookFailed + QLatin1Char('\r') + refused);
     }
 
     QString error;

@@ -19,7 +19,8 @@ const QString kSectionMark = QStringLiteral("&&&");
 QString OfficeLine(TdmNotary &dm, const QString &code) {
   const std::optional<TOffice> office = dm.FindOffice(code);
   if (!office)
-    throw QuillonError(QStringLiteral("Office %1 is not in the catalogue").arg(code));
+    throw QuillonError(
+        QStringLiteral("دفترخانه با کد %1 در فایل اطلاعات برنامه تعریف نشده است!").arg(code));
   QStringList fields{office->code, office->nin, office->person_name,
                      QString::number(office->book_count)};
   if (!office->notary_name.trimmed().isEmpty())
@@ -83,8 +84,8 @@ QStringList ReplaceBookInfoPage(TdmNotary &dm, const QStringList &lines, const T
               table.rows[r].value(markColumn).toString(), page.row, page.rowDuplicate))
       newLine = QString::fromLatin1(rc4.Encrypt(JsonRowObject(table, r)));
   if (newLine.isEmpty())
-    throw QuillonError(
-        QStringLiteral("Page %1%2 is not in the catalogue").arg(page.row, page.rowDuplicate));
+    throw QuillonError(QStringLiteral("ردیف %1%2 در فایل اطلاعات برنامه ثبت نشده است")
+                           .arg(page.row, page.rowDuplicate));
 
   // The PAGE section is the one after the second "&&&" line.
   QStringList result = lines;
@@ -105,6 +106,6 @@ QStringList ReplaceBookInfoPage(TdmNotary &dm, const QStringList &lines, const T
       return result;
     }
   }
-  throw QuillonError(
-      QStringLiteral("The document has no line for page %1%2").arg(page.row, page.rowDuplicate));
+  throw QuillonError(QStringLiteral("فایل مشخصات دفتر سطری برای ردیف %1%2 ندارد")
+                         .arg(page.row, page.rowDuplicate));
 }

@@ -29,7 +29,7 @@ TBookInfoOffice ReadOfficeLine(const QString &line, const TKeys &keys) {
   TBookInfoOffice office;
   office.fields = UnscrambleText(line, keys.OfficeLineKey, keys).split(QLatin1Char(','));
   if (office.fields.size() < 3)
-    throw QuillonError(QStringLiteral("The office line has fewer than three fields"));
+    throw QuillonError(QStringLiteral("سطر مشخصات دفترخانه کمتر از سه بخش دارد"));
   office.code = office.fields.at(0);
   office.nin = office.fields.at(1);
   office.person_name = office.fields.at(2);
@@ -42,7 +42,8 @@ QJsonObject DecryptObject(const TRC4 &rc4, const QString &line) {
   QJsonParseError error;
   const QJsonDocument json = QJsonDocument::fromJson(rc4.Decrypt(line.toLatin1()), &error);
   if (error.error != QJsonParseError::NoError || !json.isObject())
-    throw QuillonError(QStringLiteral("A line of the document is not a JSON object"));
+    throw QuillonError(
+        QStringLiteral("سطری از فایل مشخصات دفتر قابل خواندن نیست (not a JSON object)"));
   return json.object();
 }
 
@@ -55,7 +56,8 @@ QString NumberText(double value) {
 QString Member(const QJsonObject &object, const char *name) {
   const auto it = object.constFind(QLatin1String(name));
   if (it == object.constEnd())
-    throw QuillonError(QStringLiteral("The member %1 is missing").arg(QLatin1String(name)));
+    throw QuillonError(
+        QStringLiteral("مقدار %1 در فایل مشخصات دفتر نیست").arg(QLatin1String(name)));
   const QJsonValue value = it.value();
   switch (value.type()) {
   case QJsonValue::String: return value.toString();
@@ -63,7 +65,8 @@ QString Member(const QJsonObject &object, const char *name) {
   case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   case QJsonValue::Null: return {};
   default:
-    throw QuillonError(QStringLiteral("The member %1 is not a value").arg(QLatin1String(name)));
+    throw QuillonError(
+        QStringLiteral("مقدار %1 در فایل مشخصات دفتر معتبر نیست").arg(QLatin1String(name)));
   }
 }
 
@@ -115,7 +118,7 @@ QStringList SplitBookInfoLines(const QByteArray &bytes) {
 bool WalkBookInfoDocument(const QStringList &lines, const TBookInfoVisitor &visitor,
                           const TKeys &keys) {
   if (lines.isEmpty())
-    throw QuillonError(QStringLiteral("The document has no lines"));
+    throw QuillonError(QStringLiteral("فایل مشخصات دفتر خالی است"));
   if (!Call(visitor.office, ReadOfficeLine(lines.first(), keys)))
     return false;
   TRC4 rc4;

@@ -34,7 +34,7 @@ QString UnscrambleText(const QString &text, uint16_t key, const TKeys &keys) {
     const uint value = upper.mid(2 * i, 2).toUInt(&ok, 16);
     if (!ok)
       throw QuillonError(
-          QStringLiteral("'%1' is not a valid hexadecimal value").arg(upper.mid(2 * i, 2)));
+          QStringLiteral("«%1» عدد شانزده شانزدهی معتبری نیست").arg(upper.mid(2 * i, 2)));
     const uint8_t c = static_cast<uint8_t>(value);
     out.append(static_cast<char>(c ^ static_cast<uint8_t>(k >> 8)));
     k = NextKey(k, c, keys);

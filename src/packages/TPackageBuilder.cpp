@@ -1,6 +1,7 @@
 #include "packages/TPackageBuilder.h"
 
 #include "core/FileHelper.h"
+#include "core/KavoGlobal.h"
 #include "core/PartFiles.h"
 #include "core/QuillonError.h"
 #include "core/RC4.h"
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
 #include <optional>
 
@@ -75,18 +77,24 @@ void TPackageBuilder::BuildPackage(const QStringList &sources, const QString &pa
   try {
     // Each source is opened only when it is a plain file: a FIFO would be waited on
     // for ever.
-    TPackageZipWriter(OsUtils::AllowedProcessorCount()).Write(partFile, sources, password);
+    try {
+      TPackageZipWriter(OsUtils::AllowedProcessorCount()).Write(partFile, sources, password);
+    } catch (const QuillonError &e) {
+      throw QuillonError(QStringLiteral("فایل ارسال نوشته نشد (") + e.message() + QLatin1Char(')'));
+    }
     // What verification refuses is never delivered: a second document, say, left in the
     // book's folder (PackageContents.h).
     TZipArchive written;
     if (!written.Open(partFile, TZipArchive::Mode::Read, password))
-      throw QuillonError(QStringLiteral("%1: cannot be read back").arg(packageFile));
+      throw QuillonError(QStringLiteral("فایل ارسال نوشته شده خوانده نشد: ") +
+                         LeftToRight(QDir::toNativeSeparators(partFile)));
     if (const std::optional<TEntryFault> fault = FirstDirectoryFault(written))
       throw QuillonError(EntryFaultText(*fault));
     written.Discard();
     QString error;
     if (!steps.PutInPlace(partFile, packageFile, &error, OsUtils::TDurableSteps::Existing::Replace))
-      throw QuillonError(error);
+      throw QuillonError(QStringLiteral("فایل ارسال روی دیسک ثبت نشد (") + error +
+                         QLatin1Char(')'));
   } catch (...) {
     QFile::remove(partFile);
     QFile::remove(packageFile);
@@ -159,20 +167,39 @@ TExportResult TPackageBuilder::Run(const QVector<TExportBook> &books,
                      PackagePlaceText(packageFile));
         continue;
       }
-      BuildPackage(PackageSources(folder), packageFile, PackagePassword(rc4, book.key), *m_steps);
-      if (markExported && !markExported(book, packageFile)) {
+      const QStringList sources = PackageSources(folder);
+      // A package is never larger than its files by more than its headers; without
+      // room for them nothing is begun.
+      qint64 needed = qint64(1) << 20;
+      for (const QString &source : sources)
+        needed += QFileInfo(source).size();
+      const qint64 free =
+          m_freeSpace ? m_freeSpace(m_targetFolder) : QStorageInfo(m_targetFolder).bytesAvailable();
+      if (free >= 0 && free < needed) {
+        feedback.Log(BookText(book.key) + QStringLiteral(" ساخته نشد: فضای خالی دیسک کافی نیست؛ ") +
+                     FormatByteSize(needed) + QStringLiteral(" لازم است و ") +
+                     FormatByteSize(free) + QStringLiteral(" موجود است") +
+                     PackagePlaceText(packageFile));
+        ++result.errorCount;
+        continue;
+      }
+      BuildPackage(sources, packageFile, PackagePassword(rc4, book.key), *m_steps);
+      if (QString refused; markExported && !markExported(book, packageFile, &refused)) {
         // The catalogue would not say the book was exported; its package
         // must not look delivered either.
         QFile::remove(packageFile);
-        throw QuillonError(QStringLiteral("exported mark not set"));
+        throw QuillonError(QStringLiteral("فایل اطلاعات برنامه دفتر را ارسال شده ثبت نکرد (") +
+                           refused + QLatin1Char(')'));
       }
       feedback.Log(BookText(book.key) + QStringLiteral(" با موفقیت ساخته شد") +
                    PackagePlaceText(packageFile));
       ++result.exportCount;
-    } catch (const std::exception &) {
+    } catch (...) {
+      // What failed and why: the step's own words, the library's text after them.
       feedback.Log(QStringLiteral(" فایل ارسال دفتر ") + book.key.number +
                    QStringLiteral(" از نوع ") + book.key.type + QStringLiteral(" قابل ساخت نیست ") +
-                   PackagePlaceText(packageFile.isEmpty() ? PackageFile(book) : packageFile));
+                   PackagePlaceText(packageFile.isEmpty() ? PackageFile(book) : packageFile) +
+                   QStringLiteral(": ") + ErrorReasonText(std::current_exception()));
       ++result.errorCount;
     }
   }
@@ -193,6 +220,12 @@ QString ExportRefusal(const QString &folder, bool anySelected, bool confirmed) {
     return QStringLiteral("دفاتر مورد نظر برای ساخت فایل ارسال را انتخاب کنید!");
   if (!confirmed)
     return QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!");
+  // Judged as the data folders are, by the permission bits and the mount.
+  const QString target = folder.trimmed();
+  if (QFileInfo(target).isDir() && !OsUtils::UserCanWriteFolder(target))
+    return QStringLiteral("برنامه نمی تواند در فولدر انتخاب شده فایل بسازد (فولدر فقط خواندنی "
+                          "است):\r") +
+           LeftToRight(QDir::toNativeSeparators(target));
   return {};
 }
 

@@ -28,8 +28,9 @@ struct TExportResult {
 class TPackageBuilder {
 public:
   // Marks a book exported in the catalogue once its package file is closed;
-  // false means the mark could not be set.
-  using MarkExported = std::function<bool(const TExportBook &, const QString &packageFile)>;
+  // false means the mark could not be set, with the catalogue's reason in *error.
+  using MarkExported =
+      std::function<bool(const TExportBook &, const QString &packageFile, QString *error)>;
 
   // The check of a book's files against the values stored when they were
   // recorded. checked is false when the book has none; the lists name the files
@@ -68,6 +69,11 @@ public:
 
   // The disk steps to use instead of the system's (a test's stand-in).
   void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
+  // The free bytes of the target folder's disk, instead of the system's answer (a
+  // test's stand-in); negative when unknown. A book whose files would not fit is
+  // refused with the sizes before its package is begun.
+  using FreeSpace = std::function<qint64(const QString &folder)>;
+  void UseFreeSpace(FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
 
   QString BookFolder(const TExportBook &book) const;
   QString PackageFile(const TExportBook &book) const;
@@ -88,6 +94,7 @@ private:
   TKeys m_keys;
   CheckFiles m_checkFiles;
   ExistingPackage m_existing = ExistingPackage::Replace;
+  FreeSpace m_freeSpace;
   OsUtils::TDurableSteps m_systemSteps;
   const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };

@@ -144,7 +144,7 @@ TBookInfoDocument ReadDocument(const TZipArchive &zip, const QString &stem, cons
                                QString &name) {
   const int index = zip.FindFirst(stem + QStringLiteral("*.bookinfo"));
   if (index < 0)
-    throw QuillonError(QStringLiteral("no document"));
+    throw QuillonError(QStringLiteral("فایل مشخصات دفتر در آن نیست"));
   name = zip.EntryNames().value(index);
   return ReadBookInfoDocument(zip.ReadEntry(index, kMaxDocumentSize), keys);
 }

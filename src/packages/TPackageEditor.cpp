@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include <utility>
@@ -72,6 +75,33 @@ QString TakenName(const QString &folder, const QString &name) {
 TPackageEditor::TPackageEditor(const QString &folder, const TKeys &keys)
     : m_folder(folder), m_keys(keys) {}
 
+TPackageEditor::~TPackageEditor() {
+  ReleaseFolder();
+}
+
+void TPackageEditor::ReleaseFolder() {
+  if (m_held)
+    m_hold.UnlockRemoving();
+  m_held = false;
+}
+
+QString TPackageEditor::HoldFolder() {
+  if (m_held)
+    return {};
+  const QString lockFile = QDir(m_folder).filePath(QStringLiteral(".quillon-edit.lock"));
+  if (m_hold.LockCreating(lockFile)) {
+    m_held = true;
+    return {};
+  }
+  const QString folder = QChar(0x2066) + QDir::toNativeSeparators(m_folder) + QChar(0x2069);
+  if (m_hold.busy())
+    return QStringLiteral("فایلهای این فولدر در حال ویرایش با برنامه دیگری است؛ پس از پایان آن "
+                          "دوباره تلاش کنید:\r") +
+           folder;
+  return QStringLiteral("برنامه نمی تواند در فولدر فایلهای ارسال بنویسد و ویرایش ممکن نیست:\r") +
+         folder;
+}
+
 QStringList TPackageEditor::ListPackages() const {
   return ListPackageFiles(m_folder);
 }
@@ -81,9 +111,28 @@ QString TPackageEditor::ScanQuestion(int fileCount) const {
          QStringLiteral(" فایل وجود دارد. آیا می خواهید این فایل ها بررسی شوند؟ ");
 }
 
+QString TPackageEditor::SpaceRefusal(const QStringList &files) const {
+  // Each package is rewritten whole beside itself before the old one goes, one at a time.
+  qint64 largest = 0;
+  for (const QString &file : files)
+    largest = std::max(largest, QFileInfo(QDir(m_folder).filePath(file)).size());
+  const qint64 needed = largest + kSpareBytes;
+  const qint64 free = m_freeSpace ? m_freeSpace(m_folder) : QStorageInfo(m_folder).bytesAvailable();
+  if (free < 0 || free >= needed)
+    return {};
+  return QStringLiteral("فضای خالی دیسک برای ویرایش فایلهای این فولدر کافی نیست: ") +
+         FormatByteSize(needed) + QStringLiteral(" لازم است و ") + FormatByteSize(free) +
+         QStringLiteral(" موجود است.\r") + QChar(0x2066) + QDir::toNativeSeparators(m_folder) +
+         QChar(0x2069);
+}
+
 QString TPackageEditor::Scan(const QStringList &files, const TRunFeedback &feedback) {
   m_canSave = false;
   m_rows.clear();
+  if (const QString refusal = HoldFolder(); !refusal.isEmpty())
+    return refusal;
+  if (const QString refusal = SpaceRefusal(files); !refusal.isEmpty())
+    return refusal;
   for (const QString &file : files) {
     // A stopped scan has not seen every package: nothing may be saved from it.
     if (feedback.Cancelled())
@@ -94,7 +143,7 @@ QString TPackageEditor::Scan(const QStringList &files, const TRunFeedback &feedb
       const auto *own = dynamic_cast<const QuillonError *>(&e);
       return QStringLiteral("در بررسی فایل ها خطای زیر به وجود آمده و امکان ادامه وجود ندارد:\n") +
              (own ? own->message() : QString::fromLocal8Bit(e.what())) + QStringLiteral("\n") +
-             QStringLiteral("File Name: ") + StemOfFileName(file);
+             QStringLiteral("نام فایل: ") + StemOfFileName(file);
     }
   }
   for (int i = 0; i + 1 < m_rows.size(); ++i)
@@ -183,20 +232,26 @@ QString TPackageEditor::SaveRefusal(const QString &newCode, const QString &newNa
   if (code.isEmpty() || code == QLatin1String("00000") || !IsOfficeCode(code) ||
       newName.trimmed().isEmpty() || newPerson.trimmed().isEmpty())
     return QStringLiteral("لطفا! اطلاعات لازم را به صورت کامل وارد کنید!");
-  for (const auto &[text, field] :
-       {std::pair{newName, OfficeNameField()}, std::pair{newPerson, PersonNameField()}}) {
-    if (const QString refusal = OfficeTextRefusal(text, field); !refusal.isEmpty())
-      return refusal;
-    if (const QString refusal = OfficeTextLengthRefusal(text, field); !refusal.isEmpty())
-      return refusal;
-  }
-  return {};
+  if (const QString refusal = OfficeTextRefusal(newName, OfficeNameField()); !refusal.isEmpty())
+    return refusal;
+  if (const QString refusal = OfficeTextLengthRefusal(newName, OfficeNameField());
+      !refusal.isEmpty())
+    return refusal;
+  // The same rule as the office form's, so that no package names a head the form refuses.
+  return PersonNameRefusal(newPerson);
 }
 
 int TPackageEditor::Save(const QString &newCode, const QString &newName, const QString &newPerson,
                          const TRunFeedback &feedback, int *done) {
   if (!SaveRefusal(newCode, newName, newPerson).isEmpty())
     throw QuillonError(SaveRefusal(newCode, newName, newPerson));
+  if (const QString refusal = HoldFolder(); !refusal.isEmpty())
+    throw QuillonError(refusal);
+  // A save ends the edit, however it ends: the rows no longer match the folder.
+  struct TRelease {
+    TPackageEditor &editor;
+    ~TRelease() { editor.ReleaseFolder(); }
+  } release{*this};
   const QString editInfo = EditInfoText(newCode.trimmed(), newName, newPerson, m_keys);
   const TFolderRun run(m_folder, OwnPackageNames());
   int count = 0;
@@ -208,7 +263,16 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
       break;
     feedback.Progress(QStringLiteral(" ویرایش فایل ") +
                       StemOfFileName(QFileInfo(row.zfn).fileName()));
-    if (!SavePackage(row, newCode.trimmed(), editInfo, feedback)) {
+    bool saved = false;
+    try {
+      saved = SavePackage(row, newCode.trimmed(), editInfo, feedback);
+    } catch (...) {
+      // Which package, and why: the step's words, the library's or the system's after them.
+      throw QuillonError(QStringLiteral("فایل ") + QFileInfo(row.zfn).fileName() +
+                         QStringLiteral(" ویرایش نشد: ") +
+                         ErrorReasonText(std::current_exception()));
+    }
+    if (!saved) {
       ++m_failed;
       continue;
     }
@@ -231,7 +295,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   const QByteArray oldPassword = PackagePasswordOfStem(rc4, oldStem);
   TZipArchive old;
   if (!old.Open(row.zfn, TZipArchive::Mode::Read, oldPassword))
-    throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+    throw QuillonError(QStringLiteral("فایل باز نشد"));
   if (const std::optional<TEntryFault> fault = FirstEntryFault(old, oldStem, m_keys)) {
     feedback.Log(EntryFaultLine(oldName, fault->entry, fault->fault));
     return false;
@@ -247,7 +311,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
         throw QuillonError(error);
       TZipArchive part;
       if (!part.Open(partFile, TZipArchive::Mode::Update, oldPassword))
-        throw QuillonError(QStringLiteral("%1: cannot be opened").arg(row.zfn));
+        throw QuillonError(QStringLiteral("نسخه کاری فایل باز نشد"));
       part.AddData(kEditInfoEntry, text);
       part.Close();
       if (!m_steps->PutInPlace(partFile, row.zfn, &error,
@@ -272,7 +336,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   try {
     TZipArchive fresh;
     if (!fresh.Open(partFile, TZipArchive::Mode::Create, PackagePassword(rc4, newKey)))
-      throw QuillonError(QStringLiteral("%1: cannot be created").arg(partFile));
+      throw QuillonError(QStringLiteral("فایل جدید ساخته نشد"));
     const QStringList names = old.EntryNames();
     for (int i = 0; i < names.size(); ++i)
       if (names[i].compare(kEditInfoEntry, Qt::CaseInsensitive) != 0)
@@ -295,7 +359,8 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
       QFile::remove(partFile);
       const QString nowTaken = TakenName(m_folder, newName);
       if (nowTaken.isEmpty())
-        throw QuillonError(QStringLiteral("%1: cannot be created").arg(newFile));
+        throw QuillonError(QStringLiteral("فایل جدید ") + newName + QStringLiteral(" ساخته نشد (") +
+                           error + QLatin1Char(')'));
       feedback.Log(NameTakenLine(oldName, nowTaken));
       return false;
     }
@@ -304,7 +369,7 @@ bool TPackageEditor::SavePackage(const TEditRow &row, const QString &newCode,
   }
   // Only now that the new package is on the disk may the old one go.
   if (!QFile::remove(row.zfn))
-    throw QuillonError(QStringLiteral("%1: cannot be deleted").arg(row.zfn));
+    throw QuillonError(QStringLiteral("فایل جدید ساخته شد ولی فایل قبلی حذف نشد"));
   if (!m_steps->SyncFolder(m_folder, &error))
     throw QuillonError(error);
   return true;

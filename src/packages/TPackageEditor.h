@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // One package that passed the editor's scan (EditRows).
 struct TEditRow {
   TBookKey key; // the office code and the book of the document
@@ -26,13 +28,26 @@ class TPackageEditor {
 public:
   // keys: those the packages and their documents were made with.
   TPackageEditor(const QString &folder, const TKeys &keys);
+  // Lets go of the folder.
+  ~TPackageEditor();
+  TPackageEditor(const TPackageEditor &) = delete;
+  TPackageEditor &operator=(const TPackageEditor &) = delete;
+
+  // Takes the folder for this editor alone until it ends, through a lock file of
+  // its own there: another editor of the folder, in this program or another, is
+  // refused before it writes anything. Empty when held, else the refusal. Scan
+  // and Save take it themselves; Save lets go when it ends.
+  QString HoldFolder();
+  // Lets go of the folder before the editor ends, as when its window closes.
+  void ReleaseFolder();
 
   // The .zip files of the folder, by name.
   QStringList ListPackages() const;
   QString ScanQuestion(int fileCount) const;
 
   // Scans files (names inside the folder). Returns an empty text when saving
-  // may follow, otherwise the message that stops it; rows() then stays as far
+  // may follow, otherwise the message that stops it (also when another editor
+  // holds the folder); rows() then stays as far
   // as the scan got. Per-package failures are log lines, not stops. A scan
   // cancelled through feedback returns an empty text with canSave() false.
   QString Scan(const QStringList &files, const TRunFeedback &feedback = {});
@@ -58,10 +73,18 @@ public:
   // Packages the last Save left as they were because of a fault or a taken name.
   int failed() const { return m_failed; }
 
+  // The free bytes of a folder's disk, instead of the system's answer (a test's
+  // stand-in); negative when unknown.
+  using FreeSpace = std::function<qint64(const QString &folder)>;
+  void UseFreeSpace(FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
   // The disk steps to use instead of the system's (a test's stand-in).
   void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
 
 private:
+  // Beyond the largest package, what a rewrite needs on the disk.
+  static constexpr qint64 kSpareBytes = qint64(1) << 20;
+  // The refusal of a scan whose save could not be written for want of space.
+  QString SpaceRefusal(const QStringList &files) const;
   // Adds the package's row when it is sound; otherwise logs why not.
   void ScanPackage(const QString &fileName, const TRunFeedback &feedback);
   // False when the new name is taken (logged); the package is then untouched.
@@ -70,6 +93,9 @@ private:
 
   QString m_folder;
   TKeys m_keys;
+  OsUtils::TFileLock m_hold;
+  FreeSpace m_freeSpace;
+  bool m_held = false;
   QVector<TEditRow> m_rows;
   bool m_canSave = false;
   int m_failed = 0;

@@ -17,7 +17,7 @@ int PlainInteger(const QString &text) {
   bool ok = false;
   const int value = text.toInt(&ok);
   if (!ok)
-    throw QuillonError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw QuillonError(QStringLiteral("«%1» عدد معتبری نیست").arg(text));
   return value;
 }
 

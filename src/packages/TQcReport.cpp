@@ -269,10 +269,10 @@ void TQcReport::SavePdf(const QString &fileName) const {
     SetUpPage(writer);
     QPainter painter;
     if (!painter.begin(&writer))
-      throw QuillonError(QStringLiteral("%1: cannot be written").arg(fileName));
+      throw QuillonError(QStringLiteral("فایل گزارش نوشته نشد: %1").arg(fileName));
     Draw(painter, writer);
     if (!painter.end())
-      throw QuillonError(QStringLiteral("%1: cannot be written").arg(fileName));
+      throw QuillonError(QStringLiteral("فایل گزارش نوشته نشد: %1").arg(fileName));
   }
   // Copied or searched, the office's names must read as they were typed.
   const QByteArray bytes = WithReadableText(pdf.data());

@@ -234,12 +234,13 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
     Fail(QStringLiteral("stat"));
   const QString name = QString::fromLatin1(st.name ? st.name : "");
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxSize))
-    throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
+    throw QuillonError(QStringLiteral("%1: حجم آن بیش از حد مجاز است (entry too large)").arg(name));
   // Packages use only the traditional encryption. libzip loses memory when it
   // fails to open an entry marked for another one, so such an entry is refused here.
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
       st.encryption_method != ZIP_EM_TRAD_PKWARE)
-    throw QuillonError(QStringLiteral("%1: unsupported encryption").arg(name));
+    throw QuillonError(
+        QStringLiteral("%1: نوع رمزگذاری آن پشتیبانی نمی شود (unsupported encryption)").arg(name));
   QByteArray data;
   if (ReadAndDecode(st, maxSize, data))
     return data;
@@ -268,11 +269,11 @@ QByteArray TZipArchive::ReadEntry(int index, qint64 maxSize) const {
   }
   zip_fclose(file);
   if (total > maxSize)
-    throw QuillonError(QStringLiteral("%1: entry too large").arg(name));
+    throw QuillonError(QStringLiteral("%1: حجم آن بیش از حد مجاز است (entry too large)").arg(name));
   // The library checks the CRC; an entry whose data run longer or shorter than the
   // size the archive declares for it is no sounder.
   if ((st.valid & ZIP_STAT_SIZE) && total != qint64(st.size))
-    throw QuillonError(QStringLiteral("%1: %2 bytes where %3 are declared")
+    throw QuillonError(QStringLiteral("%1: %2 بایت دارد در حالی که %3 بایت اعلام شده است")
                            .arg(name)
                            .arg(total)
                            .arg(qint64(st.size)));
@@ -379,7 +380,8 @@ void TZipArchive::AddEntryFrom(const TZipArchive &source, int index, const QStri
   if (zip_stat_index(source.m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
     source.Fail(entryName);
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxSize))
-    throw QuillonError(QStringLiteral("%1: entry too large").arg(entryName));
+    throw QuillonError(
+        QStringLiteral("%1: حجم آن بیش از حد مجاز است (entry too large)").arg(entryName));
   // libzip decrypts the copied entry with the default password of the archive
   // receiving it, so the source's password stands there while the copy is set up.
   zip_set_default_password(m_zip, source.m_password.constData());

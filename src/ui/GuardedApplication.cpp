@@ -15,6 +15,10 @@ bool TGuardedApplication::notify(QObject *receiver, QEvent *event) {
 bool TGuardedApplication::Deliver(const std::function<bool()> &deliver) {
   try {
     return deliver();
+  } catch (const QuillonBusyError &e) {
+    // Nothing was changed: the operation is refused and the operator may try again.
+    InfoDialog(e.message());
+    return false;
   } catch (...) {
     EndAfterEscapedError(std::current_exception());
   }

@@ -20,7 +20,8 @@ public:
   using QApplication::QApplication;
   bool notify(QObject *receiver, QEvent *event) override;
 
-  // Runs deliver; whatever escapes it ends the program as above.
+  // Runs deliver; whatever escapes it ends the program as above, except a
+  // QuillonBusyError, which is shown and leaves the program running.
   static bool Deliver(const std::function<bool()> &deliver);
 
 private:

@@ -826,7 +826,8 @@ void TfrmAddBook::TakeFolder(const QString &folder) {
   importPath = QFileInfo(folder).absolutePath();
   if (!importPath.endsWith(QLatin1Char('/')))
     importPath += QLatin1Char('/');
-  SaveConfig(m_ctx.paths.INI_FN, m_ctx.config);
+  if (QString unsaved; !SaveConfig(m_ctx.paths.INI_FN, m_ctx.config, &unsaved))
+    WarningDialog(unsaved);
   edtPath->setText(folder);
 
   ImportBookNumber = medtBookNo->text();

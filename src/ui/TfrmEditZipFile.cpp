@@ -141,6 +141,13 @@ const QVector<TEditRow> &TfrmEditZipFile::EditRows() const {
   return m_editor ? m_editor->rows() : kNoRows;
 }
 
+void TfrmEditZipFile::hideEvent(QHideEvent *event) {
+  // A closed window edits nothing: another editor may take the folder.
+  if (m_editor)
+    m_editor->ReleaseFolder();
+  QDialog::hideEvent(event);
+}
+
 void TfrmEditZipFile::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   memLog->clear();

@@ -239,7 +239,8 @@ void TfrmExport::ChooseTargetFolder() {
     return;
   m_lastFolder = chosen;
   m_ctx.config.EXPORT_PATH = QFileInfo(QDir::cleanPath(chosen)).path() + QLatin1Char('/');
-  SaveConfig(m_ctx.paths.INI_FN, m_ctx.config);
+  if (QString unsaved; !SaveConfig(m_ctx.paths.INI_FN, m_ctx.config, &unsaved))
+    WarningDialog(unsaved);
   edtPath->setText(chosen);
 }
 
@@ -292,8 +293,8 @@ void TfrmExport::btnOkClick() {
   m_worker.Run([&] {
     result = builder.Run(
         books,
-        [this](const TExportBook &b, const QString &file) {
-          return m_dm.UpdateExportedFlag(b.key, file);
+        [this](const TExportBook &b, const QString &file, QString *error) {
+          return m_dm.UpdateExportedFlag(b.key, file, error);
         },
         feedback);
   });

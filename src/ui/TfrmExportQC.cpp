@@ -216,13 +216,22 @@ void TfrmExportQC::VerifyFolder() {
   SetRunning(true);
   TVerifyResult result;
   const QString folder = SelectedFolder;
+  QString brokenOff;
   try {
     m_worker.Run([&] { result = verifier.VerifyFolder(folder, feedback); });
-  } catch (const std::exception &) {
-    result = {};
-    result.cancelled = true; // a run that broke off leaves nothing to print
+  } catch (...) {
+    result = {}; // a run that broke off leaves nothing to print
+    brokenOff = ErrorReasonText(std::current_exception());
   }
   SetRunning(false);
+  if (!brokenOff.isEmpty()) {
+    const QString failed = (deepRun ? QStringLiteral("بررسی کامل تصاویر با خطا متوقف شد:\r")
+                                    : QStringLiteral("بررسی فایلهای ارسال با خطا متوقف شد:\r")) +
+                           brokenOff;
+    memLog->appendPlainText(QString(failed).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+    WarningDialog(failed);
+    return;
+  }
   // A stopped run has not read every package: it leaves nothing to print.
   if (result.cancelled)
     memLog->appendPlainText(deepRun ? QStringLiteral("بررسی کامل تصاویر لغو شد")

@@ -7,6 +7,7 @@
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "core/Keys.h"
 #include "imaging/PageBudget.h"
 #include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
@@ -119,8 +120,13 @@ TfrmMain::~TfrmMain() = default;
 bool TfrmMain::CreateStep() {
   QDir().mkpath(m_ctx.paths.DB_BACKUP_PATH);
   AddedBooklets = 0;
+  if (const QString refusal = TKeys::FileRefusal(m_ctx.paths.DATA_PATH); !refusal.isEmpty()) {
+    PlainMessage(refusal);
+    WarningDialog(QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
+    return false;
+  }
   if (!m_dm.OpenDatabase(m_ctx.paths.MAIN_DB_FN)) {
-    PlainMessage(QStringLiteral("خطای ناشناخته:\r") + m_dm.lastError());
+    PlainMessage(m_dm.lastError());
     WarningDialog(QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
     return false;
   }

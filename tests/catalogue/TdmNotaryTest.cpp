@@ -2,13 +2,16 @@
 
 #include "catalogue/SqlCipher.h"
 #include "core/Keys.h"
+#include "core/QuillonError.h"
 #include "support/TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 class CatalogueTest : public ::testing::Test {
@@ -235,4 +238,85 @@ TEST(CatalogueFile, WhatACreationCutShortLeftIsRemoved) {
   ASSERT_TRUE(OpenTestCatalogue(dm, dir));
   EXPECT_EQ(FilesIn(dir), (QStringList{".other.ldat.1f2e3d.part", "notary_db.ldat",
                                        "notary_db.ldat.bak", "notary_db.ldat.old.part"}));
+}
+
+TEST_F(CatalogueTest, ACopyRefusedWhileAnotherWorksTouchesNothingAndSaysWhy) {
+  dm.CloseDatabase();
+  TdmNotary running{TKeys::Defaults()};
+  ASSERT_TRUE(running.OpenDatabase(fileName, TdmNotary::Access::Exclusive));
+  // What a start cut short would leave: a copy that may work removes it, a refused one not.
+  const QString leftover = dir.filePath(QStringLiteral(".notary_db.ldat.1a2b3c.part"));
+  ASSERT_TRUE(QFile(leftover).open(QIODevice::WriteOnly));
+  running.Begin();
+  ASSERT_TRUE(running.CreateNotary("00123", "0012345679", QStringLiteral("علی رضایی"), "/a", 1,
+                                   QStringLiteral("یک")));
+  for (const TdmNotary::Access access : {TdmNotary::Access::Exclusive, TdmNotary::Access::Shared}) {
+    TdmNotary refused{TKeys::Defaults()};
+    EXPECT_FALSE(refused.OpenDatabase(fileName, access));
+    EXPECT_FALSE(refused.IsOpen());
+    EXPECT_TRUE(
+        refused.lastError().startsWith(QStringLiteral("فایل اطلاعات برنامه در حال استفاده")))
+        << refused.lastError().toStdString();
+    EXPECT_FALSE(refused.lastError().contains(QStringLiteral("خطای ناشناخته")));
+  }
+  EXPECT_TRUE(QFile::exists(leftover)) << "the refused copy cleared nothing";
+  EXPECT_NO_THROW(running.Commit());
+  EXPECT_EQ(running.ListNotaries().size(), 1);
+}
+
+TEST_F(CatalogueTest, AReadWaitsForAnotherCopysCommitAndIsRefusedWhenItDoesNotCome) {
+  TdmNotary other{TKeys::Defaults()};
+  ASSERT_TRUE(OpenTestCatalogue(other, fileName));
+  const auto holdTheFile = [&other] {
+    ASSERT_EQ(sqlite3_exec(other.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  };
+  holdTheFile();
+  ASSERT_TRUE(other.CreateNotary("00123", "0012345679", QStringLiteral("علی رضایی"), "/a", 1,
+                                 QStringLiteral("یک")));
+  std::thread committer([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.Commit();
+  });
+  QVector<TOffice> offices;
+  EXPECT_NO_THROW(offices = dm.ListNotaries()) << "the read waits for the commit";
+  committer.join();
+  EXPECT_EQ(offices.size(), 1);
+
+  holdTheFile();
+  try {
+    dm.ListNotaries();
+    ADD_FAILURE() << "a file held past the wait is refused";
+  } catch (const QuillonBusyError &e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("فایل اطلاعات برنامه در حال استفاده")))
+        << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("(database is locked)")));
+  }
+  other.Rollback();
+  EXPECT_EQ(dm.ListNotaries().size(), 1);
+}
+
+TEST_F(CatalogueTest, AReadOnlyCatalogueOrFolderIsRefusedBeforeAnyWork) {
+  dm.CloseDatabase();
+  const QFile::Permissions writable = QFile(fileName).permissions();
+  struct Case {
+    QString path;
+    QFile::Permissions permissions;
+    QString refusal;
+  };
+  const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ExeOwner;
+  for (const Case &c :
+       {Case{fileName, readOnly, QStringLiteral("فایل اطلاعات برنامه فقط خواندنی است")},
+        Case{dir.path(), readOnly, QStringLiteral("برنامه نمی تواند در فولدر فایل اطلاعات")}}) {
+    const QFile::Permissions before = QFile(c.path).permissions();
+    ASSERT_TRUE(QFile(c.path).setPermissions(c.permissions));
+    TdmNotary readOnlyCopy{TKeys::Defaults()};
+    EXPECT_FALSE(readOnlyCopy.OpenDatabase(fileName));
+    EXPECT_TRUE(readOnlyCopy.lastError().startsWith(c.refusal))
+        << readOnlyCopy.lastError().toStdString();
+    EXPECT_TRUE(readOnlyCopy.lastError().contains(QDir::toNativeSeparators(c.path)));
+    ASSERT_TRUE(QFile(c.path).setPermissions(before));
+  }
+  EXPECT_EQ(QFile(fileName).permissions(), writable);
+  EXPECT_TRUE(OpenTestCatalogue(dm, fileName));
 }

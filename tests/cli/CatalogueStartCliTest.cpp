@@ -77,11 +77,51 @@ TEST_F(CatalogueStartCli, AnErrorNoCommandHandlesEndsWithAMessageNotAnAbort) {
 
 TEST_F(CatalogueStartCli, SettingsFilesThatAreNoPlainFilesAreLeftUnread) {
   // Every command reads both at its start; neither may keep it waiting or eat memory.
+  // A config.ini that cannot be read counts as empty; a keys.ini that cannot be read
+  // is refused by name, since without it nothing this installation made would open.
   const QString config = dir.filePath(QStringLiteral("config.ini"));
   ASSERT_EQ(mkfifo(QFile::encodeName(config).constData(), 0600), 0);
   ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("keys.ini"))));
-  for (const QStringList &args : {QStringList{"paths"}, QStringList{"office", "list"}}) {
-    const CliResult r = RunCli(exe, args, 20000);
-    EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << r.err.toStdString();
+  CliResult r = RunCli(exe, {"paths"}, 20000);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  r = RunCli(exe, {"office", "list"}, 20000);
+  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("فایل کلیدهای برنامه (keys.ini) قابل خواندن نیست")))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(dir.filePath(QStringLiteral("keys.ini"))));
+  EXPECT_FALSE(QFile::exists(catalogue)) << "refused before the catalogue is touched";
+}
+
+TEST_F(CatalogueStartCli, AnUnreadableKeysFileIsRefusedByNameNotBlamedOnTheCatalogue) {
+  // The catalogue was made under a password of keys.ini, which has since become unreadable.
+  const QString keys = dir.filePath(QStringLiteral("keys.ini"));
+  {
+    QFile f(keys);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[KEYS]\nCatalogPassword=installation_own@1\n");
   }
+  CliResult r = Run({"office", "list"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  ASSERT_TRUE(QFile::remove(keys));
+  ASSERT_TRUE(QDir().mkdir(keys)); // a folder in its place: no file can be read there
+  const QByteArray before = CatalogueBytes();
+  r = Run({"office", "list"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("keys.ini"))) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("خطای ناشناخته"))) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("not a database"))) << r.err.toStdString();
+  EXPECT_EQ(CatalogueBytes(), before);
+}
+
+TEST_F(CatalogueStartCli, AReadOnlyCatalogueIsRefusedBeforeAnImportBegins) {
+  ASSERT_EQ(Run({"office", "list"}).code, 0);
+  ASSERT_TRUE(QFile(catalogue).setPermissions(QFile::ReadOwner | QFile::ReadUser));
+  // The import would process every page before it meets the catalogue; it must not begin.
+  const CliResult r = Run({"import", "--office", "123", "--book", "45", "--type", "N", "--folder",
+                           dir.filePath(QStringLiteral("photos")), "--head-confirms"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("فایل اطلاعات برنامه فقط خواندنی است")))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(catalogue));
+  EXPECT_FALSE(r.err.contains(QStringLiteral("خطای ناشناخته")));
 }

@@ -89,7 +89,8 @@ TEST_F(OfficeCli, CodesOfMoreThanFiveDigitsAreRefusedByEveryCommand) {
       {{"export", "--office", "900123", "--all-unexported", "--to", folder, "--head-confirms"}, 2},
       {{"import", "--office", "900123", "--book", "45", "--type", "N", "--folder", folder}, 2},
       {{"verify", folder, "--office", "900123"}, 2},
-      {{"edit-packages", folder, "--code", "9900555", "--name", "n", "--person", "p", "--yes"}, 1},
+      {{"edit-packages", folder, "--code", "9900555", "--name", "n", "--person", "pari", "--yes"},
+       1},
   };
   for (const auto &c : cases) {
     const Result r = Run(c.args);
@@ -174,7 +175,8 @@ TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
   EXPECT_TRUE(rows[1]["exported"].toBool());
   const Result unknown = Run({"stats", "--office", "999"});
   EXPECT_EQ(unknown.code, 1);
-  EXPECT_EQ(unknown.err.trimmed(), QStringLiteral("office 00999 is not in the catalogue"));
+  EXPECT_EQ(unknown.err.trimmed(),
+            QStringLiteral("دفترخانه با کد 00999 در فایل اطلاعات برنامه تعریف نشده است!"));
   EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
 }
 

@@ -68,7 +68,7 @@ TEST(IniFileIsPlain, SettingsFilesHoldingObjectsAreNotRead) {
   EXPECT_TRUE(read.EXPORT_PATH.isEmpty());
   // The next choice of a folder replaces the file with a readable one.
   read.IMPORT_PATH = QStringLiteral("/scans");
-  SaveConfig(config, read);
+  EXPECT_TRUE(SaveConfig(config, read, nullptr));
   EXPECT_TRUE(IniFileIsPlain(config));
   EXPECT_EQ(LoadConfig(config).IMPORT_PATH, QStringLiteral("/scans"));
 
@@ -101,7 +101,7 @@ TEST(IniFileIsPlain, OnlyASmallPlainFileIsRead) {
 
   // The next choice of a folder puts a plain file in the place of the FIFO or the link.
   for (const QString &unread : {fifo, zeros}) {
-    SaveConfig(unread, TConfig{QStringLiteral("/scans"), {}, {}});
+    EXPECT_TRUE(SaveConfig(unread, TConfig{QStringLiteral("/scans"), {}, {}}, nullptr));
     EXPECT_EQ(LoadConfig(unread).IMPORT_PATH, QStringLiteral("/scans"));
   }
   EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/zero")));

@@ -82,7 +82,7 @@ TEST(Config, MissingKeysAreEmptyAndRoundTrip) {
   EXPECT_EQ(config.EXPORT_PATH, QStringLiteral("/data/out/"));
 
   config.IMPORT_PATH = QStringLiteral("/تصاویر/دفتر/");
-  SaveConfig(ini, config);
+  EXPECT_TRUE(SaveConfig(ini, config, nullptr));
   const TConfig read = LoadConfig(ini);
   EXPECT_EQ(read.IMPORT_PATH, QStringLiteral("/تصاویر/دفتر/"));
   EXPECT_EQ(read.EXPORT_PATH, QStringLiteral("/data/out/"));
@@ -101,7 +101,7 @@ TEST(Config, OrganisationName) {
   EXPECT_EQ(LoadConfig(ini).organisationName, QStringLiteral("سازمان نمونه"));
   TConfig paths;
   paths.EXPORT_PATH = QStringLiteral("/out/");
-  SaveConfig(ini, paths);
+  EXPECT_TRUE(SaveConfig(ini, paths, nullptr));
   EXPECT_EQ(LoadConfig(ini).organisationName, QStringLiteral("سازمان نمونه"));
 
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));

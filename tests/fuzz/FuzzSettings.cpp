@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const TConfig loaded = LoadConfig(config);
   // The folders chosen are written back on the next choice and must survive it.
   const QString saved = ScratchPath(NextIniName("saved"));
-  SaveConfig(saved, loaded);
+  if (!SaveConfig(saved, loaded, nullptr))
+    std::abort();
   const TConfig again = LoadConfig(saved);
   if (again.IMPORT_PATH != loaded.IMPORT_PATH || again.EXPORT_PATH != loaded.EXPORT_PATH)
     std::abort();

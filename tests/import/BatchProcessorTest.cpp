@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -297,6 +298,25 @@ TEST_F(BatchProcessorTest, ProcessThatCannotStart) {
   EXPECT_EQ(m_batch.state(), TBatchProcessor::State::StartFailed);
   EXPECT_TRUE(QFile::exists(RangeFileName(m_temp.path(), 1, ".bin", m_batch.runToken())));
   EXPECT_FALSE(QFile::exists(RangeFileName(m_temp.path(), 2, ".bin", m_batch.runToken())));
+}
+
+TEST_F(BatchProcessorTest, AnArchiveThatCannotTakeTheTemporaryFolderIsRefusedWithItsReason) {
+  // A file where the office's folder should be: no folder can be made under it, not by root.
+  QFile inTheWay(m_temp.filePath("00123"));
+  ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+  inTheWay.close();
+  TBatchSettings settings = Settings(1);
+  settings.tempFolder = m_temp.filePath("00123/0045N_temp");
+  QString message;
+  EXPECT_FALSE(m_batch.Start(Pages({"a.jpg"}, false), settings, &message));
+  EXPECT_TRUE(message.startsWith(QStringLiteral("امکان اجرای پردازش تصویر وجود ندارد!\nفولدر موقت "
+                                                "دفتر در فولدر بایگانی ساخته نشد")))
+      << message.toStdString();
+  EXPECT_TRUE(message.contains(settings.tempFolder));
+  // Nothing but the folder's name is in Latin letters.
+  EXPECT_FALSE(
+      QString(message).remove(settings.tempFolder).contains(QRegularExpression("[A-Za-z]")))
+      << message.toStdString();
 }
 
 // Every processed page is counted while the processor is still at work, well before the

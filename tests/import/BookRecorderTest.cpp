@@ -218,7 +218,8 @@ TEST_F(BookRecorderTest, FailingPageRowUndoesEverythingAndARetrySucceeds) {
       .exec();
   TRecordResult result = Record();
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(prompts.messages, QStringList{kFailed});
+  EXPECT_EQ(prompts.messages, QStringList{kFailed + QStringLiteral("\rrefused")})
+      << "the catalogue's reason follows";
   ExpectNothingRecorded();
   EXPECT_FALSE(QFileInfo::exists(archive));
 
@@ -281,7 +282,7 @@ TEST_F(BookRecorderTest, BookRecordedMeanwhileIsNotOverwritten) {
   ASSERT_TRUE(dm.CreateBook({kCode, "0045", "N", "M"}, "14030101", 1, 1, 1, false, {}));
   const TRecordResult result = Record();
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, kFailed);
+  EXPECT_EQ(result.message, kFailed + QStringLiteral("\rاین دفتر قبلاً به سیستم وارد شده است!"));
   EXPECT_EQ(Count("BOOKLET"), 1);
   EXPECT_EQ(Count("BOOKLET_PAGE"), 0);
 }

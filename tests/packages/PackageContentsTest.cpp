@@ -175,7 +175,7 @@ TEST(PackageContents, EveryEntryAPackageCannotHoldIsRefusedEverywhere) {
   QStringList log;
   TRunFeedback feedback;
   feedback.log = [&log](const QString &l) { log << l; };
-  EXPECT_EQ(editor.Save("00123", "n", "p", feedback), 1);
+  EXPECT_EQ(editor.Save("00123", "n", "pari", feedback), 1);
   EXPECT_EQ(editor.failed(), editor.rows().size() - 1);
   for (const QString &line : log)
     EXPECT_TRUE(line.contains(QStringLiteral(" ویرایش نشد: فایل ")))

@@ -304,10 +304,11 @@ TEST_F(PackagesCli, AuditOfABookRecordedBeforeTheValuesThenOfDamage) {
   EXPECT_EQ(r.code, 2);
   r = Run({"audit", "--office", "124"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err.trimmed(), QStringLiteral("office 00124 is not in the catalogue"));
+  EXPECT_EQ(r.err.trimmed(),
+            QStringLiteral("دفترخانه با کد 00124 در فایل اطلاعات برنامه تعریف نشده است!"));
   r = Run({"audit", "--book", "0099N"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err.trimmed(), QStringLiteral("book 0099N is not in the catalogue"));
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("دفتر 0099N در فایل اطلاعات برنامه ثبت نشده است!"));
 }
 
 TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
@@ -360,4 +361,93 @@ TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
       QStringLiteral(" دفتر 0046 از نوع N: فایل 001230046N001.jpg جزو فایلهای ثبت شده دفتر نیست")))
       << r.out.toStdString();
   EXPECT_FALSE(r.out.contains(QStringLiteral("تغییر کرده است"))) << r.out.toStdString();
+}
+
+TEST_F(PackagesCli, ACopyRefusedDuringAnExportLeavesEveryBookToIt) {
+  // More books, so that the export is still at work when the other copies start.
+  QStringList books = {QStringLiteral("0045N")};
+  {
+    TdmNotary dm{TKeys::Defaults()};
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+    for (int n = 50; n < 58; ++n) {
+      const TBookKey key{"00123", QStringLiteral("00%1").arg(n), "N", ""};
+      ASSERT_TRUE(dm.CreateBook(key, "14050101", 3, 0, 2, false, {}));
+      const QString folder = archive + "/00123/" + key.FolderName();
+      QDir().mkpath(folder);
+      for (int i = 0; i < 3; ++i) {
+        TBookInfo bi = PageRecord(key.number, "N", QStringLiteral("00%1").arg(i));
+        bi.status = 1;
+        bi.ext.setText("JPG");
+        ASSERT_TRUE(dm.CreatePage("00123", bi));
+        QFile page(folder + QStringLiteral("/00123%1N00%2.jpg").arg(key.number).arg(i));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(SmallJpeg(i));
+      }
+      WriteBookInfoDocument(dm, folder, key);
+      books.append(key.FolderName());
+    }
+  }
+  QProcess exportRun;
+  exportRun.start(
+      exe, {"export", "--office", "123", "--all-unexported", "--to", out, "--head-confirms"});
+  ASSERT_TRUE(exportRun.waitForStarted());
+  // It prints the declaration once it holds the catalogue; from then on others are refused.
+  ASSERT_TRUE(exportRun.waitForReadyRead(30000)) << exportRun.readAllStandardError().toStdString();
+  int others = 0;
+  while (exportRun.state() != QProcess::NotRunning && others < 40) {
+    const QStringList command =
+        others % 2 ? QStringList{"office", "list"} : QStringList{"stats", "--office", "123"};
+    const Result r = Run(command);
+    ++others;
+    if (r.code == 0)
+      continue; // before the export took the catalogue, or after it let go
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("فایل اطلاعات برنامه در حال استفاده")))
+        << r.err.toStdString();
+  }
+  ASSERT_TRUE(exportRun.waitForFinished(60000));
+  EXPECT_EQ(exportRun.exitCode(), 0) << exportRun.readAllStandardError().toStdString();
+  for (const QString &book : books)
+    EXPECT_TRUE(QFile::exists(out + "/00123" + book + ".zip")) << book.toStdString();
+  // Every book is marked exported: a second run finds nothing left to build.
+  const Result again = Run({"stats", "--office", "123", "--json"});
+  ASSERT_EQ(again.code, 0) << again.err.toStdString();
+  const QJsonArray rows =
+      QJsonDocument::fromJson(again.out.toUtf8()).object()[QStringLiteral("rows")].toArray();
+  ASSERT_EQ(rows.size(), books.size());
+  for (const QJsonValue &row : rows)
+    EXPECT_TRUE(row.toObject()[QStringLiteral("exported")].toBool())
+        << row.toObject()[QStringLiteral("book_no")].toString().toStdString();
+}
+
+TEST_F(PackagesCli, EditPackagesIsRefusedWhileAnotherEditorHoldsTheFolder) {
+  const QString folder = dir.filePath("received");
+  QDir().mkpath(folder);
+  const QString zipFile = WritePackage(folder, TFixtureBook{});
+  QFile package(zipFile);
+  ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+  const QByteArray before = package.readAll();
+  package.close();
+  const QStringList args = {"edit-packages", folder,
+                            "--code",        "124",
+                            "--name",        QStringLiteral("دفتر نو"),
+                            "--person",      QStringLiteral("مریم احمدی"),
+                            "--yes"};
+  {
+    TPackageEditor window(folder, TKeys::Defaults()); // the window's editor, scanning
+    ASSERT_TRUE(window.HoldFolder().isEmpty());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(
+        r.err.startsWith(QStringLiteral("فایلهای این فولدر در حال ویرایش با برنامه دیگری است")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("با موفقیت پردازش شد"))) << r.out.toStdString();
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    EXPECT_EQ(package.readAll(), before);
+    package.close();
+    EXPECT_EQ(QDir(folder).entryList({"*.zip"}, QDir::Files), QStringList{"001230045N.zip"});
+  }
+  const Result r = Run(args);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"001240045N.zip"});
 }

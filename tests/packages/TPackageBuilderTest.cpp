@@ -66,9 +66,11 @@ protected:
     return TPackageBuilder(office, target, TKeys::Defaults())
         .Run(
             books,
-            [this, markResult](const TExportBook &b, const QString &file) {
+            [this, markResult](const TExportBook &b, const QString &file, QString *error) {
               marked << b.key.number + QLatin1Char(' ') + file +
                             (QFile::exists(file) ? "" : " missing");
+              if (!markResult)
+                *error = QStringLiteral("database is locked");
               return markResult;
             },
             feedback);
@@ -132,7 +134,9 @@ TEST_F(Builder, RefusedMarkRemovesThePackageAndCountsAnError) {
   EXPECT_FALSE(marked[0].endsWith(QStringLiteral("missing")))
       << "marked only once the file is closed";
   EXPECT_EQ(log, QStringList{QStringLiteral(" فایل ارسال دفتر 0045 از نوع N قابل ساخت نیست ") +
-                             Place(target, "001230045N.zip")});
+                             Place(target, "001230045N.zip") +
+                             QStringLiteral(": فایل اطلاعات برنامه دفتر را ارسال شده ثبت نکرد "
+                                            "(database is locked)")});
   EXPECT_TRUE(QDir(target).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(ExportSummary(r), QString());
 }
@@ -171,6 +175,58 @@ TEST_F(Builder, FailurePartWayLeavesNoFileUnderThePackageName) {
   EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+namespace {
+// A disk that takes no more: every flush fails as a full one does.
+class TFullDisk : public OsUtils::TDurableSteps {
+public:
+  bool SyncFile(const QString &, QString *error) const override {
+    *error = QStringLiteral("No space left on device");
+    return false;
+  }
+};
+} // namespace
+
+TEST_F(Builder, AFullDiskSaysWhatFailedAndWhyAndMarksNothing) {
+  const TFullDisk full;
+  TPackageBuilder builder(office, target, TKeys::Defaults());
+  builder.UseDurableSteps(full);
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &l) { log << l; };
+  const TExportResult r = builder.Run(
+      {Row(plain, true)},
+      [this](const TExportBook &b, const QString &, QString *) {
+        marked << b.key.number;
+        return true;
+      },
+      feedback);
+  EXPECT_EQ(r.exportCount, 0);
+  EXPECT_EQ(r.errorCount, 1);
+  EXPECT_TRUE(marked.isEmpty());
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_EQ(log[0], QStringLiteral(" فایل ارسال دفتر 0045 از نوع N قابل ساخت نیست ") +
+                        Place(target, "001230045N.zip") +
+                        QStringLiteral(": فایل ارسال روی دیسک ثبت نشد (No space left on device)"));
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Builder, ABookThatWouldNotFitTheDiskIsRefusedBeforeItsPackageIsBegun) {
+  TRecordingSteps steps(target);
+  TPackageBuilder builder(office, target, TKeys::Defaults());
+  builder.UseDurableSteps(steps);
+  builder.UseFreeSpace([](const QString &) { return qint64(1000); });
+  TRunFeedback feedback;
+  feedback.log = [this](const QString &l) { log << l; };
+  const TExportResult r = builder.Run({Row(plain, true)}, {}, feedback);
+  EXPECT_EQ(r.exportCount, 0);
+  EXPECT_EQ(r.errorCount, 1);
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].startsWith(
+      QStringLiteral(" دفتر 0045 از نوع N ساخته نشد: فضای خالی دیسک کافی نیست؛ ")))
+      << log[0].toStdString();
+  EXPECT_TRUE(steps.notes.isEmpty()) << "nothing was written";
+  EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(Builder, APackageIsOnTheDiskBeforeItsBookIsMarkedAndItsSuccessTold) {
   TRecordingSteps steps(target);
   TPackageBuilder builder(office, target, TKeys::Defaults());
@@ -181,7 +237,7 @@ TEST_F(Builder, APackageIsOnTheDiskBeforeItsBookIsMarkedAndItsSuccessTold) {
   steps.onStep = [&](const QString &note) { events << note; };
   const TExportResult r = builder.Run(
       {Row(plain, true)},
-      [&](const TExportBook &, const QString &) {
+      [&](const TExportBook &, const QString &, QString *) {
         events << "mark";
         return true;
       },
@@ -258,6 +314,14 @@ TEST(ExportTexts, RefusalsInOrder) {
   EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, false),
             QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!"));
   EXPECT_EQ(ExportRefusal(QStringLiteral("/x"), true, true), QString());
+  // A folder that takes no file is refused before any package is begun.
+  QTemporaryDir dir;
+  ASSERT_TRUE(QFile(dir.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_TRUE(ExportRefusal(dir.path(), true, true)
+                  .startsWith(QStringLiteral("برنامه نمی تواند در فولدر انتخاب شده فایل بسازد")));
+  ASSERT_TRUE(
+      QFile(dir.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  EXPECT_EQ(ExportRefusal(dir.path(), true, true), QString());
 }
 
 TEST_F(Builder, FileCheckRefusesAChangedBookAndNamesTheUncheckedOnes) {

@@ -1,6 +1,8 @@
 #include "PackageFixtures.h"
 
+#include "catalogue/NotaryValidation.h"
 #include "core/Keys.h"
+#include "core/QuillonError.h"
 #include "packages/PackageReading.h"
 #include "packages/TPackageBuilder.h"
 #include "packages/TPackageEditor.h"
@@ -240,7 +242,7 @@ TEST(Editor, ScanStopsOnDifferentHeadsAndOnErrors) {
   Scan(editor, &stop);
   EXPECT_TRUE(stop.startsWith(
       QStringLiteral("در بررسی فایل ها خطای زیر به وجود آمده و امکان ادامه وجود ندارد:\n")));
-  EXPECT_TRUE(stop.endsWith(QStringLiteral("\nFile Name: 001230047N")));
+  EXPECT_TRUE(stop.endsWith(QStringLiteral("\nنام فایل: 001230047N")));
   EXPECT_FALSE(editor.canSave());
 }
 
@@ -250,14 +252,22 @@ TEST(Editor, SaveRefusals) {
     QString code, name, person;
     bool refused;
   };
-  for (const Row &r : {Row{"", "n", "p", true}, Row{"00000", "n", "p", true},
-                       Row{"0 123", "n", "p", true}, Row{"00123", "  ", "p", true},
-                       Row{"00123", "n", " ", true}, Row{"00123", " n", "p", false}})
+  for (const Row &r : {Row{"", "n", "pari", true}, Row{"00000", "n", "pari", true},
+                       Row{"0 123", "n", "pari", true}, Row{"00123", "  ", "pari", true},
+                       Row{"00123", "n", " ", true}, Row{"00123", " n", "pari", false}})
     EXPECT_EQ(TPackageEditor::SaveRefusal(r.code, r.name, r.person),
               r.refused ? refusal : QString())
         << r.code.toStdString() << "|" << r.name.toStdString();
+  // The head's name follows the office form's rule: four letters at least, blanks aside.
+  const QString shortName = QStringLiteral("نام و نام خانوادگی  سردفتر را وارد کنید!");
+  for (const char *person : {"p", "abc", " abc  "})
+    EXPECT_EQ(TPackageEditor::SaveRefusal("00123", "n", QString::fromUtf8(person)), shortName)
+        << person;
+  EXPECT_EQ(TPackageEditor::SaveRefusal("00123", "n", QStringLiteral(" رضوی ")), QString());
+  TNotaryEntry office{"00123", "n", "0012345679", QStringLiteral("abc"), "/a", "1"};
+  EXPECT_EQ(ValidateNotaryEntry(office, NotaryCheck::Form), shortName) << "the form's rule";
   // A longer code, cut to five digits, would name another office.
-  EXPECT_EQ(TPackageEditor::SaveRefusal("9900555", "n", "p"),
+  EXPECT_EQ(TPackageEditor::SaveRefusal("9900555", "n", "pari"),
             QStringLiteral("کد دفترخانه نمی تواند بیش از پنج رقم باشد!"));
 }
 
@@ -288,7 +298,7 @@ TEST(Editor, SaveNeverReplacesAnExistingFile) {
   QStringList log;
   TRunFeedback feedback;
   feedback.log = [&log](const QString &l) { log << l; };
-  EXPECT_EQ(editor.Save("00777", "n", "p", feedback), 1);
+  EXPECT_EQ(editor.Save("00777", "n", "pari", feedback), 1);
   EXPECT_EQ(editor.failed(), 2);
   EXPECT_EQ(log, (QStringList{NameTakenLine("001230046Z.zip", "007770046Z.ZIP"),
                               NameTakenLine("001240045N.zip", "007770045N.zip")}));
@@ -332,7 +342,7 @@ TEST(Editor, PackageNamesInAnyCaseAndNoOtherNames) {
   EXPECT_EQ(log[0], InvalidPackageLine("001230045N.copy", 1));
   ASSERT_EQ(editor.rows().size(), 2);
   EXPECT_EQ(editor.rows()[1].zfn, dir.filePath("001230046N.ZIP"));
-  EXPECT_EQ(editor.Save("00123", "n", "p"), 2);
+  EXPECT_EQ(editor.Save("00123", "n", "pari"), 2);
   EXPECT_EQ(editor.failed(), 0);
   EXPECT_EQ(UnzipNames(dir.filePath("001230046N.ZIP"), PasswordOf(b)).last(), "edit_info.txt");
 }
@@ -342,14 +352,14 @@ TEST(Editor, NamesRefuseTheDocumentsSeparatorsAndOverlongText) {
     QString name, person, message;
   };
   for (const Row &r : {
-           Row{"a,b", "p", QStringLiteral("نویسه «,» در نام دفترخانه مجاز نیست!")},
-           Row{"n", "a$b", QStringLiteral("نویسه «$» در نام و نام خانوادگی سردفتر مجاز نیست!")},
-           Row{"a\tb", "p", QStringLiteral("نویسه Tab در نام دفترخانه مجاز نیست!")},
+           Row{"a,b", "pari", QStringLiteral("نویسه «,» در نام دفترخانه مجاز نیست!")},
+           Row{"n", "ab$cd", QStringLiteral("نویسه «$» در نام و نام خانوادگی سردفتر مجاز نیست!")},
+           Row{"a\tb", "pari", QStringLiteral("نویسه Tab در نام دفترخانه مجاز نیست!")},
            Row{"n", "a\r\nb",
                QStringLiteral("نویسه خط جدید در نام و نام خانوادگی سردفتر مجاز نیست!")},
-           Row{QStringLiteral("دفتر\u200cخانه، یک"), "p", QString()},
+           Row{QStringLiteral("دفتر\u200cخانه، یک"), "pari", QString()},
            // Longer than the catalogue and the documents keep: refused with its length.
-           Row{QString(51, 'n'), "p",
+           Row{QString(51, 'n'), "pari",
                QStringLiteral(
                    "نام دفترخانه حداکثر 50 نویسه می تواند باشد؛ 51 نویسه وارد شده است!")},
            Row{"n", QString(60, QChar(0x645)),
@@ -383,7 +393,7 @@ TEST(Editor, CancelStopsBeforeTheNextPackage) {
   ASSERT_TRUE(editor.canSave());
   asked = 0;
   int done = -1;
-  EXPECT_EQ(editor.Save("00777", "n", "p", stopAtSecond, &done), 1);
+  EXPECT_EQ(editor.Save("00777", "n", "pari", stopAtSecond, &done), 1);
   EXPECT_EQ(done, 1);
   EXPECT_EQ(editor.failed(), 0);
   EXPECT_EQ(Files(dir.path()), (QStringList{"001230046N.zip", "007770045N.zip"}));
@@ -443,7 +453,7 @@ TEST(Editor, PackagesWithAFaultyEntryAreNotEdited) {
     QStringList log;
     TRunFeedback feedback;
     feedback.log = [&log](const QString &l) { log << l; };
-    EXPECT_EQ(editor.Save(code, "n", "p", feedback), 1) << code.toStdString();
+    EXPECT_EQ(editor.Save(code, "n", "pari", feedback), 1) << code.toStdString();
     EXPECT_EQ(editor.failed(), 5);
     ASSERT_EQ(log.size(), expected.size()) << log.join('\n').toStdString();
     for (int i = 0; i < log.size(); ++i)
@@ -457,4 +467,88 @@ TEST(Editor, PackagesWithAFaultyEntryAreNotEdited) {
   }
   EXPECT_EQ(Files(dir.path()).first(), QStringLiteral("001230045N.zip"))
       << "the sound package went to 00777 and back";
+}
+
+// Two editors of one folder would leave a book under two office codes: the second is
+// refused before it writes anything, and a lock nobody holds any more blocks nobody.
+TEST(Editor, ASecondEditorOfTheFolderIsRefusedBeforeItWritesAnything) {
+  QTemporaryDir root;
+  TFixtureBook plain;
+  const QString zipFile = WritePackage(root.path(), plain);
+  TPackageEditor first(root.path(), TKeys::Defaults());
+  QString stop;
+  Scan(first, &stop);
+  ASSERT_TRUE(stop.isEmpty()) << stop.toStdString();
+  const QByteArray before = Bytes(zipFile);
+  const QStringList lockOnly = QDir(root.path()).entryList(QDir::Files | QDir::Hidden);
+
+  TPackageEditor second(root.path(), TKeys::Defaults());
+  EXPECT_TRUE(Scan(second, &stop).isEmpty()) << "not a package is read";
+  EXPECT_TRUE(
+      stop.startsWith(QStringLiteral("فایلهای این فولدر در حال ویرایش با برنامه دیگری است")))
+      << stop.toStdString();
+  EXPECT_FALSE(second.canSave());
+  EXPECT_THROW(second.Save("00777", "n", "pari"), QuillonError);
+  EXPECT_EQ(Bytes(zipFile), before);
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), lockOnly);
+
+  EXPECT_EQ(first.Save("00777", "n", "pari"), 1);
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"007770045N.zip"})
+      << "the lock file goes when the save ends";
+
+  // What an editor that was killed leaves: the file without a holder.
+  QFile left(root.filePath(".quillon-edit.lock"));
+  ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+  left.close();
+  TPackageEditor third(root.path(), TKeys::Defaults());
+  EXPECT_TRUE(third.HoldFolder().isEmpty());
+  Scan(second, &stop);
+  EXPECT_FALSE(stop.isEmpty()) << "held again by the third";
+}
+
+namespace {
+class TFullDisk : public OsUtils::TDurableSteps {
+public:
+  bool SyncFile(const QString &, QString *error) const override {
+    *error = QStringLiteral("No space left on device");
+    return false;
+  }
+};
+} // namespace
+
+// A disk that cannot take a rewritten package is refused before the scan reports any
+// package as processed; one that fills up meanwhile names the package and the reason.
+TEST(Editor, AFullDiskIsRefusedBeforeTheScanOrNamedWhenItFillsMeanwhile) {
+  QTemporaryDir root;
+  TFixtureBook plain;
+  const QString zipFile = WritePackage(root.path(), plain);
+  const QByteArray before = Bytes(zipFile);
+  {
+    TPackageEditor editor(root.path(), TKeys::Defaults());
+    editor.UseFreeSpace([](const QString &) { return qint64(4096); });
+    QString stop;
+    EXPECT_TRUE(Scan(editor, &stop).isEmpty()) << "no package is reported as processed";
+    EXPECT_TRUE(stop.startsWith(QStringLiteral("فضای خالی دیسک برای ویرایش فایلهای این فولدر "
+                                               "کافی نیست")))
+        << stop.toStdString();
+    EXPECT_FALSE(editor.canSave());
+  }
+  TPackageEditor editor(root.path(), TKeys::Defaults());
+  const TFullDisk full;
+  editor.UseDurableSteps(full);
+  QString stop;
+  Scan(editor, &stop);
+  ASSERT_TRUE(stop.isEmpty()) << stop.toStdString();
+  int done = -1;
+  try {
+    editor.Save("00123", "n", "pari", {}, &done);
+    ADD_FAILURE() << "a package that cannot be put in place is a failure";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("فایل 001230045N.zip ویرایش نشد: ")))
+        << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("No space left on device")));
+  }
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(Bytes(zipFile), before);
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
 }

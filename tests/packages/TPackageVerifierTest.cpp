@@ -154,9 +154,11 @@ TEST(Verifier, EachVerdictOnOneFolder) {
          WriteZip(f + "/001230012N.zip", PasswordOf(Book("0012")), e);
        },
        "001230012N",
-       InvalidPackageLine("001230012N", 9,
-                          "001230012N.bookinfo: " +
-                              DamagedEntryText("001230012N.bookinfo: entry too large"))},
+       InvalidPackageLine(
+           "001230012N", 9,
+           "001230012N.bookinfo: " +
+               DamagedEntryText(
+                   "001230012N.bookinfo: حجم آن بیش از حد مجاز است (entry too large)"))},
       // The editor writes three parts, never two or four.
       {"edit_info.txt with two parts",
        [](const QString &f) {

@@ -207,6 +207,27 @@ TEST_F(AddBookTest, AFolderTypedIntoTheFieldIsCheckedThenTaken) {
   EXPECT_EQ(PromptScript::ShownPrompts().last().startFolder, empty);
 }
 
+TEST_F(AddBookTest, ASettingsFileThatCannotBeWrittenIsAWarningAndTheFolderIsTaken) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(QDir().mkpath(ctx->paths.INI_FN)); // a folder in the place of config.ini
+  QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("45"));
+  const QString empty = dir.filePath(QStringLiteral("خالی"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  PromptScript::AnswerFolder(empty);
+  PromptScript::AnswerInfo();
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
+  ASSERT_EQ(ShownTexts().size(), 3); // the chooser, the warning, the scan's refusal
+  EXPECT_TRUE(ShownTexts()[1].startsWith(QStringLiteral("فولدر انتخاب شده در این اجرای برنامه")))
+      << ShownTexts()[1].toStdString();
+  EXPECT_TRUE(ShownTexts()[1].contains(QDir::toNativeSeparators(ctx->paths.INI_FN)));
+  EXPECT_EQ(ShownTexts()[2], QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"))
+      << "the folder is still taken and scanned";
+  EXPECT_EQ(Control<QLineEdit>(frm, "edtPath")->text(), empty);
+  EXPECT_EQ(ctx->config.IMPORT_PATH, dir.path() + QLatin1Char('/'));
+  EXPECT_TRUE(QFileInfo(ctx->paths.INI_FN).isDir()) << "what is in its place stays";
+}
+
 TEST_F(AddBookTest, ReviewGridFollowsSortsMovesMarksAndMissedRows) {
   ScriptedPrompts prompts;
   frm->session().PageList = {Processed("a.jpg", 1), Processed("IMG_10.jpg", 2),

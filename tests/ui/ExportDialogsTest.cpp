@@ -101,6 +101,20 @@ protected:
 };
 } // namespace
 
+TEST_F(ExportWindow, ASettingsFileThatCannotBeWrittenIsAWarningAndTheFolderIsTaken) {
+  ASSERT_TRUE(QDir().mkpath(ctx.paths.INI_FN)); // a folder in the place of config.ini
+  TfrmExport f(ctx);
+  f.show();
+  PromptScript::AnswerFolder(out);
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  ASSERT_EQ(InfoTexts().size(), 1);
+  EXPECT_TRUE(InfoTexts()[0].startsWith(QStringLiteral("فولدر انتخاب شده در این اجرای برنامه")))
+      << InfoTexts()[0].toStdString();
+  EXPECT_EQ(Control<QLineEdit>(f, "edtPath")->text(), out);
+  EXPECT_EQ(ctx.config.EXPORT_PATH, dir.path() + "/");
+}
+
 TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
   ASSERT_NO_FATAL_FAILURE(RecordBook("0045", true));
   ASSERT_NO_FATAL_FAILURE(RecordBook("0046", false));
@@ -405,6 +419,37 @@ TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
   EXPECT_EQ(QDir(dir.path()).entryList({"*.zip"}, QDir::Files, QDir::Name),
             (QStringList{"007770045N.zip", "007770046N.zip"}));
   EXPECT_FALSE(f.isVisible());
+}
+
+// Two editor windows of one folder: the second is refused with why, the first holds the
+// folder until it closes.
+TEST(TfrmEditZipFile, AFolderHeldByAnotherEditorIsRefusedUntilItCloses) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  WritePackage(dir.path(), TFixtureBook());
+  TfrmEditZipFile first{TKeys::Defaults()};
+  TfrmEditZipFile second{TKeys::Defaults()};
+  for (TfrmEditZipFile *f : {&first, &second}) {
+    f->show();
+    PromptScript::AnswerFolder(dir.path());
+    PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+    if (f == &second)
+      PromptScript::AnswerInfo();
+    Control<QPushButton>(*f, "btnSelectFolder")->click();
+  }
+  EXPECT_TRUE(Control<QPushButton>(first, "btnSave")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(second, "btnSave")->isEnabled());
+  EXPECT_TRUE(
+      ShownTexts().last().startsWith(QStringLiteral("فایلهای این فولدر در حال ویرایش با برنامه")))
+      << ShownTexts().last().toStdString();
+  EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
+
+  Control<QPushButton>(first, "btnClose")->click();
+  EXPECT_FALSE(first.isVisible());
+  PromptScript::AnswerFolder(dir.path());
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  Control<QPushButton>(second, "btnSelectFolder")->click();
+  EXPECT_TRUE(Control<QPushButton>(second, "btnSave")->isEnabled()) << "the folder was let go";
 }
 
 // The new names keep whatever is pasted, count their characters against the limit, and a

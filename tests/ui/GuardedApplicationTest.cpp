@@ -30,3 +30,13 @@ TEST(GuardedApplication, WhatIsHandledPassesThrough) {
   EXPECT_EQ(EscapedErrorText(std::make_exception_ptr(QuillonError(QStringLiteral("x")))),
             QStringLiteral("خطای پیش بینی نشده ای رخ داد و برنامه متوقف شد:\nx"));
 }
+
+TEST(GuardedApplication, ABusyCatalogueIsShownAndTheProgramGoesOn) {
+  PromptScript::Begin([](const QString &unexpected) { ADD_FAILURE() << unexpected.toStdString(); });
+  PromptScript::AnswerInfo();
+  EXPECT_FALSE(TGuardedApplication::Deliver(
+      []() -> bool { throw QuillonBusyError(QStringLiteral("در حال استفاده")); }));
+  ASSERT_EQ(PromptScript::ShownPrompts().size(), 1);
+  EXPECT_TRUE(PromptScript::ShownPrompts()[0].text.contains(QStringLiteral("در حال استفاده")));
+  PromptScript::End();
+}

@@ -159,6 +159,36 @@ TEST_F(MainWindowTest, CatalogueThatCannotBeOpenedEndsWithTwoMessages) {
   EXPECT_EQ(ShownTexts()[1], QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
 }
 
+TEST_F(MainWindowTest, RefusalsOfTheStartSayWhatIsWrongWithoutTheGeneralHeading) {
+  ScriptedPrompts prompts;
+  // keys.ini that cannot be read: a folder in its place.
+  const QString keys = dir.filePath(QStringLiteral("keys.ini"));
+  ASSERT_TRUE(QDir().mkdir(keys));
+  PromptScript::AnswerInfo();
+  PromptScript::AnswerInfo();
+  EXPECT_FALSE(frm->CreateStep());
+  ASSERT_EQ(ShownTexts().size(), 2);
+  EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("فایل کلیدهای برنامه (keys.ini)")))
+      << ShownTexts()[0].toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("notary_db.ldat"))))
+      << "refused before the catalogue is made";
+  ASSERT_TRUE(QDir().rmdir(keys));
+
+  // The catalogue held by a command of the command line.
+  {
+    TdmNotary cli{TKeys::Defaults()};
+    ASSERT_TRUE(cli.OpenDatabase(ctx->paths.MAIN_DB_FN, TdmNotary::Access::Exclusive));
+    PromptScript::AnswerInfo();
+    PromptScript::AnswerInfo();
+    EXPECT_FALSE(frm->CreateStep());
+    ASSERT_EQ(ShownTexts().size(), 4);
+    EXPECT_TRUE(ShownTexts()[2].startsWith(QStringLiteral("فایل اطلاعات برنامه در حال استفاده")))
+        << ShownTexts()[2].toStdString();
+    EXPECT_EQ(ShownTexts()[3], QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
+  }
+  EXPECT_TRUE(frm->CreateStep());
+}
+
 TEST_F(MainWindowTest, EveryTenthImportedBookOffersTheAutomaticBackup) {
   ScriptedPrompts prompts;
   ASSERT_TRUE(frm->CreateStep());
