@@ -1,6 +1,7 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "packages/ExportFileCheck.h"
@@ -101,12 +102,13 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   builder.SetFileCheck(FixityFileCheck(dm, office->save_path));
   const TExportResult result = builder.Run(
       books,
-      [&dm](const TExportBook &b, const QString &file) {
-        return dm.UpdateExportedFlag(b.key, file);
+      [&dm, &feedback](const TExportBook &b, const QString &file) {
+        return MarkExportedAndTell(dm, b.key, file, feedback);
       },
       feedback);
   const QString summary = ExportSummary(result);
   if (!summary.isEmpty())
     PrintLine(summary);
+  PrintLine(ChainHeadText(TBookJournal(dm).Head(code)));
   return result.exportCount == selected ? 0 : 1;
 }

@@ -115,5 +115,8 @@ public:
 // file system is not read-only, and its permissions allow it.
 bool UserCanWriteFolder(const QString &folder);
 bool IsTerminal(std::FILE *stream);
+// The name the operating system knows the user of this process by; the number
+// of the user when it has no name.
+QString UserName();
 
 } // namespace OsUtils

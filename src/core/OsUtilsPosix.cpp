@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -354,6 +355,17 @@ bool UserCanWriteFolder(const QString &folder) {
 
 bool IsTerminal(std::FILE *stream) {
   return isatty(fileno(stream)) != 0;
+}
+
+QString UserName() {
+  const uid_t uid = geteuid();
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd *found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name && *found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return QString::number(uid);
 }
 
 } // namespace OsUtils

@@ -1,5 +1,6 @@
 #include "packages/ExportFileCheck.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TFixityAudit.h"
 
 #include <QFileInfo>
@@ -32,9 +33,20 @@ TPackageBuilder::CheckFiles FixityFileCheck(TdmNotary &dm, const QString &office
         break;
       case TFindingKind::NoChecksum:
       case TFindingKind::ChecksumStored:
-      case TFindingKind::UnownedFolder: break;
+      case TFindingKind::UnownedFolder:
+      case TFindingKind::HistoryChanged: break;
       }
     }
     return result;
   };
+}
+
+bool MarkExportedAndTell(TdmNotary &dm, const TBookKey &book, const QString &packageFile,
+                         const TRunFeedback &feedback) {
+  QString error;
+  if (TBookJournal(dm).MarkExported(book, packageFile, &error))
+    return true;
+  feedback.Log(QStringLiteral(" دفتر ") + book.number + QStringLiteral(" از نوع ") + book.type +
+               QStringLiteral(": ") + error);
+  return false;
 }

@@ -244,7 +244,7 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
       break;
     feedback.Progress(QStringLiteral(" ویرایش فایل ") +
                       StemOfFileName(QFileInfo(row.zfn).fileName()));
-    if (!SavePackage(row, newCode.trimmed(), editInfo, feedback)) {
+    if (!SaveAndRecord(row, newCode.trimmed(), newName, newPerson, editInfo, feedback)) {
       ++m_failed;
       continue;
     }

@@ -1,6 +1,7 @@
 #include "ui/TfrmExport.h"
 #include "ui/NamedWidgets.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "packages/ExportFileCheck.h"
@@ -292,11 +293,13 @@ void TfrmExport::btnOkClick() {
   m_worker.Run([&] {
     result = builder.Run(
         books,
-        [this](const TExportBook &b, const QString &file) {
-          return m_dm.UpdateExportedFlag(b.key, file);
+        [this, &feedback](const TExportBook &b, const QString &file) {
+          return MarkExportedAndTell(m_dm, b.key, file, feedback);
         },
         feedback);
   });
+  // Last in the log: what the office notes of its history, once the run has written it.
+  memExport->appendPlainText(ChainHeadText(TBookJournal(m_dm).Head(m_ctx.office.code)));
   exportCount = result.exportCount;
   SetBuilding(false);
   const QString summary = ExportSummary(result);

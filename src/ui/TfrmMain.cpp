@@ -108,6 +108,7 @@ TfrmMain::TfrmMain(TAppContext &ctx, QWidget *parent)
   m_export = new TfrmExport(m_ctx, this);
   m_exportQC = new TfrmExportQC(m_ctx.office, m_dm.keys(), this);
   m_editZipFile = new TfrmEditZipFile(m_dm.keys(), this);
+  m_editZipFile->UseCatalogue(&m_dm);
   m_addBook = new TfrmAddBook(m_ctx, this);
   m_swapImage = new TfrmSwapImage(m_ctx, this);
   m_audit = new TfrmAudit(m_dm, this);
