@@ -300,6 +300,37 @@ QStringList EventDetailLines(const TBookEvent &event) {
   return lines;
 }
 
+THistoryRow HistoryRowOf(const TBookEvent &event) {
+  THistoryRow row;
+  row.date = SolarDateShown(event.solarDate);
+  const QDateTime utc = QDateTime::fromString(event.utc, Qt::ISODate);
+  row.time = (utc.isValid() ? utc.toUTC().time().toString(QStringLiteral("HH:mm:ss")) : event.utc) +
+             QStringLiteral(" UTC");
+  row.book = event.OfWholeOffice() ? QStringLiteral("کل دفترخانه") : event.book.FolderName();
+  row.kind = EventKindText(event.kind);
+  row.outcome = EventOutcomeText(event.outcome);
+  row.user = event.user;
+  row.version = event.version;
+  row.details = EventDetailLines(event);
+  return row;
+}
+
+QJsonObject EventJson(const TBookEvent &event) {
+  return {{"sequence", static_cast<qint64>(event.sequence)},
+          {"office", event.book.code},
+          {"book", event.OfWholeOffice() ? QString() : event.book.FolderName()},
+          {"kind", EventKindName(event.kind)},
+          {"event_type", PreservationEventType(event.kind)},
+          {"solar_date", event.solarDate},
+          {"utc", event.utc},
+          {"user", event.user},
+          {"program_version", event.version},
+          {"outcome", event.outcome},
+          {"details", event.Details()},
+          {"previous_hash", event.previousHash},
+          {"hash", event.hash}};
+}
+
 QJsonObject TBookEvent::Details() const {
   return QJsonDocument::fromJson(details.toUtf8()).object();
 }

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
@@ -59,6 +60,21 @@ QString EventOutcomeText(const QString &outcome);
 QString SolarDateShown(const QString &solarDate);
 // The event's details in the operator's words, one line each.
 QStringList EventDetailLines(const TBookEvent &event);
+
+// One event as the history window and the command line show it.
+struct THistoryRow {
+  QString date;    // "yyyy/mm/dd", Solar
+  QString time;    // "hh:mm:ss UTC"
+  QString book;    // the book's folder name, or the office for an event of the whole office
+  QString kind;    // EventKindText
+  QString outcome; // EventOutcomeText
+  QString user;
+  QString version;
+  QStringList details; // EventDetailLines
+};
+THistoryRow HistoryRowOf(const TBookEvent &event);
+// The event as `history --json` gives it (see the README).
+QJsonObject EventJson(const TBookEvent &event);
 
 // Where an office's chain first does not hold.
 struct TChainCheck {
