@@ -148,12 +148,15 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
       PrintError(refusal);
       return 1;
     }
-    // The head of the office's history goes under the summary, when there is a catalogue.
+    // The head of the office's history goes under the summary, when there is a catalogue
+    // to read it from; one that cannot be opened is said so, and the report is saved
+    // without it.
     if (QFileInfo::exists(ctx.paths.MAIN_DB_FN)) {
       TdmNotary dm(ctx.keys);
-      if (!OpenCatalogue(ctx, dm))
-        return 1;
-      report.SetFooter(ChainHeadText(TBookJournal(dm).Head(code)));
+      if (dm.OpenDatabase(ctx.paths.MAIN_DB_FN, TdmNotary::Access::Exclusive))
+        report.SetFooter(ChainHeadText(TBookJournal(dm).Head(code)));
+      else
+        PrintError(QStringLiteral("سر زنجیره تاریخچه دفترخانه در گزارش نیامد:\n") + dm.lastError());
     }
     try {
       report.SavePdf(a.value("--report-pdf"));

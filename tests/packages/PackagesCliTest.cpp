@@ -386,6 +386,12 @@ TEST_F(PackagesCli, HistoryJsonCarriesTheChain) {
   EXPECT_TRUE(exportHead.contains(events[2].toObject().value("hash").toString()))
       << exportHead.toStdString();
 
+  // The QC report printed now carries the same head under its summary.
+  const QString pdf = dir.filePath("qc.pdf");
+  ASSERT_EQ(Run({"verify", out, "--office", "123", "--report-pdf", pdf}).code, 0);
+  EXPECT_TRUE(RunCli(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                  .out.contains(history.value("head").toString()));
+
   r = Run({"history", "--office", "123"});
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.out.contains(QStringLiteral("ساخت فایل ارسال"))) << r.out.toStdString();
