@@ -1,14 +1,20 @@
 #include "PackageFixtures.h"
 
+#include "catalogue/SqlStatement.h"
+#include "catalogue/TBookJournal.h"
+#include "catalogue/TdmNotary.h"
 #include "core/Keys.h"
+#include "core/QuillonError.h"
 #include "packages/PackageReading.h"
 #include "packages/TPackageBuilder.h"
 #include "packages/TPackageEditor.h"
 #include "packages/TPackageVerifier.h"
 #include "support/RecordingSteps.h"
+#include "support/TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -457,4 +463,47 @@ TEST(Editor, PackagesWithAFaultyEntryAreNotEdited) {
   }
   EXPECT_EQ(Files(dir.path()).first(), QStringLiteral("001230045N.zip"))
       << "the sound package went to 00777 and back";
+}
+
+// With a catalogue, each package rewritten is told in its book's history; a package whose
+// event cannot be written is left as it was, and the save stops with the reason.
+TEST(Editor, EveryRewrittenPackageIsToldAndNoneWithoutItsEvent) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("packages");
+  QDir().mkpath(folder);
+  TFixtureBook book;
+  WritePackage(folder, book);
+  const QString package = folder + "/001230045N.zip";
+  TdmNotary dm{TKeys::Defaults()};
+  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+  SqlStatement(dm.handle(), "create trigger refuse before insert on BOOKLET_EVENT begin "
+                            "select raise(abort, 'journal refused'); end")
+      .exec();
+  TPackageEditor editor(folder, TKeys::Defaults());
+  editor.UseCatalogue(&dm);
+  Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  const QByteArray before = Bytes(package);
+  try {
+    editor.Save("00777", "n", "p");
+    ADD_FAILURE() << "saved without its event";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("journal refused")))
+        << e.message().toStdString();
+  }
+  EXPECT_EQ(Files(folder), QStringList{"001230045N.zip"});
+  EXPECT_EQ(Bytes(package), before);
+
+  SqlStatement(dm.handle(), "drop trigger refuse").exec();
+  EXPECT_EQ(editor.Save("00777", "n", "p"), 1);
+  const TBookKey key{"00123", "0045", "N", ""};
+  const QVector<TBookEvent> history = TBookJournal(dm).History("00123", &key);
+  ASSERT_EQ(history.size(), 1);
+  EXPECT_EQ(history[0].kind, TEventKind::OfficeDataRewritten);
+  const QJsonObject details = history[0].Details();
+  EXPECT_TRUE(details.value("old_file").toString().endsWith("001230045N.zip"));
+  EXPECT_TRUE(details.value("new_file").toString().endsWith("007770045N.zip"));
+  EXPECT_EQ(details.value("old_office").toObject().value("code").toString(), "00123");
+  EXPECT_EQ(details.value("new_office").toObject().value("code").toString(), "00777");
+  EXPECT_EQ(details.value("new_office").toObject().value("name").toString(), "n");
 }
