@@ -389,8 +389,9 @@ TEST_F(PackagesCli, HistoryJsonCarriesTheChain) {
   // The QC report printed now carries the same head under its summary.
   const QString pdf = dir.filePath("qc.pdf");
   ASSERT_EQ(Run({"verify", out, "--office", "123", "--report-pdf", pdf}).code, 0);
-  EXPECT_TRUE(RunCli(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
-                  .out.contains(history.value("head").toString()));
+  const QString printed = RunCli(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+  EXPECT_TRUE(printed.contains(history.value("head").toString()))
+      << history.value("head").toString().toStdString() << "\n" << printed.toStdString();
 
   r = Run({"history", "--office", "123"});
   EXPECT_EQ(r.code, 0);

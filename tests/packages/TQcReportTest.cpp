@@ -70,7 +70,8 @@ TEST(QcReport, PdfHoldsHeaderRowsAndSums) {
 TEST(QcReport, TheFooterCarriesTheHeadOfTheHistory) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));
-  const QString head = QString(64, QLatin1Char('a'));
+  // Letters a font would join ("ff", "fi") stay apart, so that the hash copies as it is.
+  const QString head = QStringLiteral("ff1fi0") + QString(58, QLatin1Char('a'));
   TQCList rows;
   for (int i = 0; i < 80; ++i)
     rows << Row(QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')), "Z", 10, 0, 10, 0, 0);
