@@ -391,7 +391,8 @@ TEST_F(PackagesCli, HistoryJsonCarriesTheChain) {
   ASSERT_EQ(Run({"verify", out, "--office", "123", "--report-pdf", pdf}).code, 0);
   const QString printed = RunCli(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
   EXPECT_TRUE(printed.contains(history.value("head").toString()))
-      << history.value("head").toString().toStdString() << "\n" << printed.toStdString();
+      << history.value("head").toString().toStdString() << "\n"
+      << printed.toStdString();
 
   r = Run({"history", "--office", "123"});
   EXPECT_EQ(r.code, 0);
