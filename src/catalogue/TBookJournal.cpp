@@ -86,10 +86,8 @@ TBookEvent EventOf(const SqlStatement &q) {
   e.utc = q.text(7);
   e.user = q.text(8);
   e.version = q.text(9);
-  // A kind this copy does not know reads as a recording; its hash, made over its
-  // stored name, then differs, so it is never taken for sound.
-  if (!EventKindOfName(q.text(10), &e.kind))
-    e.kind = TEventKind::BookRecorded;
+  e.kindName = q.text(10);
+  EventKindOfName(e.kindName, &e.kind);
   e.details = q.text(11);
   e.outcome = q.text(12);
   e.previousHash = q.text(13);
@@ -120,7 +118,7 @@ QString BookName(const TBookEvent &e) {
 QString EventName(const TBookEvent &e) {
   return QStringLiteral("رویداد شماره %1 (%2، %3)")
       .arg(e.sequence)
-      .arg(EventKindText(e.kind), SolarDateShown(e.solarDate));
+      .arg(e.KnownKind() ? EventKindText(e.kind) : e.kindName, SolarDateShown(e.solarDate));
 }
 
 QString QualityText(int quality) {
@@ -233,6 +231,9 @@ QString EventOutcomeText(const QString &outcome) {
 
 QStringList EventDetailLines(const TBookEvent &event) {
   const QJsonObject d = event.Details();
+  // A later version's event: its details as they are.
+  if (!event.KnownKind())
+    return {event.details};
   const auto text = [&d](const char *key) { return d.value(QLatin1String(key)).toString(); };
   const auto number = [&d](const char *key) { return d.value(QLatin1String(key)).toInteger(); };
   QStringList lines;
@@ -307,7 +308,7 @@ THistoryRow HistoryRowOf(const TBookEvent &event) {
   row.time = (utc.isValid() ? utc.toUTC().time().toString(QStringLiteral("HH:mm:ss")) : event.utc) +
              QStringLiteral(" UTC");
   row.book = event.OfWholeOffice() ? QStringLiteral("کل دفترخانه") : event.book.FolderName();
-  row.kind = EventKindText(event.kind);
+  row.kind = event.KnownKind() ? EventKindText(event.kind) : event.kindName;
   row.outcome = EventOutcomeText(event.outcome);
   row.user = event.user;
   row.version = event.version;
@@ -319,8 +320,8 @@ QJsonObject EventJson(const TBookEvent &event) {
   return {{"sequence", static_cast<qint64>(event.sequence)},
           {"office", event.book.code},
           {"book", event.OfWholeOffice() ? QString() : event.book.FolderName()},
-          {"kind", EventKindName(event.kind)},
-          {"event_type", PreservationEventType(event.kind)},
+          {"kind", event.kindName},
+          {"event_type", event.KnownKind() ? PreservationEventType(event.kind) : QString()},
           {"solar_date", event.solarDate},
           {"utc", event.utc},
           {"user", event.user},
@@ -346,7 +347,7 @@ QString TBookEvent::ContentHash() const {
                            utc,
                            user,
                            version,
-                           EventKindName(kind),
+                           kindName,
                            details,
                            outcome,
                            previousHash};
@@ -385,6 +386,7 @@ TBookEvent TBookJournal::Append(const TBookKey &book, TEventKind kind, const QJs
       event.user = OsUtils::UserName();
       event.version = GetAppVersion();
       event.kind = kind;
+      event.kindName = EventKindName(kind);
       event.details = QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact));
       event.outcome = outcome;
       event.sequence = 1;
@@ -410,7 +412,7 @@ TBookEvent TBookJournal::Append(const TBookKey &book, TEventKind kind, const QJs
           .bind(7, event.utc)
           .bind(8, event.user)
           .bind(9, event.version)
-          .bind(10, EventKindName(kind))
+          .bind(10, event.kindName)
           .bind(11, event.details)
           .bind(12, event.outcome)
           .bind(13, event.previousHash)
@@ -633,7 +635,6 @@ TChainCheck TBookJournal::CheckChain(const QString &code) {
       check.message = heading + what;
       return check;
     };
-    // A kind this copy does not know is hashed under another name, so it counts as changed.
     if (e.ContentHash() != e.hash)
       return fail(TChainCheck::Fault::Changed, EventName(e) + QStringLiteral(" ") + BookName(e) +
                                                    QStringLiteral(" تغییر کرده است"));

@@ -23,6 +23,8 @@ enum class TEventKind {
   CatalogueBackedUp,
 };
 
+QString EventKindName(TEventKind kind);
+
 // One event of an office's journal. The events of an office form one chain:
 // each carries the SHA-256 of the one before it (previousHash) and of its own
 // content (hash), so that an event changed, removed or moved afterwards breaks
@@ -36,6 +38,10 @@ struct TBookEvent {
   QString user;         // the operating system's user name
   QString version;      // the program's version
   TEventKind kind = TEventKind::BookRecorded;
+  // The kind as stored and hashed: a later version's kind that this copy does not know
+  // keeps its name (and its hash), and kind is then no guide.
+  QString kindName;
+  bool KnownKind() const { return kindName == EventKindName(kind); }
   QString details; // compact JSON, as stored and hashed
   QString outcome; // "success"; an audit "pass" or "fail"
   QString previousHash;
@@ -49,7 +55,6 @@ struct TBookEvent {
 
 // A stable English name of the kind (the command line's JSON) and the word of
 // preservation metadata that names such an event.
-QString EventKindName(TEventKind kind);
 QString PreservationEventType(TEventKind kind);
 // The kind of EventKindName; false when the name is none of them.
 bool EventKindOfName(const QString &name, TEventKind *kind);

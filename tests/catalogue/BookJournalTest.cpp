@@ -313,3 +313,20 @@ TEST_F(BookJournalTest, KindsHaveTheirPreservationWordsAndPersianDetails) {
   EXPECT_TRUE(row.details.contains(QStringLiteral("ردیفهای جا افتاده: 2")));
   EXPECT_TRUE(row.details.contains(QStringLiteral("تأیید سردفتر: statement")));
 }
+
+// An event of a kind a later version writes is no change to the chain: this copy checks it
+// by the name it was stored under and shows it as it is.
+TEST_F(BookJournalTest, AKindOfALaterVersionKeepsTheChainSound) {
+  ASSERT_NO_FATAL_FAILURE(Record(book));
+  TBookEvent later = TBookJournal(dm).History(kCode).front();
+  later.kindName = QStringLiteral("later-kind");
+  SqlStatement q(dm.handle(), "update BOOKLET_EVENT set kind = ?, hash = ? where event_id = ?");
+  q.bind(1, later.kindName).bind(2, later.ContentHash()).bind(3, later.id);
+  q.exec();
+  EXPECT_TRUE(TBookJournal(dm).CheckChain(kCode).ok);
+  const TBookEvent read = TBookJournal(dm).History(kCode).front();
+  EXPECT_FALSE(read.KnownKind());
+  EXPECT_EQ(HistoryRowOf(read).kind, QStringLiteral("later-kind"));
+  EXPECT_EQ(EventJson(read).value("kind").toString(), QStringLiteral("later-kind"));
+  EXPECT_EQ(EventJson(read).value("event_type").toString(), QString());
+}
