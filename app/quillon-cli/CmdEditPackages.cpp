@@ -1,6 +1,7 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
 
+#include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 #include "packages/PackageReading.h"
@@ -50,6 +51,11 @@ int RunEditPackages(const TCliContext &ctx, const QStringList &args) {
     PrintError(QStringLiteral("هیچ فایلی تغییر نکرد: برای پاسخ مثبت به هر دو پرسش --yes را بدهید"));
     return 1;
   }
+  // Every package rewritten is told in its book's history.
+  TdmNotary dm(ctx.keys);
+  if (!OpenCatalogue(ctx, dm))
+    return 1;
+  editor.UseCatalogue(&dm);
   TRunFeedback feedback;
   feedback.log = PrintLine;
   const QString stop = editor.Scan(files, feedback);

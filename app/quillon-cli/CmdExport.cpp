@@ -1,6 +1,7 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "packages/ExportFileCheck.h"
@@ -102,11 +103,12 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
   const TExportResult result = builder.Run(
       books,
       [&dm](const TExportBook &b, const QString &file, QString *error) {
-        return dm.UpdateExportedFlag(b.key, file, error);
+        return TBookJournal(dm).MarkExported(b.key, file, error);
       },
       feedback);
   const QString summary = ExportSummary(result);
   if (!summary.isEmpty())
     PrintLine(summary);
+  PrintLine(ChainHeadText(TBookJournal(dm).Head(code)));
   return result.exportCount == selected ? 0 : 1;
 }

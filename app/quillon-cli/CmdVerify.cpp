@@ -2,6 +2,8 @@
 #include "CliCommands.h"
 #include "CliJson.h"
 
+#include "catalogue/TBookJournal.h"
+#include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
 #include "packages/PackagePassword.h"
@@ -9,6 +11,7 @@
 #include "packages/TPackageVerifier.h"
 #include "packages/TQcReport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace {
@@ -134,7 +137,7 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
     }
     return 1;
   }
-  const TQcReport report(result.rows);
+  TQcReport report(result.rows);
   if (json)
     PrintJson(VerifyJson(a.positional.first(), code, result));
   else
@@ -144,6 +147,16 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
     if (!refusal.isEmpty()) {
       PrintError(refusal);
       return 1;
+    }
+    // The head of the office's history goes under the summary, when there is a catalogue
+    // to read it from; one that cannot be opened is said so, and the report is saved
+    // without it.
+    if (QFileInfo::exists(ctx.paths.MAIN_DB_FN)) {
+      TdmNotary dm(ctx.keys);
+      if (dm.OpenDatabase(ctx.paths.MAIN_DB_FN, TdmNotary::Access::Exclusive))
+        report.SetFooter(ChainHeadText(TBookJournal(dm).Head(code)));
+      else
+        PrintError(QStringLiteral("سر زنجیره تاریخچه دفترخانه در گزارش نیامد:\n") + dm.lastError());
     }
     try {
       report.SavePdf(a.value("--report-pdf"));

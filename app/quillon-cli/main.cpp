@@ -65,7 +65,10 @@ void Usage() {
       "  paths\n"
       "  audit [--office CODE] [--book 0045N] [--record-missing] [--json]\n"
       "         checks the archived files of the recorded books against the values stored\n"
-      "         when they were recorded; exits 1 on any finding"));
+      "         when they were recorded; exits 1 on any finding\n"
+      "  history --office CODE [--book 0045N] [--json]\n"
+      "         the events of the office's books, newest first, and the head of its\n"
+      "         history's chain; exits 1 when the chain does not hold"));
 }
 } // namespace
 
@@ -93,11 +96,12 @@ int Run(int argc, char *argv[]) {
     return 2;
   }
   const std::map<QString, std::function<int(const TCliContext &, const QStringList &)>> commands = {
-      {QStringLiteral("office"), RunOffice}, {QStringLiteral("check-image"), RunCheckImage},
-      {QStringLiteral("backup"), RunBackup}, {QStringLiteral("stats"), RunStats},
-      {QStringLiteral("import"), RunImport}, {QStringLiteral("export"), RunExport},
-      {QStringLiteral("verify"), RunVerify}, {QStringLiteral("edit-packages"), RunEditPackages},
-      {QStringLiteral("paths"), RunPaths},   {QStringLiteral("audit"), RunAudit},
+      {QStringLiteral("office"), RunOffice},   {QStringLiteral("check-image"), RunCheckImage},
+      {QStringLiteral("backup"), RunBackup},   {QStringLiteral("stats"), RunStats},
+      {QStringLiteral("import"), RunImport},   {QStringLiteral("export"), RunExport},
+      {QStringLiteral("verify"), RunVerify},   {QStringLiteral("edit-packages"), RunEditPackages},
+      {QStringLiteral("paths"), RunPaths},     {QStringLiteral("audit"), RunAudit},
+      {QStringLiteral("history"), RunHistory},
   };
   const QString name = args.takeFirst();
   const auto it = commands.find(name);

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueBackup.h"
 
 #include "catalogue/SqlCipher.h"
+#include "catalogue/TBookJournal.h"
 #include "core/FileHelper.h"
 #include "core/FileWriting.h"
 #include "core/PartFiles.h"
@@ -98,6 +99,9 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
     if (!QFileInfo::exists(partFile))
       QFile::remove(result.fileName);
   }
+  // A backup that the history cannot tell of is no backup; the file made here goes again.
+  if (result.error.isEmpty() && !RecordBackupInHistory(m_dm, result.fileName, &result.error))
+    QFile::remove(result.fileName);
   if (copied)
     QFile::remove(partFile); // a copy that cannot serve as a catalogue is no backup
   result.ok = result.error.isEmpty();

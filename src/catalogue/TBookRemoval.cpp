@@ -1,6 +1,7 @@
 #include "catalogue/TBookRemoval.h"
 
 #include "catalogue/ArchiveLayout.h"
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
 #include "core/DiskUndoList.h"
@@ -70,6 +71,8 @@ TRemovalResult TBookRemoval::Remove(const TBookKey &book) {
       }
     }
     TTransactionScope transaction(m_dm);
+    // Told while the book's rows are still there to tell of; its history stays.
+    TBookJournal(m_dm).BookRemoved(book, folder);
     QString error;
     if (!m_dm.RemoveBook(book, &error)) {
       result.message = kRefused + QLatin1Char('\r') + error;

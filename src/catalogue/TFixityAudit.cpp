@@ -1,5 +1,6 @@
 #include "catalogue/TFixityAudit.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
 #include "core/FileDigest.h"
@@ -12,6 +13,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -98,6 +101,34 @@ QVector<TAuditFinding> UnownedFolders(const QString &officeFolder, const QString
   return findings;
 }
 
+// The office's history is checked as a whole; a fault goes with the book whose event
+// it is, when that book is audited, so that its audit is told of it too.
+void AddHistoryCheck(TdmNotary &dm, const QString &code, std::vector<TBookPlan> &plans,
+                     QVector<TAuditFinding> &others) {
+  const TChainCheck check = TBookJournal(dm).CheckChain(code);
+  if (check.ok)
+    return;
+  const TAuditFinding finding{check.event.book, TFindingKind::HistoryChanged, check.message};
+  for (TBookPlan &plan : plans)
+    if (plan.book == check.event.book) {
+      plan.findings.append(finding);
+      return;
+    }
+  others.append(finding);
+}
+
+void RecordAudit(TdmNotary &dm, const TBookKey &book, const QVector<TAuditFinding> &findings,
+                 int failures, int unchecked) {
+  QJsonArray items;
+  for (const TAuditFinding &finding : findings)
+    if (finding.IsFinding())
+      items.append(QJsonObject{
+          {"kind", finding.KindName()}, {"file", finding.file}, {"text", finding.Text()}});
+  TBookJournal(dm).Append(book, TEventKind::BookAudited,
+                          {{"failures", failures}, {"unchecked", unchecked}, {"findings", items}},
+                          failures > 0 ? QStringLiteral("fail") : QStringLiteral("pass"));
+}
+
 QString BookText(const TBookKey &book) {
   return QStringLiteral(" دفتر ") + book.number + QStringLiteral(" از نوع ") + book.type +
          book.duplicate + QStringLiteral(": ");
@@ -139,6 +170,7 @@ QString TAuditFinding::Text() const {
     break;
   case TFindingKind::UnownedFolder:
     return QStringLiteral("پوشه ") + file + QStringLiteral(" به هیچ دفتر ثبت شده ای تعلق ندارد");
+  case TFindingKind::HistoryChanged: return file; // names the book and the event itself
   }
   return BookText(book) + text;
 }
@@ -155,6 +187,7 @@ QString TAuditFinding::KindName() const {
   case TFindingKind::NoChecksum: return QStringLiteral("no-checksum");
   case TFindingKind::ChecksumStored: return QStringLiteral("checksum-stored");
   case TFindingKind::UnownedFolder: return QStringLiteral("unowned-folder");
+  case TFindingKind::HistoryChanged: return QStringLiteral("history-changed");
   }
   return {};
 }
@@ -196,6 +229,7 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
       }
       if (options.book.isEmpty())
         unowned += UnownedFolders(office.save_path, office.code, bookNames);
+      AddHistoryCheck(m_dm, office.code, plans, unowned);
     }
 
     const std::vector<TFileDigest> digests =
@@ -231,6 +265,7 @@ TAuditResult TFixityAudit::Run(const TAuditOptions &options, const TAuditFeedbac
         unchecked += finding.kind == TFindingKind::NoChecksum ? 1 : 0;
       }
       fixity.SetLastAudit(plan.book, today, failures, unchecked);
+      RecordAudit(m_dm, plan.book, plan.findings, failures, unchecked);
       ++result.books;
       result.files += static_cast<int>(plan.names.size());
       result.findings += plan.findings;

@@ -20,6 +20,7 @@ enum class TFindingKind {
   NoChecksum,       // a file without a stored value, so it could not be checked
   ChecksumStored,   // --record-missing stored the value of such a file (not a finding)
   UnownedFolder,    // a folder of the office's archive that no recorded book owns
+  HistoryChanged,   // the office's history was changed after it was written; file: how
 };
 
 struct TAuditFinding {

@@ -3,6 +3,7 @@
 #include "catalogue/ScriptRepository.h"
 #include "catalogue/SqlCipher.h"
 #include "catalogue/SqlStatement.h"
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TFixity.h"
 #include "core/PartFiles.h"
 #include "core/QuillonError.h"
@@ -160,6 +161,7 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
     if (const QString missing = MissingCatalogueTable(m_db); !missing.isEmpty())
       throw TCatalogueRefusal(MissingTableText(fileName, missing));
     TFixity::CreateTables(m_db);
+    TBookJournal::CreateTable(m_db);
     return true;
   } catch (const TCatalogueRefusal &e) {
     m_lastError = e.message();
@@ -209,6 +211,7 @@ void TdmNotary::CreateCatalogueFile(const QString &fileName) {
     Connect(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     CreateSchema();
     TFixity::CreateTables(m_db);
+    TBookJournal::CreateTable(m_db);
     CloseDatabase();
     // An empty file in the way holds nothing and is replaced; any other is kept.
     const auto existing = QFileInfo::exists(fileName) ? OsUtils::TDurableSteps::Existing::Replace

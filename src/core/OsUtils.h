@@ -125,5 +125,8 @@ bool UserCanWriteFolder(const QString &folder);
 // scheduler's allocation, `taskset`), never more than the machine has; at least 1.
 int AllowedProcessorCount();
 bool IsTerminal(std::FILE *stream);
+// The name the operating system knows the user of this process by; the number
+// of the user when it has no name.
+QString UserName();
 
 } // namespace OsUtils

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -402,6 +403,17 @@ int AllowedProcessorCount() {
 
 bool IsTerminal(std::FILE *stream) {
   return isatty(fileno(stream)) != 0;
+}
+
+QString UserName() {
+  const uid_t uid = geteuid();
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd *found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name && *found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return QString::number(uid);
 }
 
 } // namespace OsUtils

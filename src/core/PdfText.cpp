@@ -254,8 +254,10 @@ private:
   bool m_ok = false;
 };
 
+// The Latin ligatures too (U+FB00 to U+FB06): "ff" of a hash must copy as two letters.
 bool IsPresentationForm(QChar c) {
-  return (c.unicode() >= 0xFB50 && c.unicode() <= 0xFDFF) ||
+  return (c.unicode() >= 0xFB00 && c.unicode() <= 0xFB06) ||
+         (c.unicode() >= 0xFB50 && c.unicode() <= 0xFDFF) ||
          (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF);
 }
 

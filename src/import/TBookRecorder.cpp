@@ -1,5 +1,6 @@
 #include "import/TBookRecorder.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
@@ -172,6 +173,7 @@ TRecordResult TBookRecorder::Record(const TPageList &pageList, const TMissedRows
       archived << book.PageFileName(page.page_number.text(), page.row_duplicated.text());
     archived << document;
     TFixity(m_dm).StoreBook(book, archive, archived);
+    TBookJournal(m_dm).BookRecorded(book, HeadStatement(m_office.Person(), m_office.code));
     if (!changes.SyncArchive(&error))
       return fail(kBookFailed + QLatin1Char('\r') + error);
     transaction.Commit();

@@ -1,5 +1,6 @@
 #include "import/TPageReplacement.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "catalogue/TransactionScope.h"
@@ -144,6 +145,7 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
         return kNotReplaced + QLatin1Char('\r') + QStringLiteral("فایل ") + documentName +
                QStringLiteral(" پس از ثبت تغییر کرده است");
     }
+    const TBookJournal::TPageState before = TBookJournal(*m_dm).PageState(page.key);
     if (!m_dm->UpdatePageInfo(page.key, result))
       return kNotReplaced;
     TFixity(*m_dm).StoreValue(book, QFileInfo(finalName).fileName(), digest);
@@ -172,6 +174,7 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
     });
     SaveBookInfoDocument(lines, document);
     TFixity(*m_dm).StoreValue(book, documentName, DigestFile(document));
+    TBookJournal(*m_dm).PageReplaced(page.key, before);
     transaction.Commit();
     undo.Disarm();
     return {};
@@ -179,6 +182,8 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
   QString failure;
   try {
     failure = replace();
+  } catch (const QuillonError &error) {
+    failure = kNotReplaced + QLatin1Char('\r') + error.message();
   } catch (const std::exception &) {
     failure = kNotReplaced + QLatin1Char('\r') + finalName;
   }

@@ -32,7 +32,8 @@ TPackageBuilder::CheckFiles FixityFileCheck(TdmNotary &dm, const QString &office
         break;
       case TFindingKind::NoChecksum:
       case TFindingKind::ChecksumStored:
-      case TFindingKind::UnownedFolder: break;
+      case TFindingKind::UnownedFolder:
+      case TFindingKind::HistoryChanged: break;
       }
     }
     return result;

@@ -265,7 +265,7 @@ int TPackageEditor::Save(const QString &newCode, const QString &newName, const Q
                       StemOfFileName(QFileInfo(row.zfn).fileName()));
     bool saved = false;
     try {
-      saved = SavePackage(row, newCode.trimmed(), editInfo, feedback);
+      saved = SaveAndRecord(row, newCode.trimmed(), newName, newPerson, editInfo, feedback);
     } catch (...) {
       // Which package, and why: the step's words, the library's or the system's after them.
       throw QuillonError(QStringLiteral("فایل ") + QFileInfo(row.zfn).fileName() +

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+class TdmNotary;
 
 // One package that passed the editor's scan (EditRows).
 struct TEditRow {
@@ -79,6 +80,10 @@ public:
   void UseFreeSpace(FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
   // The disk steps to use instead of the system's (a test's stand-in).
   void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
+  // With a catalogue, every package rewritten is told in its book's history, in a
+  // transaction that commits only once the package is rewritten; a package whose
+  // event cannot be written is left as it was.
+  void UseCatalogue(TdmNotary *dm) { m_dm = dm; }
 
 private:
   // Beyond the largest package, what a rewrite needs on the disk.
@@ -90,6 +95,10 @@ private:
   // False when the new name is taken (logged); the package is then untouched.
   bool SavePackage(const TEditRow &row, const QString &newCode, const QString &editInfo,
                    const TRunFeedback &feedback) const;
+  // SavePackage, with its event in the history when there is a catalogue.
+  bool SaveAndRecord(const TEditRow &row, const QString &newCode, const QString &newName,
+                     const QString &newPerson, const QString &editInfo,
+                     const TRunFeedback &feedback) const;
 
   QString m_folder;
   TKeys m_keys;
@@ -99,6 +108,7 @@ private:
   QVector<TEditRow> m_rows;
   bool m_canSave = false;
   int m_failed = 0;
+  TdmNotary *m_dm = nullptr;
   OsUtils::TDurableSteps m_systemSteps;
   const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };

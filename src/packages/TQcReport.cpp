@@ -26,6 +26,7 @@ constexpr double kHeaderMm = 30;
 constexpr double kColumnHeaderMm = 11;
 constexpr double kRowMm = 7;
 constexpr double kSummaryMm = 9;
+constexpr double kFooterMm = 7;
 // Office names may be 50 characters long; the box grows to this width beside
 // its label, and a longer name is set smaller and then wrapped.
 constexpr double kOfficeNameMaxMm = 120;
@@ -234,7 +235,8 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
       top += rowMm * g.unit;
       ++next;
     }
-    if (next < m_rows.size() || top + kSummaryMm * g.unit > g.height)
+    const double footerMm = m_footer.isEmpty() ? 0 : kFooterMm;
+    if (next < m_rows.size() || top + (kSummaryMm + footerMm) * g.unit > g.height)
       continue;
 
     GridLine(p, g, top, kSummaryMm, true, {1, 2, 6, 7, 8, 9, 10});
@@ -254,6 +256,11 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
     p.drawText(g.span(top, kSummaryMm, 5, 6), Qt::AlignCenter, Caption(QStringLiteral("جمع")));
     for (int i = 0; i < 5; ++i)
       p.drawText(cells[7 + i], Qt::AlignCenter, QString::number(sums[i]));
+    if (!m_footer.isEmpty()) {
+      p.setFont(Font(kSmallestPoints, false));
+      p.drawText(QRectF(0, top + kSummaryMm * g.unit, g.width, kFooterMm * g.unit),
+                 Qt::AlignHCenter | Qt::AlignVCenter, m_footer);
+    }
     summaryDone = true;
   }
   return pages;

@@ -24,6 +24,10 @@ public:
   // Writes the report as a PDF file; throws QuillonError when it cannot.
   void SavePdf(const QString &fileName) const;
 
+  // A line printed under the summary of the last page: the head of the office's
+  // history, so that what the report was printed with stays on the paper.
+  void SetFooter(const QString &line) { m_footer = line; }
+
   static QString BookTypeLabel(const QString &letter);
   static QStringList ColumnCaptions();
   // The cells of one detail line, right-most column first.
@@ -33,6 +37,7 @@ public:
 private:
   TQCList m_rows;
   QDate m_printDate;
+  QString m_footer;
 };
 
 // The refusal of printing without rows, empty when there is something to print.

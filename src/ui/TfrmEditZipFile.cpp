@@ -174,6 +174,7 @@ void TfrmEditZipFile::btnSelectFolderClick() {
 void TfrmEditZipFile::ScanFolder() {
   btnSave->setEnabled(false);
   m_editor = std::make_unique<TPackageEditor>(SelectedFolder, m_keys);
+  m_editor->UseCatalogue(m_dm);
   const QStringList files = m_editor->ListPackages();
   if (files.isEmpty()) {
     WarningDialog(NoPackagesMessage());

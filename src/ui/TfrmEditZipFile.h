@@ -27,6 +27,8 @@ public:
   void btnSaveClick();
 
   void reject() override;
+  // The catalogue whose history is told of every package rewritten.
+  void UseCatalogue(TdmNotary *dm) { m_dm = dm; }
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -38,6 +40,7 @@ private:
   TRunFeedback WindowFeedback();
 
   TKeys m_keys;
+  TdmNotary *m_dm = nullptr;
   TWindowWorker m_worker; // reads and rewrites the packages
   std::unique_ptr<TPackageEditor> m_editor;
   QString m_lastFolder; // chosen last in this run; the chooser opens there

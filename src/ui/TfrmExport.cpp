@@ -1,6 +1,7 @@
 #include "ui/TfrmExport.h"
 #include "ui/NamedWidgets.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "packages/ExportFileCheck.h"
@@ -294,10 +295,12 @@ void TfrmExport::btnOkClick() {
     result = builder.Run(
         books,
         [this](const TExportBook &b, const QString &file, QString *error) {
-          return m_dm.UpdateExportedFlag(b.key, file, error);
+          return TBookJournal(m_dm).MarkExported(b.key, file, error);
         },
         feedback);
   });
+  // Last in the log: what the office notes of its history, once the run has written it.
+  memExport->appendPlainText(ChainHeadText(TBookJournal(m_dm).Head(m_ctx.office.code)));
   exportCount = result.exportCount;
   SetBuilding(false);
   const QString summary = ExportSummary(result);

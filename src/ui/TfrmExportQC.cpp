@@ -1,6 +1,7 @@
 #include "ui/TfrmExportQC.h"
 #include "ui/NamedWidgets.h"
 
+#include "catalogue/TBookJournal.h"
 #include "core/KavoGlobal.h"
 #include "core/Office.h"
 #include "core/QuillonError.h"
@@ -36,9 +37,15 @@
 #include <algorithm>
 
 namespace {
-void Paint(const TQCList &rows, QPrinter *printer) {
+void Paint(const TQCList &rows, const QString &footer, QPrinter *printer) {
   QPainter painter(printer);
-  TQcReport(rows).Draw(painter, *printer);
+  TQcReport report(rows);
+  report.SetFooter(footer);
+  report.Draw(painter, *printer);
+}
+
+QString HistoryFooter(TdmNotary *dm, const QString &code) {
+  return dm ? ChainHeadText(TBookJournal(*dm).Head(code)) : QString();
 }
 } // namespace
 
@@ -251,7 +258,7 @@ void TfrmExportQC::BitBtn1Click() {
   TQcReport::SetUpPage(printer);
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() == QDialog::Accepted)
-    Paint(QCRows, &printer);
+    Paint(QCRows, HistoryFooter(m_dm, m_office.code), &printer);
 }
 
 void TfrmExportQC::btnPrintClick() {
@@ -266,8 +273,9 @@ void TfrmExportQC::btnPrintClick() {
   QPrintPreviewDialog preview(&printer, this);
   preview.setWindowState(Qt::WindowMaximized);
   const TQCList rows = QCRows;
+  const QString footer = HistoryFooter(m_dm, m_office.code);
   connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-          [rows](QPrinter *target) { Paint(rows, target); });
+          [rows, footer](QPrinter *target) { Paint(rows, footer, target); });
   ShowWholeFirstPage(preview);
   // Beyond printing, the preview keeps the report as a PDF file.
   if (auto *toolbar = preview.findChild<QToolBar *>()) {
@@ -290,7 +298,9 @@ void TfrmExportQC::SavePdf() {
       SolarDateText(QDateTime::currentDateTime(), QString(), true) + QLatin1Char('_') +
       QDateTime::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".pdf");
   try {
-    TQcReport(QCRows).SavePdf(fileName);
+    TQcReport report(QCRows);
+    report.SetFooter(HistoryFooter(m_dm, m_office.code));
+    report.SavePdf(fileName);
     InfoDialog(QStringLiteral("گزارش در فایل زیر ذخیره شد:\r") +
                LeftToRightText(QDir::toNativeSeparators(fileName)));
   } catch (const QuillonError &e) {

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+class TdmNotary;
+
 class QCheckBox;
 struct TOffice;
 class QLabel;
@@ -41,6 +43,8 @@ public:
   void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }
 
   void reject() override;
+  // The catalogue whose history's head the report prints under its summary.
+  void UseCatalogue(TdmNotary *dm) { m_dm = dm; }
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -48,6 +52,7 @@ protected:
 
 private:
   const TOffice &m_office;
+  TdmNotary *m_dm = nullptr;
   TKeys m_keys;
   size_t m_pageMemoryBudget = kDefaultPageBudget;
   QLineEdit *edtPath;

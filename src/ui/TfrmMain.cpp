@@ -20,6 +20,7 @@
 #include "ui/TfrmAddBook.h"
 #include "ui/TfrmAudit.h"
 #include "ui/TfrmBackupOptions.h"
+#include "ui/TfrmBookHistory.h"
 #include "ui/TfrmChangeHistory.h"
 #include "ui/TfrmDashboard.h"
 #include "ui/TfrmEditZipFile.h"
@@ -108,10 +109,13 @@ TfrmMain::TfrmMain(TAppContext &ctx, QWidget *parent)
   m_dashboard = new TfrmDashboard(m_dm, m_ctx.office, this);
   m_export = new TfrmExport(m_ctx, this);
   m_exportQC = new TfrmExportQC(m_ctx.office, m_dm.keys(), this);
+  m_exportQC->UseCatalogue(&m_dm);
   m_editZipFile = new TfrmEditZipFile(m_dm.keys(), this);
+  m_editZipFile->UseCatalogue(&m_dm);
   m_addBook = new TfrmAddBook(m_ctx, this);
   m_swapImage = new TfrmSwapImage(m_ctx, this);
   m_audit = new TfrmAudit(m_dm, this);
+  m_bookHistory = new TfrmBookHistory(m_dm, this);
   connect(ppmExport->actions().first(), &QAction::triggered, m_editZipFile, &QDialog::exec);
 }
 
@@ -342,6 +346,9 @@ void TfrmMain::BuildMenus() {
   QAction *audit = ppmBook->addAction(QStringLiteral("بررسی سلامت فایلهای دفاتر این دفترخانه"));
   audit->setObjectName(QStringLiteral("actAudit"));
   connect(audit, &QAction::triggered, this, &TfrmMain::AuditClick);
+  QAction *history = ppmBook->addAction(QStringLiteral("تاریخچه دفتر"));
+  history->setObjectName(QStringLiteral("actBookHistory"));
+  connect(history, &QAction::triggered, this, &TfrmMain::BookHistoryClick);
   dbgBook->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(dbgBook, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &at) { ppmBook->popup(dbgBook->viewport()->mapToGlobal(at)); });
@@ -543,6 +550,14 @@ void TfrmMain::AuditClick() {
   m_audit->SetOffice(m_ctx.office.code);
   m_audit->exec();
   ShowAuditWarnings();
+}
+
+void TfrmMain::BookHistoryClick() {
+  const TBookRow *book = CurrentBook();
+  if (!book)
+    return;
+  m_bookHistory->ShowBook(book->key);
+  m_bookHistory->exec();
 }
 
 void TfrmMain::btnConfigClick() {

@@ -16,6 +16,7 @@ class TfrmAddBook;
 class TfrmEditZipFile;
 class TfrmSwapImage;
 class TfrmAudit;
+class TfrmBookHistory;
 class TfrmExport;
 class TfrmExportQC;
 class QTableView;
@@ -81,6 +82,9 @@ public:
   TfrmSwapImage *frmSwapImage() const { return m_swapImage; }
   TfrmAudit *frmAudit() const { return m_audit; }
   void AuditClick();
+  TfrmBookHistory *frmBookHistory() const { return m_bookHistory; }
+  // "تاریخچه دفتر" of the book chosen in the book list.
+  void BookHistoryClick();
   // Counts a book imported in this run and offers the automatic backup after every tenth.
   void BookImported();
 
@@ -118,6 +122,7 @@ private:
   TfrmAddBook *m_addBook;
   TfrmSwapImage *m_swapImage;
   TfrmAudit *m_audit;
+  TfrmBookHistory *m_bookHistory;
   BookListModel *m_bookModel;
   PageListModel *m_pageModel;
   bool m_shown = false;

@@ -1,5 +1,6 @@
 #include "catalogue/SqlCipher.h"
 #include "catalogue/SqlStatement.h"
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
@@ -20,6 +21,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -109,6 +111,7 @@ protected:
     EXPECT_EQ(Count("BOOKLET_MISSED_ROWS"), 0);
     EXPECT_EQ(Count("BOOKLET_PAGE"), 0);
     EXPECT_EQ(Count("BOOKLET_FIXITY"), 0);
+    EXPECT_EQ(Count("BOOKLET_EVENT"), 0) << "a failed recording is told of by nobody";
     QStringList names = QDir(temp).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(names, (QStringList{"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"}));
     for (const QString &name : names)
@@ -171,6 +174,32 @@ TEST_F(BookRecorderTest, RecordsRowsFilesAndDocument) {
     EXPECT_EQ(values.value(name).file_size, digest.size) << name.toStdString();
   }
   EXPECT_EQ(TFixityAudit(dm).Run({kCode, {}, false}).FindingCount(), 0);
+
+  // The book's history tells of the recording, then of the audit, which found nothing.
+  const TBookKey book{kCode, "0045", "N", "M"};
+  const QVector<TBookEvent> history = TBookJournal(dm).History(kCode, &book);
+  ASSERT_EQ(history.size(), 2);
+  EXPECT_EQ(history[0].kind, TEventKind::BookAudited);
+  EXPECT_EQ(history[0].outcome, QStringLiteral("pass"));
+  EXPECT_EQ(history[1].kind, TEventKind::BookRecorded);
+  const QJsonObject details = history[1].Details();
+  EXPECT_EQ(details.value("pages").toInt(), 3);
+  EXPECT_EQ(details.value("good").toInt(), 3);
+  EXPECT_EQ(details.value("missed_rows").toArray(), (QJsonArray{5, 9}));
+  EXPECT_EQ(details.value("head_statement").toString(), HeadStatement(office.Person(), kCode));
+  EXPECT_EQ(details.value("document").toObject().value("sha256").toString(),
+            values.value("001230045NM.bookinfo").sha256);
+}
+
+TEST_F(BookRecorderTest, AnEventThatCannotBeWrittenUndoesTheRecording) {
+  SqlStatement(dm.handle(), "create trigger refuse before insert on BOOKLET_EVENT begin "
+                            "select raise(abort, 'journal refused'); end")
+      .exec();
+  const TRecordResult result = Record();
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.message.contains(QStringLiteral("رویداد در تاریخچه دفتر ثبت نشد")));
+  EXPECT_TRUE(result.message.contains(QStringLiteral("journal refused")));
+  ExpectNothingRecorded();
 }
 
 TEST_F(BookRecorderTest, PagesAndFolderReachTheDiskBeforeTheCommit) {

@@ -1,3 +1,4 @@
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -180,12 +182,30 @@ TEST_F(RecordedReplacement, AcceptedImageUpdatesTheStoredValue) {
   EXPECT_EQ(after.value("001230045N001.jpg").sha256,
             DigestFile(QDir(folder).filePath("001230045N001.jpg")).sha256);
 
+  // The book's history tells of the row, the file it had and the one it has, with their verdicts.
+  QVector<TBookEvent> history = TBookJournal(dm).History(kCode, &book);
+  ASSERT_EQ(history.size(), 1);
+  EXPECT_EQ(history[0].kind, TEventKind::PageReplaced);
+  const QJsonObject details = history[0].Details();
+  EXPECT_EQ(details.value("row").toString(), QStringLiteral("001"));
+  EXPECT_EQ(details.value("row_duplicated").toString(), QStringLiteral("M"));
+  const QJsonObject old = details.value("old").toObject();
+  const QJsonObject now = details.value("new").toObject();
+  EXPECT_EQ(old.value("sha256").toString(), before.sha256);
+  EXPECT_EQ(old.value("size").toInteger(), before.file_size);
+  EXPECT_EQ(old.value("quality").toInt(), 1);
+  EXPECT_EQ(now.value("sha256").toString(), digest.sha256);
+  EXPECT_EQ(now.value("size").toInteger(), digest.size);
+  EXPECT_EQ(now.value("quality").toInt(), dm.LoadBookPages(book).at(1).quality_status);
+  EXPECT_EQ(now.value("light").toInt(), dm.LoadBookPages(book).at(1).light_status);
+
   // A replacement that fails keeps the value of the file that stays.
   ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("001230045N001M_old.jpg/x")));
   EXPECT_FALSE(TPageReplacement(&dm, office, TKeys::Defaults())
                    .Replace(Page(sfDB, "001", "M"), WritePage(dir.filePath("b.png"), 5002), none)
                    .isOk);
   EXPECT_EQ(TFixity(dm).BookValues(book).value("001230045N001M.jpg").sha256, digest.sha256);
+  EXPECT_EQ(TBookJournal(dm).History(kCode, &book).size(), 1) << "no event of a failed replacement";
 }
 
 // The replaced page's row of the document takes the new photograph's measures, size and
@@ -291,9 +311,13 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
   EXPECT_EQ(ReadFile(document), recorded);
   ASSERT_TRUE(QDir(QDir(folder).filePath("001230045NM_old.bookinfo")).removeRecursively());
 
+  const TBookKey book{kCode, "0045", "N", "M"};
+  EXPECT_TRUE(TBookJournal(dm).History(kCode, &book).isEmpty()) << "failures are told of by nobody";
+
   // Once the obstacle is gone the same replacement goes through.
   EXPECT_TRUE(TPageReplacement(&dm, office, TKeys::Defaults())
                   .Replace(Page(sfDB, "001", "M"), image, none)
                   .isOk);
   EXPECT_EQ(Width(1), 5001);
+  EXPECT_EQ(TBookJournal(dm).History(kCode, &book).size(), 1);
 }

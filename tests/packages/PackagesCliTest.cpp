@@ -8,6 +8,7 @@
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 
+#include "catalogue/SqlStatement.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -450,4 +451,83 @@ TEST_F(PackagesCli, EditPackagesIsRefusedWhileAnotherEditorHoldsTheFolder) {
   const Result r = Run(args);
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"001240045N.zip"});
+}
+
+TEST_F(PackagesCli, HistoryJsonCarriesTheChain) {
+  Result r = Run({"export", "--office", "123", "--all-unexported", "--to", out, "--head-confirms"});
+  ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+  const QString exportHead = r.out.trimmed().split('\n').last();
+  r = Run({"edit-packages", out, "--code", "123", "--name", QStringLiteral("دفتر نو"), "--person",
+           QStringLiteral("مریم احمدی"), "--yes"});
+  ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+  Run({"audit", "--office", "123"});
+
+  r = Run({"history", "--office", "123", "--book", "0045n", "--json"});
+  ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+  QJsonParseError error;
+  const QJsonObject history = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+  EXPECT_EQ(history.value("office").toString(), QStringLiteral("00123"));
+  EXPECT_EQ(history.value("book").toString(), QStringLiteral("0045N"));
+  EXPECT_TRUE(history.value("chain_ok").toBool());
+  const QJsonArray events = history.value("events").toArray();
+  ASSERT_EQ(events.size(), 3);
+  const QStringList kinds{"book-audited", "office-data-rewritten", "package-built"};
+  const QStringList words{"fixity check", "metadata modification", "dissemination"};
+  for (int i = 0; i < 3; ++i) {
+    const QJsonObject e = events[i].toObject();
+    EXPECT_EQ(e.value("kind").toString(), kinds[i]);
+    EXPECT_EQ(e.value("event_type").toString(), words[i]);
+    EXPECT_EQ(e.value("sequence").toInt(), 3 - i);
+    EXPECT_EQ(e.value("book").toString(), QStringLiteral("0045N"));
+    EXPECT_EQ(e.value("solar_date").toString().size(), 8);
+    EXPECT_FALSE(e.value("utc").toString().isEmpty());
+    EXPECT_FALSE(e.value("user").toString().isEmpty());
+    EXPECT_FALSE(e.value("program_version").toString().isEmpty());
+    EXPECT_TRUE(e.value("details").isObject());
+    if (i + 1 < 3) {
+      EXPECT_EQ(e.value("previous_hash").toString(),
+                events[i + 1].toObject().value("hash").toString());
+    }
+  }
+  EXPECT_EQ(history.value("head").toString(), events[0].toObject().value("hash").toString());
+  const QJsonObject built = events[2].toObject().value("details").toObject();
+  EXPECT_EQ(built.value("name").toString(), QStringLiteral("001230045N.zip"));
+  EXPECT_EQ(built.value("sha256").toString().size(), 64);
+  const QJsonObject edited = events[1].toObject().value("details").toObject();
+  EXPECT_EQ(edited.value("new_office").toObject().value("person").toString(),
+            QStringLiteral("مریم احمدی"));
+  EXPECT_EQ(edited.value("old_office").toObject().value("person").toString(),
+            QStringLiteral("علی رضایی"));
+  // The export's last line named the head the chain had after it.
+  EXPECT_TRUE(exportHead.contains(events[2].toObject().value("hash").toString()))
+      << exportHead.toStdString();
+
+  // The QC report printed now carries the same head under its summary.
+  const QString pdf = dir.filePath("qc.pdf");
+  ASSERT_EQ(Run({"verify", out, "--office", "123", "--report-pdf", pdf}).code, 0);
+  const QString printed = RunCli(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+  EXPECT_TRUE(printed.contains(history.value("head").toString()))
+      << history.value("head").toString().toStdString() << "\n"
+      << printed.toStdString();
+
+  r = Run({"history", "--office", "123"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.contains(QStringLiteral("ساخت فایل ارسال"))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(history.value("head").toString()));
+
+  {
+    TdmNotary dm{TKeys::Defaults()};
+    ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+    SqlStatement(dm.handle(), "update BOOKLET_EVENT set user_name = 'someone else' where seq = 2")
+        .exec();
+  }
+  r = Run({"history", "--office", "123", "--json"});
+  EXPECT_EQ(r.code, 1);
+  const QJsonObject changed = QJsonDocument::fromJson(r.out.toUtf8()).object();
+  EXPECT_FALSE(changed.value("chain_ok").toBool());
+  EXPECT_TRUE(
+      changed.value("chain_message").toString().contains(QStringLiteral("رویداد شماره 2 ")));
+  r = Run({"audit", "--office", "123", "--json"});
+  EXPECT_TRUE(r.out.contains("history-changed")) << r.out.toStdString();
 }

@@ -9,8 +9,13 @@
 #include "packages/TPackageVerifier.h"
 #include "support/RecordingSteps.h"
 
+#include "catalogue/SqlStatement.h"
+#include "catalogue/TBookJournal.h"
+#include "catalogue/TdmNotary.h"
+#include "support/TestCatalogue.h"
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -551,4 +556,45 @@ TEST(Editor, AFullDiskIsRefusedBeforeTheScanOrNamedWhenItFillsMeanwhile) {
   EXPECT_EQ(done, 0);
   EXPECT_EQ(Bytes(zipFile), before);
   EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
+}
+
+TEST(Editor, EveryRewrittenPackageIsToldAndNoneWithoutItsEvent) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("packages");
+  QDir().mkpath(folder);
+  TFixtureBook book;
+  WritePackage(folder, book);
+  const QString package = folder + "/001230045N.zip";
+  TdmNotary dm{TKeys::Defaults()};
+  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+  SqlStatement(dm.handle(), "create trigger refuse before insert on BOOKLET_EVENT begin "
+                            "select raise(abort, 'journal refused'); end")
+      .exec();
+  TPackageEditor editor(folder, TKeys::Defaults());
+  editor.UseCatalogue(&dm);
+  Scan(editor);
+  ASSERT_TRUE(editor.canSave());
+  const QByteArray before = Bytes(package);
+  try {
+    editor.Save("00777", "n", "pari");
+    ADD_FAILURE() << "saved without its event";
+  } catch (const QuillonError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("journal refused")))
+        << e.message().toStdString();
+  }
+  EXPECT_EQ(Files(folder), QStringList{"001230045N.zip"});
+  EXPECT_EQ(Bytes(package), before);
+
+  SqlStatement(dm.handle(), "drop trigger refuse").exec();
+  EXPECT_EQ(editor.Save("00777", "n", "pari"), 1);
+  const TBookKey key{"00123", "0045", "N", ""};
+  const QVector<TBookEvent> history = TBookJournal(dm).History("00123", &key);
+  ASSERT_EQ(history.size(), 1);
+  EXPECT_EQ(history[0].kind, TEventKind::OfficeDataRewritten);
+  const QJsonObject details = history[0].Details();
+  EXPECT_TRUE(details.value("old_file").toString().endsWith("001230045N.zip"));
+  EXPECT_TRUE(details.value("new_file").toString().endsWith("007770045N.zip"));
+  EXPECT_EQ(details.value("old_office").toObject().value("code").toString(), "00123");
+  EXPECT_EQ(details.value("new_office").toObject().value("code").toString(), "00777");
+  EXPECT_EQ(details.value("new_office").toObject().value("name").toString(), "n");
 }

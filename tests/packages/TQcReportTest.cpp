@@ -66,6 +66,23 @@ TEST(QcReport, PdfHoldsHeaderRowsAndSums) {
       << text.toStdString();
 }
 
+// The head of the office's history stands under the sums of the last page only.
+TEST(QcReport, TheFooterCarriesTheHeadOfTheHistory) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));
+  // Letters a font would join ("ff", "fi") stay apart, so that the hash copies as it is.
+  const QString head = QStringLiteral("ff1fi0") + QString(58, QLatin1Char('a'));
+  TQCList rows;
+  for (int i = 0; i < 80; ++i)
+    rows << Row(QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')), "Z", 10, 0, 10, 0, 0);
+  TQcReport report(rows);
+  report.SetFooter(QStringLiteral("head ") + head);
+  report.SavePdf(pdf);
+  const QString text = PdfText(pdf);
+  EXPECT_EQ(text.count(head), 1) << text.toStdString();
+  EXPECT_GT(text.indexOf(head), text.lastIndexOf(QStringLiteral("800")));
+}
+
 TEST(QcReport, RowsThatDoNotFitContinueOnMorePages) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
 #include "core/BookKey.h"
@@ -12,6 +13,7 @@
 #include "ui/TImageView.h"
 #include "ui/TfrmAddBook.h"
 #include "ui/TfrmAudit.h"
+#include "ui/TfrmBookHistory.h"
 #include "ui/TfrmDashboard.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNotaryList.h"
@@ -28,6 +30,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 TBookInfo Page(const char *number, int quality, int width) {
@@ -225,4 +228,38 @@ TEST_F(BrowseBookTest, AuditFromTheBookListMarksTheDamagedBook) {
       frm->bookModel()->index(0, BookListModel::BookNumber).data(Qt::DecorationRole).isNull());
   EXPECT_TRUE(
       frm->bookModel()->index(0, BookListModel::BookType).data(Qt::DecorationRole).isNull());
+
+  // The book's history tells of the audit with its findings, under the head of the chain.
+  auto *history = menu->findChild<QAction *>(QStringLiteral("actBookHistory"));
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->text(), QStringLiteral("تاریخچه دفتر"));
+  QStringList row;
+  QStringList details;
+  QString head;
+  QString chain;
+  QString title;
+  WhenModal<TfrmBookHistory>([&](TfrmBookHistory *dialog) {
+    auto *events = dialog->findChild<QTreeWidget *>(QStringLiteral("trvEvents"));
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(events->topLevelItemCount(), 1);
+    const QTreeWidgetItem *item = events->topLevelItem(0);
+    for (int c = 0; c < events->columnCount(); ++c)
+      row << item->text(c);
+    for (int i = 0; i < item->childCount(); ++i)
+      details << item->child(i)->text(0);
+    head = dialog->findChild<QLabel *>(QStringLiteral("lblHead"))->text();
+    chain = dialog->findChild<QLabel *>(QStringLiteral("lblChain"))->text();
+    title = dialog->windowTitle();
+    dialog->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+  });
+  history->trigger();
+  EXPECT_EQ(title, QStringLiteral("تاریخچه دفتر 0045N"));
+  ASSERT_EQ(row.size(), 7);
+  EXPECT_EQ(row[2], QStringLiteral("0045N"));
+  EXPECT_EQ(row[3], QStringLiteral("بررسی سلامت فایلها"));
+  EXPECT_EQ(row[4], QStringLiteral("دارای ایراد"));
+  ASSERT_FALSE(details.isEmpty());
+  EXPECT_EQ(details[0], QStringLiteral("موارد یافت شده: 4"));
+  EXPECT_EQ(head, ChainHeadText(TBookJournal(dm).Head(QStringLiteral("00123"))));
+  EXPECT_EQ(chain, QStringLiteral("زنجیره تاریخچه دفترخانه سالم است (1 رویداد)"));
 }

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "packages/PackageFixtures.h"
 
+#include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "core/BookInfo.h"
 #include "core/KavoGlobal.h"
@@ -63,6 +64,13 @@ QStringList LogLines(QPlainTextEdit *log) {
       .remove(QChar(0x2066))
       .remove(QChar(0x2069))
       .split('\n', Qt::SkipEmptyParts);
+}
+
+// The log's last line: the head of the office's history, without its direction marks.
+QString HeadLine(TdmNotary &dm) {
+  return ChainHeadText(TBookJournal(dm).Head(QStringLiteral("00123")))
+      .remove(QChar(0x2066))
+      .remove(QChar(0x2069));
 }
 
 // The office of the export window, with its catalogue; out is where packages go.
@@ -167,8 +175,12 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
   EXPECT_FALSE(f.isVisible()) << "closed after a run without errors";
   EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"001230045N.zip"});
   const QStringList log = LogLines(Control<QPlainTextEdit>(f, "memExport"));
-  // The book was recorded without stored values: packed, with a line saying it was not checked.
-  EXPECT_EQ(log.size(), 3);
+  // The book was recorded without stored values: packed, with a line saying it was not checked;
+  // the last line is the head of the office's history, which now tells of the package.
+  EXPECT_EQ(log.size(), 4);
+  EXPECT_EQ(log.last(), HeadLine(dm));
+  EXPECT_EQ(TBookJournal(dm).History(QStringLiteral("00123")).first().kind,
+            TEventKind::PackageBuilt);
   EXPECT_TRUE(log.contains(
       QStringLiteral(" دفتر 0045 از نوع N مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد")));
   EXPECT_EQ(f.ExportBooks.size(), 2);
@@ -215,7 +227,10 @@ TEST_F(ExportWindow, AsksBeforeBuildingOverAnExistingPackage) {
   Control<QPushButton>(f, "btnOk")->click();
   EXPECT_EQ(contents(), QByteArray("delivered earlier"));
   EXPECT_TRUE(f.isVisible());
-  EXPECT_TRUE(LogLines(log).last().startsWith(
+  // Each run's log ends with the head of the office's history; the book's line comes before.
+  const auto bookLine = [&] { return LogLines(log).at(LogLines(log).size() - 2); };
+  EXPECT_TRUE(LogLines(log).last().startsWith(ChainHeadText({})));
+  EXPECT_TRUE(bookLine().startsWith(
       QStringLiteral(" دفتر 0045 از نوع N ساخته نشد: فایل ارسال آن از قبل وجود دارد (فایل "
                      "001230045N.zip در فولدر ")));
 
@@ -224,9 +239,10 @@ TEST_F(ExportWindow, AsksBeforeBuildingOverAnExistingPackage) {
   Control<QPushButton>(f, "btnOk")->click();
   EXPECT_EQ(f.exportCount, 1);
   EXPECT_NE(contents(), QByteArray("delivered earlier"));
-  EXPECT_TRUE(LogLines(log).last().contains(out)) << LogLines(log).last().toStdString();
-  EXPECT_TRUE(LogLines(log).last().startsWith(
+  EXPECT_TRUE(bookLine().contains(out)) << bookLine().toStdString();
+  EXPECT_TRUE(bookLine().startsWith(
       QStringLiteral(" دفتر 0045 از نوع N با موفقیت ساخته شد (فایل 001230045N.zip در فولدر ")));
+  EXPECT_EQ(LogLines(log).last(), HeadLine(dm));
 }
 
 TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
