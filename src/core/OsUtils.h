@@ -7,12 +7,15 @@
 // is the only place that includes system headers; a build for another desktop
 // system replaces OsUtilsPosix.cpp and nothing else.
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace OsUtils {
 
@@ -83,6 +86,18 @@ void KeepLargeBlocksInHeap();
 // is refused. Returns the descriptor (closed with CloseDescriptor), or -1 with
 // the reason in *error.
 int OpenRegularFile(const QString &fileName, QString *error = nullptr);
+
+// One entry of a folder, by the name the file system keeps, whatever its bytes.
+struct TFolderEntry {
+  QByteArray name;
+  bool isFolder = false; // a folder, or a link to one
+  qint64 size = 0;       // after any link; 0 for a link that leads nowhere
+  QDateTime created;     // the birth time where the file system keeps one, else the
+                         // time of the last change; UTC
+};
+// Every entry of folder but "." and "..", in the order the file system gives them.
+// False when folder cannot be listed.
+bool ListFolder(const QString &folder, std::vector<TFolderEntry> &entries);
 
 // Flushes a file's data, or a folder's entries, to the disk. False, with the
 // system's reason in *error, when it cannot be opened or flushed.

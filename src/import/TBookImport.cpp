@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -37,7 +38,7 @@ const TBookType kBookTypes[BookTypeCount] = {
 // "make,model" of a source image; "," when it has no EXIF or cannot be read, since the
 // batch reports unreadable images with their reason.
 QString SampleCameraText(const TBookInfo &page) {
-  QFile file(QDir(page.save_path.text()).filePath(page.file_name.text()));
+  QFile file(SourceFileOf(page));
   QByteArray bytes;
   if (OpenRegularFile(file, nullptr))
     bytes = file.readAll();
@@ -113,6 +114,18 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
     prompts.Info(QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
     return false;
   }
+  // A processed page is named after its source as shown: two names shown alike (one
+  // of them no UTF-8) would make one processed page of two.
+  QSet<QString> shown;
+  for (const TFileInfo &file : files) {
+    if (shown.contains(file.name)) {
+      prompts.Info(QStringLiteral("دو فایل این پوشه با یک نام نمایش داده می شوند:\r%1\rنام یکی "
+                                  "از آنها را تغییر دهید.")
+                       .arg(file.name));
+      return false;
+    }
+    shown.insert(file.name);
+  }
   // Page records carry the folder in a text field of fixed size; a longer path would
   // be cut and the image processor would look for the pages in a folder that is not there.
   const qsizetype folderBytes = chosen.toUtf8().size();
@@ -156,8 +169,10 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
   for (const TFileInfo &file : files) {
     TBookInfo record;
     record.save_path.setText(chosen);
-    record.file_name.setText(file.name);
-    record.file_name_digit = GetDigitPart(record.file_name.text());
+    // The name's own bytes, so that the image processor opens the very file; its
+    // ASCII digits are the same in any code page.
+    record.file_name.setBytes(file.nativeName);
+    record.file_name_digit = GetDigitPart(QString::fromLatin1(file.nativeName));
     record.ext.setText(file.ext);
     record.status = 1;
     record.size_0 = file.size;

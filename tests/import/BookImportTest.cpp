@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 
 #include "ScriptedPrompts.h"
 #include "imaging/TestImages.h"
@@ -204,6 +206,36 @@ TEST_F(BookImportTest, CameraCheckKeepsTheLastSampleThatIsNoCanon) {
   pages.resize(1);
   EXPECT_EQ(TBookImport::CameraText(pages), QStringLiteral("Canon,Canon EOS 5D"));
   EXPECT_FALSE(TBookImport::CameraWarning(TBookImport::CameraText(pages)));
+}
+
+// A name written by Windows in its code page becomes a page with the name's own bytes,
+// read by the camera check like any other; one that would show as another file's name
+// is refused, since the processed pages are named as the sources show.
+TEST_F(BookImportTest, ANameThatIsNoUtf8IsAPageUnlessItShowsAsAnother) {
+  WriteJpeg("IMG_1.jpg", "NIKON", "D1");
+  WriteJpeg("IMG_3.jpg", "NIKON", "D1");
+  const QByteArray raw = QFile::encodeName(source) + "/IMG_2_\xd3\xe1.jpg";
+  ASSERT_EQ(std::rename(QFile::encodeName(WriteJpeg("raw.jpg", "Canon", "R5")).constData(),
+                        raw.constData()),
+            0);
+  const std::unique_ptr<const char, void (*)(const char *)> removeRaw(
+      raw.constData(), [](const char *name) { std::remove(name); });
+
+  TScanResult result;
+  ASSERT_TRUE(Scan(result));
+  TPageList pages = result.pages;
+  SortPagesByName(pages);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[1].file_name.bytes(), QByteArray("IMG_2_\xd3\xe1.jpg"));
+  EXPECT_EQ(pages[1].file_name.text(), QStringLiteral("IMG_2_%D3%E1.jpg"));
+  EXPECT_EQ(pages[1].file_name_digit, 2);
+  EXPECT_GT(pages[1].size_0, 0);
+  EXPECT_EQ(TBookImport::CameraText({pages[1]}), QStringLiteral("Canon,R5")) << "read by its bytes";
+
+  WriteJpeg("IMG_2_%D3%E1.jpg");
+  EXPECT_FALSE(Scan(result));
+  ASSERT_EQ(prompts.messages.size(), 1);
+  EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("IMG_2_%D3%E1.jpg")));
 }
 
 TEST(PageTexts, VerdictLineAndConfirmation) {
