@@ -227,12 +227,15 @@ TEST(CatalogueFile, OneWithoutItsTablesIsRefusedAndLeftAsItIs) {
 TEST(CatalogueFile, WhatACreationCutShortLeftIsRemoved) {
   QTemporaryDir dir;
   const QStringList left = {".notary_db.ldat.1f2e3d.part", ".notary_db.ldat.1f2e3d.part-journal"};
-  const QStringList kept = {".other.ldat.1f2e3d.part", "notary_db.ldat.bak",
-                            "notary_db.ldat.old.part"};
+  // The user's copies beside the catalogue stay, whatever their look.
+  const QStringList kept = {".other.ldat.1f2e3d.part", "notary_db.ldat.backup",
+                            "notary_db.ldat.bak", "notary_db.ldat.old.part",
+                            "notary_db.ldat.old001"};
   for (const QString &name : left + kept)
     ASSERT_TRUE(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
   TdmNotary dm{TKeys::Defaults()};
   ASSERT_TRUE(OpenTestCatalogue(dm, dir));
   EXPECT_EQ(FilesIn(dir), (QStringList{".other.ldat.1f2e3d.part", "notary_db.ldat",
-                                       "notary_db.ldat.bak", "notary_db.ldat.old.part"}));
+                                       "notary_db.ldat.backup", "notary_db.ldat.bak",
+                                       "notary_db.ldat.old.part", "notary_db.ldat.old001"}));
 }
