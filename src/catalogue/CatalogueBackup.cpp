@@ -163,6 +163,12 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString *reason)
       ok = missing.isEmpty();
       if (!ok)
         error = QStringLiteral("the copy lacks the table %1").arg(missing);
+      const TMissingColumn column = ok ? MissingCatalogueColumn(db) : TMissingColumn{};
+      if (!column.table.isEmpty()) {
+        ok = false;
+        error =
+            QStringLiteral("the copy lacks the column %1 of %2").arg(column.column, column.table);
+      }
     } catch (const std::exception &e) {
       ok = false;
       error = QString::fromUtf8(e.what());
