@@ -124,6 +124,11 @@ public:
   // then in place only when the rename was done.
   bool PutInPlace(const QString &from, const QString &to, QString *error = nullptr,
                   Existing existing = Existing::Keep) const;
+  // Makes folder and each folder missing above it, from the top down, and syncs the
+  // folder holding each new one, so that a power cut cannot lose a folder that is
+  // about to be filled and recorded. False, with the reason in *error, at the first
+  // step that fails.
+  bool MakeFolders(const QString &folder, QString *error = nullptr) const;
 };
 
 // True when the current user may create files in the folder: it exists, its

@@ -374,6 +374,26 @@ bool TDurableSteps::PutInPlace(const QString &from, const QString &to, QString *
   return done;
 }
 
+bool TDurableSteps::MakeFolders(const QString &folder, QString *error) const {
+  QStringList missing;
+  for (QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+       !QFileInfo(path).isDir();) {
+    missing.prepend(path);
+    const QString parent = QFileInfo(path).path();
+    if (parent == path)
+      break;
+    path = parent;
+  }
+  for (const QString &path : missing) {
+    // Another copy may have made it meanwhile; its holder is synced all the same.
+    if (::mkdir(NativeNameBytes(path).constData(), 0777) != 0 && errno != EEXIST)
+      return Failed(error, path, errno);
+    if (!SyncFolder(QFileInfo(path).path(), error))
+      return false;
+  }
+  return true;
+}
+
 bool UserCanWriteFolder(const QString &folder) {
   const QByteArray path = QFile::encodeName(folder);
   struct stat info {};

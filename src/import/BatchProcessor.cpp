@@ -169,8 +169,10 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
       *errorMessage = detail.isEmpty() ? kStartFailed : kStartFailed + QLatin1Char('\n') + detail;
     return false;
   };
-  if (!QDir().mkpath(settings.tempFolder))
-    return fail(settings.tempFolder);
+  // The office's folder and the book's may be new: each lasts before it is filled.
+  QString reason;
+  if (!m_steps->MakeFolders(settings.tempFolder, &reason))
+    return fail(reason);
   // Exchange files of earlier runs are of no use any more; this run's have names of
   // their own, so one an earlier run's process might still write is never taken.
   RemoveExchangeFiles(settings.tempFolder);
