@@ -80,6 +80,11 @@ bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list)
     info.createTime = entry.created.toLocalTime();
     list.append(info);
   }
+  // By name whatever the letter case, as the folder was always listed.
+  std::stable_sort(list.begin(), list.end(), [](const TFileInfo &a, const TFileInfo &b) {
+    const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a.name < b.name;
+  });
   return !list.isEmpty();
 }
 

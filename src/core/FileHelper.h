@@ -35,9 +35,8 @@ bool RunProcess(const QStringList &programAndArguments, bool wait,
 QString TimeStampText(const QDateTime &dateTime);
 
 // The files of folder (not its sub-folders) whose extension is one of masks
-// ("*.jpg;*.png", or ".jpg"), exactly and whatever its letter case, in the order the
-// file system gives them; a file whose name is no UTF-8 is listed too. False when
-// none is.
+// ("*.jpg;*.png", or ".jpg"), exactly and whatever its letter case, by name whatever
+// its letter case; a file whose name is no UTF-8 is listed too. False when none is.
 bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list);
 
 // Opens file, by its name, for reading when it is a regular file: a page, a package
