@@ -4,10 +4,12 @@
 #include "core/FileHelper.h"
 #include "core/KavoGlobal.h"
 #include "core/Office.h"
+#include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "imaging/ExifBlock.h"
 #include "imaging/QualityRules.h"
 #include "import/ImportPrompts.h"
+#include "import/PageLooks.h"
 
 #include <QDate>
 #include <QDir>
@@ -45,6 +47,18 @@ QString SampleCameraText(const TBookInfo &page) {
   const TExifBlock exif = TExifBlock::Read(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                            static_cast<size_t>(bytes.size()));
   return QString::fromUtf8(exif.Make()) + QLatin1Char(',') + QString::fromUtf8(exif.Model());
+}
+
+// A recording killed right after its commit leaves the look files of its pages in the
+// book's folder, where nothing else would ever remove them; the next import does.
+// Only look files this program wrote are removed; a folder that cannot be read is
+// left to the audit.
+void RemoveLeftPageLooks(TdmNotary &dm, const TOffice &office) {
+  try {
+    for (const TBookRow &row : dm.LoadBook(office.code))
+      RemovePageLooks(row.key.FolderPath(office.save_path));
+  } catch (const QuillonError &) {
+  }
 }
 
 void AddText(QString &caption, const QString &text) {
@@ -108,6 +122,7 @@ QString TBookImport::KeyRefusal(const QString &bookNumber, const QString &bookTy
 bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool firstPageIsZero,
                              bool doubleSided, const TMissedRows &missedRows,
                              TImportPrompts &prompts, TScanResult &result) {
+  RemoveLeftPageLooks(m_dm, m_office);
   const QString chosen = folder.trimmed();
   TFileInfoList files;
   if (!ListFiles(chosen, kImageMasks, files)) {
