@@ -16,7 +16,6 @@ int RunBackup(const TCliContext &ctx, const QStringList &args) {
     return 1;
   CatalogueBackup backup(dm, ctx.paths.DATA_PATH, ctx.paths.DB_BACKUP_PATH,
                          TdmNotary::Access::Exclusive);
-  backup.PruneBackups();
   const CatalogueBackup::Result result = backup.MakeBackup();
   if (!result.ok) {
     PrintError(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\n") + result.error);

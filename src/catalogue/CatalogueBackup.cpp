@@ -13,6 +13,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 CatalogueBackup::CatalogueBackup(TdmNotary &dm, QString appPath, QString backupPath,
                                  TdmNotary::Access access)
@@ -31,8 +33,7 @@ QString CatalogueBackup::NumberedName(const QString &fileName, int number) {
 }
 
 QRegularExpression CatalogueBackup::BackupNames() {
-  return QRegularExpression(QStringLiteral("notary_db_[0-9]{8}_[0-9]{6}(_[0-9]{2})?\\.ldat"),
-                            QRegularExpression::CaseInsensitiveOption);
+  return QRegularExpression(QStringLiteral("notary_db_[0-9]{8}_[0-9]{6}(_[0-9]{2})?\\.ldat"));
 }
 
 QString CatalogueBackup::LastBackupLine(const QDateTime &moment) {
@@ -47,18 +48,46 @@ QString CatalogueBackup::GetLastBackupDate() const {
   return QString::fromUtf8(file.readLine(256)).trimmed();
 }
 
-void CatalogueBackup::PruneBackups() const {
-  TFileInfoList files;
-  if (!ListFiles(m_backupPath, QStringLiteral("*.ldat"), files) || files.size() <= 1)
+namespace {
+// When a backup of this name was made, as text that sorts in time: the Solar date,
+// the time and the number of a second backup within one second. Empty for a name
+// that is not a backup's.
+QString BackupMoment(const QString &folder, const QString &name) {
+  static const QRegularExpression form(QRegularExpression::anchoredPattern(
+      QStringLiteral("notary_db_([0-9]{4})([0-9]{2})([0-9]{2})_([0-9]{2})([0-9]{2})([0-9]{2})"
+                     "(?:_([0-9]{2}))?\\.ldat")));
+  const QRegularExpressionMatch m = form.match(name);
+  if (!m.hasMatch())
+    return {};
+  const auto part = [&m](int i) { return m.captured(i).toInt(); };
+  const bool real = part(2) >= 1 && part(2) <= 12 && part(3) >= 1 && part(3) <= 31 &&
+                    part(4) < 24 && part(5) < 60 && part(6) < 60;
+  const QString number = m.captured(7).isEmpty() ? QStringLiteral("01") : m.captured(7);
+  if (real)
+    return name.mid(10, 8) + name.mid(19, 6) + number;
+  // A name whose digits are no moment: the file's own time stands in.
+  const QDateTime modified = QFileInfo(QDir(folder).filePath(name)).lastModified();
+  return SolarDateText(modified, QString(), true) + modified.toString(QStringLiteral("HHmmss")) +
+         number;
+}
+} // namespace
+
+void CatalogueBackup::PruneBackups(const QString &justWritten) const {
+  const QString written = QFileInfo(justWritten).fileName();
+  const QString writtenMoment = BackupMoment(m_backupPath, written);
+  if (writtenMoment.isEmpty())
     return;
-  QStringList names;
-  for (const TFileInfo &f : files)
-    names << f.name;
-  std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  });
-  for (qsizetype i = 0; i + 2 < names.size(); ++i)
-    QFile::remove(QDir(m_backupPath).filePath(names[i]));
+  TFileInfoList files;
+  ListFiles(m_backupPath, QStringLiteral("*.ldat"), files);
+  QList<std::pair<QString, QString>> earlier; // moment, name
+  for (const TFileInfo &f : files) {
+    const QString moment = BackupMoment(m_backupPath, f.name);
+    if (!moment.isEmpty() && f.name != written && moment <= writtenMoment)
+      earlier.append({moment, f.name});
+  }
+  std::sort(earlier.begin(), earlier.end(), std::greater<>());
+  for (qsizetype i = 2; i < earlier.size(); ++i)
+    QFile::remove(QDir(m_backupPath).filePath(earlier[i].second));
 }
 
 CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
@@ -105,9 +134,12 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
   if (copied)
     QFile::remove(partFile); // a copy that cannot serve as a catalogue is no backup
   result.ok = result.error.isEmpty();
-  // Only a copy that exists, was checked and is on the disk is a backup to tell of.
-  if (result.ok)
+  // Only a copy that exists, was checked and is on the disk is a backup to tell of,
+  // and only beside one are older backups let go.
+  if (result.ok) {
     WriteLastBackup(moment);
+    PruneBackups(result.fileName);
+  }
   return result;
 }
 
@@ -135,6 +167,12 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString *reason)
       ok = missing.isEmpty();
       if (!ok)
         error = QStringLiteral("the copy lacks the table %1").arg(missing);
+      const TMissingColumn column = ok ? MissingCatalogueColumn(db) : TMissingColumn{};
+      if (!column.table.isEmpty()) {
+        ok = false;
+        error =
+            QStringLiteral("the copy lacks the column %1 of %2").arg(column.column, column.table);
+      }
     } catch (const std::exception &e) {
       ok = false;
       error = QString::fromUtf8(e.what());

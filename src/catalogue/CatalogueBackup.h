@@ -26,21 +26,28 @@ public:
   // "_" + number in two digits before ".ldat"; the names still sort in the order
   // the backups were made.
   static QString NumberedName(const QString &fileName, int number);
-  // The names backups are made under.
+  // The names backups are made under, exactly as this program writes them.
   static QRegularExpression BackupNames();
   // "HH:MM:SS YYYY/MM/DD"
   static QString LastBackupLine(const QDateTime &moment);
 
   // The first line of "LastBackup.Txt", or " نا معلوم " when there is none.
   QString GetLastBackupDate() const;
-  // Deletes all but the two newest copies (by name, ignoring case).
-  void PruneBackups() const;
   // Closes the catalogue, copies it under a part name, reopens it and checks
   // that the copy opens as a catalogue with its tables; when it does, the copy is
   // synced and named as a backup without overwriting anything, and only then
-  // recorded in "LastBackup.Txt". Part files of backups cut short are removed
-  // first.
+  // recorded in "LastBackup.Txt" and the older backups pruned (PruneBackups).
+  // Part files of backups cut short are removed first.
   Result MakeBackup(const QDateTime &moment = QDateTime::currentDateTime());
+
+  // Deletes the backups older than the two newest before justWritten, keeping
+  // justWritten itself. Only files of this program's backup names count, ordered by
+  // the moment their names carry (by their modification time when a name carries
+  // none that can be). One whose name is later than justWritten's was made while the
+  // clock showed a later time than it does now, and is kept: which of them is newer
+  // cannot be told, and so the backups written after the clock was set back are the
+  // ones counted.
+  void PruneBackups(const QString &justWritten) const;
 
   // The disk steps to use instead of the system's (a test's stand-in).
   void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }

@@ -3,6 +3,7 @@
 #include "core/KavoGlobal.h"
 #include "core/OfficeText.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -19,6 +20,10 @@ TNotaryEntry TNotaryEntry::normalised() const {
   n.nin = nin.trimmed();
   n.person = person.trimmed();
   n.folder = folder.trimmed();
+  // A book is recorded under the office's folder; relative to whichever folder the
+  // program was started in, it could never be found again.
+  if (!n.folder.isEmpty() && QDir::isRelativePath(n.folder))
+    n.folder = QDir::cleanPath(QDir::current().absoluteFilePath(n.folder));
   n.bookCountText = QString::number(bookCount());
   return n;
 }
@@ -49,6 +54,9 @@ QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check) {
     return refusal;
   if (entry.folder.trimmed().isEmpty())
     return QStringLiteral("مسیر ذخیره فایل های تصویر را وارد کنید!");
+  if (check == NotaryCheck::Form && QDir::isRelativePath(entry.folder.trimmed()))
+    return QStringLiteral("مسیر ذخیره فایل های تصویر باید مسیر کامل یک فولدر باشد!\rفولدر "
+                          "را دوباره انتخاب کنید.");
   if (entry.bookCount() == 0)
     return QStringLiteral("تعداد دفاتر موجود در دفتر خانه را وارد کنید!");
   return {};

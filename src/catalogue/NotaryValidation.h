@@ -13,12 +13,16 @@ struct TNotaryEntry {
 
   // The number of books; 0 when the text is empty or not a number.
   int bookCount() const;
-  // Code padded to five digits, the other texts trimmed as they are stored.
+  // Code padded to five digits, the other texts trimmed as they are stored; a relative
+  // folder (typed on a command line) taken from the current folder and made absolute.
   TNotaryEntry normalised() const;
 };
 
 enum class NotaryCheck {
-  Form, // the checks of the confirm button (the national ID is checked on leaving its field)
+  // The checks of the confirm button (the national ID is checked on leaving its field).
+  // A relative folder, which the chooser never gives, is refused: a window has no
+  // folder of its own to take it from.
+  Form,
   WithNationalId // also the check digit of the national ID, for entries without a form
 };
 

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <memory>
+
 namespace {
 const char kSeparator[] = "$$$";
 
@@ -78,6 +80,15 @@ QString MissingTableText(const QString &fileName, const QString &table) {
 
 // A file of no bytes holds nothing to lose: a first start that was cut short
 // before the catalogue was complete.
+// The refusal of a file whose table lacks one of its columns.
+QString MissingColumnText(const QString &fileName, const TMissingColumn &missing) {
+  return QStringLiteral("فایل اطلاعات برنامه ناقص است و باز نمی شود:\r") + QChar(0x2066) +
+         QDir::toNativeSeparators(fileName) + QChar(0x2069) + QStringLiteral("\rستون ") +
+         missing.column + QStringLiteral(" در جدول ") + missing.table +
+         QStringLiteral(" وجود ندارد. این فایل تغییری نکرده است؛ آن را با آخرین نسخه "
+                        "پشتیبان جایگزین کنید.");
+}
+
 bool NoCatalogueYet(const QString &fileName) {
   const QFileInfo file(fileName);
   return !file.exists() || (file.isFile() && file.size() == 0);
@@ -105,6 +116,44 @@ QString MissingCatalogueTable(sqlite3 *db) {
     q.bind(1, QString::fromLatin1(table));
     if (!q.step())
       return QLatin1String(table);
+  }
+  return {};
+}
+
+namespace {
+// The column names of table in db, in upper case (the engine ignores their case).
+QStringList ColumnsOf(sqlite3 *db, const QString &table) {
+  // A table name cannot be bound; these are the catalogue's own, never outside input.
+  const QByteArray sql = "PRAGMA table_info(\"" + table.toLatin1() + "\")";
+  SqlStatement q(db, sql.constData());
+  QStringList columns;
+  while (q.step())
+    columns << q.text(1).toUpper();
+  return columns;
+}
+} // namespace
+
+TMissingColumn MissingCatalogueColumn(sqlite3 *db) {
+  // The tables as this program makes them, in a catalogue made in memory.
+  sqlite3 *made = nullptr;
+  if (sqlite3_open(":memory:", &made) != SQLITE_OK) {
+    sqlite3_close(made);
+    throw QuillonError(QStringLiteral("out of memory"));
+  }
+  const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closeMade(made, sqlite3_close);
+  Execute(made, kMainDbScript);
+  TFixity::CreateTables(made);
+  SqlStatement tables(made, "select name from sqlite_master where type = 'table' order by rowid");
+  while (tables.step()) {
+    const QString table = tables.text(0);
+    // A table of its own that is not there yet is made at start, whole.
+    const QStringList present = ColumnsOf(db, table);
+    if (present.isEmpty())
+      continue;
+    SqlStatement columns(made, ("PRAGMA table_info(\"" + table.toLatin1() + "\")").constData());
+    while (columns.step())
+      if (!present.contains(columns.text(1).toUpper()))
+        return {table, columns.text(1)};
   }
   return {};
 }
@@ -160,6 +209,8 @@ bool TdmNotary::OpenDatabase(const QString &fileName, Access access) {
     // Nothing is written into a file that lacks a table of its own.
     if (const QString missing = MissingCatalogueTable(m_db); !missing.isEmpty())
       throw TCatalogueRefusal(MissingTableText(fileName, missing));
+    if (const TMissingColumn missing = MissingCatalogueColumn(m_db); !missing.table.isEmpty())
+      throw TCatalogueRefusal(MissingColumnText(fileName, missing));
     TFixity::CreateTables(m_db);
     TBookJournal::CreateTable(m_db);
     return true;

@@ -41,11 +41,11 @@ public:
 
   // Opens fileName, creating the catalogue when the file does not exist or is
   // empty; a new catalogue is made beside it under a part name and comes into
-  // place only with all its tables. A file that lacks one of the tables is
-  // refused and left as it is; so is a read-only one. A copy refused because
-  // another holds the file has touched nothing. On failure returns false and
-  // leaves the message to show in lastError(): a refusal that says what to do,
-  // or the general error heading with the engine's reason.
+  // place only with all its tables. A file that lacks one of the tables, or a
+  // column of one, is refused and left as it is; so is a read-only one. A copy
+  // refused because another holds the file has touched nothing. On failure
+  // returns false and leaves the message to show in lastError(): a refusal that
+  // says what to do, or the general error heading with the engine's reason.
   bool OpenDatabase(const QString &fileName, Access access = Access::Shared);
   void CloseDatabase();
   bool IsOpen() const { return m_db != nullptr; }
@@ -145,6 +145,14 @@ private:
 // The first table of the catalogue that db lacks; empty when it has them all.
 // Throws QuillonError when db cannot be read.
 QString MissingCatalogueTable(sqlite3 *db);
+// The first column that a table of db lacks, of the tables this program makes (those
+// db does not hold at all are left to MissingCatalogueTable); both empty when none
+// lacks any. Throws QuillonError when db cannot be read.
+struct TMissingColumn {
+  QString table;
+  QString column;
+};
+TMissingColumn MissingCatalogueColumn(sqlite3 *db);
 
 // The reason CreateNotary gives for a code that is taken.
 QString NotaryExistsText(const QString &code);

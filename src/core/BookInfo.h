@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NativeNames.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,14 +17,16 @@ static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8);
 
 // A text field of the record: a length byte and up to Capacity bytes. Texts are stored
 // as UTF-8 so that Persian folder and file names come back from the image processor
-// unchanged; a text longer than the field is cut at a character boundary.
+// unchanged; a text longer than the field is cut at a character boundary. A source
+// file's name is kept as its bytes, which need not be UTF-8 (a name written by
+// Windows): its text shows such bytes as "%XX".
 template <int Capacity> struct TShortText {
   static_assert(Capacity > 0 && Capacity <= 255);
   uint8_t length = 0;
   char chars[Capacity] = {};
 
   QByteArray bytes() const { return QByteArray(chars, length <= Capacity ? length : Capacity); }
-  QString text() const { return QString::fromUtf8(bytes()); }
+  QString text() const { return ShownName(bytes()); }
   bool isEmpty() const { return length == 0; }
 
   void setText(const QString &value) {

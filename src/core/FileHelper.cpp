@@ -1,9 +1,11 @@
 #include "core/FileHelper.h"
 
+#include "core/NativeNames.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
+#include <algorithm>
 #include <vector>
 
 QStringList SplitCommandLine(const QString &commandLine) {
@@ -47,30 +49,42 @@ QString TimeStampText(const QDateTime &dateTime) {
 
 bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list) {
   list.clear();
-  const QString upperMasks = masks.toUpper();
-  const QDir dir(folder);
-  if (!dir.exists())
+  QStringList extensions;
+  for (const QString &mask : masks.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    QString extension = mask.trimmed();
+    while (extension.startsWith(QLatin1Char('*')))
+      extension.remove(0, 1);
+    if (extension.size() > 1 && extension.startsWith(QLatin1Char('.')))
+      extensions << extension;
+  }
+  std::vector<OsUtils::TFolderEntry> entries;
+  if (!QDir(folder).exists() || !OsUtils::ListFolder(folder, entries))
     return false;
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-  for (const QFileInfo &fi : entries) {
-    const QString name = fi.fileName();
+  for (const OsUtils::TFolderEntry &entry : entries) {
+    if (entry.isFolder)
+      continue;
+    const QString name = ShownName(entry.name);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
       continue;
     const QString extWithDot = name.mid(dot);
-    if (!upperMasks.contains(QLocale().toUpper(extWithDot)))
+    if (std::none_of(extensions.begin(), extensions.end(), [&](const QString &extension) {
+          return extWithDot.compare(extension, Qt::CaseInsensitive) == 0;
+        }))
       continue;
     TFileInfo info;
     info.name = name;
+    info.nativeName = entry.name;
     info.ext = extWithDot.mid(1);
-    info.size = static_cast<int32_t>(static_cast<uint32_t>(fi.size()));
-    QDateTime created = fi.birthTime();
-    if (!created.isValid())
-      created = fi.lastModified();
-    info.createTime = created.toLocalTime();
+    info.size = static_cast<int32_t>(static_cast<uint32_t>(entry.size));
+    info.createTime = entry.created.toLocalTime();
     list.append(info);
   }
+  // By name whatever the letter case, as the folder was always listed.
+  std::stable_sort(list.begin(), list.end(), [](const TFileInfo &a, const TFileInfo &b) {
+    const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a.name < b.name;
+  });
   return !list.isEmpty();
 }
 

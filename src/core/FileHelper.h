@@ -10,10 +10,11 @@
 #include <cstdint>
 
 struct TFileInfo {
-  QString name;         // file name without folder
-  QString ext;          // extension without its full stop, as found on disk
-  int32_t size = 0;     // bytes; larger sizes wrap
-  QDateTime createTime; // local time
+  QString name;          // file name without folder, as ShownName shows it
+  QByteArray nativeName; // the name's bytes on the disk, by which the file is opened
+  QString ext;           // extension without its full stop, as found on disk
+  int32_t size = 0;      // bytes; larger sizes wrap
+  QDateTime createTime;  // local time
 };
 using TFileInfoList = QVector<TFileInfo>;
 
@@ -33,6 +34,9 @@ bool RunProcess(const QStringList &programAndArguments, bool wait,
 
 QString TimeStampText(const QDateTime &dateTime);
 
+// The files of folder (not its sub-folders) whose extension is one of masks
+// ("*.jpg;*.png", or ".jpg"), exactly and whatever its letter case, by name whatever
+// its letter case; a file whose name is no UTF-8 is listed too. False when none is.
 bool ListFiles(const QString &folder, const QString &masks, TFileInfoList &list);
 
 // Opens file, by its name, for reading when it is a regular file: a page, a package

@@ -7,12 +7,15 @@
 // is the only place that includes system headers; a build for another desktop
 // system replaces OsUtilsPosix.cpp and nothing else.
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace OsUtils {
 
@@ -91,6 +94,18 @@ void KeepLargeBlocksInHeap();
 // the reason in *error.
 int OpenRegularFile(const QString &fileName, QString *error = nullptr);
 
+// One entry of a folder, by the name the file system keeps, whatever its bytes.
+struct TFolderEntry {
+  QByteArray name;
+  bool isFolder = false; // a folder, or a link to one
+  qint64 size = 0;       // after any link; 0 for a link that leads nowhere
+  QDateTime created;     // the birth time where the file system keeps one, else the
+                         // time of the last change; UTC
+};
+// Every entry of folder but "." and "..", in the order the file system gives them.
+// False when folder cannot be listed.
+bool ListFolder(const QString &folder, std::vector<TFolderEntry> &entries);
+
 // Flushes a file's data, or a folder's entries, to the disk. False, with the
 // system's reason in *error, when it cannot be opened or flushed.
 bool SyncPath(const QString &path, QString *error = nullptr);
@@ -116,6 +131,11 @@ public:
   // then in place only when the rename was done.
   bool PutInPlace(const QString &from, const QString &to, QString *error = nullptr,
                   Existing existing = Existing::Keep) const;
+  // Makes folder and each folder missing above it, from the top down, and syncs the
+  // folder holding each new one, so that a power cut cannot lose a folder that is
+  // about to be filled and recorded. False, with the reason in *error, at the first
+  // step that fails.
+  bool MakeFolders(const QString &folder, QString *error = nullptr) const;
 };
 
 // True when the current user may create files in the folder: it exists, its

@@ -1,5 +1,7 @@
 #include "core/OsUtils.h"
 
+#include "core/NativeNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +15,10 @@
 #include <new>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -47,7 +50,7 @@ TProcessEnd EndOf(int status) {
 }
 
 QString SystemError(const QString &path, int error) {
-  return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+  return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(ShownName(path)),
                                       QString::fromLocal8Bit(std::strerror(error)));
 }
 
@@ -274,7 +277,7 @@ void KeepLargeBlocksInHeap() {
 int OpenRegularFile(const QString &fileName, QString *error) {
   int fd;
   // Opening a FIFO for reading would wait for a writer; O_NONBLOCK never waits.
-  while ((fd = ::open(QFile::encodeName(fileName).constData(),
+  while ((fd = ::open(NativeNameBytes(fileName).constData(),
                       O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0 &&
          errno == EINTR) {
   }
@@ -294,12 +297,46 @@ int OpenRegularFile(const QString &fileName, QString *error) {
     if (S_ISDIR(info.st_mode))
       Failed(error, fileName, EISDIR);
     else if (error)
-      *error = QStringLiteral("%1: not a regular file").arg(QDir::toNativeSeparators(fileName));
+      *error = QStringLiteral("%1: not a regular file")
+                   .arg(QDir::toNativeSeparators(ShownName(fileName)));
     return -1;
   }
   // Reads of a regular file never wait anyway; the flag is taken off for the libraries.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool ListFolder(const QString &folder, std::vector<TFolderEntry> &entries) {
+  entries.clear();
+  DIR *dir = ::opendir(NativeNameBytes(folder).constData());
+  if (!dir)
+    return false;
+  const int dirFd = ::dirfd(dir);
+  const auto timeOf = [](const struct statx_timestamp &t) {
+    return QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
+  };
+  while (const dirent *entry = ::readdir(dir)) {
+    const char *name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+      continue;
+    TFolderEntry item;
+    item.name = QByteArray(name);
+    struct statx info {};
+    const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+    // A link is taken for what it leads to; one that leads nowhere for itself.
+    if (::statx(dirFd, name, AT_STATX_SYNC_AS_STAT, mask, &info) == 0 ||
+        ::statx(dirFd, name, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, mask, &info) == 0) {
+      item.isFolder = S_ISDIR(info.stx_mode);
+      item.size = S_ISLNK(info.stx_mode) ? 0 : static_cast<qint64>(info.stx_size);
+      item.created = (info.stx_mask & STATX_BTIME) && info.stx_btime.tv_sec != 0
+                         ? timeOf(info.stx_btime)
+                         : timeOf(info.stx_mtime);
+    }
+    entries.push_back(std::move(item));
+  }
+  ::closedir(dir);
+  return true;
 }
 
 bool SyncPath(const QString &path, QString *error) {
@@ -371,6 +408,26 @@ bool TDurableSteps::PutInPlace(const QString &from, const QString &to, QString *
   if (!done && error)
     *error = reason;
   return done;
+}
+
+bool TDurableSteps::MakeFolders(const QString &folder, QString *error) const {
+  QStringList missing;
+  for (QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+       !QFileInfo(path).isDir();) {
+    missing.prepend(path);
+    const QString parent = QFileInfo(path).path();
+    if (parent == path)
+      break;
+    path = parent;
+  }
+  for (const QString &path : missing) {
+    // Another copy may have made it meanwhile; its holder is synced all the same.
+    if (::mkdir(NativeNameBytes(path).constData(), 0777) != 0 && errno != EEXIST)
+      return Failed(error, path, errno);
+    if (!SyncFolder(QFileInfo(path).path(), error))
+      return false;
+  }
+  return true;
 }
 
 bool UserCanWriteFolder(const QString &folder) {

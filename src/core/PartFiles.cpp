@@ -21,20 +21,14 @@ QString UnusedPartName(const QString &finalName) {
 }
 
 bool IsPartName(const QString &name, const QRegularExpression &finalNames) {
-  // Ours, with the journal of a catalogue or the zip library's file beside it; or the
-  // zip library's file beside a final name.
+  // Ours, alone or with the journal of a catalogue or the zip library's file beside it.
   static const QRegularExpression ours(
       QStringLiteral("^\\.(.+)\\.[0-9a-f]{1,16}\\.part(-journal|\\.[0-9A-Za-z]{6})?$"));
-  static const QRegularExpression zipLibrary(QStringLiteral("^(.+)\\.[0-9A-Za-z]{6}$"));
-  for (const QRegularExpression *pattern : {&ours, &zipLibrary}) {
-    const QRegularExpressionMatch match = pattern->match(name);
-    if (!match.hasMatch())
-      continue;
-    const QRegularExpressionMatch final = finalNames.match(match.captured(1));
-    if (final.hasMatch() && final.capturedLength() == match.capturedLength(1))
-      return true;
-  }
-  return false;
+  const QRegularExpressionMatch match = ours.match(name);
+  if (!match.hasMatch())
+    return false;
+  const QRegularExpressionMatch final = finalNames.match(match.captured(1));
+  return final.hasMatch() && final.capturedLength() == match.capturedLength(1);
 }
 
 int RemovePartFiles(const QString &folder, const QRegularExpression &finalNames) {

@@ -10,7 +10,10 @@
 // a file is hidden, never taken for what it was to become, and recognised when a run
 // was cut short. The zip library writes an archive into "<archive name>.XXXXXX"
 // (six letters or digits) beside it, and the catalogue engine keeps its journal in
-// "<catalogue name>-journal"; those count as this program's too.
+// "<catalogue name>-journal"; this program hands either only a part name, so those
+// beside a part name count as its own too. Nothing beside a final name does: the
+// user's "001230045N.zip.backup" or "notary_db.ldat.old001" has the zip library's
+// form but was never made here.
 
 // A part name beside finalName (a path) that no file bears yet.
 QString UnusedPartName(const QString &finalName);

@@ -1,6 +1,7 @@
 #include "imaging/ImageFile.h"
 
 #include "core/FileHelper.h"
+#include "core/NativeNames.h"
 #include "core/QuillonError.h"
 #include "imaging/ByteBuffer.h"
 #include "imaging/CodecError.h"
@@ -31,8 +32,8 @@ QString ImageReadError(const QString &fileName, TImageFault fault, const QString
     sentence = QStringLiteral("حافظه کافی برای پردازش تصویر «%1» وجود ندارد.");
     break;
   }
-  return sentence.arg(QDir::toNativeSeparators(fileName)) + QStringLiteral(" (") + reason +
-         QLatin1Char(')');
+  return sentence.arg(QDir::toNativeSeparators(ShownName(fileName))) + QStringLiteral(" (") +
+         reason + QLatin1Char(')');
 }
 
 QString ImageReadError(const QString &fileName, const TCodecError &error) {

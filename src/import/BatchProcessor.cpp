@@ -169,7 +169,9 @@ bool TBatchProcessor::Start(const TPageList &pages, const TBatchSettings &settin
       *errorMessage = detail.isEmpty() ? kStartFailed : kStartFailed + QLatin1Char('\n') + detail;
     return false;
   };
-  if (!QDir().mkpath(settings.tempFolder))
+  // The office's folder and the book's may be new: each lasts before it is filled.
+  QString reason;
+  if (!m_steps->MakeFolders(settings.tempFolder, &reason))
     return fail(QStringLiteral("فولدر موقت دفتر در فولدر بایگانی ساخته نشد؛ فولدر بایگانی فقط "
                                "خواندنی است، دیسک آن پر است یا فایلی هم نام آن وجود دارد:\n") +
                 QChar(0x2066) + QDir::toNativeSeparators(settings.tempFolder) + QChar(0x2069));

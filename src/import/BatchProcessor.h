@@ -111,6 +111,9 @@ public:
   // The completion check; the timers call it, tests and callers may too.
   void CheckNow();
 
+  // The disk steps to use instead of the system's (a test's stand-in).
+  void UseDurableSteps(const OsUtils::TDurableSteps &steps) { m_steps = &steps; }
+
   State state() const { return m_state; }
   // The token naming this run's exchange files (see `RangeFileName`).
   const QString &runToken() const { return m_runToken; }
@@ -150,4 +153,6 @@ private:
   QTimer m_endNoticed; // a process ended: reap and check from the event loop
   ProgressHandler m_onProgress;
   FinishedHandler m_onFinished;
+  OsUtils::TDurableSteps m_systemSteps;
+  const OsUtils::TDurableSteps *m_steps = &m_systemSteps;
 };

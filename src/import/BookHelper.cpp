@@ -1,9 +1,16 @@
 #include "import/BookHelper.h"
 
 #include "core/KavoGlobal.h"
+#include "core/NativeNames.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <cstring>
+
+QString SourceFileOf(const TBookInfo &page) {
+  return QDir(page.save_path.text()).filePath(NativeNameText(page.file_name.bytes()));
+}
 
 bool AllPagesSizeAndColorOk(const TPageList &pages) {
   return std::all_of(pages.begin(), pages.end(),

@@ -12,6 +12,10 @@ using TPageList = std::vector<TBookInfo>;
 // `TMissedRows`: row numbers without an image, in the order typed, duplicates allowed.
 using TMissedRows = std::vector<int32_t>;
 
+// The source image of a page record, named by the bytes of its file name, which need
+// not be UTF-8: the file is opened through OsUtils, never shown under this text.
+QString SourceFileOf(const TBookInfo &page);
+
 bool AllPagesSizeAndColorOk(const TPageList &pages);
 void CountPagesByQuality(const TPageList &pages, int32_t &good, int32_t &acceptable,
                          int32_t &unsuitable);

@@ -4,6 +4,7 @@
 #include "core/IdentificationText.h"
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
+#include "import/BookHelper.h"
 #include "import/ExchangeFile.h"
 
 #include <QDir>
@@ -83,7 +84,7 @@ ImageProcessorExit ProcessRange(const TImageProcessorArgs &args, const TPageWork
   for (size_t i = 0; i < records.size(); ++i) {
     TBookInfo &record = records[i];
     const QString fileName = record.file_name.text();
-    const QString source = QDir(record.save_path.text()).filePath(fileName);
+    const QString source = SourceFileOf(record);
     // Work on a copy so that a page failing half-way leaves its input record intact.
     TBookInfo processed = record;
     // The processed page and its look files are named after the source, and only

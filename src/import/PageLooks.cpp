@@ -5,6 +5,7 @@
 #include "imaging/ByteBuffer.h"
 #include "imaging/CodecError.h"
 #include "imaging/JpegWriter.h"
+#include "imaging/PageFingerprint.h"
 #include "imaging/ProcessResult.h"
 
 #include <QDir>
@@ -57,9 +58,44 @@ QByteArray ReadPageFingerprint(const QString &processedPage) {
   return file.read(4096);
 }
 
+namespace {
+// The extensions of the images a book is imported from; a processed page keeps its
+// source's name.
+bool IsImageName(const QString &name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0)
+    return false;
+  const QString ext = name.mid(dot + 1);
+  for (const char *image : {"jpg", "jpeg", "png", "bmp", "tif", "tiff"})
+    if (ext.compare(QLatin1String(image), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+QByteArray FirstBytes(const QString &fileName, qint64 count) {
+  QFile file(fileName);
+  return OpenRegularFile(file, nullptr) ? file.read(count) : QByteArray();
+}
+} // namespace
+
+bool IsPageLookFile(const QString &folder, const QString &name) {
+  const QString path = QDir(folder).filePath(name);
+  const QString fingerprint = FingerprintFileName(QString());
+  const QString thumbnail = ThumbnailFileName(QString());
+  if (name.endsWith(fingerprint) && IsImageName(name.chopped(fingerprint.size()))) {
+    const QByteArray bytes = FirstBytes(path, 4096);
+    return FingerprintDistance(bytes, bytes) >= 0;
+  }
+  if (name.endsWith(thumbnail) && IsImageName(name.chopped(thumbnail.size())))
+    return FirstBytes(path, 3) == QByteArray("\xFF\xD8\xFF");
+  return false;
+}
+
 void RemovePageLooks(const QString &folder) {
   QDir dir(folder);
   for (const QString &name :
-       dir.entryList({QStringLiteral("*.fingerprint"), QStringLiteral("*.thumb")}, QDir::Files))
-    dir.remove(name);
+       dir.entryList({QStringLiteral("*.fingerprint"), QStringLiteral("*.thumb")},
+                     QDir::Files | QDir::Hidden))
+    if (IsPageLookFile(folder, name))
+      dir.remove(name);
 }

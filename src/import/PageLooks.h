@@ -21,5 +21,9 @@ void WritePageLooks(const QString &processedPage, const TProcessResult &result);
 // Empty when the page has no readable fingerprint.
 QByteArray ReadPageFingerprint(const QString &processedPage);
 
-// Removes the look files of every page in folder.
+// Whether name, in folder, is a look file as this program writes them: named after an
+// image ("<image>.fingerprint", "<image>.thumb") and holding a fingerprint or a JPEG.
+bool IsPageLookFile(const QString &folder, const QString &name);
+
+// Removes the look files of every page in folder; no other file, whatever its name.
 void RemovePageLooks(const QString &folder);

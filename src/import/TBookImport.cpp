@@ -4,16 +4,19 @@
 #include "core/FileHelper.h"
 #include "core/KavoGlobal.h"
 #include "core/Office.h"
+#include "core/QuillonError.h"
 #include "core/SolarUtl.h"
 #include "imaging/ExifBlock.h"
 #include "imaging/QualityRules.h"
 #include "import/ImportPrompts.h"
+#include "import/PageLooks.h"
 
 #include <QDate>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -37,13 +40,25 @@ const TBookType kBookTypes[BookTypeCount] = {
 // "make,model" of a source image; "," when it has no EXIF or cannot be read, since the
 // batch reports unreadable images with their reason.
 QString SampleCameraText(const TBookInfo &page) {
-  QFile file(QDir(page.save_path.text()).filePath(page.file_name.text()));
+  QFile file(SourceFileOf(page));
   QByteArray bytes;
   if (OpenRegularFile(file, nullptr))
     bytes = file.readAll();
   const TExifBlock exif = TExifBlock::Read(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                            static_cast<size_t>(bytes.size()));
   return QString::fromUtf8(exif.Make()) + QLatin1Char(',') + QString::fromUtf8(exif.Model());
+}
+
+// A recording killed right after its commit leaves the look files of its pages in the
+// book's folder, where nothing else would ever remove them; the next import does.
+// Only look files this program wrote are removed; a folder that cannot be read is
+// left to the audit.
+void RemoveLeftPageLooks(TdmNotary &dm, const TOffice &office) {
+  try {
+    for (const TBookRow &row : dm.LoadBook(office.code))
+      RemovePageLooks(row.key.FolderPath(office.save_path));
+  } catch (const QuillonError &) {
+  }
 }
 
 void AddText(QString &caption, const QString &text) {
@@ -107,11 +122,24 @@ QString TBookImport::KeyRefusal(const QString &bookNumber, const QString &bookTy
 bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool firstPageIsZero,
                              bool doubleSided, const TMissedRows &missedRows,
                              TImportPrompts &prompts, TScanResult &result) {
+  RemoveLeftPageLooks(m_dm, m_office);
   const QString chosen = folder.trimmed();
   TFileInfoList files;
   if (!ListFiles(chosen, kImageMasks, files)) {
     prompts.Info(QStringLiteral("مسیر انتخاب شده فاقد فایل تصویری است!"));
     return false;
+  }
+  // A processed page is named after its source as shown: two names shown alike (one
+  // of them no UTF-8) would make one processed page of two.
+  QSet<QString> shown;
+  for (const TFileInfo &file : files) {
+    if (shown.contains(file.name)) {
+      prompts.Info(QStringLiteral("دو فایل این پوشه با یک نام نمایش داده می شوند:\r%1\rنام یکی "
+                                  "از آنها را تغییر دهید.")
+                       .arg(file.name));
+      return false;
+    }
+    shown.insert(file.name);
   }
   // Page records carry the folder in a text field of fixed size; a longer path would
   // be cut and the image processor would look for the pages in a folder that is not there.
@@ -156,8 +184,10 @@ bool TBookImport::ScanFolder(const QString &folder, const TBookKey &key, bool fi
   for (const TFileInfo &file : files) {
     TBookInfo record;
     record.save_path.setText(chosen);
-    record.file_name.setText(file.name);
-    record.file_name_digit = GetDigitPart(record.file_name.text());
+    // The name's own bytes, so that the image processor opens the very file; its
+    // ASCII digits are the same in any code page.
+    record.file_name.setBytes(file.nativeName);
+    record.file_name_digit = GetDigitPart(QString::fromLatin1(file.nativeName));
     record.ext.setText(file.ext);
     record.status = 1;
     record.size_0 = file.size;

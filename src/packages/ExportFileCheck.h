@@ -10,4 +10,3 @@ class TdmNotary;
 // a changed, missing or unreadable page or document, and any unexpected file
 // that would enter the package, keep the book from being packed.
 TPackageBuilder::CheckFiles FixityFileCheck(TdmNotary &dm, const QString &officeFolder);
-

@@ -63,7 +63,6 @@ void TfrmBackupOptions::showEvent(QShowEvent *event) {
                          backup.GetLastBackupDate());
   pbBackup->hide();
   backupDone = false;
-  backup.PruneBackups();
   btnDoBackup->setEnabled(true);
   btnCancel->setEnabled(true);
   btnDoBackup->setVisible(!AutoBackup);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 class BackupTest : public ::testing::Test {
 protected:
@@ -75,10 +77,11 @@ TEST_F(BackupTest, CopyIsACatalogueAndNothingIsOverwritten) {
   EXPECT_TRUE(copy.OpenDatabase(second.fileName));
   EXPECT_EQ(copy.ListNotaries().size(), 2);
   EXPECT_TRUE(dm.IsOpen());
-  // Pruning keeps the newest: the last two of the same second.
-  backup.PruneBackups();
-  EXPECT_EQ(BackupNames(), (QStringList{"notary_db_14010422_140509_02.ldat",
-                                        "notary_db_14010422_140509_03.ldat"}));
+  // A fourth lets the oldest go: the second backup of a second is the newer.
+  ASSERT_TRUE(backup.MakeBackup(moment).ok);
+  EXPECT_EQ(BackupNames(),
+            (QStringList{"notary_db_14010422_140509_02.ldat", "notary_db_14010422_140509_03.ldat",
+                         "notary_db_14010422_140509_04.ldat"}));
 }
 
 TEST_F(BackupTest, PartOfABackupCutShortIsNeitherCountedNorKept) {
@@ -89,9 +92,6 @@ TEST_F(BackupTest, PartOfABackupCutShortIsNeitherCountedNorKept) {
   for (const QString &n : names)
     ASSERT_TRUE(QFile(QDir(backups).filePath(n)).open(QIODevice::WriteOnly));
   CatalogueBackup backup(dm, dir.path(), backups);
-  backup.PruneBackups();
-  EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden, QDir::Name), names)
-      << "two backups stay, whatever lies beside them";
   ASSERT_TRUE(backup.MakeBackup(moment).ok);
   EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             (QStringList{"notary_db_14010101_100000.ldat", "notary_db_14010102_100000.ldat",
@@ -144,20 +144,73 @@ TEST_F(BackupTest, FailedCopyIsNotRecordedAndNamesItsCause) {
   EXPECT_TRUE(dm.IsOpen());
 }
 
-TEST_F(BackupTest, PruningKeepsTheTwoNewest) {
+// Pruning comes with a backup, and takes only this program's backups: the two newest
+// before the new one stay beside it, and a user's files in the folder are never counted.
+TEST_F(BackupTest, PruningKeepsTheTwoNewestOfItsOwnBesideTheNewOne) {
   QDir().mkpath(backups);
-  const QStringList names = {"notary_db_14010101_100000.ldat", "notary_db_14010102_100000.ldat",
-                             "NOTARY_DB_14010103_100000.ldat", "notary_db_14010104_100000.ldat"};
+  const QStringList own = {"notary_db_14010101_100000.ldat", "notary_db_14010102_100000.ldat",
+                           "notary_db_14010103_100000.ldat", "notary_db_14010104_100000.ldat"};
+  // Sorting after every backup by name, or looking like one in another case.
+  const QStringList users = {"NOTARY_DB_14010103_100000.ldat", "my_copy.ldat",
+                             "notary_db_keep.ldat", "notary_db_14010101_100000.ldat.old",
+                             "notary_db_14010101_1000.ldat"};
+  for (const QString &n : own + users)
+    ASSERT_TRUE(QFile(QDir(backups).filePath(n)).open(QIODevice::WriteOnly));
+  CatalogueBackup backup(dm, dir.path(), backups);
+  ASSERT_TRUE(backup.MakeBackup(moment).ok);
+  QStringList expected =
+      users + QStringList{"notary_db_14010103_100000.ldat", "notary_db_14010104_100000.ldat",
+                          "notary_db_14010422_140509.ldat"};
+  expected.sort();
+  EXPECT_EQ(QDir(backups).entryList(QDir::Files, QDir::Name), expected);
+
+  // A failed backup lets nothing go.
+  const FileSizeLimit full(4096);
+  ASSERT_FALSE(backup.MakeBackup(moment.addDays(1)).ok);
+  EXPECT_EQ(QDir(backups).entryList(QDir::Files, QDir::Name), expected);
+}
+
+// With the clock set back, each new backup's name is older than those made before:
+// those are kept, and so are the two written last before each new one.
+TEST_F(BackupTest, AClockSetBackKeepsTheBackupsWrittenBeforeIt) {
+  QDir().mkpath(backups);
+  const QStringList ahead = {"notary_db_14050101_100000.ldat", "notary_db_14050102_100000.ldat",
+                             "notary_db_14050103_100000.ldat"};
+  for (const QString &n : ahead)
+    ASSERT_TRUE(QFile(QDir(backups).filePath(n)).open(QIODevice::WriteOnly));
+  CatalogueBackup backup(dm, dir.path(), backups);
+  QStringList written;
+  for (int i = 0; i < 4; ++i) {
+    const CatalogueBackup::Result r = backup.MakeBackup(moment.addSecs(60 * i));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    written << QFileInfo(r.fileName).fileName();
+    const QStringList names = BackupNames();
+    for (const QString &n : ahead)
+      EXPECT_TRUE(names.contains(n)) << i << " " << n.toStdString();
+    // The new one and the two before it.
+    for (qsizetype k = std::max<qsizetype>(0, written.size() - 3); k < written.size(); ++k)
+      EXPECT_TRUE(names.contains(written[k])) << i << " " << written[k].toStdString();
+    EXPECT_EQ(names.size(), ahead.size() + std::min<qsizetype>(written.size(), 3)) << i;
+  }
+}
+
+// A backup whose name carries no moment is placed by the time of its file.
+TEST_F(BackupTest, ANameWithoutAMomentIsPlacedByItsFileTime) {
+  QDir().mkpath(backups);
+  const QStringList names = {"notary_db_14019999_999999.ldat", "notary_db_14010301_100000.ldat",
+                             "notary_db_14010302_100000.ldat"};
   for (const QString &n : names) {
     QFile f(QDir(backups).filePath(n));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Written in 2021, before the others, whatever its name says.
+    if (n == names[0]) {
+      ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2021, 1, 1), QTime(8, 0)),
+                                QFileDevice::FileModificationTime));
+    }
   }
   CatalogueBackup backup(dm, dir.path(), backups);
-  backup.PruneBackups();
-  EXPECT_EQ(BackupNames(),
-            (QStringList{"NOTARY_DB_14010103_100000.ldat", "notary_db_14010104_100000.ldat"}));
-  backup.PruneBackups();
-  EXPECT_EQ(BackupNames().size(), 2) << "two copies stay as they are";
   ASSERT_TRUE(backup.MakeBackup(moment).ok);
-  EXPECT_EQ(BackupNames().size(), 3);
+  EXPECT_EQ(BackupNames(),
+            (QStringList{"notary_db_14010301_100000.ldat", "notary_db_14010302_100000.ldat",
+                         "notary_db_14010422_140509.ldat"}));
 }

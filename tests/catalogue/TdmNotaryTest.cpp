@@ -1,5 +1,6 @@
 #include "catalogue/TdmNotary.h"
 
+#include "catalogue/ScriptRepository.h"
 #include "catalogue/SqlCipher.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
@@ -227,17 +228,60 @@ TEST(CatalogueFile, OneWithoutItsTablesIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(FilesIn(dir), QStringList{"notary_db.ldat"});
 }
 
+// A table lacking a column, one of the catalogue's four or of the stored values, is
+// refused by name like a missing table; the file stays as it was.
+TEST(CatalogueFile, OneLackingAColumnIsRefusedAndLeftAsItIs) {
+  const struct {
+    const char *remove;
+    const char *add;
+    const char *named;
+  } cases[] = {
+      {"  page_count INTEGER NOT NULL,\n", "", "ستون page_count در جدول BOOKLET"},
+      {"  blur_status INTEGER NOT NULL,\n", "", "ستون blur_status در جدول BOOKLET_PAGE"},
+      {"",
+       "CREATE TABLE BOOKLET_FIXITY (notary_code, book_number, book_type, book_duplicated, "
+       "file_name, file_size);",
+       "ستون sha256 در جدول BOOKLET_FIXITY"},
+  };
+  for (const auto &c : cases) {
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("notary_db.ldat"));
+    QString script = QString::fromLatin1(kMainDbScript);
+    if (*c.remove) {
+      ASSERT_TRUE(script.contains(QLatin1String(c.remove))) << c.remove;
+      script.remove(QLatin1String(c.remove));
+    }
+    MakeKeyedFile(fileName, (script + QLatin1String(c.add)).toLatin1().constData());
+    const QByteArray before = Bytes(fileName);
+    TdmNotary dm{TKeys::Defaults()};
+    EXPECT_FALSE(dm.OpenDatabase(fileName)) << c.named;
+    EXPECT_FALSE(dm.IsOpen());
+    EXPECT_TRUE(dm.lastError().contains(QString::fromUtf8(c.named)))
+        << dm.lastError().toStdString();
+    EXPECT_TRUE(dm.lastError().contains(fileName)) << "names the file";
+    EXPECT_EQ(Bytes(fileName), before) << "never altered";
+  }
+  // One made by this program lacks nothing.
+  QTemporaryDir dir;
+  TdmNotary dm{TKeys::Defaults()};
+  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+  EXPECT_TRUE(MissingCatalogueColumn(dm.handle()).table.isEmpty());
+}
+
 TEST(CatalogueFile, WhatACreationCutShortLeftIsRemoved) {
   QTemporaryDir dir;
   const QStringList left = {".notary_db.ldat.1f2e3d.part", ".notary_db.ldat.1f2e3d.part-journal"};
-  const QStringList kept = {".other.ldat.1f2e3d.part", "notary_db.ldat.bak",
-                            "notary_db.ldat.old.part"};
+  // The user's copies beside the catalogue stay, whatever their look.
+  const QStringList kept = {".other.ldat.1f2e3d.part", "notary_db.ldat.backup",
+                            "notary_db.ldat.bak", "notary_db.ldat.old.part",
+                            "notary_db.ldat.old001"};
   for (const QString &name : left + kept)
     ASSERT_TRUE(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
   TdmNotary dm{TKeys::Defaults()};
   ASSERT_TRUE(OpenTestCatalogue(dm, dir));
   EXPECT_EQ(FilesIn(dir), (QStringList{".other.ldat.1f2e3d.part", "notary_db.ldat",
-                                       "notary_db.ldat.bak", "notary_db.ldat.old.part"}));
+                                       "notary_db.ldat.backup", "notary_db.ldat.bak",
+                                       "notary_db.ldat.old.part", "notary_db.ldat.old001"}));
 }
 
 TEST_F(CatalogueTest, ACopyRefusedWhileAnotherWorksTouchesNothingAndSaysWhy) {

@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "catalogue/ScriptRepository.h"
 #include "catalogue/SqlCipher.h"
 #include "core/Keys.h"
 
@@ -63,16 +64,57 @@ TEST_F(CatalogueStartCli, ACatalogueWithoutItsTablesIsRefusedAndNeverBackedUp) {
   EXPECT_FALSE(QFile::exists(dir.filePath("LastBackup.Txt")));
 }
 
+// A catalogue lacking a column of one of its tables is refused at start like one lacking
+// a table, naming the file, the table and the column, and neither changed nor backed up.
+TEST_F(CatalogueStartCli, ACatalogueLackingAColumnIsRefusedAndNeverBackedUp) {
+  QString script = QString::fromLatin1(kMainDbScript);
+  ASSERT_TRUE(script.contains(QStringLiteral("  nin VARCHAR(10) NOT NULL,\n")));
+  script.remove(QStringLiteral("  nin VARCHAR(10) NOT NULL,\n"));
+  MakeCatalogue(script.toLatin1().constData());
+  const QByteArray before = CatalogueBytes();
+  const QString out = dir.filePath(QStringLiteral("out"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  for (const QStringList &args :
+       {QStringList{"office", "list"}, QStringList{"backup"}, QStringList{"stats", "--office", "1"},
+        QStringList{"export", "--office", "1", "--all-unexported", "--to", out, "--head-confirms"},
+        QStringList{"office", "add", "--code", "123", "--nin", "0012345679", "--person",
+                    QStringLiteral("علی رضایی"), "--folder", "/archive", "--books", "3", "--name",
+                    QStringLiteral("یک")}}) {
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.code, 1) << args.join(' ').toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("فایل اطلاعات برنامه ناقص است")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(catalogue)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ستون nin در جدول NOTARY"))) << r.err.toStdString();
+  }
+  EXPECT_EQ(CatalogueBytes(), before);
+  EXPECT_TRUE(QDir(dir.filePath("DB_BACKUPS")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_FALSE(QFile::exists(dir.filePath("LastBackup.Txt")));
+}
+
 TEST_F(CatalogueStartCli, AnErrorNoCommandHandlesEndsWithAMessageNotAnAbort) {
-  // Every table is there, but the offices lack a column the list reads.
-  MakeCatalogue("CREATE TABLE NOTARY (code TEXT); CREATE TABLE BOOKLET (notary_code TEXT);"
-                "CREATE TABLE BOOKLET_MISSED_ROWS (notary_code TEXT);"
-                "CREATE TABLE BOOKLET_PAGE (notary_code TEXT)");
+  // A whole catalogue whose last pages, the offices' rows, were damaged on the disk: it
+  // opens, and the list then fails to read them.
+  MakeCatalogue(kMainDbScript);
+  QString rows = QStringLiteral("BEGIN;");
+  for (int i = 0; i < 100; ++i)
+    rows += QStringLiteral("INSERT INTO NOTARY VALUES ('%1', '0012345679', 'p', 3, '%2');")
+                .arg(i, 5, 10, QLatin1Char('0'))
+                .arg(QString(400, QLatin1Char('x')));
+  rows += QStringLiteral("COMMIT;");
+  MakeCatalogue(rows.toLatin1().constData());
+  {
+    QFile f(catalogue);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 40000);
+    ASSERT_TRUE(f.seek(f.size() - 600));
+    f.write(QByteArray(64, '\x5a'));
+  }
   const CliResult r = Run({"office", "list"});
-  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.code, 3) << r.err.toStdString();
   EXPECT_TRUE(r.err.startsWith(QStringLiteral("خطای پیش بینی نشده ای رخ داد و برنامه متوقف شد:")))
       << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains(QStringLiteral("nin"))) << "the engine's reason follows";
+  EXPECT_TRUE(r.err.contains(QStringLiteral("malformed"))) << "the engine's reason follows";
 }
 
 TEST_F(CatalogueStartCli, SettingsFilesThatAreNoPlainFilesAreLeftUnread) {

@@ -54,6 +54,23 @@ TEST_F(OfficeCli, AddAndList) {
   EXPECT_EQ(lines[1], QStringLiteral("00123\tدفترخانه یک\t0012345679\tعلی رضایی\t12\t/archive"));
 }
 
+// A relative folder is taken from the folder the command runs in, and stored absolute:
+// the books are recorded under it, and must be found from anywhere.
+TEST_F(OfficeCli, ARelativeFolderIsStoredAbsolute) {
+  QStringList args = AddArgs("123", "0012345679");
+  args[args.indexOf("/archive")] = QStringLiteral("rel/../rel/dir");
+  QProcess p;
+  p.setWorkingDirectory(dir.path());
+  p.start(exe, args);
+  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  TdmNotary dm{TKeys::Defaults()};
+  ASSERT_TRUE(OpenTestCatalogue(dm, dir));
+  const std::optional<TOffice> office = dm.FindOffice(QStringLiteral("00123"));
+  ASSERT_TRUE(office.has_value());
+  EXPECT_EQ(office->save_path, QDir(dir.path()).filePath(QStringLiteral("rel/dir")));
+}
+
 TEST_F(OfficeCli, RefusalsAndUsageErrors) {
   Result r = Run(AddArgs("123", "0012345678"));
   EXPECT_EQ(r.code, 1);

@@ -108,3 +108,29 @@ TEST(AllowedProcessors, FollowTheMaskASchedulerGives) {
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }
+
+// Each folder made on the way lasts: the folder holding it is synced once it is there.
+TEST(DurableSteps, MakeFoldersSyncsTheHolderOfEachNewFolder) {
+  QTemporaryDir dir;
+  const QDir d(dir.path());
+  ASSERT_TRUE(d.mkdir("archive"));
+  TRecordingSteps steps(dir.path());
+  QString error;
+  ASSERT_TRUE(steps.MakeFolders(d.filePath("archive/00123/0045N_temp"), &error))
+      << error.toStdString();
+  EXPECT_EQ(steps.notes, (QStringList{"sync-folder archive", "sync-folder archive/00123"}));
+  EXPECT_TRUE(QFileInfo(d.filePath("archive/00123/0045N_temp")).isDir());
+
+  steps.notes.clear();
+  ASSERT_TRUE(steps.MakeFolders(d.filePath("new/00124/0001N_temp"), &error));
+  EXPECT_EQ(steps.notes,
+            (QStringList{"sync-folder .", "sync-folder new", "sync-folder new/00124"}));
+  steps.notes.clear();
+  ASSERT_TRUE(steps.MakeFolders(d.filePath("new/00124/0001N_temp"), &error));
+  EXPECT_TRUE(steps.notes.isEmpty()) << "nothing made, nothing to sync";
+
+  // A file in the way: the reason names it.
+  Write(d.filePath("plain"), "x");
+  EXPECT_FALSE(steps.MakeFolders(d.filePath("plain/00125"), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("plain"))) << error.toStdString();
+}

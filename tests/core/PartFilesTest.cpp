@@ -27,9 +27,13 @@ TEST(PartFiles, OnlyOurOwnTemporaryNamesAreRecognised) {
       {".001230045N.zip.1f2e3d4c.part", true},          // ours
       {".001230045NM.zip.1f2e3d4c5b6a7980.part", true}, // ours, 64 random bits
       {".001230045N.zip.1f2e.part.aZ09xy", true},       // the zip library's beside ours
-      {"001230045N.zip.aZ09xy", true},                  // the zip library's beside a package
-      {"001230045N.zip", false},                        // a package
-      {"001230045N.zip.aZ09x", false},                  // five letters
+      // The zip library's form beside a package: never made here, so a user's own.
+      {"001230045N.zip.aZ09xy", false},
+      {"001230045N.zip.backup", false},
+      {"001230045N.zip.sha256", false},
+      {"001230045N.zip.md5sum", false},
+      {"001230045N.zip", false},       // a package
+      {"001230045N.zip.aZ09x", false}, // five letters
       {"001230045N.zip.aZ09x!", false},
       {".001230045N.zip.1F2E.part", false}, // upper-case digits are not ours
       {".001230045N.zip.1f2e.part.old", false},
@@ -54,16 +58,17 @@ TEST(PartFiles, PartNamesAreHiddenUnusedAndRecognised) {
 
 TEST(PartFiles, ARunRemovesWhatEarlierRunsLeftButNotWhatAnotherRunMakes) {
   QTemporaryDir dir;
-  const QStringList left = {".001230045N.zip.1f2e.part", ".001230045N.zip.1f2e.part.aZ09xy",
-                            "001230046N.zip.qq11ZZ"};
-  const QStringList others = {".holiday.zip.1f2e.part", "001230045N.zip", "notes.txt"};
+  const QStringList left = {".001230045N.zip.1f2e.part", ".001230045N.zip.1f2e.part.aZ09xy"};
+  const QStringList others = {".holiday.zip.1f2e.part", "001230045N.zip", "001230046N.zip.qq11ZZ",
+                              "notes.txt"};
   for (const QString &name : left + others)
     Touch(dir.filePath(name));
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("001230047N.zip.aaaaaa")));
   {
     const TFolderRun first(dir.path(), kPackages);
     EXPECT_TRUE(first.locked());
-    EXPECT_EQ(Files(dir), (QStringList{".holiday.zip.1f2e.part", "001230045N.zip", "notes.txt"}));
+    EXPECT_EQ(Files(dir), (QStringList{".holiday.zip.1f2e.part", "001230045N.zip",
+                                       "001230046N.zip.qq11ZZ", "notes.txt"}));
 
     // While the first run works, another one leaves its part files alone.
     Touch(dir.filePath(QStringLiteral(".001230048N.zip.77.part")));

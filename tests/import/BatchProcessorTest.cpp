@@ -5,6 +5,7 @@
 #include "core/DataFolder.h"
 #include "core/FileHelper.h"
 #include "import/ImageProcessorRange.h"
+#include "support/RecordingSteps.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -364,4 +365,20 @@ TEST(ProcessedPageCount, CountsOnlyThePagesOfTheBookOnce) {
   EXPECT_EQ(count.Count(), 2);
   EXPECT_EQ(count.total(), 3);
   EXPECT_EQ(ProcessedPagesText(2, 3), QStringLiteral("2 از 3"));
+}
+
+// The first import of an office makes its folder in the archive, and the book's in it:
+// each is synced into the folder holding it before any page is written there.
+TEST_F(BatchProcessorTest, NewFoldersOnTheWayToTheBookAreSyncedIntoTheirHolders) {
+  TRecordingSteps steps(m_temp.path());
+  m_batch.UseDurableSteps(steps);
+  TBatchSettings settings = Settings(1);
+  settings.tempFolder = m_temp.filePath(QStringLiteral("archive/00123/0045N_temp"));
+  QString message;
+  TPageList pages(1);
+  pages[0].file_name.setText(QStringLiteral("p1.jpg"));
+  ASSERT_TRUE(m_batch.Start(pages, settings, &message)) << message.toStdString();
+  EXPECT_EQ(steps.notes,
+            (QStringList{"sync-folder .", "sync-folder archive", "sync-folder archive/00123"}));
+  m_batch.Cancel();
 }

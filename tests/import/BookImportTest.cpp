@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 
 #include "ScriptedPrompts.h"
 #include "imaging/TestImages.h"
@@ -204,6 +206,79 @@ TEST_F(BookImportTest, CameraCheckKeepsTheLastSampleThatIsNoCanon) {
   pages.resize(1);
   EXPECT_EQ(TBookImport::CameraText(pages), QStringLiteral("Canon,Canon EOS 5D"));
   EXPECT_FALSE(TBookImport::CameraWarning(TBookImport::CameraText(pages)));
+}
+
+// A name written by Windows in its code page becomes a page with the name's own bytes,
+// read by the camera check like any other; one that would show as another file's name
+// is refused, since the processed pages are named as the sources show.
+TEST_F(BookImportTest, ANameThatIsNoUtf8IsAPageUnlessItShowsAsAnother) {
+  WriteJpeg("IMG_1.jpg", "NIKON", "D1");
+  WriteJpeg("IMG_3.jpg", "NIKON", "D1");
+  const QByteArray raw = QFile::encodeName(source) + "/IMG_2_\xd3\xe1.jpg";
+  ASSERT_EQ(std::rename(QFile::encodeName(WriteJpeg("raw.jpg", "Canon", "R5")).constData(),
+                        raw.constData()),
+            0);
+  const std::unique_ptr<const char, void (*)(const char *)> removeRaw(
+      raw.constData(), [](const char *name) { std::remove(name); });
+
+  TScanResult result;
+  ASSERT_TRUE(Scan(result));
+  TPageList pages = result.pages;
+  SortPagesByName(pages);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[1].file_name.bytes(), QByteArray("IMG_2_\xd3\xe1.jpg"));
+  EXPECT_EQ(pages[1].file_name.text(), QStringLiteral("IMG_2_%D3%E1.jpg"));
+  EXPECT_EQ(pages[1].file_name_digit, 2);
+  EXPECT_GT(pages[1].size_0, 0);
+  EXPECT_EQ(TBookImport::CameraText({pages[1]}), QStringLiteral("Canon,R5")) << "read by its bytes";
+
+  WriteJpeg("IMG_2_%D3%E1.jpg");
+  EXPECT_FALSE(Scan(result));
+  ASSERT_EQ(prompts.messages.size(), 1);
+  EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("IMG_2_%D3%E1.jpg")));
+}
+
+// An import killed right after its commit left its pages' look files in the recorded
+// book's folder: the next import of the office removes them, and nothing else.
+TEST_F(BookImportTest, TheNextImportRemovesTheLookFilesARecordingLeft) {
+  const TBookKey recorded{kCode, QStringLiteral("0044"), QStringLiteral("N"), QString()};
+  ASSERT_TRUE(dm.CreateBook(recorded, "14030101", 1, 1, 1, false, {}));
+  const QDir book(recorded.FolderPath(office.save_path));
+  ASSERT_TRUE(QDir().mkpath(book.path()));
+  const QByteArray fingerprint = QByteArray("F\x02", 2) + QByteArray(640, '\x07');
+  const QByteArray jpeg = JpegBytes(PageImage(16, 12, 3));
+  const struct {
+    const char *name;
+    QByteArray data;
+    bool ours;
+  } files[] = {
+      {"IMG_1.jpg.fingerprint", fingerprint, true},
+      {"IMG_1.jpg.thumb", jpeg, true},
+      {".hidden.PNG.fingerprint", fingerprint, true},
+      {"IMG_2_%D3%E1.jpg.thumb", jpeg, true},
+      {"001230044N001.jpg", jpeg, false},
+      {"001230044N.bookinfo", "{}", false},
+      // Named alike, but not what this program writes.
+      {"notes.fingerprint", fingerprint, false},
+      {"IMG_3.jpg.fingerprint", "my own notes", false},
+      {"IMG_3.jpg.thumb", "not a picture", false},
+      {"IMG_4.txt.thumb", jpeg, false},
+  };
+  for (const auto &f : files)
+    WriteFile(book.filePath(QString::fromUtf8(f.name)), f.data);
+  // A folder of no recorded book is an import still to come back to.
+  const QDir unrecorded(
+      TBookKey{kCode, QStringLiteral("0046"), QStringLiteral("N"), QString()}.FolderPath(
+          office.save_path));
+  ASSERT_TRUE(QDir().mkpath(unrecorded.path()));
+  WriteFile(unrecorded.filePath(QStringLiteral("IMG_1.jpg.fingerprint")), fingerprint);
+
+  WriteJpeg("IMG_0001.jpg");
+  TScanResult result;
+  ASSERT_TRUE(Scan(result)) << prompts.messages.join('\n').toStdString();
+  for (const auto &f : files)
+    EXPECT_EQ(QFileInfo::exists(book.filePath(QString::fromUtf8(f.name))), !f.ours) << f.name;
+  EXPECT_TRUE(QFileInfo::exists(unrecorded.filePath(QStringLiteral("IMG_1.jpg.fingerprint"))));
 }
 
 TEST(PageTexts, VerdictLineAndConfirmation) {

@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -355,4 +357,38 @@ TEST_F(ImportCli, CheckImageAndImportRefuseThePagesOfOneBudget) {
   EXPECT_EQ(imported.code, 1);
   refusedBoth(imported.err);
   EXPECT_EQ(PageRows(), 0);
+}
+
+// Camera cards and sticks written by Windows carry names in its code page, which are no
+// UTF-8: such a page is imported like the others, opened by its own name and shown escaped.
+TEST_F(ImportCli, PageWhoseNameIsNoUtf8IsImportedAndShownEscaped) {
+  WritePage(QStringLiteral("IMG_1.jpg"));
+  WritePage(QStringLiteral("IMG_3.jpg"));
+  WritePage(QStringLiteral("raw.jpg"));
+  // "IMG_2_" and "سلام" in Windows-1256, then ".jpg".
+  const QByteArray raw = QFile::encodeName(source) + "/IMG_2_\xd3\xe1\xc7\xe3.jpg";
+  ASSERT_EQ(
+      std::rename(QFile::encodeName(QDir(source).filePath("raw.jpg")).constData(), raw.constData()),
+      0);
+  // Qt could not remove it with the folder.
+  const std::unique_ptr<const char, void (*)(const char *)> removeRaw(
+      raw.constData(), [](const char *name) { std::remove(name); });
+
+  const Result r = Import({"--head-confirms"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+  const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("000\tIMG_1.jpg\t1\t"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("001\tIMG_2_%D3%E1%C7%E3.jpg\t1\t")))
+      << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("002\tIMG_3.jpg\t1\t"))) << lines[2].toStdString();
+  EXPECT_EQ(PageRows(), 3);
+  const QDir book(archive + QStringLiteral("/00123/0045N"));
+  EXPECT_EQ(book.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{"001230045N.bookinfo", "001230045N000.jpg", "001230045N001.jpg",
+                         "001230045N002.jpg"}));
+  std::FILE *stays = std::fopen(raw.constData(), "rb");
+  EXPECT_NE(stays, nullptr) << "the source stays";
+  if (stays)
+    std::fclose(stays);
 }

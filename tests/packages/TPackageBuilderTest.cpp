@@ -283,16 +283,20 @@ TEST_F(Builder, APageThatIsAFifoFailsItsBookInsteadOfBlocking) {
 }
 
 TEST_F(Builder, WhatKilledRunsLeftInTheFolderIsRemovedByTheNext) {
-  // The zip library's work file, and ours with the zip library's beside it.
-  const QStringList left = {"001230045N.zip.a1B2c3", ".001230045N.zip.5e6f.part",
-                            ".001230046ZM.zip.5e6f.part.Zz9Yy8"};
-  // Files of the same look that this program never makes stay.
-  const QStringList others = {"holiday.zip.a1B2c3", ".notes.txt.5e6f.part", "001230045N.zip.bak"};
+  // Ours, and the zip library's work file beside ours.
+  const QStringList left = {".001230045N.zip.5e6f.part", ".001230046ZM.zip.5e6f.part.Zz9Yy8"};
+  // Files of the same look that this program never makes stay: the user's copies and
+  // checksums beside a package have the zip library's form, but the library is only
+  // ever given a part name.
+  const QStringList others = {"holiday.zip.a1B2c3",    ".notes.txt.5e6f.part",
+                              "001230045N.zip.bak",    "001230045N.zip.backup",
+                              "001230045N.zip.sha256", "001230045N.zip.md5sum"};
   for (const QString &name : left + others)
     ASSERT_TRUE(QFile(target + '/' + name).open(QIODevice::WriteOnly));
   ASSERT_EQ(Run({Row(plain, true)}).exportCount, 1);
   EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            (QStringList{".notes.txt.5e6f.part", "001230045N.zip", "001230045N.zip.bak",
+            (QStringList{".notes.txt.5e6f.part", "001230045N.zip", "001230045N.zip.backup",
+                         "001230045N.zip.bak", "001230045N.zip.md5sum", "001230045N.zip.sha256",
                          "holiday.zip.a1B2c3"}));
 }
 

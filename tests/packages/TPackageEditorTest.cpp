@@ -180,14 +180,17 @@ TEST(Editor, TheNewPackageIsOnTheDiskBeforeTheOldOneGoes) {
 TEST(Editor, WhatKilledEditsLeftInTheFolderIsRemovedBySaving) {
   QTemporaryDir dir;
   WritePackage(dir.path(), TFixtureBook());
-  const QStringList left = {"001230045N.zip.q1W2e3", ".007770045N.zip.c0ffee.part",
-                            ".007770045N.zip.c0ffee.part.r4T5y6"};
-  for (const QString &name : left)
+  const QStringList left = {".007770045N.zip.c0ffee.part", ".007770045N.zip.c0ffee.part.r4T5y6"};
+  // The user's own files beside the package stay, though they have the zip library's form.
+  const QStringList users = {"001230045N.zip.backup", "001230045N.zip.md5sum",
+                             "001230045N.zip.q1W2e3", "001230045N.zip.sha256"};
+  for (const QString &name : left + users)
     ASSERT_TRUE(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
   TPackageEditor editor(dir.path(), TKeys::Defaults());
   Scan(editor);
   ASSERT_EQ(editor.Save("00123", QStringLiteral("دفترخانه نو"), QStringLiteral("مریم احمدی")), 1);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"001230045N.zip"});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList{"001230045N.zip"} + users);
 }
 
 TEST(Editor, ScanLogsFailingPackagesAndKeepsTheOthers) {

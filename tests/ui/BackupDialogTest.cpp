@@ -54,6 +54,22 @@ TEST_F(BackupDialogTest, ManualBackupTellsAndCloses) {
   EXPECT_TRUE(dm.IsOpen());
 }
 
+// Opening the dialog and leaving it lets no backup go; only a new backup prunes.
+TEST_F(BackupDialogTest, OpeningAndCancellingLeavesEveryBackup) {
+  ScriptedPrompts prompts;
+  QDir().mkpath(paths.DB_BACKUP_PATH);
+  for (const char *name : {"notary_db_14010101_100000.ldat", "notary_db_14010102_100000.ldat",
+                           "notary_db_14010103_100000.ldat", "notary_db_14010104_100000.ldat"})
+    ASSERT_TRUE(
+        QFile(QDir(paths.DB_BACKUP_PATH).filePath(QLatin1String(name))).open(QIODevice::WriteOnly));
+  frm->AutoBackup = false;
+  WhenModal<TfrmBackupOptions>(
+      [](TfrmBackupOptions *f) { Control<QPushButton>(f, "btnCancel")->click(); });
+  frm->exec();
+  EXPECT_FALSE(frm->backupDone);
+  EXPECT_EQ(Backups(), 4);
+}
+
 TEST_F(BackupDialogTest, AutomaticBackupClosesByItselfAndAFailureStaysOpen) {
   ScriptedPrompts prompts;
   const QDateTime moment(QDate(2022, 7, 13), QTime(14, 5, 9));
