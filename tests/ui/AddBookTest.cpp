@@ -401,9 +401,9 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   EXPECT_EQ(frm->session().PageList[2].colorIsOk, 1);
   EXPECT_EQ(frm->session().PageList[2].file_name.text(), QStringLiteral("IMG_0003.jpg"));
 
-  // The fourth is dropped: its processed file goes, the source stays.
+  // The fourth is dropped without a question (Ctrl+Z would bring it back): its processed
+  // file leaves the book, the source stays.
   frm->SelectRow(4);
-  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   Control<QPushButton>(frm, "btnDeletImage")->click();
   EXPECT_FALSE(QFileInfo::exists(temp + "/IMG_0004.jpg"));
   EXPECT_TRUE(QFileInfo::exists(QDir(source).filePath("IMG_0004.jpg")));
@@ -431,6 +431,9 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   EXPECT_TRUE(QFileInfo::exists(folder + "/001230045N001.jpg"));
   EXPECT_TRUE(QFileInfo::exists(folder + "/001230045NM.bookinfo"));
   EXPECT_FALSE(QFileInfo::exists(temp));
+  // The dropped page went for good with the recording, and nothing of it came along.
+  EXPECT_FALSE(QFileInfo::exists(folder + "/.deleted_pages"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/IMG_0004.jpg"));
   const QVector<TPageRow> pages = dm.LoadBookPages({kCode, "0045", "N", "M"});
   ASSERT_EQ(pages.size(), 3);
   EXPECT_EQ(pages[0].page_number, QStringLiteral("000"));
@@ -563,7 +566,6 @@ TEST_F(AddBookTest, RepeatsAreMarkedFollowedDismissedAndCounted) {
   Control<QPushButton>(frm, "btnOk")->click();
 
   frm->SelectRow(4);
-  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   Control<QPushButton>(frm, "btnDeletImage")->click();
   EXPECT_EQ(marks(), (QStringList{"", "", "", ""}));
   EXPECT_FALSE(QFileInfo::exists(temp + "/d.jpg.fingerprint"));
