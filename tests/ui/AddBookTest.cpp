@@ -386,16 +386,26 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
     EXPECT_FALSE(Control<QPushButton>(d, "btnDoSwap")->isEnabled());
     PromptScript::AnswerFile(QDir(again).filePath("grey.jpg"));
     Control<QPushButton>(d, "btnSelectImage")->click();
+    // The verdict is there before the image is taken.
+    EXPECT_TRUE(
+        Control<QLabel>(d, "lblVerdict")->text().contains(QStringLiteral("تصویر رنگی نیست")));
+    EXPECT_TRUE(Control<QPushButton>(d, "btnSelectImage")->hasFocus());
     PromptScript::AnswerInfo();
     Control<QPushButton>(d, "btnDoSwap")->click();
     EXPECT_FALSE(d->isOk);
     PromptScript::AnswerFile(QDir(again).filePath("colour.jpg"));
     Control<QPushButton>(d, "btnSelectImage")->click();
+    EXPECT_TRUE(
+        Control<QLabel>(d, "lblVerdict")->text().startsWith(QStringLiteral("تصویر انتخاب شده: ")));
+    EXPECT_FALSE(Control<QLabel>(d, "lblVerdict")->text().contains(QStringLiteral("مناسب نیست!")));
     Control<QPushButton>(d, "btnDoSwap")->click();
   });
   Control<QPushButton>(frm, "btnSwapImage")->click();
-  EXPECT_TRUE(
-      ShownTexts().contains(QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!")));
+  // The refusal names the row and the file.
+  EXPECT_TRUE(ShownTexts().contains(
+      QStringLiteral("تصویر انتخاب شده دارای سایز و عمق رنگ مناسب نیست!\rردیف 002، فایل ") +
+      QDir::toNativeSeparators(QDir(again).filePath("grey.jpg"))))
+      << ShownTexts().join('|').toStdString();
   EXPECT_TRUE(frm->frmSwapImage()->isOk);
   EXPECT_EQ(Control<QTableWidget>(frm, "sgPages")->currentRow(), 2);
   EXPECT_EQ(frm->session().PageList[2].colorIsOk, 1);
