@@ -875,9 +875,12 @@ void TfrmAddBook::btnSwapImageClick() {
       TSwapFrom::sfMemory,
       {BookKeyOf(m_ctx.office.code, bi), bi.page_number.text(), bi.row_duplicated.text()},
       index};
+  QWidget *working = focusWidget();
   m_swapImage->exec();
   LoadPageLooks();
   ShowPagesAt(index);
+  if (working)
+    working->setFocus(); // the operator goes on where they were
 }
 
 void TfrmAddBook::NextNeedingAttention(bool forward) {
