@@ -158,8 +158,9 @@ TfrmAddBook::~TfrmAddBook() = default;
 
 void TfrmAddBook::BuildLayout() {
   auto *layout = new QHBoxLayout(this);
-  layout->addLayout(BuildListColumn());
-  layout->addLayout(BuildViewColumn(), 1);
+  // Both grow with the window: more thumbnails to a line, a larger page.
+  layout->addLayout(BuildListColumn(), 2);
+  layout->addLayout(BuildViewColumn(), 3);
   resize(1100, 720);
   ConnectControls();
 }
@@ -258,6 +259,14 @@ QTabWidget *TfrmAddBook::BuildPageViews() {
   tabPages->addTab(lvPages, QStringLiteral("تصاویر"));
   tabPages->addTab(list, QStringLiteral("فهرست"));
   tabPages->setToolTip(kReviewKeys);
+  // What the grid shows stands beside its tabs, where it takes no line of its own.
+  auto *viewChoice = new QWidget;
+  auto *choices = new QHBoxLayout(viewChoice);
+  choices->setContentsMargins(0, 0, 0, 2);
+  choices->addWidget(new QLabel(QStringLiteral("نمایش:")));
+  choices->addWidget(cmbFilter);
+  choices->addWidget(cmbOrder);
+  tabPages->setCornerWidget(viewChoice, Qt::TopLeftCorner);
   return tabPages;
 }
 
@@ -325,11 +334,6 @@ QLayout *TfrmAddBook::BuildListColumn() {
   repeatTools->addWidget(btnCompare);
   repeatTools->addWidget(btnUndo);
   repeatTools->addStretch();
-  auto *viewChoice = new QHBoxLayout;
-  viewChoice->addWidget(new QLabel(QStringLiteral("نمایش:")));
-  viewChoice->addWidget(cmbFilter);
-  viewChoice->addWidget(cmbOrder);
-  viewChoice->addStretch();
   lblReviewNote = NamedLabel("lblReviewNote");
   lblReviewNote->setWordWrap(true);
   lblReviewNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -337,17 +341,16 @@ QLayout *TfrmAddBook::BuildListColumn() {
   auto *countLine = new QHBoxLayout;
   countLine->addWidget(new QLabel(QStringLiteral("تعداد تصاویر:")));
   countLine->addWidget(lblFileCount);
-  countLine->addStretch();
+  countLine->addSpacing(12);
+  countLine->addWidget(lblReviewNote, 1);
   auto *listColumn = new QVBoxLayout;
   listColumn->addLayout(BuildKeyFields());
   listColumn->addLayout(sortTools);
   listColumn->addLayout(listTools);
-  listColumn->addLayout(viewChoice);
   listColumn->addWidget(BuildPageViews(), 1);
   listColumn->addLayout(countLine);
   listColumn->addLayout(pageTools);
   listColumn->addLayout(repeatTools);
-  listColumn->addWidget(lblReviewNote);
   return listColumn;
 }
 
@@ -443,6 +446,13 @@ void TfrmAddBook::ConnectControls() {
   for (const QKeySequence &keys :
        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
     connect(new QShortcut(keys, this), &QShortcut::activated, this, &TfrmAddBook::btnOkClick);
+  // A shortcut, unlike a key press, finds Ctrl+Z under a Persian keyboard layout too;
+  // only in the review, so that the key fields keep their own undo.
+  for (QWidget *review : std::initializer_list<QWidget *>{tabPages, ie1}) {
+    auto *undo = new QShortcut(QKeySequence::Undo, review);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, &TfrmAddBook::btnUndoClick);
+  }
   auto sortThen = [this](void (*sort)(TPageList &)) {
     return [this, sort] {
       if (!Busy())
