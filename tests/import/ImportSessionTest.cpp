@@ -2,8 +2,10 @@
 #include "imaging/PageFingerprint.h"
 #include "import/PageLooks.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -298,4 +300,42 @@ TEST_F(ImportSessionTest, FilterOrderAttentionAndReasons) {
 
   pages.clear();
   EXPECT_EQ(session.NextNeedingAttention(session.Shown(F::All, O::Row), -1, true), -1);
+}
+
+// The colour re-check looks again at the pages refused for their colour only: a page
+// that is in colour after all gets the verdict its other checks give, a grey or an
+// unreadable one keeps its own, and pages not refused for colour are not looked at.
+TEST_F(ImportSessionTest, ColourRecheckGivesTheVerdictOfTheOtherChecks) {
+  const auto write = [this](const char *name, QColor paper, QColor ink) {
+    QImage image(600, 400, QImage::Format_RGB888);
+    image.fill(paper);
+    for (int y = 40; y < 360; y += 30)
+      for (int x = 40; x < 560; x += 50)
+        for (int yy = y; yy < y + 8; ++yy)
+          for (int xx = x; xx < x + 36; ++xx)
+            image.setPixelColor(xx, yy, ink);
+    ASSERT_TRUE(image.save(dir.filePath(QLatin1String(name)), "JPG", 90));
+  };
+  write("a.jpg", QColor(235, 225, 200), QColor(30, 40, 120)); // colour, refused as grey
+  write("b.jpg", QColor(220, 220, 220), QColor(40, 40, 40));  // grey indeed
+  write("d.jpg", QColor(235, 225, 200), QColor(30, 40, 120)); // colour, yellow light
+  write("e.jpg", QColor(220, 220, 220), QColor(40, 40, 40));  // grey, but not refused
+  TPageList &pages = session.PageList;
+  for (const int i : {0, 1, 2, 3}) {
+    pages[size_t(i)].colorIsOk = 0;
+    pages[size_t(i)].status = 3;
+  }
+  pages[3].lightStatus = 1; // acceptable once its colour is found
+  // c.jpg cannot be read; e.jpg keeps what batch processing said of it.
+  const int changed = session.RecheckColour(size_t(1) << 30);
+  EXPECT_EQ(changed, 2);
+  EXPECT_EQ(session.ColourRecheckText(changed),
+            QStringLiteral("وضعیت رنگ 2 تصویر تغییر داده شد. "));
+  const int colour[] = {1, 0, 0, 1, 1};
+  const int status[] = {1, 3, 3, 2, 1};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].colorIsOk, colour[i]) << i;
+    EXPECT_EQ(pages[i].status, status[i]) << i;
+  }
+  EXPECT_EQ(session.RecheckColour(size_t(1) << 30), 0) << "nothing left to find";
 }
