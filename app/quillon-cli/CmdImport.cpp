@@ -6,6 +6,7 @@
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 #include "import/ImportPrompts.h"
+#include "import/ImportSession.h"
 #include "import/PageRepeats.h"
 #include "import/TBookImport.h"
 #include "import/TBookRecorder.h"
@@ -217,24 +218,25 @@ private:
     // The folder lists its files in no useful order; the dialog's operator sorts by hand.
     // The camera dates are known only once the pages are processed, so a sort by date
     // comes afterwards, as in the dialog; until then the pages go by name.
-    if (m_o.sort == "digits")
-      SortPagesByDigitPart(scan.pages);
-    else
-      SortPagesByName(scan.pages);
-    RenumberPages(scan.pages, m_o.missedRows, m_o.firstPageIsZero, m_o.doubleSided);
+    // The dialog's session sorts and numbers them, as the operator's sort there does.
+    TImportSession session;
+    session.MissedRowList = m_o.missedRows;
+    session.FirstPageIsZero = m_o.firstPageIsZero;
+    session.DoubleSided = m_o.doubleSided;
+    session.Start(std::move(scan.pages));
+    (void)session.Sort(m_o.sort == "digits" ? &SortPagesByDigitPart : &SortPagesByName);
     if (scan.cameraWarning)
       PrintError(scan.warningCaption);
 
-    pages = scan.pages;
     QString batchError;
-    if (!import.ProcessPages(pages, m_ctx.paths.APP_PATH, m_o.textPosition, &batchError)) {
+    if (!import.ProcessPages(session.PageList, m_ctx.paths.APP_PATH, m_o.textPosition,
+                             &batchError)) {
       *failure = Lines(batchError);
       return false;
     }
-    if (m_o.sort == "date") {
-      SortPagesByDate(pages);
-      RenumberPages(pages, m_o.missedRows, m_o.firstPageIsZero, m_o.doubleSided);
-    }
+    if (m_o.sort == "date")
+      (void)session.Sort(&SortPagesByDate);
+    pages = session.PageList;
     m_report.processed = true;
     m_report.pages = pages;
     if (!m_o.json)

@@ -34,6 +34,9 @@ public:
   std::vector<int> Partners(const TPageList &pages) const;
   int PartnerOf(const TPageList &pages, int index) const;
   void Dismiss(const TPageList &pages, int index, int partner);
+  // The dismissed pairs, to be put back by an undo.
+  const QSet<QString> &Dismissed() const { return m_dismissed; }
+  void SetDismissed(QSet<QString> dismissed) { m_dismissed = std::move(dismissed); }
 
 private:
   struct TNamed {

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <exception>
 
@@ -53,6 +54,43 @@ QString TPageReplacement::MemoryTarget(const TSwapPage &page, const TPageList &p
 
 QString TPageReplacement::ArchivedFile(const TSwapPage &page) const {
   return QDir(page.key.book.FolderPath(m_office.save_path)).filePath(page.key.FileName());
+}
+
+QString TPageReplacement::UnsuitableText(const TSwapPage &page, const QString &newImage) {
+  return kUnsuitable + QStringLiteral("\rردیف ") + page.key.row + page.key.rowDuplicate +
+         QStringLiteral("، فایل ") + QDir::toNativeSeparators(newImage);
+}
+
+TCandidateVerdict TPageReplacement::Assess(const TSwapPage &page, const QString &newImage) const {
+  TCandidateVerdict verdict;
+  const QTemporaryDir scratch;
+  if (!scratch.isValid()) {
+    verdict.message =
+        kNotReplaced + QStringLiteral("\r(") + scratch.errorString() + QLatin1Char(')');
+    return verdict;
+  }
+  try {
+    const TImPro engine = Engine();
+    const TProcessResult result = engine.ProcessImage(
+        newImage, scratch.filePath(QStringLiteral("candidate.jpg")), HiddenText(page), m_keys);
+    TBookInfo record;
+    CopyProcessResult(result, record);
+    TPageChecks checks;
+    // The rule of the place the page lives in, as Replace applies it.
+    ApplyPageChecks(
+        checks, result,
+        page.swapFrom == sfMemory ? TSizeRule::AboveMinWidth : TSizeRule::AtLeastMinWidth, engine);
+    StorePageChecks(checks, record);
+    verdict.read = true;
+    verdict.status = record.status;
+    verdict.caption = PageStatusCaption(record);
+    verdict.acceptable = checks.colorIsOk && checks.sizeIsOk;
+    if (!verdict.acceptable)
+      verdict.message = UnsuitableText(page, newImage);
+  } catch (const QuillonError &error) {
+    verdict.message = error.message();
+  }
+  return verdict;
 }
 
 TSwapResult TPageReplacement::Replace(const TSwapPage &page, const QString &newImage,
@@ -95,7 +133,7 @@ TSwapResult TPageReplacement::ReplaceInMemory(const TSwapPage &page, const QStri
   StorePageChecks(checks, record);
   if (checks.colorIsOk && checks.sizeIsOk)
     return {true, {}};
-  return {false, kUnsuitable};
+  return {false, UnsuitableText(page, newImage)};
 }
 
 TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString &newImage) {
@@ -106,7 +144,7 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
   const TProcessResult result = engine.ProcessImage(newImage, target, HiddenText(page), m_keys);
   if (result.ColorDepth != cdColor || result.WID < MinPageWidth) {
     QFile::remove(target);
-    return {false, kUnsuitable};
+    return {false, UnsuitableText(page, newImage)};
   }
 
   // The catalogue row, the book information document, their stored values and the

@@ -31,6 +31,15 @@ struct TSwapResult {
   QString message;   // for the operator when it was not
 };
 
+// What a chosen image would make of the page, known before it is taken.
+struct TCandidateVerdict {
+  bool read = false;       // the image was read and processed
+  bool acceptable = false; // the replacement would be accepted
+  int status = 0;          // the quality status the page would have, 1 to 3
+  QString caption;         // the verdict line of that page
+  QString message;         // why it would be refused, or why it could not be read
+};
+
 // Replaces the image of one page with a newly photographed one: processes it, checks
 // it with the replacement's size rule (wider than `MinPageWidth`) and puts it in place
 // of the page's image.
@@ -51,6 +60,12 @@ public:
   // and verdict) and its line of the book information document, with their stored
   // values, all together or none of them.
   TSwapResult Replace(const TSwapPage &page, const QString &newImage, TPageList &pages);
+
+  // Processes newImage as the replacement of page would, into a scratch folder, and
+  // judges it by the same rule; neither the page, its file nor the catalogue change.
+  TCandidateVerdict Assess(const TSwapPage &page, const QString &newImage) const;
+  // The refusal of an unsuitable image, naming the page's row and the chosen file.
+  static QString UnsuitableText(const TSwapPage &page, const QString &newImage);
 
   // The memory one page may take while it is processed (config.ini's page_memory_mib).
   void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }

@@ -41,10 +41,18 @@ bool TImageView::LoadFile(const QString &fileName) {
   const QImage image = DecodeForDisplay(fileName, ViewSize(), &full);
   if (image.isNull())
     return false;
+  const bool keep = m_keepsZoom && HasImage() && !m_fitted;
+  const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
   m_fileName = fileName;
   m_fullSize = full;
   m_decoded = image;
-  FitBest();
+  if (!keep) {
+    FitBest();
+    return true;
+  }
+  Render();
+  horizontalScrollBar()->setValue(scrolled.x());
+  verticalScrollBar()->setValue(scrolled.y());
   return true;
 }
 

@@ -14,8 +14,11 @@ class TImageView : public QScrollArea {
 public:
   explicit TImageView(QWidget *parent = nullptr);
 
-  // False when the file cannot be read; the previous picture then stays.
+  // False when the file cannot be read; the previous picture then stays. A picture is
+  // shown fitted, unless the view keeps the zoom the operator chose for the one before.
   bool LoadFile(const QString &fileName);
+  // Paging through a book keeps the zoom and the place in the page (the review).
+  void SetKeepsZoom(bool keeps) { m_keepsZoom = keeps; }
   void Clear();
   bool HasImage() const { return !m_fullSize.isEmpty(); }
 
@@ -46,6 +49,7 @@ private:
   QImage m_decoded;
   double m_zoom = 100.0;
   bool m_fitted = false;
+  bool m_keepsZoom = false;
   QPoint m_dragStart;
 };
 

@@ -20,6 +20,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/FileChooser.h"
 #include "ui/PathText.h"
+#include "ui/ReviewGrid.h"
 #include "ui/StatusIcons.h"
 #include "ui/TImageView.h"
 #include "ui/TfrmAddBookConfirm.h"
@@ -45,9 +46,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -56,6 +59,12 @@
 
 namespace {
 constexpr int kThumbnailHeight = 40;
+
+const QString kReviewKeys = QStringLiteral("F3 و Shift+F3: تصویر بعدی و قبلی نیازمند بررسی\n"
+                                           "Delete: حذف تصویر، Ctrl+Z: بازگرداندن\n"
+                                           "F2: جابجایی تصویر، F6: تکرار نیست، F5: نمایش کنار هم\n"
+                                           "+ و -: بزرگنمایی، Home و End: اولین و آخرین تصویر\n"
+                                           "Ctrl+Enter: ثبت دفتر");
 
 // The status column draws its ball centred in the cell.
 class StatusDelegate : public QStyledItemDelegate {
@@ -149,8 +158,9 @@ TfrmAddBook::~TfrmAddBook() = default;
 
 void TfrmAddBook::BuildLayout() {
   auto *layout = new QHBoxLayout(this);
-  layout->addLayout(BuildListColumn());
-  layout->addLayout(BuildViewColumn(), 1);
+  // Both grow with the window: more thumbnails to a line, a larger page.
+  layout->addLayout(BuildListColumn(), 2);
+  layout->addLayout(BuildViewColumn(), 3);
   resize(1100, 720);
   ConnectControls();
 }
@@ -234,7 +244,30 @@ QTableWidget *TfrmAddBook::BuildPageGrid() {
   sgPages->setColumnWidth(3, kThumbnailHeight * 3 / 2 + 8);
   sgPages->setMinimumWidth(320);
   sgPages->viewport()->installEventFilter(this);
+  sgPages->installEventFilter(this);
   return sgPages;
+}
+
+// The thumbnails first, the list of rows and files beside them.
+QTabWidget *TfrmAddBook::BuildPageViews() {
+  QTableWidget *list = BuildPageGrid(); // first: the event filter looks at it
+  lvPages = new TReviewGrid;
+  lvPages->setObjectName(QStringLiteral("lvPages"));
+  lvPages->installEventFilter(this);
+  tabPages = new QTabWidget;
+  tabPages->setObjectName(QStringLiteral("tabPages"));
+  tabPages->addTab(lvPages, QStringLiteral("تصاویر"));
+  tabPages->addTab(list, QStringLiteral("فهرست"));
+  tabPages->setToolTip(kReviewKeys);
+  // What the grid shows stands beside its tabs, where it takes no line of its own.
+  auto *viewChoice = new QWidget;
+  auto *choices = new QHBoxLayout(viewChoice);
+  choices->setContentsMargins(0, 0, 0, 2);
+  choices->addWidget(new QLabel(QStringLiteral("نمایش:")));
+  choices->addWidget(cmbFilter);
+  choices->addWidget(cmbOrder);
+  tabPages->setCornerWidget(viewChoice, Qt::TopLeftCorner);
+  return tabPages;
 }
 
 // The key fields, the page list and the tools that order and mark its pages.
@@ -265,6 +298,25 @@ QLayout *TfrmAddBook::BuildListColumn() {
                                  QStringLiteral("این دو تصویر صفحات متفاوتی هستند"));
   btnRefresh = NamedButton("btnRefresh", QStringLiteral("به روز رسانی"),
                            QStringLiteral("به روز رسانی فهرست فایلهای این جلد دفتر"));
+  btnUndo = NamedButton("btnUndo", QStringLiteral("بازگرداندن"),
+                        QStringLiteral("بازگرداندن آخرین تغییر فهرست (Ctrl+Z)"));
+  btnUndo->setEnabled(false);
+  btnCompare = NamedButton("btnCompare", QStringLiteral("کنار هم"),
+                           QStringLiteral("نمایش این تصویر و تصویر تکرار آن کنار هم (F5)"));
+  btnCompare->setCheckable(true);
+  btnDeletImage->setToolTip(QStringLiteral("حذف این تصویر از دفتر (Delete)"));
+  btnDismissRepeat->setToolTip(QStringLiteral("این دو تصویر صفحات متفاوتی هستند (F6)"));
+  cmbFilter = new QComboBox;
+  cmbFilter->setObjectName(QStringLiteral("cmbFilter"));
+  // In the order of `TReviewFilter` and `TReviewOrder`.
+  cmbFilter->addItems({QStringLiteral("همه تصاویر"), QStringLiteral("فقط نامناسب"),
+                       QStringLiteral("فقط قابل قبول"), QStringLiteral("فقط تکراری")});
+  cmbFilter->setToolTip(QStringLiteral("تصاویری که در جدول تصاویر دیده می شوند"));
+  cmbOrder = new QComboBox;
+  cmbOrder->setObjectName(QStringLiteral("cmbOrder"));
+  cmbOrder->addItems({QStringLiteral("به ترتیب ردیف"), QStringLiteral("کم نورترین اول"),
+                      QStringLiteral("مات ترین اول"), QStringLiteral("کوچکترین اول")});
+  cmbOrder->setToolTip(QStringLiteral("ترتیب نمایش تصاویر؛ شماره ردیف ها تغییر نمی کند"));
 
   auto *sortTools = new QHBoxLayout;
   for (QPushButton *b : {btnSortByDate, btnSortByName, btnSortByDigitPart, btnRefresh})
@@ -279,17 +331,23 @@ QLayout *TfrmAddBook::BuildListColumn() {
   auto *repeatTools = new QHBoxLayout;
   repeatTools->addWidget(btnJumpRepeat);
   repeatTools->addWidget(btnDismissRepeat);
+  repeatTools->addWidget(btnCompare);
+  repeatTools->addWidget(btnUndo);
   repeatTools->addStretch();
+  lblReviewNote = NamedLabel("lblReviewNote");
+  lblReviewNote->setWordWrap(true);
+  lblReviewNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   lblFileCount = NamedLabel("lblFileCount");
   auto *countLine = new QHBoxLayout;
   countLine->addWidget(new QLabel(QStringLiteral("تعداد تصاویر:")));
   countLine->addWidget(lblFileCount);
-  countLine->addStretch();
+  countLine->addSpacing(12);
+  countLine->addWidget(lblReviewNote, 1);
   auto *listColumn = new QVBoxLayout;
   listColumn->addLayout(BuildKeyFields());
   listColumn->addLayout(sortTools);
   listColumn->addLayout(listTools);
-  listColumn->addWidget(BuildPageGrid(), 1);
+  listColumn->addWidget(BuildPageViews(), 1);
   listColumn->addLayout(countLine);
   listColumn->addLayout(pageTools);
   listColumn->addLayout(repeatTools);
@@ -299,6 +357,7 @@ QLayout *TfrmAddBook::BuildListColumn() {
 // The page on display with its verdict, the view's tools and the closing buttons.
 QLayout *TfrmAddBook::BuildViewColumn() {
   btnSwapImage = NamedButton("btnSwapImage", QStringLiteral("جابجایی این تصویر"));
+  btnSwapImage->setToolTip(QStringLiteral("جابجایی تصویر این صفحه با تصویری تازه (F2)"));
   btnHelp = NamedButton("btnHelp", QStringLiteral("فایل راهنما"));
   btn6 = NamedButton("btn6", QStringLiteral("بزرگتر"));
   btn2 = NamedButton("btn2", QStringLiteral("کوچکتر"));
@@ -312,6 +371,14 @@ QLayout *TfrmAddBook::BuildViewColumn() {
 
   ie1 = new TImageView;
   ie1->setObjectName(QStringLiteral("ie1"));
+  ie1->SetKeepsZoom(true);
+  ie1->installEventFilter(this);
+  ie2 = new TImageView;
+  ie2->setObjectName(QStringLiteral("ie2"));
+  ie2->setVisible(false);
+  auto *views = new QHBoxLayout;
+  views->addWidget(ie1, 1);
+  views->addWidget(ie2, 1);
   lblRowInfo = NamedLabel("lblRowInfo");
   lblRowInfo->setLayoutDirection(Qt::LeftToRight);
   lblRowInfo->setAlignment(Qt::AlignCenter);
@@ -350,7 +417,7 @@ QLayout *TfrmAddBook::BuildViewColumn() {
   closing->addWidget(btnCancel);
   auto *viewColumn = new QVBoxLayout;
   viewColumn->addLayout(viewTools);
-  viewColumn->addWidget(ie1, 1);
+  viewColumn->addLayout(views, 1);
   viewColumn->addWidget(lblRowInfo);
   viewColumn->addLayout(legend);
   viewColumn->addLayout(closing);
@@ -368,14 +435,28 @@ void TfrmAddBook::ConnectControls() {
   connect(sgPages, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int previousRow, int) {
             if (row != previousRow)
-              sgPagesClick();
+              SelectIndex(row);
           });
+  connect(lvPages, &TReviewGrid::currentPageChanged, this, &TfrmAddBook::SelectIndex);
+  // The view's filter and order change what the grid shows, never the book's rows.
+  for (QComboBox *view : {cmbFilter, cmbOrder})
+    connect(view, &QComboBox::currentIndexChanged, this, [this] { ShowPages(); });
+  connect(btnUndo, &QPushButton::clicked, this, &TfrmAddBook::btnUndoClick);
+  connect(btnCompare, &QPushButton::toggled, this, [this] { ShowPartner(); });
+  for (const QKeySequence &keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, &TfrmAddBook::btnOkClick);
+  // A shortcut, unlike a key press, finds Ctrl+Z under a Persian keyboard layout too;
+  // only in the review, so that the key fields keep their own undo.
+  for (QWidget *review : std::initializer_list<QWidget *>{tabPages, ie1}) {
+    auto *undo = new QShortcut(QKeySequence::Undo, review);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, &TfrmAddBook::btnUndoClick);
+  }
   auto sortThen = [this](void (*sort)(TPageList &)) {
     return [this, sort] {
-      if (m_recording)
-        return;
-      sort(m_session.PageList);
-      RenumberAndShow();
+      if (!Busy())
+        Apply(m_session.Sort(sort));
     };
   };
   connect(btnSortByDate, &QPushButton::clicked, this, sortThen(&SortPagesByDate));
@@ -418,8 +499,13 @@ void TfrmAddBook::FormShow() {
   ImportBookType.clear();
   ImportBookDuplicated.clear();
   m_session.Clear();
-  m_repeats.Clear();
   m_thumbnails.Clear();
+  m_current = -1;
+  lvPages->clear();
+  ie2->Clear();
+  ie2->setVisible(false);
+  lblReviewNote->clear();
+  btnUndo->setEnabled(false);
   btnJumpRepeat->setEnabled(false);
   btnDismissRepeat->setEnabled(false);
   m_missedRows->ClearRows();
@@ -445,6 +531,8 @@ void TfrmAddBook::FormShow() {
   ZeroCheckBox = true;
   chkDoublePage->setChecked(false);
   DoublePageCheckBox = false;
+  m_session.FirstPageIsZero = true;
+  m_session.DoubleSided = false;
   btnRowIsDuplicate->setEnabled(true);
   {
     const QSignalBlocker blocker(sgPages);
@@ -478,6 +566,10 @@ bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event) {
     // Taken here, before the dialog would press its default button.
     edtPathReturn();
     return true;
+  } else if ((watched == sgPages || watched == lvPages || watched == ie1) &&
+             event->type() == QEvent::KeyPress) {
+    if (ReviewKey(static_cast<QKeyEvent *>(event)))
+      return true;
   } else if (watched == sgPages->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       m_dragFrom = sgPages->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y());
@@ -512,27 +604,55 @@ QString TfrmAddBook::ProcessedFile(int index) const {
   return TempFolder() + QLatin1Char('/') + m_session.PageList[index].file_name.text();
 }
 
+bool TfrmAddBook::Busy() const {
+  return m_recording || m_worker.Running();
+}
+
 int TfrmAddBook::SelectedGridRow() const {
-  return sgPages->currentRow() + 1;
+  return SelectedIndex() + 1;
 }
 
 int TfrmAddBook::SelectedIndex() const {
-  if (sgPages->rowCount() < 1 || sgPages->currentRow() < 0)
-    return 0;
-  return sgPages->currentRow();
+  return m_session.Valid(m_current) ? m_current : 0;
+}
+
+TReviewFilter TfrmAddBook::Filter() const {
+  return static_cast<TReviewFilter>(std::max(0, cmbFilter->currentIndex()));
+}
+
+TReviewOrder TfrmAddBook::Order() const {
+  return static_cast<TReviewOrder>(std::max(0, cmbOrder->currentIndex()));
 }
 
 void TfrmAddBook::ShowPages() {
-  const int n = static_cast<int>(m_session.PageList.size());
-  if (n == 0)
+  ShowPagesAt(m_current);
+}
+
+void TfrmAddBook::ShowPagesAt(int select) {
+  m_session.SetFolder(TempFolder());
+  {
+    // The numbering boxes say what the book is numbered by, also after an undo.
+    const QSignalBlocker zero(chkFirstPageIsZero);
+    const QSignalBlocker twoRows(chkDoublePage);
+    chkFirstPageIsZero->setChecked(m_session.FirstPageIsZero);
+    chkDoublePage->setChecked(m_session.DoubleSided);
+    ZeroCheckBox = m_session.FirstPageIsZero;
+    DoublePageCheckBox = m_session.DoubleSided;
+    btnRowIsDuplicate->setEnabled(!m_session.DoubleSided);
+  }
+  btnUndo->setEnabled(m_session.CanUndo());
+  const int n = m_session.Count();
+  if (n == 0) {
+    ClearReview();
     return;
-  const bool doublePage = chkDoublePage->isChecked();
+  }
+  const bool doublePage = m_session.DoubleSided;
   sgPages->setColumnWidth(0, doublePage ? 70 : 35);
   {
     const QSignalBlocker blocker(sgPages);
     sgPages->clearContents();
     sgPages->setRowCount(n);
-    const std::vector<int> partners = m_repeats.Partners(m_session.PageList);
+    const std::vector<int> partners = m_session.Repeats.Partners(m_session.PageList);
     for (int i = 0; i < n; ++i) {
       const TBookInfo &bi = m_session.PageList[i];
       sgPages->setItem(i, 0,
@@ -552,7 +672,7 @@ void TfrmAddBook::ShowPages() {
       sgPages->setItem(i, 3, thumbnail);
     }
   }
-  SelectRow(1);
+  lvPages->SetPages(m_session, m_session.Shown(Filter(), Order()), m_thumbnails);
   int32_t good = 0, acceptable = 0, unsuitable = 0;
   CountPagesByQuality(m_session.PageList, good, acceptable, unsuitable);
   lblGood->setText(QStringLiteral(" خوب ") + QString::number(good));
@@ -560,21 +680,48 @@ void TfrmAddBook::ShowPages() {
   lblBad->setText(QStringLiteral(" نامناسب ") + QString::number(unsuitable));
   lblFileCount->setText(QString::number(n));
   sgPages->viewport()->update();
+  m_current = -1;
+  SelectIndex(m_session.Valid(select) ? select : 0);
+}
+
+void TfrmAddBook::ClearReview() {
+  {
+    const QSignalBlocker blocker(sgPages);
+    sgPages->clearContents();
+    sgPages->setRowCount(1);
+  }
+  lvPages->clear();
+  m_current = -1;
+  ie1->Clear();
+  ie2->Clear();
+  ie2->setVisible(false);
+  lblRowInfo->clear();
+  pnlStatus->clear();
+  pnlStatus->setStyleSheet(QString());
+  lblFileCount->setText(QStringLiteral("0"));
+  btnJumpRepeat->setEnabled(false);
+  btnDismissRepeat->setEnabled(false);
 }
 
 void TfrmAddBook::SelectRow(int gridRow) {
-  if (gridRow < 1 || gridRow > sgPages->rowCount())
+  SelectIndex(gridRow - 1);
+}
+
+void TfrmAddBook::SelectIndex(int index) {
+  if (!m_session.Valid(index))
     return;
+  m_current = index;
   {
     const QSignalBlocker blocker(sgPages);
-    sgPages->setCurrentCell(gridRow - 1, 0);
+    sgPages->setCurrentCell(index, 0);
   }
+  lvPages->SelectPage(index);
   sgPagesClick();
 }
 
 void TfrmAddBook::sgPagesClick() {
-  const int index = sgPages->currentRow();
-  if (index < 0 || index >= static_cast<int>(m_session.PageList.size()))
+  const int index = m_current;
+  if (!m_session.Valid(index))
     return;
   const TBookInfo &bi = m_session.PageList[index];
   lblRowInfo->setText(
@@ -593,135 +740,115 @@ void TfrmAddBook::sgPagesClick() {
   btnDismissRepeat->setEnabled(partner >= 0);
   pnlStatus->setStyleSheet(
       QStringLiteral("background-color: %1;").arg(PageStatusColour(bi).name()));
+  ShowPartner();
 }
 
-void TfrmAddBook::RenumberAndShow(int selectRow) {
-  RenumberPages(m_session.PageList, m_session.MissedRowList, chkFirstPageIsZero->isChecked(),
-                chkDoublePage->isChecked());
-  ShowPages();
-  if (selectRow != 1)
-    SelectRow(selectRow);
+// Beside the page, the one it seems to repeat, while the operator compares them.
+void TfrmAddBook::ShowPartner() {
+  const int partner = RepeatPartner(m_current);
+  const bool side = btnCompare->isChecked() && partner >= 0;
+  if (side && !ie2->LoadFile(ProcessedFile(partner)))
+    ie2->Clear();
+  ie2->setVisible(side);
+}
+
+void TfrmAddBook::Apply(const TSessionEdit &edit) {
+  if (!edit.message.isEmpty())
+    WarningDialog(edit.message);
+  if (edit.ok)
+    ShowPagesAt(edit.select);
+  btnUndo->setEnabled(m_session.CanUndo());
 }
 
 void TfrmAddBook::btnMoveUpClick() {
-  const int r = SelectedGridRow();
-  if (m_recording || m_session.PageList.size() < 2 || r <= 1)
-    return;
-  SwapPages(m_session.PageList, r - 1, r - 2);
-  RenumberAndShow(r - 1);
+  if (!Busy())
+    Apply(m_session.MoveUp(SelectedIndex()));
 }
 
 void TfrmAddBook::btnMoveDownClick() {
-  const int r = SelectedGridRow();
-  if (m_recording || m_session.PageList.size() < 2 || r < 1 ||
-      r >= static_cast<int>(m_session.PageList.size()))
-    return;
-  SwapPages(m_session.PageList, r - 1, r);
-  RenumberAndShow(r + 1);
+  if (!Busy())
+    Apply(m_session.MoveDown(SelectedIndex()));
 }
 
 void TfrmAddBook::btnMoveNClick() {
-  if (m_recording || m_session.PageList.size() < 2)
+  if (Busy() || m_session.Count() < 2)
     return;
   const int index = SelectedIndex();
   m_swapRows->exec();
   if (!m_swapRows->OkClicked)
     return;
-  const int moved = MovePageBy(m_session.PageList, index, m_swapRows->rowCount(),
-                               m_swapRows->moveTypeIndex() == 0);
-  RenumberAndShow(moved + 1);
+  Apply(m_session.MoveBy(index, m_swapRows->rowCount(), m_swapRows->moveTypeIndex() == 0));
 }
 
 void TfrmAddBook::sgPagesDragDrop(int from, int to) {
-  const int n = static_cast<int>(m_session.PageList.size());
-  if (m_recording || n < 2 || from < 1 || to < 1 || from > n || to > n)
-    return;
-  MovePage(m_session.PageList, from - 1, to - 1);
-  RenumberAndShow(to);
+  if (!Busy())
+    Apply(m_session.Move(from - 1, to - 1));
 }
 
 void TfrmAddBook::btnRowIsDuplicateClick() {
-  if (m_recording || m_session.PageList.empty())
+  if (Busy() || m_session.PageList.empty())
     return;
-  TBookInfo &bi = m_session.PageList[SelectedIndex()];
-  if (bi.row_duplicated.isEmpty()) {
+  const int index = SelectedIndex();
+  const bool marked = !m_session.PageList[index].row_duplicated.isEmpty();
+  if (!marked) {
     if (ConfirmDialog(QStringLiteral("آیا ردیف انتخاب شده مکرر است؟\rدر صورت تأیید، شماره ردیف "
                                      "این تصویر با ردیف قبل از آن یکسان خواهد بود!"),
                       true) != TDialogAnswer::Yes)
       return;
-    bi.row_duplicated.setText(QStringLiteral("M"));
   } else {
     if (ConfirmDialog(QStringLiteral("این ردیف قبلاً به صورت مکرر تعریف شده است!\rآیا می خواهید "
                                      "آن را از حالت مکرر خارج کنید؟"),
                       true) != TDialogAnswer::Yes)
       return;
-    bi.row_duplicated.setText(QString());
   }
-  RenumberAndShow();
+  Apply(m_session.SetRowRepeated(index, !marked));
 }
 
+// Without a question: the page and its files come back with Ctrl+Z until the book is
+// recorded or the dialog is left.
 void TfrmAddBook::btnDeletImageClick() {
-  if (m_recording || m_session.PageList.empty())
+  if (Busy() || m_session.PageList.empty())
     return;
   const int index = SelectedIndex();
-  if (ConfirmDialog(QStringLiteral("آیا از حذف تصویر انتخاب شده اطمینان دارید؟"), true) !=
-      TDialogAnswer::Yes)
+  const TBookInfo &bi = m_session.PageList[index];
+  const QString note = QStringLiteral("تصویر ردیف ") + PageRowLabel(bi) + QStringLiteral(" (") +
+                       bi.file_name.text() +
+                       QStringLiteral(") حذف شد؛ برای بازگرداندن Ctrl+Z را بزنید.");
+  const TSessionEdit edit = m_session.DeletePage(index);
+  Apply(edit);
+  if (edit.ok)
+    lblReviewNote->setText(note);
+}
+
+void TfrmAddBook::btnUndoClick() {
+  if (Busy() || !m_session.CanUndo())
     return;
-  if (!QFile::remove(ProcessedFile(index))) {
-    WarningDialog(QStringLiteral("امکان حذف فایل تصویر وجود ندارد!"));
-    return;
-  }
-  QFile::remove(FingerprintFileName(ProcessedFile(index)));
-  QFile::remove(ThumbnailFileName(ProcessedFile(index)));
-  m_session.PageList.erase(m_session.PageList.begin() + index);
-  if (m_session.PageList.empty()) {
-    const QSignalBlocker blocker(sgPages);
-    sgPages->clearContents();
-    sgPages->setRowCount(1);
-    ie1->Clear();
-    lblRowInfo->clear();
-    pnlStatus->clear();
-    pnlStatus->setStyleSheet(QString());
-    lblFileCount->setText(QStringLiteral("0"));
-    return;
-  }
-  RenumberAndShow();
+  Apply(m_session.Undo());
+  lblReviewNote->setText(QStringLiteral("آخرین تغییر برگردانده شد."));
 }
 
 void TfrmAddBook::btnMissedRowsClick() {
-  if (m_recording)
+  if (Busy())
     return;
+  m_session.BeforeMissedRows();
   m_missedRows->exec();
-  if (m_missedRows->okClicked)
-    RenumberAndShow();
+  Apply(m_session.MissedRowsTaken(m_missedRows->okClicked, SelectedIndex()));
 }
 
 void TfrmAddBook::btnCheckColorClick() {
-  if (m_recording || m_session.PageList.empty())
+  if (Busy() || m_session.PageList.empty())
     return;
   int changed = 0;
-  for (int i = 0; i < static_cast<int>(m_session.PageList.size()); ++i) {
-    TBookInfo &bi = m_session.PageList[i];
-    if (bi.colorIsOk)
-      continue;
-    try {
-      const TRgbImage page = LoadImageFile(ProcessedFile(i), m_ctx.pageMemoryBudget);
-      bool isColored = false;
-      int maxColor = 0;
-      TImPro::GetColorDepth(page.view(), isColored, maxColor);
-      if (!isColored)
-        continue;
-    } catch (const QuillonError &) {
-      continue; // a page that cannot be read keeps its verdict
-    }
-    bi.colorIsOk = 1;
-    bi.status = QualityStatusOf(bi.sizeIsOk, true, static_cast<TLightStatus>(bi.lightStatus),
-                                static_cast<TBlurStatus>(bi.blurStatus));
-    ++changed;
+  const size_t budget = m_ctx.pageMemoryBudget;
+  setCursor(Qt::WaitCursor);
+  try {
+    m_worker.Run([this, &changed, budget] { changed = m_session.RecheckColour(budget); });
+  } catch (const std::exception &) {
+    changed = 0; // the pages keep the verdicts they had
   }
+  unsetCursor();
   if (changed > 0) {
-    InfoDialog(QStringLiteral("وضعیت رنگ ") + QString::number(changed) +
-               QStringLiteral(" تصویر تغییر داده شد. "));
+    InfoDialog(TImportSession::ColourRecheckText(changed));
     ShowPages();
   }
 }
@@ -729,55 +856,97 @@ void TfrmAddBook::btnCheckColorClick() {
 void TfrmAddBook::NumberingBoxClicked(QCheckBox *box, bool &remembered) {
   if (m_session.PageList.empty()) {
     remembered = box->isChecked();
+    m_session.FirstPageIsZero = chkFirstPageIsZero->isChecked();
+    m_session.DoubleSided = chkDoublePage->isChecked();
     return;
   }
-  if (m_recording || ConfirmDialog(QStringLiteral("ایا مایل به تغییر ترتیب ردیف ها هستید؟"),
-                                   false) != TDialogAnswer::Yes) {
+  if (Busy() || ConfirmDialog(QStringLiteral("ایا مایل به تغییر ترتیب ردیف ها هستید؟"), false) !=
+                    TDialogAnswer::Yes) {
     const QSignalBlocker blocker(box);
     box->setChecked(remembered);
     return;
   }
-  remembered = box->isChecked();
-  RenumberPages(m_session.PageList, m_session.MissedRowList, chkFirstPageIsZero->isChecked(),
-                chkDoublePage->isChecked());
-  if (box == chkDoublePage) {
-    btnRowIsDuplicate->setEnabled(!box->isChecked());
-    if (box->isChecked())
-      for (TBookInfo &bi : m_session.PageList)
-        bi.row_duplicated.setText(QString());
-  }
-  ShowPages();
+  Apply(m_session.SetNumbering(chkFirstPageIsZero->isChecked(), chkDoublePage->isChecked(),
+                               SelectedIndex()));
 }
 
 void TfrmAddBook::cmbDuplicateChange(int index) {
   ImportBookDuplicated = index == 1 ? QStringLiteral("M") : QString();
-  for (TBookInfo &bi : m_session.PageList)
-    bi.book_duplicated.setText(ImportBookDuplicated);
+  m_session.SetBookDuplicated(ImportBookDuplicated);
 }
 
 void TfrmAddBook::btnSwapImageClick() {
-  if (m_recording || m_session.PageList.empty())
+  if (Busy() || m_session.PageList.empty())
     return;
   const int index = SelectedIndex();
-  const int gridRow = index + 1;
   const TBookInfo &bi = m_session.PageList[index];
   m_swapImage->CopyCurrentImage(ProcessedFile(index));
   m_swapImage->page = {
       TSwapFrom::sfMemory,
       {BookKeyOf(m_ctx.office.code, bi), bi.page_number.text(), bi.row_duplicated.text()},
       index};
+  QWidget *working = focusWidget();
   m_swapImage->exec();
   LoadPageLooks();
-  ShowPages();
-  SelectRow(gridRow);
+  ShowPagesAt(index);
+  if (working)
+    working->setFocus(); // the operator goes on where they were
+}
+
+void TfrmAddBook::NextNeedingAttention(bool forward) {
+  const int next = m_session.NextNeedingAttention(lvPages->ShownPages(), m_current, forward);
+  if (next >= 0)
+    SelectIndex(next);
+  else if (!m_session.PageList.empty())
+    lblReviewNote->setText(QStringLiteral("صفحه دیگری نیاز به بررسی ندارد."));
+}
+
+// Home and End go to the first and last page the grid shows, in its order.
+void TfrmAddBook::SelectEnd(bool last) {
+  const std::vector<int> shown = lvPages->ShownPages();
+  if (!shown.empty())
+    SelectIndex(last ? shown.back() : shown.front());
+  else if (!m_session.PageList.empty())
+    SelectIndex(last ? m_session.Count() - 1 : 0);
+}
+
+// The review's keys, wherever in the review the focus is.
+bool TfrmAddBook::ReviewKey(QKeyEvent *key) {
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  const bool control = modifiers & Qt::ControlModifier;
+  switch (key->key()) {
+  case Qt::Key_Delete: btnDeletImageClick(); return true;
+  case Qt::Key_F2: btnSwapImageClick(); return true;
+  case Qt::Key_F3: NextNeedingAttention(!(modifiers & Qt::ShiftModifier)); return true;
+  case Qt::Key_F5: btnCompare->toggle(); return true;
+  case Qt::Key_F6: btnDismissRepeatClick(); return true;
+  case Qt::Key_Plus:
+  case Qt::Key_Equal: ie1->SetZoom(ie1->Zoom() + 10); return true;
+  case Qt::Key_Minus: ie1->SetZoom(ie1->Zoom() - 10); return true;
+  case Qt::Key_Home: SelectEnd(false); return true;
+  case Qt::Key_End: SelectEnd(true); return true;
+  case Qt::Key_Z:
+    if (!control)
+      return false;
+    btnUndoClick();
+    return true;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    // Plain Enter in the review records nothing: the book goes on with Ctrl+Enter.
+    if (control)
+      btnOkClick();
+    return true;
+  default: return false;
+  }
 }
 
 void TfrmAddBook::done(int result) {
-  if (m_recording)
+  if (Busy())
     return;
   if (ActionType != 1 && ConfirmDialog(QStringLiteral("آیا از فرم ایجاد دفتر خارج می شوید؟"),
                                        true) != TDialogAnswer::Yes)
     return;
+  m_session.DiscardSetAside();
   QDialog::done(result);
 }
 
@@ -848,7 +1017,9 @@ void TfrmAddBook::TakeFolder(const QString &folder) {
     WarningDialog(e.message());
     return;
   }
-  m_session.PageList = std::move(scan.pages);
+  m_session.Start(std::move(scan.pages));
+  m_session.FirstPageIsZero = chkFirstPageIsZero->isChecked();
+  m_session.DoubleSided = chkDoublePage->isChecked();
 
   m_addBookConfirm->ShowBook(lblNotaryCode->text(), medtBookNo->text(),
                              static_cast<qsizetype>(m_session.PageList.size()), scan.cameraWarning,
@@ -859,11 +1030,13 @@ void TfrmAddBook::TakeFolder(const QString &folder) {
   for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
     key->setEnabled(false);
   LoadPageLooks();
-  ShowPages();
+  ShowPagesAt(0);
+  // The review is worked from the keyboard: the grid has the keys.
+  lvPages->setFocus();
 }
 
 void TfrmAddBook::btnOkClick() {
-  if (m_recording)
+  if (Busy())
     return;
   const int n = static_cast<int>(m_session.PageList.size());
   if (n == 0 || sgPages->rowCount() != n) {
@@ -877,13 +1050,16 @@ void TfrmAddBook::btnOkClick() {
   }
   TImportConfirmation summary = ImportConfirmation(m_ctx.office.code, ImportBookNumber,
                                                    m_session.PageList, m_session.MissedRowList);
-  summary.repeats = static_cast<int>(m_repeats.Pairs(m_session.PageList).size());
+  summary.repeats = static_cast<int>(m_session.Repeats.Pairs(m_session.PageList).size());
   TfrmImportBookConfirm *confirm = m_importBookConfirm;
   confirm->ShowSummary(summary);
   confirm->exec();
   if (!confirm->okClicked)
     return;
 
+  // The pages deleted in the review go for good now; undo ends with the review.
+  m_session.DiscardSetAside();
+  btnUndo->setEnabled(m_session.CanUndo());
   pbProcess->setRange(0, n);
   pbProcess->setValue(0);
   pbProcess->setVisible(true);
@@ -910,11 +1086,12 @@ void TfrmAddBook::btnOkClick() {
 
 void TfrmAddBook::LoadPageLooks() {
   m_thumbnails.Clear();
-  m_repeats.Load(m_session.PageList, TempFolder());
+  m_session.SetFolder(TempFolder());
+  m_session.LoadLooks();
 }
 
 int TfrmAddBook::RepeatPartner(int index) const {
-  return m_repeats.PartnerOf(m_session.PageList, index);
+  return m_session.PartnerOf(index);
 }
 
 void TfrmAddBook::btnJumpRepeatClick() {
@@ -922,17 +1099,10 @@ void TfrmAddBook::btnJumpRepeatClick() {
     return;
   const int partner = RepeatPartner(SelectedIndex());
   if (partner >= 0)
-    SelectRow(partner + 1);
+    SelectIndex(partner);
 }
 
 void TfrmAddBook::btnDismissRepeatClick() {
-  if (m_recording || m_session.PageList.empty())
-    return;
-  const int index = SelectedIndex();
-  const int partner = RepeatPartner(index);
-  if (partner < 0)
-    return;
-  m_repeats.Dismiss(m_session.PageList, index, partner);
-  ShowPages();
-  SelectRow(index + 1);
+  if (!Busy() && !m_session.PageList.empty())
+    Apply(m_session.DismissRepeat(SelectedIndex()));
 }

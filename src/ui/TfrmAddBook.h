@@ -1,13 +1,15 @@
 #pragma once
 
 #include "import/ImportSession.h"
-#include "import/PageRepeats.h"
 #include "ui/PageRepeatMarks.h"
 #include "ui/TWindowWorker.h"
 
 #include <QDialog>
 
 class QCheckBox;
+class QKeyEvent;
+class QTabWidget;
+class TReviewGrid;
 class QComboBox;
 class QLabel;
 class QLayout;
@@ -56,8 +58,10 @@ public:
   void SelectFolder();
   // Enter in the folder field: the typed or pasted folder, refused when it is missing.
   void edtPathReturn();
+  // Fills the grid and the list, keeping the selected page (the first when none).
   void ShowPages();
   void SelectRow(int gridRow); // 1-based, as the grid's header is row 0
+  void SelectIndex(int index); // into the session's page list
   void sgPagesClick();
   // A grid row dragged from row from to row to (both 1-based).
   void sgPagesDragDrop(int from, int to);
@@ -74,6 +78,7 @@ public:
   void LoadPageLooks();
   void btnJumpRepeatClick();
   void btnDismissRepeatClick();
+  void btnUndoClick();
 
   // Leaving the dialog before the book is recorded asks first.
   void done(int result) override;
@@ -86,13 +91,25 @@ private:
   void BuildLayout();
   QLayout *BuildKeyFields();
   QTableWidget *BuildPageGrid();
+  QTabWidget *BuildPageViews();
   QLayout *BuildListColumn();
   QLayout *BuildViewColumn();
   void ConnectControls();
   void FormShow();
   int SelectedGridRow() const;
   int SelectedIndex() const;
-  void RenumberAndShow(int selectRow = 1);
+  // Recording or the colour re-check runs: nothing may change the list.
+  bool Busy() const;
+  TReviewFilter Filter() const;
+  TReviewOrder Order() const;
+  void ShowPagesAt(int select);
+  void ClearReview();
+  void ShowPartner();
+  // Shows what an edit of the session reports and selects the page it names.
+  void Apply(const TSessionEdit &edit);
+  void NextNeedingAttention(bool forward);
+  void SelectEnd(bool last);
+  bool ReviewKey(QKeyEvent *key);
   void NumberingBoxClicked(QCheckBox *box, bool &remembered);
   void cmbDuplicateChange(int index);
   // The book number and type allow a folder to be taken; tells the operator when not.
@@ -111,7 +128,7 @@ private:
   TfrmMissedRows *m_missedRows;
   TfrmSwapRows *m_swapRows;
   TfrmSwapImage *m_swapImage;
-  TPageRepeats m_repeats;
+  int m_current = -1; // the selected page's index
   TThumbnailCache m_thumbnails;
   int m_dragFrom = -1;
   QString m_lastFolder; // the images' folder taken last in this run
@@ -129,7 +146,13 @@ private:
   QCheckBox *chkFirstPageIsZero;
   QCheckBox *chkDoublePage;
   QTableWidget *sgPages;
+  TReviewGrid *lvPages;
+  QTabWidget *tabPages;
+  QComboBox *cmbFilter;
+  QComboBox *cmbOrder;
+  QLabel *lblReviewNote;
   TImageView *ie1;
+  TImageView *ie2; // the page the selected one seems to repeat, beside it
   QLabel *lblRowInfo;
   QLabel *lblZoom;
   QLabel *lblFileCount;
@@ -151,6 +174,8 @@ private:
   QPushButton *btnJumpRepeat;    // to the page the current one seems to repeat
   QPushButton *btnDismissRepeat; // the current page's repeat mark is wrong
   QPushButton *btnSwapImage;
+  QPushButton *btnUndo;
+  QPushButton *btnCompare;
   QPushButton *btnRefresh;
   QPushButton *btnHelp;
   QPushButton *btn6; // zoom in

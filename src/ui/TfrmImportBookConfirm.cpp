@@ -114,6 +114,8 @@ void TfrmImportBookConfirm::showEvent(QShowEvent *event) {
   okClicked = false;
   chkConfirm->setChecked(false);
   chkConfirm->setText(HeadStatement(m_office.Person(), m_office.code));
+  // Space ticks the statement, Enter confirms.
+  chkConfirm->setFocus();
 }
 
 void TfrmImportBookConfirm::btnOkClick() {

@@ -16,8 +16,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <exception>
+
 TfrmSwapImage::TfrmSwapImage(TAppContext &ctx, QWidget *parent, TImportSession *session)
-    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm), m_session(session) {
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm), m_session(session), m_worker(this) {
   setObjectName(QStringLiteral("frmSwapImage"));
   setWindowTitle(QStringLiteral("جابجایی تصویر"));
   setLayoutDirection(Qt::RightToLeft);
@@ -34,6 +36,11 @@ TfrmSwapImage::TfrmSwapImage(TAppContext &ctx, QWidget *parent, TImportSession *
   btnDoSwap->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("انصراف"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  lblVerdict = new QLabel;
+  lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
+  lblVerdict->setWordWrap(true);
+  lblVerdict->setAlignment(Qt::AlignCenter);
+  lblVerdict->setMinimumHeight(28);
 
   auto *choose = new QHBoxLayout;
   choose->addWidget(
@@ -49,6 +56,7 @@ TfrmSwapImage::TfrmSwapImage(TAppContext &ctx, QWidget *parent, TImportSession *
   layout->addWidget(ieOld, 1);
   layout->addLayout(choose);
   layout->addWidget(ieNew, 1);
+  layout->addWidget(lblVerdict);
   layout->addLayout(buttons);
   resize(800, 760);
 
@@ -72,8 +80,34 @@ void TfrmSwapImage::showEvent(QShowEvent *event) {
   btnDoSwap->setEnabled(false);
   ieNew->Clear();
   m_chosenImage.clear();
+  lblVerdict->clear();
+  lblVerdict->setStyleSheet(QString());
   isOk = false;
   ieOld->FitWidth();
+  // Enter opens the chooser; once a suitable image is chosen, Enter takes it.
+  btnSelectImage->setFocus();
+}
+
+void TfrmSwapImage::done(int result) {
+  if (!m_worker.Running())
+    QDialog::done(result);
+}
+
+TPageReplacement TfrmSwapImage::Replacement() const {
+  TPageReplacement replacement(&m_dm, m_ctx.office, m_dm.keys());
+  replacement.LimitPageMemory(m_ctx.pageMemoryBudget);
+  return replacement;
+}
+
+void TfrmSwapImage::ShowVerdict(const TCandidateVerdict &verdict) {
+  QString text = verdict.read ? QStringLiteral("تصویر انتخاب شده: ") + verdict.caption : QString();
+  if (!verdict.message.isEmpty())
+    text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + verdict.message;
+  lblVerdict->setText(text);
+  const QColor colour = !verdict.acceptable   ? QColor(255, 106, 106)
+                        : verdict.status == 1 ? QColor(102, 242, 172)
+                                              : QColor(233, 239, 105);
+  lblVerdict->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
 }
 
 void TfrmSwapImage::btnSelectImageClick() {
@@ -91,7 +125,23 @@ void TfrmSwapImage::btnSelectImageClick() {
     ieNew->Clear();
   ieOld->FitWidth();
   ieNew->FitWidth();
+  TCandidateVerdict verdict;
+  setCursor(Qt::WaitCursor);
+  for (QPushButton *button : {btnSelectImage, btnDoSwap, btnCancel})
+    button->setEnabled(false);
+  try {
+    const TPageReplacement replacement = Replacement();
+    const TSwapPage candidateOf = page;
+    m_worker.Run([&] { verdict = replacement.Assess(candidateOf, file); });
+  } catch (const std::exception &) {
+    verdict.message = QStringLiteral("تصویر انتخاب شده قابل بررسی نیست!");
+  }
+  unsetCursor();
+  btnSelectImage->setEnabled(true);
+  btnCancel->setEnabled(true);
+  ShowVerdict(verdict);
   btnDoSwap->setEnabled(true);
+  (verdict.acceptable ? btnDoSwap : btnSelectImage)->setFocus();
 }
 
 void TfrmSwapImage::btnDoSwapClick() {
@@ -99,17 +149,24 @@ void TfrmSwapImage::btnDoSwapClick() {
     return;
   TSwapResult result;
   setCursor(Qt::WaitCursor);
+  for (QPushButton *button : {btnSelectImage, btnDoSwap, btnCancel})
+    button->setEnabled(false);
   try {
-    TPageReplacement replacement(&m_dm, m_ctx.office, m_dm.keys());
-    replacement.LimitPageMemory(m_ctx.pageMemoryBudget);
+    TPageReplacement replacement = Replacement();
     // Without a session an sfMemory page is not found and the replacement is refused.
     TPageList none;
-    result = replacement.Replace(page, m_chosenImage, m_session ? m_session->PageList : none);
+    TPageList &pages = m_session ? m_session->PageList : none;
+    m_worker.Run([&] { result = replacement.Replace(page, m_chosenImage, pages); });
   } catch (const QuillonError &e) {
     result.isOk = false;
     result.message = e.message();
+  } catch (const std::exception &) {
+    result.isOk = false;
+    result.message = QStringLiteral("امکان جایگزینی فایل تصویر وجود ندارد!");
   }
   unsetCursor();
+  for (QPushButton *button : {btnSelectImage, btnDoSwap, btnCancel})
+    button->setEnabled(true);
   if (!result.isOk) {
     if (!result.message.isEmpty())
       WarningDialog(result.message);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "import/TPageReplacement.h"
+#include "ui/TWindowWorker.h"
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class TdmNotary;
 struct TAppContext;
@@ -32,18 +34,27 @@ public:
   void btnSelectImageClick();
   void btnDoSwapClick();
 
+  // Not while the chosen image is processed.
+  void done(int result) override;
+
 protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  TPageReplacement Replacement() const;
+  // Shows what the chosen image would make of the page, before it is taken.
+  void ShowVerdict(const TCandidateVerdict &verdict);
+
   const TAppContext &m_ctx;
   TdmNotary &m_dm;
   TImportSession *m_session;
   QString m_chosenImage;
-  QString m_lastFolder; // where the image chosen last lies; the chooser opens there
+  QString m_lastFolder;   // where the image chosen last lies; the chooser opens there
+  TWindowWorker m_worker; // processes the chosen image
 
   TImageView *ieOld;
   TImageView *ieNew;
+  QLabel *lblVerdict;
   QPushButton *btnSelectImage;
   QPushButton *btnDoSwap;
   QPushButton *btnCancel;

@@ -130,7 +130,9 @@ TEST_F(MemoryReplacement, ImageExactlyTheMinimumWidthIsRefusedButKept) {
   const TSwapResult result = TPageReplacement(nullptr, office, TKeys::Defaults())
                                  .Replace(Page(sfMemory, "001", ""), image, pages);
   EXPECT_FALSE(result.isOk);
-  EXPECT_EQ(result.message, kUnsuitable);
+  // The refusal names the row and the chosen file.
+  EXPECT_EQ(result.message,
+            kUnsuitable + QStringLiteral("\rردیف 001، فایل ") + QDir::toNativeSeparators(image));
   // The page carries the unsuitable image, so the book cannot be recorded until it is
   // replaced again.
   EXPECT_EQ(pages[1].width, 5000);
@@ -150,6 +152,55 @@ TEST_F(MemoryReplacement, UnreadableImageChangesNothing) {
   EXPECT_FALSE(result.message.isEmpty());
   EXPECT_EQ(pages[1].width, 3000);
   EXPECT_EQ(ReadFile(QDir(temp).filePath("IMG_1.png")), "old");
+}
+
+// The verdict of a chosen image is known before it is taken, by the rule of the place the
+// page lives in, and judging it changes nothing.
+TEST_F(MemoryReplacement, ACandidateIsJudgedBeforeItIsTaken) {
+  const TPageReplacement replacement(nullptr, office, TKeys::Defaults());
+  const QString narrow = WritePage(dir.filePath("narrow.png"), 5000);
+  const QString wide = WritePage(dir.filePath("wide.png"), 5001);
+  const QString grey = WritePage(dir.filePath("grey.png"), 5200, false);
+  QFile broken(dir.filePath("broken.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not an image");
+  broken.close();
+  struct Case {
+    TSwapFrom from;
+    QString image;
+    bool acceptable;
+    QString caption;
+  };
+  const Case cases[] = {
+      {sfMemory, wide, true, {}},
+      {sfMemory, narrow, false, QStringLiteral("اندازه طول و عرض تصویر کم است")},
+      {sfDB, narrow, true, {}}, // a recorded page takes an image of exactly the minimum width
+      {sfMemory, grey, false, QStringLiteral("تصویر رنگی نیست")},
+      {sfDB, grey, false, QStringLiteral("تصویر رنگی نیست")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.image.toStdString() + (c.from == sfDB ? " recorded" : " imported"));
+    const TSwapPage page = Page(c.from, "001", "");
+    const TCandidateVerdict verdict = replacement.Assess(page, c.image);
+    EXPECT_TRUE(verdict.read);
+    EXPECT_EQ(verdict.acceptable, c.acceptable);
+    EXPECT_EQ(verdict.status == 3, !c.acceptable);
+    EXPECT_TRUE(verdict.caption.contains(QStringLiteral("دی پی آی حدودی")));
+    if (!c.acceptable) {
+      EXPECT_TRUE(verdict.caption.startsWith(c.caption)) << verdict.caption.toStdString();
+      EXPECT_EQ(verdict.message, TPageReplacement::UnsuitableText(page, c.image));
+      EXPECT_TRUE(verdict.message.contains(QStringLiteral("ردیف 001")));
+    } else {
+      EXPECT_TRUE(verdict.message.isEmpty());
+    }
+  }
+  const TCandidateVerdict unread = replacement.Assess(Page(sfMemory, "001", ""), broken.fileName());
+  EXPECT_FALSE(unread.read);
+  EXPECT_FALSE(unread.acceptable);
+  EXPECT_FALSE(unread.message.isEmpty());
+  EXPECT_EQ(pages[1].width, 3000);
+  EXPECT_EQ(ReadFile(QDir(temp).filePath("IMG_1.png")), "old");
+  EXPECT_EQ(QDir(temp).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(RecordedReplacement, AcceptedImageReplacesOnlyTheMarkedRow) {
@@ -278,7 +329,8 @@ TEST_F(RecordedReplacement, GreyImageIsRefusedAndItsTemporaryFileRemoved) {
   const TSwapResult result =
       TPageReplacement(&dm, office, TKeys::Defaults()).Replace(Page(sfDB, "001", ""), image, none);
   EXPECT_FALSE(result.isOk);
-  EXPECT_EQ(result.message, kUnsuitable);
+  EXPECT_EQ(result.message,
+            kUnsuitable + QStringLiteral("\rردیف 001، فایل ") + QDir::toNativeSeparators(image));
   EXPECT_EQ(Width(0), 6000);
   EXPECT_EQ(Files(), (QStringList{"001230045N001.jpg", "001230045N001M.jpg"}));
   EXPECT_EQ(ReadFile(QDir(folder).filePath("001230045N001.jpg")), "archived ");
