@@ -52,6 +52,12 @@ public:
   // values, all together or none of them.
   TSwapResult Replace(const TSwapPage &page, const QString &newImage, TPageList &pages);
 
+  // A recorded page of an exported book: its package no longer matches the book once the
+  // replacement is recorded, and the replacement clears the book's exported mark.
+  bool MakesPackageStale(const TSwapPage &page) const;
+  // Asked before such a replacement is taken.
+  static QString StalePackageQuestion(const TSwapPage &page);
+
   // The memory one page may take while it is processed (config.ini's page_memory_mib).
   void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }
 

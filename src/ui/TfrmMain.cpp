@@ -427,6 +427,18 @@ void TfrmMain::LoadNotaryBooks() {
   dbgPage->setFocus();
 }
 
+void TfrmMain::SelectBook(const TBookKey &key) {
+  const QVector<TBookRow> &rows = m_bookModel->Rows();
+  for (int i = 0; i < rows.size(); ++i) {
+    if (rows[i].key == key) {
+      dbgBook->setCurrentIndex(m_bookModel->index(i, 0));
+      dbgBook->scrollTo(m_bookModel->index(i, 0));
+      dbgPage->setFocus();
+      return;
+    }
+  }
+}
+
 const TBookRow *TfrmMain::CurrentBook() const {
   const QModelIndex current = dbgBook->currentIndex();
   if (!current.isValid() || current.row() >= m_bookModel->Rows().size())
@@ -484,7 +496,7 @@ void TfrmMain::btnDeleteNotaryClick() {
   if (!row)
     return;
   const TBookKey book = row->key;
-  if (ConfirmDialog(TBookRemoval::Question(book), true) != TDialogAnswer::Yes)
+  if (ConfirmDialog(TBookRemoval::Question(*row), true, TDialogAnswer::No) != TDialogAnswer::Yes)
     return;
   const TRemovalResult result = TBookRemoval(m_dm, m_ctx.office.save_path).Remove(book);
   if (!result.ok) {
@@ -516,9 +528,16 @@ void TfrmMain::btnSwapImageClick() {
     return;
   m_swapImage->CopyCurrentImage(GetCurrentImageFileName(m_ctx.office.save_path, *page));
   m_swapImage->page = {sfDB, page->Key(), -1};
+  const int pageRow = dbgPage->currentIndex().row();
+  const TBookKey book = page->Key().book;
   m_swapImage->exec();
-  if (m_swapImage->isOk)
-    LoadCurrentBook();
+  if (!m_swapImage->isOk)
+    return;
+  // The replacement may have cleared the book's exported mark, which the book list shows.
+  LoadNotaryBooks();
+  SelectBook(book);
+  if (pageRow >= 0 && pageRow < m_pageModel->rowCount())
+    dbgPage->setCurrentIndex(m_pageModel->index(pageRow, 0));
 }
 
 void TfrmMain::btnExportClick() {
@@ -583,6 +602,8 @@ void TfrmMain::BookImported() {
     m_backupOptions->exec();
   }
   LoadNotaryBooks();
+  SelectBook({m_ctx.office.code, m_addBook->ImportBookNumber, m_addBook->ImportBookType,
+              m_addBook->ImportBookDuplicated});
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event) {

@@ -16,6 +16,7 @@ class TfrmAddBook;
 class TfrmEditZipFile;
 class TfrmSwapImage;
 class TfrmAudit;
+struct TBookKey;
 class TfrmExport;
 class TfrmExportQC;
 class QTableView;
@@ -100,6 +101,8 @@ private:
   void BuildShortcuts();
   void ShowOffice();
   void LoadNotaryBooks();
+  // Makes the book of key current, with its pages; the first book stays when it is not listed.
+  void SelectBook(const TBookKey &key);
   void ShowAuditWarnings();
   const TBookRow *CurrentBook() const;
   const TPageRow *CurrentPage() const;

@@ -187,9 +187,26 @@ void TfrmNotaryList::btnDeleteNotaryClick() {
   if (!row)
     return;
   const QString code = row->code;
-  if (ConfirmDialog(QStringLiteral("آیا از حذف دفترخانه شماره ") + code +
-                        QStringLiteral(" اطمینان دارید؟ "),
-                    true) != TDialogAnswer::Yes)
+  int books = 0;
+  int pages = 0;
+  for (const TBookRow &book : m_dm.LoadBook(code)) {
+    ++books;
+    pages += book.page_count;
+  }
+  QString question =
+      QStringLiteral("آیا از حذف دفترخانه شماره ") + code + QStringLiteral(" اطمینان دارید؟ ");
+  if (books > 0)
+    question += QStringLiteral("\rاین دفترخانه ") + QString::number(books) +
+                QStringLiteral(" دفتر با ") + QString::number(pages) +
+                QStringLiteral(" تصویر دارد که دیگر در هیچ فهرستی نشان داده نخواهند شد.");
+  if (ConfirmDialog(question, true, TDialogAnswer::No) != TDialogAnswer::Yes)
+    return;
+  // The books of an office vanish with it: that is never one keystroke away.
+  if (books > 0 &&
+      ConfirmDialog(QStringLiteral("دفترخانه شماره ") + code + QStringLiteral(" دارای ") +
+                        QString::number(books) +
+                        QStringLiteral(" دفتر ثبت شده است.\rآیا باز هم این دفترخانه حذف شود؟"),
+                    true, TDialogAnswer::No) != TDialogAnswer::Yes)
     return;
   QString error;
   if (!m_dm.RemoveNotary(code, &error)) {

@@ -98,10 +98,14 @@ void TfrmSwapImage::btnDoSwapClick() {
   if (m_chosenImage.isEmpty())
     return;
   TSwapResult result;
-  setCursor(Qt::WaitCursor);
   try {
     TPageReplacement replacement(&m_dm, m_ctx.office, m_dm.keys());
     replacement.LimitPageMemory(m_ctx.pageMemoryBudget);
+    if (replacement.MakesPackageStale(page) &&
+        ConfirmDialog(TPageReplacement::StalePackageQuestion(page), true, TDialogAnswer::No) !=
+            TDialogAnswer::Yes)
+      return;
+    setCursor(Qt::WaitCursor);
     // Without a session an sfMemory page is not found and the replacement is refused.
     TPageList none;
     result = replacement.Replace(page, m_chosenImage, m_session ? m_session->PageList : none);

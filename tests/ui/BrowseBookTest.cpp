@@ -3,7 +3,9 @@
 #include "core/BookInfo.h"
 #include "core/BookKey.h"
 #include "core/KavoGlobal.h"
+#include "packages/BookInfoDocument.h"
 #include "support/Controls.h"
+#include "support/PageImages.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/AppContext.h"
@@ -148,8 +150,11 @@ TEST_F(BrowseBookTest, DeletingABookAsksAndRemovesItsFolder) {
   PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnDeleteNotary")->click();
   EXPECT_EQ(ShownTexts()[0],
-            QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045N\rدر صورت تأیید کلیه فایلهای "
-                           "تصویر مربوط به این دفتر نیز حذف خواهد شد!"));
+            QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045N\rتعداد تصاویر این دفتر: "
+                           "3\rدر صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد "
+                           "شد!"));
+  EXPECT_EQ(PromptScript::ShownPrompts()[0].defaultAnswer, TDialogAnswer::No)
+      << "Enter keeps the book";
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("حذف دفتر انجام شد!"));
   EXPECT_EQ(frm->bookModel()->rowCount(), 0);
   EXPECT_EQ(frm->pageModel()->rowCount(), 0);
@@ -181,6 +186,43 @@ TEST_F(BrowseBookTest, ReplacementAndImportOpenFromTheMainWindow) {
   Control<QPushButton>(frm, "btnAddNotary")->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return importShown; }, 5000));
   EXPECT_EQ(frm->bookModel()->rowCount(), 1);
+}
+
+TEST_F(BrowseBookTest, ReplacingAPageOfAnExportedBookSaysItsPackageMustBeBuiltAgain) {
+  ScriptedPrompts prompts;
+  const TBookKey book{"00123", "0045", "N", ""};
+  WriteBookInfoDocument(dm, bookFolder, book);
+  ASSERT_TRUE(dm.UpdateExportedFlag(book, "/out/001230045N.zip"));
+  const QString image = dir.filePath("new.png");
+  ASSERT_TRUE(WriteStrokedPage(image, 5001, 300));
+  Control<QTableView>(frm, "dbgPage")->setCurrentIndex(frm->pageModel()->index(1, 0));
+
+  WhenModal<TfrmSwapImage>([&](TfrmSwapImage *s) {
+    PromptScript::AnswerFile(image);
+    Control<QPushButton>(s, "btnSelectImage")->click();
+    PromptScript::AnswerConfirm(TDialogAnswer::No);
+    Control<QPushButton>(s, "btnDoSwap")->click();
+    EXPECT_TRUE(s->isVisible()) << "No keeps the page and the dialog";
+    EXPECT_TRUE(dm.IsExported(book));
+    PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+    Control<QPushButton>(s, "btnDoSwap")->click();
+  });
+  Control<QPushButton>(frm, "btnSwapImage")->click();
+  ASSERT_TRUE(frm->frmSwapImage()->isOk);
+  const auto &shown = PromptScript::ShownPrompts();
+  ASSERT_EQ(shown.size(), 3) << "the image, then the question at each press";
+  for (int i : {1, 2}) {
+    EXPECT_EQ(shown[i].text, QStringLiteral("فایل ارسال دفتر 0045N قبلاً ساخته شده است.\rپس از "
+                                            "جابجایی این تصویر، فایل ارسال این دفتر باید دوباره "
+                                            "ساخته شود.\rآیا تصویر جابجا شود؟"));
+    EXPECT_EQ(shown[i].defaultAnswer, TDialogAnswer::No);
+  }
+  EXPECT_FALSE(dm.IsExported(book));
+  EXPECT_FALSE(frm->bookModel()->Rows().at(0).exported) << "the book list shows it at once";
+  EXPECT_EQ(Control<QTableView>(frm, "dbgPage")->currentIndex().row(), 1)
+      << "the replaced page stays on display";
+  EXPECT_EQ(Control<TImageView>(frm, "ieMain")->FullSize().width(),
+            frm->pageModel()->Rows().at(1).Width);
 }
 
 TEST_F(BrowseBookTest, AuditFromTheBookListMarksTheDamagedBook) {

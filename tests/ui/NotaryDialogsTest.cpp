@@ -232,4 +232,39 @@ TEST_F(NotaryListTest, EditKeepsTheCodeAndDeleteAsksFirst) {
   Control<QPushButton>(list, "btnDeleteNotary")->click();
   EXPECT_EQ(list.model()->rowCount(), 0);
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("آیا از حذف دفترخانه شماره 00007 اطمینان دارید؟ "));
+  EXPECT_EQ(PromptScript::ShownPrompts().last().defaultAnswer, TDialogAnswer::No);
+}
+
+TEST_F(NotaryListTest, AnOfficeWithBooksSaysWhatItHoldsAndAsksTwice) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(
+      dm.CreateNotary("00007", "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("هفت")));
+  ASSERT_TRUE(dm.CreateBook({"00007", "0001", "N", ""}, "14030215", 20, 1, 20, false, {}));
+  ASSERT_TRUE(dm.CreateBook({"00007", "0002", "F", ""}, "14030215", 5, 1, 5, false, {}));
+  TfrmNotaryList list(dm, info, chosen);
+  list.show();
+  Control<QTimer>(list, "Timer1")->stop();
+  const QString first = QStringLiteral("آیا از حذف دفترخانه شماره 00007 اطمینان دارید؟ \rاین "
+                                       "دفترخانه 2 دفتر با 25 تصویر دارد که دیگر در هیچ فهرستی "
+                                       "نشان داده نخواهند شد.");
+  const QString second = QStringLiteral(
+      "دفترخانه شماره 00007 دارای 2 دفتر ثبت شده است.\rآیا باز هم این دفترخانه حذف شود؟");
+
+  // A Yes to the first question alone keeps the office; so does any other answer.
+  for (const TDialogAnswer answer : {TDialogAnswer::No, TDialogAnswer::Cancel}) {
+    PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+    PromptScript::AnswerConfirm(answer);
+    Control<QPushButton>(list, "btnDeleteNotary")->click();
+    EXPECT_EQ(list.model()->rowCount(), 1);
+  }
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  Control<QPushButton>(list, "btnDeleteNotary")->click();
+  EXPECT_EQ(list.model()->rowCount(), 0);
+  const auto &shown = PromptScript::ShownPrompts();
+  ASSERT_EQ(shown.size(), 6);
+  for (int i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].text, i % 2 == 0 ? first : second);
+    EXPECT_EQ(shown[i].defaultAnswer, TDialogAnswer::No) << "Enter keeps the office";
+  }
 }
