@@ -9,6 +9,7 @@
 #include "imaging/TImPro.h"
 #include "import/BatchProcessor.h"
 #include "import/BookHelper.h"
+#include "import/ImportLeftovers.h"
 #include "import/ImportPrompts.h"
 #include "import/PageLooks.h"
 #include "import/TBookImport.h"
@@ -112,11 +113,17 @@ public:
         WarningDialog(message);
     }
   }
-  bool Confirm(TImportQuestion, const QString &text) override {
+  // Enter does not delete folders.
+  static TDialogAnswer DefaultAnswer(TImportQuestion question) {
+    return question == TImportQuestion::DeleteLeftoverFolders ? TDialogAnswer::No
+                                                              : TDialogAnswer::Yes;
+  }
+  bool Confirm(TImportQuestion question, const QString &text) override {
     if (!m_worker)
-      return ConfirmDialog(text, false) == TDialogAnswer::Yes;
+      return ConfirmDialog(text, false, DefaultAnswer(question)) == TDialogAnswer::Yes;
     bool yes = false;
-    m_worker->Show([&] { yes = ConfirmDialog(text, false) == TDialogAnswer::Yes; });
+    m_worker->Show(
+        [&] { yes = ConfirmDialog(text, false, DefaultAnswer(question)) == TDialogAnswer::Yes; });
     return yes;
   }
   void Progress(int done, int total) override {
@@ -418,6 +425,7 @@ void TfrmAddBook::FormShow() {
   ImportBookType.clear();
   ImportBookDuplicated.clear();
   m_session.Clear();
+  m_batchFolder.clear();
   m_repeats.Clear();
   m_thumbnails.Clear();
   btnJumpRepeat->setEnabled(false);
@@ -778,7 +786,19 @@ void TfrmAddBook::done(int result) {
   if (ActionType != 1 && ConfirmDialog(QStringLiteral("آیا از فرم ایجاد دفتر خارج می شوید؟"),
                                        true) != TDialogAnswer::Yes)
     return;
+  if (ActionType != 1)
+    DiscardProcessedPages();
   QDialog::done(result);
+}
+
+void TfrmAddBook::DiscardProcessedPages() {
+  const QString temp = std::exchange(m_batchFolder, {});
+  QStringList kept;
+  if (RemoveImportLeftovers(temp, m_session.PageList, &kept))
+    return;
+  WarningDialog(QStringLiteral("فولدر موقت این دفتر به دلیل وجود فایلهای دیگر در آن حذف نشد:\r") +
+                LeftToRightText(QDir::toNativeSeparators(temp)) + QLatin1Char('\r') +
+                LeftToRightText(kept.mid(0, 5).join(QStringLiteral("، "))));
 }
 
 bool TfrmAddBook::KeyAccepted() {
@@ -852,9 +872,13 @@ void TfrmAddBook::TakeFolder(const QString &folder) {
   m_addBookConfirm->ShowBook(lblNotaryCode->text(), medtBookNo->text(),
                              static_cast<qsizetype>(m_session.PageList.size()), scan.cameraWarning,
                              scan.warningCaption);
+  m_batchFolder = TempFolder();
   m_addBookConfirm->exec();
-  if (!m_addBookConfirm->OkClicked)
+  if (!m_addBookConfirm->OkClicked) {
+    // What the cancelled batch processed is of no use: the next run processes every page.
+    DiscardProcessedPages();
     return;
+  }
   for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
     key->setEnabled(false);
   LoadPageLooks();

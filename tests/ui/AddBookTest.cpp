@@ -504,6 +504,60 @@ void WriteLooks(const QString &processedPage, uint32_t seed) {
 }
 } // namespace
 
+// Leaving the import without recording, during the batch or after it, leaves nothing of
+// the import's making in the archive; the source images stay.
+TEST_F(AddBookTest, LeavingAnImportLeavesNoTemporaryFolder) {
+  ctx->paths.APP_PATH = QStringLiteral(QUILLON_BIN_DIR "/");
+  ScriptedPrompts prompts;
+  WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
+  WritePage(QDir(source).filePath("IMG_0002.jpg"), true, 20);
+  const QString temp = archive + "/00123/0045N_temp";
+  QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("45"));
+  frm->medtBookNoExit();
+
+  // A folder left by someone else: Enter would not delete it; kept, and written into.
+  ASSERT_TRUE(QDir().mkpath(temp));
+  QFile notes(temp + "/notes.txt");
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.close();
+  PromptScript::AnswerFolder(source);
+  PromptScript::AnswerConfirm(TDialogAnswer::No);  // delete the existing folders?
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes); // go on over them?
+  // Stopped while the pages are processed.
+  WhenModal<TfrmAddBookConfirm>([](TfrmAddBookConfirm *d) {
+    Control<QPushButton>(d, "btnOkMultiExe")->click();
+    PromptScript::AnswerInfo(); // the run was stopped
+    PromptScript::AnswerInfo(); // the folder stays for the file the import did not make
+    Control<QPushButton>(d, "btnStop")->click();
+  });
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
+  ASSERT_EQ(PromptScript::ShownPrompts().size(), 5);
+  EXPECT_EQ(PromptScript::ShownPrompts()[1].defaultAnswer, TDialogAnswer::No);
+  EXPECT_EQ(PromptScript::ShownPrompts()[2].defaultAnswer, TDialogAnswer::Yes);
+  EXPECT_TRUE(ShownTexts()[4].startsWith(
+      QStringLiteral("فولدر موقت این دفتر به دلیل وجود فایلهای دیگر در آن حذف نشد:")));
+  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"notes.txt"});
+  ASSERT_TRUE(QFile::remove(temp + "/notes.txt"));
+  ASSERT_TRUE(QDir().rmdir(temp));
+
+  // Processed, then left.
+  PromptScript::AnswerFolder(source);
+  WhenModal<TfrmAddBookConfirm>(
+      [](TfrmAddBookConfirm *d) { Control<QPushButton>(d, "btnOkMultiExe")->click(); });
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
+  ASSERT_EQ(Control<QTableWidget>(frm, "sgPages")->rowCount(), 2);
+  ASSERT_TRUE(QFileInfo::exists(temp + "/IMG_0001.jpg"));
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes); // leave the import form
+  Control<QPushButton>(frm, "btnCancel")->click();
+  EXPECT_FALSE(frm->isVisible());
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_EQ(QDir(archive + "/00123").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{});
+  EXPECT_EQ(QDir(source).entryList(QDir::Files, QDir::Name),
+            (QStringList{"IMG_0001.jpg", "IMG_0002.jpg"}));
+}
+
 TEST_F(AddBookTest, RepeatsAreMarkedFollowedDismissedAndCounted) {
   ScriptedPrompts prompts;
   const QString temp = archive + "/00123/0045N_temp";
