@@ -42,6 +42,8 @@ void PrintReport(const TQcReport &report, const TVerifyResult &result) {
                 .arg(sums[2])
                 .arg(sums[3])
                 .arg(sums[4]));
+  if (const QString failed = TQcReport::FailedPackagesLine(result.failedCount()); !failed.isEmpty())
+    PrintLine(failed);
 }
 QJsonObject RowJson(const TQC &row) {
   QJsonObject object;
@@ -134,7 +136,8 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
     }
     return 1;
   }
-  const TQcReport report(result.rows);
+  TQcReport report(result.rows);
+  report.SetFailedPackages(result.failedCount());
   if (json)
     PrintJson(VerifyJson(a.positional.first(), code, result));
   else

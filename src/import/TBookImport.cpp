@@ -47,7 +47,7 @@ QString SampleCameraText(const TBookInfo &page) {
 }
 
 void AddText(QString &caption, const QString &text) {
-  caption = caption.isEmpty() ? text : caption + QLatin1Char('+') + text;
+  caption = caption.isEmpty() ? text : caption + QStringLiteral(" + ") + text;
 }
 
 } // namespace

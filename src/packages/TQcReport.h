@@ -24,6 +24,12 @@ public:
   // Writes the report as a PDF file; throws QuillonError when it cannot.
   void SavePdf(const QString &fileName) const;
 
+  // The packages of the verified folder that failed their check and so have no row: the
+  // report says how many, below its summary, rather than leave them out silently.
+  void SetFailedPackages(int count) { m_failedPackages = count; }
+  // The line that says so; empty when none failed.
+  static QString FailedPackagesLine(int count);
+
   static QString BookTypeLabel(const QString &letter);
   static QStringList ColumnCaptions();
   // The cells of one detail line, right-most column first.
@@ -33,6 +39,7 @@ public:
 private:
   TQCList m_rows;
   QDate m_printDate;
+  int m_failedPackages = 0;
 };
 
 // The refusal of printing without rows, empty when there is something to print.

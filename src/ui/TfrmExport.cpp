@@ -297,17 +297,24 @@ void TfrmExport::btnOkClick() {
         },
         feedback);
   });
-  exportCount = result.exportCount;
+  // Counted over every run of this showing: the main window reloads its books after any.
+  exportCount += result.exportCount;
   SetBuilding(false);
+  // The dialog stays open after every run, so that its log can be read.
   const QString summary = ExportSummary(result);
-  if (!summary.isEmpty()) {
-    if (result.errorCount > 0) {
+  if (result.cancelled) {
+    const QString cancelled = QStringLiteral("ساخت فایلهای ارسال لغو شد");
+    memExport->appendPlainText(cancelled);
+    WarningDialog(summary.isEmpty() ? cancelled : cancelled + QLatin1Char('\r') + summary);
+  } else if (!summary.isEmpty()) {
+    if (result.errorCount > 0)
       WarningDialog(summary);
-    } else {
+    else
       InfoDialog(summary);
-      accept();
-      return;
-    }
+  }
+  if (result.exportCount > 0) {
+    // The books just built leave the list of those still without a package.
+    Button1Click();
   }
   memExport->setFocus();
 }

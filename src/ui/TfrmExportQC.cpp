@@ -36,9 +36,15 @@
 #include <algorithm>
 
 namespace {
-void Paint(const TQCList &rows, QPrinter *printer) {
+TQcReport Report(const TQCList &rows, int failedPackages) {
+  TQcReport report(rows);
+  report.SetFailedPackages(failedPackages);
+  return report;
+}
+
+void Paint(const TQcReport &report, QPrinter *printer) {
   QPainter painter(printer);
-  TQcReport(rows).Draw(painter, *printer);
+  report.Draw(painter, *printer);
 }
 } // namespace
 
@@ -122,6 +128,7 @@ void TfrmExportQC::showEvent(QShowEvent *event) {
   memLog->clear();
   edtPath->clear();
   QCRows.clear();
+  FailedPackages = 0;
 }
 
 bool TfrmExportQC::eventFilter(QObject *watched, QEvent *event) {
@@ -174,6 +181,7 @@ void TfrmExportQC::VerifyFolder() {
   }
   memLog->clear();
   QCRows.clear();
+  FailedPackages = 0;
   memLog->appendPlainText(VerifiedFolderLine(SelectedFolder));
   const bool deepRun = chkDeep->isChecked();
   TPackageVerifier verifier(m_office.code, m_keys);
@@ -227,8 +235,10 @@ void TfrmExportQC::VerifyFolder() {
   if (result.cancelled)
     memLog->appendPlainText(deepRun ? QStringLiteral("بررسی کامل تصاویر لغو شد")
                                     : QStringLiteral("بررسی فایلهای ارسال لغو شد"));
-  else
+  else {
     QCRows = result.rows;
+    FailedPackages = result.failedCount();
+  }
 }
 
 void TfrmExportQC::BitBtn1Click() {
@@ -242,7 +252,7 @@ void TfrmExportQC::BitBtn1Click() {
   TQcReport::SetUpPage(printer);
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() == QDialog::Accepted)
-    Paint(QCRows, &printer);
+    Paint(Report(QCRows, FailedPackages), &printer);
 }
 
 void TfrmExportQC::btnPrintClick() {
@@ -256,9 +266,9 @@ void TfrmExportQC::btnPrintClick() {
   TQcReport::SetUpPage(printer);
   QPrintPreviewDialog preview(&printer, this);
   preview.setWindowState(Qt::WindowMaximized);
-  const TQCList rows = QCRows;
+  const TQcReport report = Report(QCRows, FailedPackages);
   connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-          [rows](QPrinter *target) { Paint(rows, target); });
+          [report](QPrinter *target) { Paint(report, target); });
   ShowWholeFirstPage(preview);
   // Beyond printing, the preview keeps the report as a PDF file.
   if (auto *toolbar = preview.findChild<QToolBar *>()) {
@@ -281,7 +291,7 @@ void TfrmExportQC::SavePdf() {
       SolarDateText(QDateTime::currentDateTime(), QString(), true) + QLatin1Char('_') +
       QDateTime::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".pdf");
   try {
-    TQcReport(QCRows).SavePdf(fileName);
+    Report(QCRows, FailedPackages).SavePdf(fileName);
     InfoDialog(QStringLiteral("گزارش در فایل زیر ذخیره شد:\r") +
                LeftToRightText(QDir::toNativeSeparators(fileName)));
   } catch (const QuillonError &e) {

@@ -150,19 +150,50 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
   Control<QPushButton>(f, "btnOk")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral(" فایل ارسال مربوط به  1  دفتر ساخته شد"));
   EXPECT_EQ(f.exportCount, 1);
-  EXPECT_FALSE(f.isVisible()) << "closed after a run without errors";
+  EXPECT_TRUE(f.isVisible()) << "open after the run, with its log";
   EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"001230045N.zip"});
   const QStringList log = LogLines(Control<QPlainTextEdit>(f, "memExport"));
   // The book was recorded without stored values: packed, with a line saying it was not checked.
   EXPECT_EQ(log.size(), 3);
   EXPECT_TRUE(log.contains(
       QStringLiteral(" دفتر 0045 از نوع N مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد")));
-  EXPECT_EQ(f.ExportBooks.size(), 2);
+  ASSERT_EQ(f.ExportBooks.size(), 1) << "only the book still without a package";
+  EXPECT_EQ(f.ExportBooks[0].key.number, "0046");
+  Control<QPushButton>(f, "btnClose")->click();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.exportCount, 1) << "read by the main window once the dialog is closed";
 
   f.show();
   Control<QPushButton>(f, "Button1")->click();
-  ASSERT_EQ(f.ExportBooks.size(), 1) << "only the book still without a package";
+  ASSERT_EQ(f.ExportBooks.size(), 1);
   EXPECT_EQ(f.ExportBooks[0].key.number, "0046");
+}
+
+// A run stopped by its cancel button says so in its log and in its summary.
+TEST_F(ExportWindow, ACancelledRunSaysItWasCancelled) {
+  for (const char *book : {"0045", "0046", "0047"})
+    ASSERT_NO_FATAL_FAILURE(RecordBook(book, true));
+  TfrmExport f(ctx);
+  f.show();
+  PromptScript::AnswerFolder(out);
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  Control<QPushButton>(f, "Button1")->click();
+  ASSERT_EQ(f.ExportBooks.size(), 3);
+  Control<QPushButton>(f, "btnSellectAll")->click();
+  Control<QCheckBox>(f, "chkConfirm")->setChecked(true);
+  // Pressed as soon as the window's loop runs while the run has begun: the book under way,
+  // if any, is finished and no other is started.
+  QTimer::singleShot(0, &f, [&] { Control<QPushButton>(f, "btnCancel")->click(); });
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(f, "btnOk")->click();
+  EXPECT_LT(f.exportCount, 3);
+  EXPECT_TRUE(ShownTexts().last().startsWith(QStringLiteral("ساخت فایلهای ارسال لغو شد")));
+  EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
+  const QStringList log = LogLines(Control<QPlainTextEdit>(f, "memExport"));
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_EQ(log.last(), QStringLiteral("ساخت فایلهای ارسال لغو شد"));
+  EXPECT_FALSE(Control<QPushButton>(f, "btnCancel")->isVisible());
+  EXPECT_TRUE(f.isVisible());
 }
 
 // A package already in the folder is replaced only after the operator said so; the log
@@ -249,6 +280,7 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
                   .contains(QStringLiteral("فایل ") + LeftToRightText("001230045N") +
                             QStringLiteral(" با موفقیت")));
   ASSERT_EQ(f.QCRows.size(), 1);
+  EXPECT_EQ(f.FailedPackages, 1) << "the report says that one package is not in it";
 
   const QString reports = dir.filePath("reports");
   QDir().mkpath(reports);
