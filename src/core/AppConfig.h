@@ -8,10 +8,11 @@ struct TConfig {
   QString IMPORT_PATH;
   QString EXPORT_PATH;
   QString organisationName; // set by hand in the file; never written
+  QString lastOffice;       // last_office: the code of the office chosen last, offered first
 };
 
 // Every value is empty when the file is missing or must not be read.
 TConfig LoadConfig(const QString &iniFileName);
-// Writes both folders and keeps the file's other entries; throws QuillonError when the
-// file cannot be written.
+// Writes both folders and the last office and keeps the file's other entries; throws QuillonError
+// when the file cannot be written.
 void SaveConfig(const QString &iniFileName, const TConfig &config);

@@ -6,7 +6,9 @@
 #include "catalogue/TBookRemoval.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
+#include "core/AppConfig.h"
 #include "core/KavoGlobal.h"
+#include "core/QuillonError.h"
 #include "imaging/PageBudget.h"
 #include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
@@ -388,12 +390,14 @@ void TfrmMain::showEvent(QShowEvent *event) {
 }
 
 void TfrmMain::FirstShow() {
+  m_notaryList->PreferredOffice = m_ctx.config.lastOffice;
   m_notaryList->exec();
   if (!m_ctx.office.IsChosen()) {
     m_terminating = true;
     Terminate();
     return;
   }
+  RememberOffice();
   sbVersion->setText(QStringLiteral("نسخه: ") + GetAppVersion());
   ShowOffice();
   LoadNotaryBooks();
@@ -568,6 +572,18 @@ void TfrmMain::btnConfigClick() {
   ShowOffice();
   if (m_ctx.office.code != previousCode || m_ctx.office.save_path != previousPath)
     LoadNotaryBooks();
+  RememberOffice();
+}
+
+void TfrmMain::RememberOffice() {
+  if (!m_ctx.office.IsChosen() || m_ctx.config.lastOffice == m_ctx.office.code)
+    return;
+  m_ctx.config.lastOffice = m_ctx.office.code;
+  // Only a convenience for the next start: a file that cannot be written changes nothing now.
+  try {
+    SaveConfig(m_ctx.paths.INI_FN, m_ctx.config);
+  } catch (const QuillonError &) {
+  }
 }
 
 void TfrmMain::btnHelpClick() {

@@ -101,6 +101,8 @@ private:
   void BuildShortcuts();
   void ShowOffice();
   void LoadNotaryBooks();
+  // The chosen office is offered first at the next start.
+  void RememberOffice();
   // Makes the book of key current, with its pages; the first book stays when it is not listed.
   void SelectBook(const TBookKey &key);
   void ShowAuditWarnings();

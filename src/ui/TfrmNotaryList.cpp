@@ -87,8 +87,15 @@ TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, TOffice &cho
 void TfrmNotaryList::OpenList() {
   m_model->SetRows(m_dm.ListNotaries());
   m_listLoaded = true;
-  if (m_model->rowCount() > 0)
-    dbgNotary->setCurrentIndex(m_model->index(0, 0));
+  if (m_model->rowCount() == 0)
+    return;
+  const QString offered = m_chosen.IsChosen() ? m_chosen.code : PreferredOffice;
+  int row = 0;
+  for (int i = 0; i < m_model->Rows().size(); ++i)
+    if (m_model->Rows()[i].code == offered)
+      row = i;
+  dbgNotary->setCurrentIndex(m_model->index(row, 0));
+  dbgNotary->scrollTo(m_model->index(row, 0));
 }
 
 void TfrmNotaryList::CloseList() {

@@ -225,6 +225,28 @@ TEST_F(BrowseBookTest, ReplacingAPageOfAnExportedBookSaysItsPackageMustBeBuiltAg
             frm->pageModel()->Rows().at(1).Width);
 }
 
+// After a recording the book list shows the new book, with its pages, whatever its place.
+TEST_F(BrowseBookTest, TheBookJustRecordedIsSelected) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(dm.CreateBook({"00123", "0050", "F", ""}, "14030215", 1, 1, 1, false, {}));
+  TBookInfo page = Page("001", 2, 400);
+  page.book_number.setText(QStringLiteral("0050"));
+  page.book_type.setText(QStringLiteral("F"));
+  ASSERT_TRUE(dm.CreatePage("00123", page));
+  ASSERT_TRUE(dm.CreateBook({"00123", "0001", "N", ""}, "14030215", 1, 1, 1, false, {}));
+  TfrmAddBook *add = frm->frmAddBook();
+  add->ImportBookNumber = QStringLiteral("0050");
+  add->ImportBookType = QStringLiteral("F");
+  add->ImportBookDuplicated.clear();
+  frm->BookImported();
+  ASSERT_EQ(frm->bookModel()->rowCount(), 3);
+  const int current = Control<QTableView>(frm, "dbgBook")->currentIndex().row();
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(frm->bookModel()->Rows().at(current).key.number, QStringLiteral("0050"));
+  ASSERT_EQ(frm->pageModel()->rowCount(), 1);
+  EXPECT_EQ(frm->pageModel()->Rows().at(0).book_number, QStringLiteral("0050"));
+}
+
 TEST_F(BrowseBookTest, AuditFromTheBookListMarksTheDamagedBook) {
   ScriptedPrompts prompts;
   EXPECT_FALSE(frm->bookModel()->HasAuditWarning(0));

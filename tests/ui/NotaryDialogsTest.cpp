@@ -153,6 +153,34 @@ TEST_F(NotaryListTest, EmptyCatalogueAsksToChoose) {
   list.btnExitClick();
 }
 
+// The list opens on the office chosen last: the one of this run, else the one remembered.
+TEST_F(NotaryListTest, OpensOnTheOfficeChosenLast) {
+  ScriptedPrompts prompts;
+  for (const char *code : {"00001", "00002", "00003"})
+    ASSERT_TRUE(dm.CreateNotary(code, "0000000000", "Reza Karimi", "/a", 3, QStringLiteral("ن")));
+  TfrmNotaryList list(dm, info, chosen);
+  list.PreferredOffice = QStringLiteral("00002");
+  list.show();
+  Control<QTimer>(list, "Timer1")->stop();
+  EXPECT_EQ(Control<QTableView>(list, "dbgNotary")->currentIndex().row(), 1);
+  Control<QTableView>(list, "dbgNotary")->setCurrentIndex(list.model()->index(2, 0));
+  list.BitBtn1Click();
+  EXPECT_EQ(chosen.code, QStringLiteral("00003"));
+  list.show();
+  Control<QTimer>(list, "Timer1")->stop();
+  EXPECT_EQ(Control<QTableView>(list, "dbgNotary")->currentIndex().row(), 2);
+  list.btnExitClick();
+
+  // A remembered office no longer in the list: the first is offered.
+  TOffice none;
+  TfrmNotaryList fresh(dm, info, none);
+  fresh.PreferredOffice = QStringLiteral("00009");
+  fresh.show();
+  Control<QTimer>(fresh, "Timer1")->stop();
+  EXPECT_EQ(Control<QTableView>(fresh, "dbgNotary")->currentIndex().row(), 0);
+  fresh.btnExitClick();
+}
+
 TEST_F(NotaryListTest, ReminderForOfficesWithoutNameEveryTimeTheListShows) {
   ScriptedPrompts prompts;
   ASSERT_TRUE(dm.CreateNotary("00001", "0000000000", "Reza", "/a", 3, ""));
