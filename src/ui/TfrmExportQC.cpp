@@ -129,6 +129,8 @@ void TfrmExportQC::showEvent(QShowEvent *event) {
   edtPath->clear();
   QCRows.clear();
   FailedPackages = 0;
+  // The first thing to do is to name the folder; printing has nothing yet.
+  btnSelectFolder->setFocus();
 }
 
 bool TfrmExportQC::eventFilter(QObject *watched, QEvent *event) {
@@ -280,8 +282,9 @@ void TfrmExportQC::btnPrintClick() {
 }
 
 void TfrmExportQC::SavePdf() {
+  // Beside the packages it reports on, until a folder of its own was chosen.
   const QString folder = ChooseFolder(this, QStringLiteral("فولدر ذخیره فایل گزارش را انتخاب کنید"),
-                                      m_lastReportFolder)
+                                      FieldStartFolder({}, m_lastReportFolder, SelectedFolder))
                              .trimmed();
   if (folder.isEmpty())
     return;

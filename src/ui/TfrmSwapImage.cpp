@@ -78,10 +78,10 @@ void TfrmSwapImage::showEvent(QShowEvent *event) {
 
 void TfrmSwapImage::btnSelectImageClick() {
   const QString file = ChooseFile(
-      this, QStringLiteral("انتخاب تصویر"),
-      FieldStartFolder({}, m_lastFolder, m_ctx.config.IMPORT_PATH),
-      QStringLiteral("Jpeg Files (*.jpg *.jpeg);;Png Files (*.png);;Bmp Files (*.bmp);;Tiff "
-                     "Files (*.tif *.tiff)"));
+      this, QStringLiteral("انتخاب تصویر"), FieldStartFolder({}, m_lastFolder, PageSourceFolder()),
+      QStringLiteral("همه تصاویر (*.jpg *.jpeg *.png *.bmp *.tif *.tiff);;تصاویر JPEG "
+                     "(*.jpg *.jpeg);;تصاویر PNG (*.png);;تصاویر BMP (*.bmp);;تصاویر "
+                     "TIFF (*.tif *.tiff)"));
   if (file.isEmpty())
     return;
   m_chosenImage = file;
@@ -92,6 +92,15 @@ void TfrmSwapImage::btnSelectImageClick() {
   ieOld->FitWidth();
   ieNew->FitWidth();
   btnDoSwap->setEnabled(true);
+}
+
+QString TfrmSwapImage::PageSourceFolder() const {
+  // A page of the book being imported was photographed into the folder its record names;
+  // a retake is most often put beside it.
+  if (page.swapFrom == sfMemory && m_session && page.bi_Index >= 0 &&
+      page.bi_Index < static_cast<int>(m_session->PageList.size()))
+    return m_session->PageList[static_cast<size_t>(page.bi_Index)].save_path.text();
+  return m_ctx.config.IMPORT_PATH;
 }
 
 void TfrmSwapImage::btnDoSwapClick() {

@@ -36,6 +36,9 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  // Where the chooser opens before an image was chosen in this run.
+  QString PageSourceFolder() const;
+
   const TAppContext &m_ctx;
   TdmNotary &m_dm;
   TImportSession *m_session;

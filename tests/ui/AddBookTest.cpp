@@ -380,12 +380,15 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
 
   // The third page is photographed again: a grey picture is refused and stays in the
   // list as unsuitable, a colour one is taken.
-  WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
+  WhenModal<TfrmSwapImage>([again, source = source](TfrmSwapImage *d) {
     EXPECT_EQ(d->page.swapFrom, sfMemory);
     EXPECT_EQ(d->page.bi_Index, 2);
     EXPECT_FALSE(Control<QPushButton>(d, "btnDoSwap")->isEnabled());
     PromptScript::AnswerFile(QDir(again).filePath("grey.jpg"));
     Control<QPushButton>(d, "btnSelectImage")->click();
+    EXPECT_EQ(QDir::cleanPath(PromptScript::ShownPrompts().last().startFolder),
+              QDir::cleanPath(source))
+        << "at first beside the book's own photographs";
     PromptScript::AnswerInfo();
     Control<QPushButton>(d, "btnDoSwap")->click();
     EXPECT_FALSE(d->isOk);
@@ -448,7 +451,7 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   TfrmSwapImage *swap = frm->frmSwapImage();
   swap->CopyCurrentImage(seal);
   swap->page = {sfDB, {{kCode, "0045", "N", "M"}, "000", ""}, -1};
-  WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
+  WhenModal<TfrmSwapImage>([again, source = source](TfrmSwapImage *d) {
     PromptScript::AnswerFile(QDir(again).filePath("seal.jpg"));
     Control<QPushButton>(d, "btnSelectImage")->click();
     Control<QPushButton>(d, "btnDoSwap")->click();

@@ -257,6 +257,8 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
 
   TfrmExportQC f(office, TKeys::Defaults());
   f.show();
+  EXPECT_EQ(f.focusWidget(), Control<QPushButton>(f, "btnSelectFolder"))
+      << "the folder first; nothing to print yet";
   PromptScript::AnswerInfo();
   Control<QPushButton>(f, "btnPrint")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("اطلاعاتی برای چاپ وجود ندارد!"));
@@ -296,7 +298,11 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
     save->trigger();
     preview->reject();
   });
+  const int beforeSave = PromptScript::ShownPrompts().size();
   Control<QPushButton>(f, "btnPrint")->click();
+  ASSERT_GT(PromptScript::ShownPrompts().size(), beforeSave + 1);
+  EXPECT_EQ(PromptScript::ShownPrompts()[beforeSave].startFolder, packages)
+      << "beside the packages it reports on";
   const QStringList pdfs = QDir(reports).entryList({"QC_*.pdf"}, QDir::Files);
   ASSERT_EQ(pdfs.size(), 1);
   EXPECT_GT(QFileInfo(reports + "/" + pdfs[0]).size(), 1000);
