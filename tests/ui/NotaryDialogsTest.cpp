@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "catalogue/NotaryValidation.h"
 #include "catalogue/SqlCipher.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
@@ -7,9 +8,11 @@
 #include "support/TestCatalogue.h"
 #include "ui/CustomDialogs.h"
 #include "ui/NotaryListModel.h"
+#include "ui/PathText.h"
 #include "ui/TfrmNotaryInfo.h"
 #include "ui/TfrmNotaryList.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,40 +32,58 @@ void Fill(TfrmNotaryInfo &f, const char *code, const char *name, const char *nin
 }
 } // namespace
 
-TEST(TfrmNotaryInfo, ConfirmChecksInOrder) {
+TEST(TfrmNotaryInfo, ConfirmChecksInOrderAndPutsTheFocusOnTheRefusedField) {
   ScriptedPrompts prompts;
   TfrmNotaryInfo f;
+  f.show();
   struct Case {
-    const char *code, *name, *nin, *person, *folder, *books, *message;
+    const char *code, *name, *nin, *person, *folder, *books, *message, *field;
   };
+  const char *nin = "0012345679";
   const Case cases[] = {
-      {"", "n", "1", "abcd", "/f", "1", "کد دفترخانه را وارد کنید!"},
-      {"00000", "n", "1", "abcd", "/f", "1", "کد دفترخانه را وارد کنید!"},
-      {"123", "  ", "1", "abcd", "/f", "1", "نام دفترخانه را وارد کنید!"},
-      {"123", "n", " ", "abcd", "/f", "1", "شماره ملی سردفتر را وارد کنید!"},
-      {"123", "n", "1", "abc", "/f", "1", "نام و نام خانوادگی  سردفتر را وارد کنید!"},
-      {"123", "n", "1", "abcd", " ", "1", "مسیر ذخیره فایل های تصویر را وارد کنید!"},
-      {"123", "n", "1", "abcd", "/f", "", "تعداد دفاتر موجود در دفتر خانه را وارد کنید!"},
+      {"", "n", nin, "abcd", "/", "1", "کد دفترخانه را وارد کنید!", "edtNotary"},
+      {"00000", "n", nin, "abcd", "/", "1", "کد دفترخانه را وارد کنید!", "edtNotary"},
+      {"123", "  ", nin, "abcd", "/", "1", "نام دفترخانه را وارد کنید!", "edtNotaryName"},
+      {"123", "n", " ", "abcd", "/", "1", "شماره ملی سردفتر را وارد کنید!", "edtNIN"},
+      // The check digit is tested here, not on leaving the field.
+      {"123", "n", "0012345678", "abcd", "/", "1", "شماره ملی وارد شده نامعتبر است!", "edtNIN"},
+      {"123", "n", nin, "abc", "/", "1", "نام و نام خانوادگی  سردفتر را وارد کنید!",
+       "edtNotaryOwner"},
+      {"123", "n", nin, "abcd", " ", "1", "مسیر ذخیره فایل های تصویر را وارد کنید!", "edtPath"},
+      {"123", "n", nin, "abcd", "/", "", "تعداد دفاتر موجود در دفتر خانه را وارد کنید!",
+       "edtBookCount"},
       // The package document separates its fields with "," and "$".
-      {"123", "دفتر، یک,دو", "1", "abcd", "/f", "1", "نویسه «,» در نام دفترخانه مجاز نیست!"},
-      {"123", "n", "1", "ab$cd", "/f", "1", "نویسه «$» در نام و نام خانوادگی سردفتر مجاز نیست!"},
-      {"123", "n", "1", "ab\ncd", "/f", "1",
-       "نویسه خط جدید در نام و نام خانوادگی سردفتر مجاز نیست!"},
+      {"123", "دفتر، یک,دو", nin, "abcd", "/", "1", "نویسه «,» در نام دفترخانه مجاز نیست!",
+       "edtNotaryName"},
+      {"123", "n", nin, "ab$cd", "/", "1", "نویسه «$» در نام و نام خانوادگی سردفتر مجاز نیست!",
+       "edtNotaryOwner"},
+      {"123", "n", nin, "ab\ncd", "/", "1", "نویسه خط جدید در نام و نام خانوادگی سردفتر مجاز نیست!",
+       "edtNotaryOwner"},
       // 51 characters, as a paste would bring them: refused whole, not cut.
-      {"123", "دفترخانه شماره یکصد و بیست و سه شهرستان نمونه ۱۲۳۴۵", "1", "abcd", "/f", "1",
-       "نام دفترخانه حداکثر 50 نویسه می تواند باشد؛ 51 نویسه وارد شده است!"},
+      {"123", "دفترخانه شماره یکصد و بیست و سه شهرستان نمونه ۱۲۳۴۵", nin, "abcd", "/", "1",
+       "نام دفترخانه حداکثر 50 نویسه می تواند باشد؛ 51 نویسه وارد شده است!", "edtNotaryName"},
+      // A typed folder must be one.
+      {"123", "n", nin, "abcd", "/no/such/folder", "1", "فولدر وارد شده وجود ندارد:", "edtPath"},
+      {"123", "n", nin, "abcd", "relative", "1", "فولدر وارد شده وجود ندارد:", "edtPath"},
   };
   for (const Case &c : cases) {
     Fill(f, c.code, c.name, c.nin, c.person, c.folder, c.books);
+    Control<QLineEdit>(f, "edtNotaryName")->setFocus();
+    if (std::string(c.field) == "edtNotaryName")
+      Control<QLineEdit>(f, "edtNotary")->setFocus();
     PromptScript::AnswerInfo();
     f.btnOkClick();
-    EXPECT_EQ(ShownTexts().last().toStdString(), c.message);
+    QString expected = QString::fromUtf8(c.message);
+    if (expected.endsWith(QLatin1Char(':'))) // the folder follows, kept left to right
+      expected += QLatin1Char('\r') + LeftToRightText(QString::fromUtf8(c.folder));
+    EXPECT_EQ(ShownTexts().last(), expected);
     EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
     EXPECT_EQ(f.Action, 0);
+    EXPECT_EQ(f.focusWidget(), Control<QLineEdit>(f, c.field)) << c.message;
   }
-  Fill(f, "123", "n", "1", "abcd", "/f", "3");
+  Fill(f, "123", "n", nin, "abcd", "/", "3");
   f.btnOkClick();
-  EXPECT_EQ(f.Action, 1) << "the check digit is tested only when leaving the field";
+  EXPECT_EQ(f.Action, 1);
 }
 
 // The names show their length against the limit while they are typed, and keep
@@ -91,14 +112,14 @@ TEST(TfrmNotaryInfo, EnterConfirmsAndEscCancels) {
   TfrmNotaryInfo f;
   for (const char *field : {"edtNotaryName", "edtBookCount"}) {
     f.show();
-    Fill(f, "123", "n", "0012345679", "abcd", "/f", "3");
+    Fill(f, "123", "n", "0012345679", "abcd", "/", "3");
     Control<QLineEdit>(f, field)->setFocus();
     QTest::keyClick(Control<QLineEdit>(f, field), Qt::Key_Return);
     EXPECT_EQ(f.Action, 1) << field;
     EXPECT_FALSE(f.isVisible()) << field;
   }
   f.show();
-  Fill(f, "123", "n", "0012345679", "abcd", "/f", "3");
+  Fill(f, "123", "n", "0012345679", "abcd", "/", "3");
   Control<QLineEdit>(f, "edtNotaryName")->setFocus();
   QTest::keyClick(Control<QLineEdit>(f, "edtNotaryName"), Qt::Key_Escape);
   EXPECT_EQ(f.Action, 0);
@@ -123,12 +144,33 @@ TEST(TfrmNotaryInfo, LeavingFields) {
                   QStringLiteral(" گیگا بایت "));
   }
 
-  Control<QLineEdit>(f, "edtNIN")->setText(QStringLiteral("0012345679"));
-  f.edtNINExit();
+  // A wrong national ID does not hold the focus with a box on leaving its field.
+  f.show();
   Control<QLineEdit>(f, "edtNIN")->setText(QStringLiteral("0012345678"));
-  PromptScript::AnswerInfo();
-  f.edtNINExit();
-  EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("شماره ملی وارد شده نامعتبر است!")});
+  Control<QLineEdit>(f, "edtNIN")->setFocus();
+  Control<QLineEdit>(f, "edtNotaryOwner")->setFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(ShownTexts().isEmpty());
+  f.hide();
+}
+
+// The folder may be typed or chosen; once chosen, Enter confirms instead of choosing again.
+TEST(TfrmNotaryInfo, AChosenFolderIsConfirmedWithEnter) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  TfrmNotaryInfo f;
+  f.show();
+  Fill(f, "123", "n", "0012345679", "abcd", "", "3");
+  EXPECT_FALSE(Control<QLineEdit>(f, "edtPath")->isReadOnly());
+  PromptScript::AnswerFolder(dir.path());
+  Control<QPushButton>(f, "btnSelectPath")->click();
+  EXPECT_EQ(Control<QLineEdit>(f, "edtPath")->text(), dir.path());
+  QWidget *focused = f.focusWidget();
+  ASSERT_NE(focused, nullptr);
+  QTest::keyClick(focused, Qt::Key_Return);
+  EXPECT_EQ(f.Action, 1);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.Entry().folder, dir.path());
 }
 
 class NotaryListTest : public ::testing::Test {
@@ -205,7 +247,7 @@ TEST_F(NotaryListTest, CreateShowsWhyItFailedAndKeepsTheTypedData) {
 
   const auto tryCreate = [&](const char *code, QString *keptName) {
     WhenModal<TfrmNotaryInfo>([keptName, code](TfrmNotaryInfo *f) {
-      Fill(*f, code, "دفتر نو", "0012345679", "Ali Ahmadi", "/b", "2");
+      Fill(*f, code, "دفتر نو", "0012345679", "Ali Ahmadi", "/", "2");
       PromptScript::AnswerInfo();
       Control<QPushButton>(f, "btnOk")->click();
       EXPECT_TRUE(f->isVisible()) << "the dialog stays open";
