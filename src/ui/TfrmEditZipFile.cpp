@@ -2,6 +2,7 @@
 #include "ui/NamedWidgets.h"
 
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "core/QuillonError.h"
 #include "packages/PackageReading.h"
 #include "ui/CountedField.h"
@@ -9,8 +10,11 @@
 #include "ui/FileChooser.h"
 #include "ui/PathText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,8 +59,9 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   Label2->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
   edtPath = new QLineEdit;
   edtPath->setObjectName(QStringLiteral("edtPath"));
-  edtPath->setReadOnly(true);
+  // A folder may be typed or pasted; Enter scans it.
   edtPath->setLayoutDirection(Qt::LeftToRight);
+  edtPath->installEventFilter(this);
   btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
   memLog = new QPlainTextEdit;
   memLog->setObjectName(QStringLiteral("memLog"));
@@ -150,7 +155,43 @@ void TfrmEditZipFile::showEvent(QShowEvent *event) {
   medtNewCode->clear();
   edtNewNotaryName->clear();
   edtNewNotaryOwner->clear();
+  // Packages are mended most often to the data of the office at hand.
+  if (m_office && m_office->IsChosen()) {
+    medtNewCode->setText(m_office->code);
+    edtNewNotaryName->setText(m_office->notary_name);
+    edtNewNotaryOwner->setText(m_office->Person());
+  }
   lblProgress->hide();
+}
+
+bool TfrmEditZipFile::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == edtPath && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      edtPathReturn();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmEditZipFile::edtPathReturn() {
+  if (m_worker.Running())
+    return;
+  const QString typed = edtPath->text().trimmed();
+  if (typed.isEmpty())
+    return;
+  const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(typed));
+  if (!QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()) {
+    WarningDialog(QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+                  LeftToRightText(QDir::toNativeSeparators(folder)));
+    edtPath->setFocus();
+    return;
+  }
+  SelectedFolder = QFileInfo(folder).absoluteFilePath();
+  m_lastFolder = SelectedFolder;
+  edtPath->setText(SelectedFolder);
+  ScanFolder();
 }
 
 void TfrmEditZipFile::btnSelectFolderClick() {

@@ -78,7 +78,7 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
   lblSelectCount->setObjectName(QStringLiteral("lblSelectCount"));
   edtPath = new QLineEdit;
   edtPath->setObjectName(QStringLiteral("edtPath"));
-  edtPath->setReadOnly(true);
+  // Chosen, or typed (pasted) and checked when the packages are built.
   edtPath->setLayoutDirection(Qt::LeftToRight);
   btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
   btnDefPath = NamedButton("btnDefPath", QStringLiteral("..."));
@@ -257,8 +257,24 @@ void TfrmExport::btnOkClick() {
   const QString refusal = ExportRefusal(edtPath->text(), anySelected, chkConfirm->isChecked());
   if (!refusal.isEmpty()) {
     WarningDialog(refusal);
+    // The focus goes where the refusal is mended.
+    if (edtPath->text().trimmed().isEmpty())
+      edtPath->setFocus();
+    else if (!anySelected)
+      sgExport->setFocus();
+    else
+      chkConfirm->setFocus();
     return;
   }
+  const QString typed = QDir::cleanPath(QDir::fromNativeSeparators(edtPath->text().trimmed()));
+  if (!QFileInfo(typed).isAbsolute() || !QFileInfo(typed).isDir()) {
+    WarningDialog(QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+                  LeftToRightText(QDir::toNativeSeparators(typed)));
+    edtPath->setFocus();
+    edtPath->selectAll();
+    return;
+  }
+  edtPath->setText(typed);
   QVector<TExportBook> books;
   for (const TExportBookList &b : ExportBooks)
     books.append({b.selected == 1, b.key});

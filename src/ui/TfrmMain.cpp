@@ -110,6 +110,7 @@ TfrmMain::TfrmMain(TAppContext &ctx, QWidget *parent)
   m_export = new TfrmExport(m_ctx, this);
   m_exportQC = new TfrmExportQC(m_ctx.office, m_dm.keys(), this);
   m_editZipFile = new TfrmEditZipFile(m_dm.keys(), this);
+  m_editZipFile->PrefillFrom(&m_ctx.office);
   m_addBook = new TfrmAddBook(m_ctx, this);
   m_swapImage = new TfrmSwapImage(m_ctx, this);
   m_audit = new TfrmAudit(m_dm, this);

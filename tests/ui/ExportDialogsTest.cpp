@@ -146,6 +146,16 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
                          QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!")}));
 
   Control<QCheckBox>(f, "chkConfirm")->setChecked(true);
+  // A folder may be typed; one that is not there is refused and keeps the focus.
+  auto *path = Control<QLineEdit>(f, "edtPath");
+  EXPECT_FALSE(path->isReadOnly());
+  path->setText(dir.filePath("nowhere"));
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(f, "btnOk")->click();
+  EXPECT_TRUE(ShownTexts().last().startsWith(QStringLiteral("فولدر وارد شده وجود ندارد:")));
+  EXPECT_EQ(f.focusWidget(), path);
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+  path->setText(out + "/");
   PromptScript::AnswerInfo();
   Control<QPushButton>(f, "btnOk")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral(" فایل ارسال مربوط به  1  دفتر ساخته شد"));
@@ -443,6 +453,34 @@ TEST(TfrmEditZipFile, ScanThenSaveUnderANewCode) {
   EXPECT_EQ(QDir(dir.path()).entryList({"*.zip"}, QDir::Files, QDir::Name),
             (QStringList{"007770045N.zip", "007770046N.zip"}));
   EXPECT_FALSE(f.isVisible());
+}
+
+// The new values start from the office at hand; a folder typed into the field is scanned
+// with Enter, and one that is not there is refused in words.
+TEST(TfrmEditZipFile, PrefillsTheOfficeAndTakesATypedFolder) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  WritePackage(dir.path(), TFixtureBook());
+  const TOffice office = TestOffice(dir.filePath("archive"));
+  TfrmEditZipFile f{TKeys::Defaults()};
+  f.PrefillFrom(&office);
+  f.show();
+  EXPECT_EQ(Control<QLineEdit>(f, "medtNewCode")->text(), office.code);
+  EXPECT_EQ(Control<QLineEdit>(f, "edtNewNotaryName")->text(), office.notary_name);
+  EXPECT_EQ(Control<QLineEdit>(f, "edtNewNotaryOwner")->text(), office.Person());
+
+  auto *field = Control<QLineEdit>(f, "edtPath");
+  EXPECT_FALSE(field->isReadOnly());
+  field->setText(dir.filePath("missing"));
+  PromptScript::AnswerInfo();
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(ShownTexts().last().startsWith(QStringLiteral("فولدر وارد شده وجود ندارد:")));
+  field->setText(dir.path() + "/");
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(f.SelectedFolder, dir.path());
+  EXPECT_TRUE(Control<QPushButton>(f, "btnSave")->isEnabled());
+  f.reject();
 }
 
 // The new names keep whatever is pasted, count their characters against the limit, and a
