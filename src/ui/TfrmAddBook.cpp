@@ -708,10 +708,12 @@ void TfrmAddBook::btnCheckColorClick() {
   if (m_recording || m_session.PageList.empty())
     return;
   int changed = 0;
+  int checked = 0;
   for (int i = 0; i < static_cast<int>(m_session.PageList.size()); ++i) {
     TBookInfo &bi = m_session.PageList[i];
     if (bi.colorIsOk)
       continue;
+    ++checked;
     try {
       const TRgbImage page = LoadImageFile(ProcessedFile(i), m_ctx.pageMemoryBudget);
       bool isColored = false;
@@ -731,6 +733,11 @@ void TfrmAddBook::btnCheckColorClick() {
     InfoDialog(QStringLiteral("وضعیت رنگ ") + QString::number(changed) +
                QStringLiteral(" تصویر تغییر داده شد. "));
     ShowPages();
+  } else {
+    // Said in words, or the operator cannot tell a check that found nothing from none.
+    InfoDialog(checked == 0 ? QStringLiteral("همه تصاویر این دفتر رنگی هستند.")
+                            : QStringLiteral("بررسی مجدد رنگ ") + QString::number(checked) +
+                                  QStringLiteral(" تصویر انجام شد و وضعیت هیچ تصویری تغییر نکرد."));
   }
 }
 

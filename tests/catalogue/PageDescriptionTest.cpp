@@ -61,4 +61,9 @@ TEST(DashboardRows, NumberedInListOrder) {
   EXPECT_EQ(rows[1], (QStringList{"2", "0001", "N", "0", "0", "0", "0", "0", "1"}));
   EXPECT_EQ(rows[2][0], QStringLiteral("3"));
   EXPECT_EQ(DashboardTitles().size(), 9);
+  books[2].page_count = 5;
+  books[2].good_count = 5;
+  EXPECT_EQ(DashboardTotals(books),
+            QStringLiteral("جمع: 3 دفتر   تصاویر: 15   جا افتاده: 1   مناسب: 12   قابل قبول: 2   "
+                           "نامناسب: 1   فایل ارسال ساخته شده: 1 دفتر"));
 }

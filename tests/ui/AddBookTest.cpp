@@ -373,7 +373,10 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   Control<QPushButton>(frm, "btnOk")->click();
   EXPECT_TRUE(ShownTexts().last().startsWith(
       QStringLiteral("برخی از تصاویر دارای عمق رنگ یا اندازه مناسب نیستند!")));
+  PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnCheckColor")->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("بررسی مجدد رنگ 2 تصویر انجام شد و وضعیت هیچ "
+                                                "تصویری تغییر نکرد."));
   frm->SelectRow(3);
   EXPECT_TRUE(
       Control<QLabel>(frm, "pnlStatus")->text().startsWith(QStringLiteral("تصویر رنگی نیست")));

@@ -134,6 +134,9 @@ TEST_F(BrowseBookTest, PageByPage) {
     EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->rowCount(), 1);
     EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->item(0, 1)->text(), QStringLiteral("0045"));
     EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->item(0, 5)->text(), QStringLiteral("1"));
+    EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->item(0, 8)->text(), QStringLiteral("خیر"))
+        << "not exported, in words";
+    EXPECT_TRUE(Control<QLabel>(d, "lblTotals")->text().startsWith(QStringLiteral("جمع: 1 دفتر")));
     Control<QPushButton>(d, "btnClose")->click();
   });
   Control<QPushButton>(frm, "btnDashboard")->click();
