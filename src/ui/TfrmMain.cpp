@@ -200,6 +200,9 @@ QLayout *TfrmMain::BuildActions() {
   btnBackup = NamedButton("btnBackup", QStringLiteral("تهیه پشتیبان"),
                           QStringLiteral("یک نسخه پشتیبان از داده های برنامه تهیه شده و در شاخه "
                                          "DB_BACKUPS در مسیر نصب ذخیره می شود"));
+  // Also in the book list's menu; a button, so that it is found without a right-click.
+  btnAudit = NamedButton("btnAudit", QStringLiteral("بررسی سلامت"),
+                         QStringLiteral("بررسی سلامت فایلهای دفاتر این دفترخانه"));
   auto *actions = new QGridLayout;
   actions->addWidget(btnAddNotary, 0, 0);
   actions->addWidget(btnDeleteNotary, 0, 1);
@@ -209,7 +212,8 @@ QLayout *TfrmMain::BuildActions() {
   exportRow->addWidget(btnExportQC);
   exportRow->addWidget(btnEditExportFile);
   actions->addLayout(exportRow, 1, 0, 1, 3);
-  actions->addWidget(btnBackup, 2, 0, 1, 3);
+  actions->addWidget(btnBackup, 2, 0, 1, 2);
+  actions->addWidget(btnAudit, 2, 2);
   return actions;
 }
 
@@ -339,6 +343,7 @@ void TfrmMain::BuildMenus() {
   QAction *audit = ppmBook->addAction(QStringLiteral("بررسی سلامت فایلهای دفاتر این دفترخانه"));
   audit->setObjectName(QStringLiteral("actAudit"));
   connect(audit, &QAction::triggered, this, &TfrmMain::AuditClick);
+  connect(btnAudit, &QPushButton::clicked, this, &TfrmMain::AuditClick);
   dbgBook->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(dbgBook, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &at) { ppmBook->popup(dbgBook->viewport()->mapToGlobal(at)); });

@@ -140,6 +140,7 @@ private:
   QPushButton *btnExportQC;
   QPushButton *btnEditExportFile;
   QPushButton *btnBackup;
+  QPushButton *btnAudit;
   // Lists.
   QLabel *lblFolderCount;
   QTableView *dbgBook;

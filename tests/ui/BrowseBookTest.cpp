@@ -292,4 +292,15 @@ TEST_F(BrowseBookTest, AuditFromTheBookListMarksTheDamagedBook) {
       frm->bookModel()->index(0, BookListModel::BookNumber).data(Qt::DecorationRole).isNull());
   EXPECT_TRUE(
       frm->bookModel()->index(0, BookListModel::BookType).data(Qt::DecorationRole).isNull());
+
+  // The same audit is a button among the window's actions, found without a right-click.
+  auto *button = Control<QPushButton>(frm, "btnAudit");
+  EXPECT_TRUE(button->isVisible());
+  bool opened = false;
+  WhenModal<TfrmAudit>([&](TfrmAudit *dialog) {
+    opened = true;
+    dialog->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+  });
+  button->click();
+  EXPECT_TRUE(opened);
 }
