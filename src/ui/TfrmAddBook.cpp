@@ -815,6 +815,14 @@ bool TfrmAddBook::KeyAccepted() {
       TBookImport::KeyRefusal(medtBookNo->text(), BookTypeLetter(cmbBookType->currentIndex()));
   if (!refusal.isEmpty()) {
     WarningDialog(refusal);
+    // The focus goes where the refusal is mended.
+    if (BookTypeLetter(cmbBookType->currentIndex()).isEmpty() &&
+        TBookImport::KeyRefusal(medtBookNo->text(), QStringLiteral("N")).isEmpty())
+      cmbBookType->setFocus();
+    else {
+      medtBookNo->setFocus();
+      medtBookNo->selectAll();
+    }
     return false;
   }
   medtBookNoExit();

@@ -8,6 +8,7 @@
 #include "ui/CountedField.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/LogBox.h"
 #include "ui/PathText.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QLineEdit *NameField(const char *name) {
@@ -63,10 +66,8 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   edtPath->setLayoutDirection(Qt::LeftToRight);
   edtPath->installEventFilter(this);
   btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
-  memLog = new QPlainTextEdit;
-  memLog->setObjectName(QStringLiteral("memLog"));
-  memLog->setReadOnly(true);
-  memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Its lines wrap, right to left, like the other windows' logs: no scroll bar across.
+  memLog = RightToLeftLog("memLog");
   memLog->setMinimumSize(640, 220);
   medtNewCode = new QLineEdit;
   medtNewCode->setObjectName(QStringLiteral("medtNewCode"));
@@ -148,6 +149,10 @@ const QVector<TEditRow> &TfrmEditZipFile::EditRows() const {
 
 void TfrmEditZipFile::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // The wrapped texts need the height of their width, which the first size of the dialog
+  // does not give them; without it the rows below them overlap.
+  if (layout()->hasHeightForWidth())
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   memLog->clear();
   edtPath->clear();
   m_editor.reset();

@@ -26,8 +26,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // The selection column shows the grey or the green check mark.
@@ -141,7 +144,17 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
 
 void TfrmExport::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // The wrapped texts need the height of their width, which the first size of the dialog
+  // does not give them; without it the rows below them overlap.
+  if (layout()->hasHeightForWidth())
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   SetColumnWidths(sgExport, {50, 50, 100, 50, 100, 100, 150, 150, 150});
+  // Every column in sight, as far as the screen allows: no scroll bar under the list.
+  const int needed = sgExport->horizontalHeader()->length() + 2 * sgExport->frameWidth() +
+                     sgExport->verticalScrollBar()->sizeHint().width() +
+                     layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  if (width() < needed)
+    resize(needed, height());
   ExportBooks.clear();
   DisplayList();
   lblSelectCount->clear();

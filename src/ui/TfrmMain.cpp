@@ -228,6 +228,14 @@ QWidget *TfrmMain::BuildOfficeColumn() {
   dbgBook = Grid("dbgBook", m_bookModel);
   dbgBook->setItemDelegate(
       new StatusCellDelegate(BookListModel::Exported, Qt::white, true, dbgBook));
+  // The type's name ("A - اتومبیل-عادی") takes the room the number and the icon leave.
+  QHeaderView *bookHeader = dbgBook->horizontalHeader();
+  bookHeader->setStretchLastSection(false);
+  bookHeader->setSectionResizeMode(BookListModel::BookType, QHeaderView::Stretch);
+  dbgBook->setColumnWidth(BookListModel::BookNumber, 75);
+  dbgBook->setColumnWidth(BookListModel::Exported, 55);
+  dbgBook->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  dbgBook->setTextElideMode(Qt::ElideRight);
   dbgPage = Grid("dbgPage", m_pageModel);
   dbgPage->setItemDelegate(
       new StatusCellDelegate(PageListModel::Quality, QColor(236, 114, 65), false, dbgPage));

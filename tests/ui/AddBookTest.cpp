@@ -133,6 +133,7 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   EXPECT_EQ(
       ShownTexts(),
       QStringList(2, QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!")));
+  EXPECT_EQ(frm->focusWidget(), Control<QLineEdit>(frm, "medtBookNo")) << "where it is mended";
 
   Control<QLineEdit>(frm, "medtBookNo")->clear();
   QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("45"));

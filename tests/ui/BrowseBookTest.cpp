@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -127,6 +128,11 @@ TEST_F(BrowseBookTest, PageByPage) {
   // The book type's name stands beside its letter.
   EXPECT_EQ(frm->bookModel()->index(0, BookListModel::BookType).data().toString(),
             QStringLiteral("N - جاری-عادی"));
+  // Shown whole, the longest type's name too, without a scroll bar across the list.
+  auto *books = Control<QTableView>(frm, "dbgBook");
+  EXPECT_GE(books->columnWidth(BookListModel::BookType),
+            books->fontMetrics().horizontalAdvance(QStringLiteral("A - اتومبیل-عادی")) + 8);
+  EXPECT_FALSE(books->horizontalScrollBar()->isVisible());
   EXPECT_EQ(Control<TImageView>(frm, "ieMain")->DecodedSize(), QSize(500, 300))
       << "decoded whole once the zoom needs it";
 

@@ -17,6 +17,7 @@
 #include "ui/TfrmExportQC.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +132,9 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
 
   Control<QPushButton>(f, "Button1")->click();
   ASSERT_EQ(f.ExportBooks.size(), 2);
+  QApplication::processEvents();
+  EXPECT_FALSE(Control<QTableWidget>(f, "sgExport")->horizontalScrollBar()->isVisible())
+      << "every column in sight";
   PressCell(Control<QTableWidget>(f, "sgExport"), 0, 1);
   PressCell(Control<QTableWidget>(f, "sgExport"), 1, 1);
   EXPECT_EQ(Control<QLabel>(f, "lblSelectCount")->text(), QStringLiteral(" تعداد انتخاب شده: 2"));
