@@ -41,6 +41,9 @@ TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, TOffice &cho
                                       new LeftToRightDelegate(dbgNotary));
   for (int c = 0; c < m_model->columnCount(); ++c)
     dbgNotary->setColumnWidth(c, NotaryListModel::ColumnWidth(c));
+  // The folder, the last column, takes the room the others leave: no scroll bar across.
+  dbgNotary->horizontalHeader()->setStretchLastSection(true);
+  dbgNotary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   auto makeButton = [this](const char *name, const QString &caption) {
     auto *b = new QPushButton(caption, this);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,6 +206,10 @@ TEST_F(NotaryListTest, OpensOnTheOfficeChosenLast) {
   list.show();
   Control<QTimer>(list, "Timer1")->stop();
   EXPECT_EQ(Control<QTableView>(list, "dbgNotary")->currentIndex().row(), 1);
+  QApplication::processEvents();
+  EXPECT_FALSE(Control<QTableView>(list, "dbgNotary")->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(list.model()->index(0, NotaryListModel::FolderColumn).data(Qt::ToolTipRole),
+            QStringLiteral("/a"));
   Control<QTableView>(list, "dbgNotary")->setCurrentIndex(list.model()->index(2, 0));
   list.BitBtn1Click();
   EXPECT_EQ(chosen.code, QStringLiteral("00003"));
