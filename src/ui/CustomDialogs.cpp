@@ -74,8 +74,9 @@ void SetDefaultAnswer(QMessageBox *box, TDialogAnswer answer) {
   box->setDefaultButton(answer == TDialogAnswer::Yes  ? QMessageBox::Yes
                         : answer == TDialogAnswer::No ? QMessageBox::No
                                                       : QMessageBox::Cancel);
+  // A box without the button asked for falls back on the one that changes nothing.
   if (!box->defaultButton())
-    box->setDefaultButton(QMessageBox::Yes);
+    box->setDefaultButton(QMessageBox::No);
 }
 
 QMessageBox *TellingBox(const QString &message, QMessageBox::Icon icon) {
