@@ -49,7 +49,8 @@ int Add(const TCliContext &ctx, const QStringList &args) {
     PrintError(format);
     return 2;
   }
-  const QString refusal = ValidateNotaryEntry(entry, NotaryCheck::WithNationalId);
+  // A relative folder is taken from the current folder, so it is judged as it will be stored.
+  const QString refusal = ValidateNotaryEntry(entry.normalised(), NotaryCheck::WithNationalId);
   if (!refusal.isEmpty()) {
     PrintError(refusal);
     return 1;

@@ -45,6 +45,8 @@ void PrintReport(const TQcReport &report, const TVerifyResult &result) {
                 .arg(sums[2])
                 .arg(sums[3])
                 .arg(sums[4]));
+  if (const QString failed = TQcReport::FailedPackagesLine(result.failedCount()); !failed.isEmpty())
+    PrintLine(failed);
 }
 QJsonObject RowJson(const TQC &row) {
   QJsonObject object;
@@ -138,6 +140,7 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
     return 1;
   }
   TQcReport report(result.rows);
+  report.SetFailedPackages(result.failedCount());
   if (json)
     PrintJson(VerifyJson(a.positional.first(), code, result));
   else

@@ -90,7 +90,7 @@ void CatalogueBackup::PruneBackups(const QString &justWritten) const {
     QFile::remove(QDir(m_backupPath).filePath(earlier[i].second));
 }
 
-CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
+CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment, Prune prune) {
   Result result;
   QDir().mkpath(m_backupPath);
   const TFolderRun run(m_backupPath, BackupNames());
@@ -138,7 +138,8 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment) {
   // and only beside one are older backups let go.
   if (result.ok) {
     WriteLastBackup(moment);
-    PruneBackups(result.fileName);
+    if (prune == Prune::Yes)
+      PruneBackups(result.fileName);
   }
   return result;
 }

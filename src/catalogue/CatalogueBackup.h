@@ -37,8 +37,11 @@ public:
   // that the copy opens as a catalogue with its tables; when it does, the copy is
   // synced and named as a backup without overwriting anything, and only then
   // recorded in "LastBackup.Txt" and the older backups pruned (PruneBackups).
-  // Part files of backups cut short are removed first.
-  Result MakeBackup(const QDateTime &moment = QDateTime::currentDateTime());
+  // Part files of backups cut short are removed first. A folder of the operator's
+  // choosing beside the program's own (Prune::No) keeps every file it holds.
+  enum class Prune { Yes, No };
+  Result MakeBackup(const QDateTime &moment = QDateTime::currentDateTime(),
+                    Prune prune = Prune::Yes);
 
   // Deletes the backups older than the two newest before justWritten, keeping
   // justWritten itself. Only files of this program's backup names count, ordered by

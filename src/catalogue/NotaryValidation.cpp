@@ -32,34 +32,47 @@ QString InvalidNationalIdText() {
   return QStringLiteral("شماره ملی وارد شده نامعتبر است!");
 }
 
-QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check) {
-  const QString code = entry.code.trimmed();
-  if (code.isEmpty() || LeadingZeros(code, 5) == QLatin1String("00000"))
-    return QStringLiteral("کد دفترخانه را وارد کنید!");
-  if (const QString refusal = OfficeCodeRefusal(code); !refusal.isEmpty())
-    return refusal;
-  if (entry.notaryName.trimmed().isEmpty())
-    return QStringLiteral("نام دفترخانه را وارد کنید!");
-  if (const QString refusal = OfficeTextRefusal(entry.notaryName, OfficeNameField());
-      !refusal.isEmpty())
-    return refusal;
-  if (const QString refusal = OfficeTextLengthRefusal(entry.notaryName, OfficeNameField());
-      !refusal.isEmpty())
-    return refusal;
-  if (entry.nin.trimmed().isEmpty())
-    return QStringLiteral("شماره ملی سردفتر را وارد کنید!");
-  if (check == NotaryCheck::WithNationalId && CheckNationalID(entry.nin.trimmed()) < 0)
-    return InvalidNationalIdText();
-  if (const QString refusal = PersonNameRefusal(entry.person); !refusal.isEmpty())
-    return refusal;
-  if (entry.folder.trimmed().isEmpty())
-    return QStringLiteral("مسیر ذخیره فایل های تصویر را وارد کنید!");
-  if (check == NotaryCheck::Form && QDir::isRelativePath(entry.folder.trimmed()))
-    return QStringLiteral("مسیر ذخیره فایل های تصویر باید مسیر کامل یک فولدر باشد!\rفولدر "
-                          "را دوباره انتخاب کنید.");
-  if (entry.bookCount() == 0)
-    return QStringLiteral("تعداد دفاتر موجود در دفتر خانه را وارد کنید!");
-  return {};
+QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check, TNotaryField *field) {
+  TNotaryField at = TNotaryField::None;
+  const auto refuse = [&](TNotaryField which, const QString &text) {
+    at = which;
+    return text;
+  };
+  const QString found = [&]() -> QString {
+    const QString code = entry.code.trimmed();
+    if (code.isEmpty() || LeadingZeros(code, 5) == QLatin1String("00000"))
+      return refuse(TNotaryField::Code, QStringLiteral("کد دفترخانه را وارد کنید!"));
+    if (const QString refusal = OfficeCodeRefusal(code); !refusal.isEmpty())
+      return refuse(TNotaryField::Code, refusal);
+    if (entry.notaryName.trimmed().isEmpty())
+      return refuse(TNotaryField::Name, QStringLiteral("نام دفترخانه را وارد کنید!"));
+    if (const QString refusal = OfficeTextRefusal(entry.notaryName, OfficeNameField());
+        !refusal.isEmpty())
+      return refuse(TNotaryField::Name, refusal);
+    if (const QString refusal = OfficeTextLengthRefusal(entry.notaryName, OfficeNameField());
+        !refusal.isEmpty())
+      return refuse(TNotaryField::Name, refusal);
+    if (entry.nin.trimmed().isEmpty())
+      return refuse(TNotaryField::NationalId, QStringLiteral("شماره ملی سردفتر را وارد کنید!"));
+    if (check == NotaryCheck::WithNationalId && CheckNationalID(entry.nin.trimmed()) < 0)
+      return refuse(TNotaryField::NationalId, InvalidNationalIdText());
+    if (const QString refusal = PersonNameRefusal(entry.person); !refusal.isEmpty())
+      return refuse(TNotaryField::Person, refusal);
+    if (entry.folder.trimmed().isEmpty())
+      return refuse(TNotaryField::Folder,
+                    QStringLiteral("مسیر ذخیره فایل های تصویر را وارد کنید!"));
+    if (QDir::isRelativePath(entry.folder.trimmed()))
+      return refuse(TNotaryField::Folder,
+                    QStringLiteral("مسیر ذخیره فایل های تصویر باید مسیر کامل یک فولدر باشد!\rفولدر "
+                                   "را دوباره انتخاب کنید."));
+    if (entry.bookCount() == 0)
+      return refuse(TNotaryField::BookCount,
+                    QStringLiteral("تعداد دفاتر موجود در دفتر خانه را وارد کنید!"));
+    return {};
+  }();
+  if (field)
+    *field = at;
+  return found;
 }
 
 QString NotaryEntryFormatProblem(const TNotaryEntry &entry) {

@@ -19,15 +19,20 @@ struct TNotaryEntry {
 };
 
 enum class NotaryCheck {
-  // The checks of the confirm button (the national ID is checked on leaving its field).
-  // A relative folder, which the chooser never gives, is refused: a window has no
-  // folder of its own to take it from.
+  // Every check but the national ID's check digit. A relative folder, which the
+  // chooser never gives, is refused: a window has no folder of its own to take it from
+  // (the command line makes it absolute before it is judged).
   Form,
-  WithNationalId // also the check digit of the national ID, for entries without a form
+  WithNationalId // also the check digit of the national ID (the form's confirm button)
 };
 
+// The field of an entry a refusal is about.
+enum class TNotaryField { None, Code, Name, NationalId, Person, Folder, BookCount };
+
 // The first refusal for the entry, as the operator's message; empty when it passes.
-QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check);
+// *field, when given, names the field the refusal is about.
+QString ValidateNotaryEntry(const TNotaryEntry &entry, NotaryCheck check,
+                            TNotaryField *field = nullptr);
 
 // Plain-English description of what the entry masks of the form would have
 // refused (non-digits, too many digits); empty when the entry fits them. Names that

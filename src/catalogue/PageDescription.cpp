@@ -17,7 +17,7 @@ QString PageRowDescription(const QString &imageFileName, const TPageRow &page) {
 TVerdictLine PageVerdictLine(const TPageRow &page) {
   TVerdictLine line;
   auto add = [&line](const QString &phrase) {
-    line.text = line.text.isEmpty() ? phrase : line.text + QLatin1Char('+') + phrase;
+    line.text = line.text.isEmpty() ? phrase : line.text + QStringLiteral(" + ") + phrase;
   };
   if (page.quality_status == 1) {
     line.red = 102, line.green = 242, line.blue = 172;

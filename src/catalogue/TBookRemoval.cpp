@@ -41,9 +41,12 @@ bool RemoveAll(const QString &path) {
 TBookRemoval::TBookRemoval(TdmNotary &dm, QString officeFolder)
     : m_dm(dm), m_officeFolder(std::move(officeFolder)) {}
 
-QString TBookRemoval::Question(const TBookKey &book) {
-  return QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + book.FolderName() +
-         QStringLiteral("\r") +
+QString TBookRemoval::Question(const TBookRow &book) {
+  QString text = QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r") + book.key.FolderName() +
+                 QStringLiteral("\rتعداد تصاویر این دفتر: ") + QString::number(book.page_count);
+  if (book.exported)
+    text += QStringLiteral("\rفایل ارسال این دفتر قبلاً ساخته شده است!");
+  return text + QStringLiteral("\r") +
          QStringLiteral("در صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!");
 }
 

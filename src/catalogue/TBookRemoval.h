@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/BookRows.h"
 #include "core/BookKey.h"
 
 #include <QString>
@@ -24,8 +25,9 @@ public:
   // officeFolder: the office's archive folder, holding code/<book folder>.
   TBookRemoval(TdmNotary &dm, QString officeFolder);
 
-  // The question asked before a book is deleted.
-  static QString Question(const TBookKey &book);
+  // The question asked before a book is deleted: it names what goes, the book, its
+  // number of images and, when it was exported, that its package was built.
+  static QString Question(const TBookRow &book);
 
   TRemovalResult Remove(const TBookKey &book);
 

@@ -86,6 +86,12 @@ public:
   // transaction when one is open, else in one of its own.
   bool RemoveBook(const TBookKey &book, QString *error = nullptr);
   bool UpdateExportedFlag(const TBookKey &book, const QString &FileName, QString *error = nullptr);
+  // The book's package no longer holds what the book holds (a page was replaced): it is
+  // listed as not exported until its package is built again. The name and date of the
+  // package built last stay.
+  bool ClearExportedFlag(const TBookKey &book, QString *error = nullptr);
+  // Whether the book is marked exported; false for a book not recorded.
+  bool IsExported(const TBookKey &book);
 
   // The office's books, by book_number then book_type, as text.
   QVector<TBookRow> LoadBook(const QString &code);

@@ -91,6 +91,21 @@ bool TdmNotary::UpdateExportedFlag(const TBookKey &book, const QString &FileName
   }
 }
 
+bool TdmNotary::ClearExportedFlag(const TBookKey &book, QString *error) {
+  try {
+    RunForBook(m_db, "update BOOKLET set exported = 0" QUILLON_BOOK_WHERE, book);
+    return true;
+  } catch (const std::exception &e) {
+    return Failed(e, error);
+  }
+}
+
+bool TdmNotary::IsExported(const TBookKey &book) {
+  SqlStatement q(m_db, "select exported from BOOKLET" QUILLON_BOOK_WHERE);
+  BindBookKey(q, 1, book);
+  return q.step() && q.integer(0) != 0;
+}
+
 QVector<TBookRow> TdmNotary::LoadBook(const QString &code) {
   SqlStatement q(m_db, "select notary_code, book_number, book_type, book_duplicated, page_count, "
                        "first_page, last_page, import_date, exported, export_file, export_date, "

@@ -14,6 +14,7 @@ TConfig LoadConfig(const QString &iniFileName) {
   ini.beginGroup(QStringLiteral("CONFIG"));
   config.IMPORT_PATH = ini.value(QStringLiteral("import_path")).toString();
   config.EXPORT_PATH = ini.value(QStringLiteral("export_path")).toString();
+  config.lastOffice = ini.value(QStringLiteral("last_office")).toString().trimmed();
   config.organisationName = ini.value(QStringLiteral("organisation_name")).toString().trimmed();
   ini.endGroup();
   return config;
@@ -42,6 +43,8 @@ bool SaveConfig(const QString &iniFileName, const TConfig &config, QString *erro
   ini.beginGroup(QStringLiteral("CONFIG"));
   ini.setValue(QStringLiteral("import_path"), config.IMPORT_PATH);
   ini.setValue(QStringLiteral("export_path"), config.EXPORT_PATH);
+  if (!config.lastOffice.isEmpty())
+    ini.setValue(QStringLiteral("last_office"), config.lastOffice);
   ini.endGroup();
   ini.sync();
   if (ini.status() != QSettings::NoError)

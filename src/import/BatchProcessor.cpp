@@ -35,8 +35,8 @@ QString NewRunToken() {
          QString::number(QRandomGenerator::system()->generate(), 36);
 }
 
-// "kk.bin" and "kk-<token>.bin" with their results and failure lists, of this run and
-// of earlier ones; the processed pages beside them are JPEGs and stay.
+} // namespace
+
 void RemoveExchangeFiles(const QString &folder) {
   const QDir dir(folder);
   const QStringList names =
@@ -47,8 +47,6 @@ void RemoveExchangeFiles(const QString &folder) {
   for (const QString &name : names)
     QFile::remove(dir.filePath(name));
 }
-
-} // namespace
 
 std::vector<TWorkBuket> SplitPageList(int32_t pageCount, int32_t processorCount) {
   processorCount = std::max(processorCount, 1);

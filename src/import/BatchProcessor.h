@@ -76,6 +76,10 @@ struct TBatchOutcome {
 // The operator's view of a failed batch: one line per lost range and per failed page.
 QString BatchFailureText(const TBatchOutcome &outcome, const TPageList &pages);
 
+// Removes the exchange files of every batch in folder: "kk.bin" and "kk-<run>.bin" with
+// their results and failure lists. The processed pages beside them stay.
+void RemoveExchangeFiles(const QString &folder);
+
 // Runs the image processor over the page list, one process per range, and collects
 // the results. Lives on the GUI thread; it never writes the page list itself, the
 // finished handler gets the records.

@@ -62,7 +62,7 @@ void RemoveLeftPageLooks(TdmNotary &dm, const TOffice &office) {
 }
 
 void AddText(QString &caption, const QString &text) {
-  caption = caption.isEmpty() ? text : caption + QLatin1Char('+') + text;
+  caption = caption.isEmpty() ? text : caption + QStringLiteral(" + ") + text;
 }
 
 } // namespace

@@ -93,6 +93,16 @@ TCandidateVerdict TPageReplacement::Assess(const TSwapPage &page, const QString 
   return verdict;
 }
 
+bool TPageReplacement::MakesPackageStale(const TSwapPage &page) const {
+  return page.swapFrom == sfDB && m_dm && m_dm->IsExported(page.key.book);
+}
+
+QString TPageReplacement::StalePackageQuestion(const TSwapPage &page) {
+  return QStringLiteral("فایل ارسال دفتر ") + page.key.book.FolderName() +
+         QStringLiteral(" قبلاً ساخته شده است.\rپس از جابجایی این تصویر، فایل ارسال این دفتر "
+                        "باید دوباره ساخته شود.\rآیا تصویر جابجا شود؟");
+}
+
 TSwapResult TPageReplacement::Replace(const TSwapPage &page, const QString &newImage,
                                       TPageList &pages) {
   try {
@@ -186,6 +196,9 @@ TSwapResult TPageReplacement::ReplaceInBook(const TSwapPage &page, const QString
     const TBookJournal::TPageState before = TBookJournal(*m_dm).PageState(page.key);
     if (!m_dm->UpdatePageInfo(page.key, result))
       return kNotReplaced;
+    // A package built before holds the old image: the book waits to be exported again.
+    if (QString error; !m_dm->ClearExportedFlag(book, &error))
+      return kNotReplaced + QLatin1Char('\r') + error;
     TFixity(*m_dm).StoreValue(book, QFileInfo(finalName).fileName(), digest);
     QStringList lines;
     try {

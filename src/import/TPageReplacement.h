@@ -66,6 +66,11 @@ public:
   TCandidateVerdict Assess(const TSwapPage &page, const QString &newImage) const;
   // The refusal of an unsuitable image, naming the page's row and the chosen file.
   static QString UnsuitableText(const TSwapPage &page, const QString &newImage);
+  // A recorded page of an exported book: its package no longer matches the book once the
+  // replacement is recorded, and the replacement clears the book's exported mark.
+  bool MakesPackageStale(const TSwapPage &page) const;
+  // Asked before such a replacement is taken.
+  static QString StalePackageQuestion(const TSwapPage &page);
 
   // The memory one page may take while it is processed (config.ini's page_memory_mib).
   void LimitPageMemory(size_t budget) { m_pageMemoryBudget = budget; }

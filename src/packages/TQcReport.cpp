@@ -27,6 +27,7 @@ constexpr double kColumnHeaderMm = 11;
 constexpr double kRowMm = 7;
 constexpr double kSummaryMm = 9;
 constexpr double kFooterMm = 7;
+constexpr double kFailedLineMm = 8;
 // Office names may be 50 characters long; the box grows to this width beside
 // its label, and a longer name is set smaller and then wrapped.
 constexpr double kOfficeNameMaxMm = 120;
@@ -127,6 +128,13 @@ void DrawOfficeName(QPainter &p, QPaintDevice &device, const Geometry &g, const 
 TQcReport::TQcReport(TQCList rows, QDate printDate)
     : m_rows(std::move(rows)), m_printDate(printDate) {}
 
+QString TQcReport::FailedPackagesLine(int count) {
+  if (count <= 0)
+    return {};
+  return QStringLiteral("توجه: ") + QString::number(count) +
+         QStringLiteral(" فایل ارسال از فولدر بررسی شده معتبر نبود و در این گزارش نیامده است.");
+}
+
 QString TQcReport::BookTypeLabel(const QString &letter) {
   if (letter == QLatin1String("N"))
     return QStringLiteral("عادی");
@@ -160,17 +168,12 @@ QStringList TQcReport::ColumnCaptions() {
 
 QStringList TQcReport::DetailCells(int index) const {
   const TQC &r = m_rows[index];
-  return {QString::number(index + 1),
-          r.key.code,
-          r.person_name,
-          r.nin,
-          r.key.number,
+  return {QString::number(index + 1), r.key.code, r.person_name, r.nin, r.key.number,
           BookTypeLabel(r.key.type),
-          r.key.duplicate,
-          QString::number(r.row_count),
-          QString::number(r.missed_count),
-          QString::number(r.good_count),
-          QString::number(r.notbad_count),
+          // Said in words, as the import's "مکرر" field says it: an empty cell reads as unknown.
+          r.key.duplicate.isEmpty() ? QStringLiteral("خیر") : QStringLiteral("بلی"),
+          QString::number(r.row_count), QString::number(r.missed_count),
+          QString::number(r.good_count), QString::number(r.notbad_count),
           QString::number(r.bad_count)};
 }
 
@@ -235,8 +238,10 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
       top += rowMm * g.unit;
       ++next;
     }
+    const QString failedLine = FailedPackagesLine(m_failedPackages);
+    const double failedMm = failedLine.isEmpty() ? 0 : kFailedLineMm;
     const double footerMm = m_footer.isEmpty() ? 0 : kFooterMm;
-    if (next < m_rows.size() || top + (kSummaryMm + footerMm) * g.unit > g.height)
+    if (next < m_rows.size() || top + (kSummaryMm + failedMm + footerMm) * g.unit > g.height)
       continue;
 
     GridLine(p, g, top, kSummaryMm, true, {1, 2, 6, 7, 8, 9, 10});
@@ -256,9 +261,14 @@ int TQcReport::Draw(QPainter &p, QPagedPaintDevice &device) const {
     p.drawText(g.span(top, kSummaryMm, 5, 6), Qt::AlignCenter, Caption(QStringLiteral("جمع")));
     for (int i = 0; i < 5; ++i)
       p.drawText(cells[7 + i], Qt::AlignCenter, QString::number(sums[i]));
+    if (!failedLine.isEmpty()) {
+      p.setFont(Font(9, true));
+      p.drawText(QRectF(0, top + kSummaryMm * g.unit, g.width, kFailedLineMm * g.unit),
+                 Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, failedLine);
+    }
     if (!m_footer.isEmpty()) {
       p.setFont(Font(kSmallestPoints, false));
-      p.drawText(QRectF(0, top + kSummaryMm * g.unit, g.width, kFooterMm * g.unit),
+      p.drawText(QRectF(0, top + (kSummaryMm + failedMm) * g.unit, g.width, kFooterMm * g.unit),
                  Qt::AlignHCenter | Qt::AlignVCenter, m_footer);
     }
     summaryDone = true;

@@ -27,6 +27,11 @@ public:
   // A line printed under the summary of the last page: the head of the office's
   // history, so that what the report was printed with stays on the paper.
   void SetFooter(const QString &line) { m_footer = line; }
+  // The packages of the verified folder that failed their check and so have no row: the
+  // report says how many, below its summary, rather than leave them out silently.
+  void SetFailedPackages(int count) { m_failedPackages = count; }
+  // The line that says so; empty when none failed.
+  static QString FailedPackagesLine(int count);
 
   static QString BookTypeLabel(const QString &letter);
   static QStringList ColumnCaptions();
@@ -38,6 +43,7 @@ private:
   TQCList m_rows;
   QDate m_printDate;
   QString m_footer;
+  int m_failedPackages = 0;
 };
 
 // The refusal of printing without rows, empty when there is something to print.

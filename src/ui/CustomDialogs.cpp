@@ -65,9 +65,18 @@ TPersianMessageBox *QuestionBox(const QString &message) {
   box->setIcon(QMessageBox::Question);
   box->setWindowTitle(QStringLiteral("دریافت تاییدیه کاربر"));
   StyleBox(box, message);
-  QPushButton *yes = AddButton(box, QMessageBox::Yes, QStringLiteral("بله"));
-  box->setDefaultButton(yes);
+  AddButton(box, QMessageBox::Yes, QStringLiteral("بله"));
   return box;
+}
+
+void SetDefaultAnswer(QMessageBox *box, TDialogAnswer answer) {
+  // Also gives the button the focus, so that Space presses the same one as Enter.
+  box->setDefaultButton(answer == TDialogAnswer::Yes  ? QMessageBox::Yes
+                        : answer == TDialogAnswer::No ? QMessageBox::No
+                                                      : QMessageBox::Cancel);
+  // A box without the button asked for falls back on the one that changes nothing.
+  if (!box->defaultButton())
+    box->setDefaultButton(QMessageBox::No);
 }
 
 QMessageBox *TellingBox(const QString &message, QMessageBox::Icon icon) {
@@ -88,17 +97,20 @@ TDialogAnswer Ask(QMessageBox *built) {
 }
 } // namespace
 
-QMessageBox *BuildConfirmDialog(const QString &message, bool withCancel) {
+QMessageBox *BuildConfirmDialog(const QString &message, bool withCancel,
+                                TDialogAnswer defaultAnswer) {
   TPersianMessageBox *box = QuestionBox(message);
   box->setEscapeButton(AddButton(box, QMessageBox::No, QStringLiteral("خیر")));
   box->escapeCancels = withCancel;
+  SetDefaultAnswer(box, defaultAnswer);
   return box;
 }
 
-QMessageBox *BuildConfirmOrCancelDialog(const QString &message) {
+QMessageBox *BuildConfirmOrCancelDialog(const QString &message, TDialogAnswer defaultAnswer) {
   TPersianMessageBox *box = QuestionBox(message);
   AddButton(box, QMessageBox::No, QStringLiteral("خیر"));
   box->setEscapeButton(AddButton(box, QMessageBox::Cancel, QStringLiteral("انصراف")));
+  SetDefaultAnswer(box, defaultAnswer);
   return box;
 }
 
@@ -120,16 +132,16 @@ QMessageBox *BuildWarningDialog(const QString &message) {
   return TellingBox(message, QMessageBox::Warning);
 }
 
-TDialogAnswer ConfirmDialog(const QString &message, bool withCancel) {
+TDialogAnswer ConfirmDialog(const QString &message, bool withCancel, TDialogAnswer defaultAnswer) {
   if (PromptScript::Active())
-    return PromptScript::TakeConfirm(message);
-  return Ask(BuildConfirmDialog(message, withCancel));
+    return PromptScript::TakeConfirm(message, defaultAnswer);
+  return Ask(BuildConfirmDialog(message, withCancel, defaultAnswer));
 }
 
-TDialogAnswer ConfirmOrCancelDialog(const QString &message) {
+TDialogAnswer ConfirmOrCancelDialog(const QString &message, TDialogAnswer defaultAnswer) {
   if (PromptScript::Active())
-    return PromptScript::TakeConfirm(message);
-  return Ask(BuildConfirmOrCancelDialog(message));
+    return PromptScript::TakeConfirm(message, defaultAnswer);
+  return Ask(BuildConfirmOrCancelDialog(message, defaultAnswer));
 }
 
 void InfoDialog(const QString &message) {

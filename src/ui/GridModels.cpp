@@ -134,6 +134,13 @@ void StatusCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QPixmap &pixmap = StatusIcon(icon);
     const QPoint topLeft = option.rect.center() - QPoint(pixmap.width() / 2, pixmap.height() / 2);
     painter->drawPixmap(topLeft, pixmap);
+  } else if (!index.data(Qt::DisplayRole).toString().isEmpty()) {
+    // A cell of the column that says its state in words instead.
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.backgroundBrush = Qt::NoBrush;
+    opt.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, opt, index);
   }
 }
 

@@ -30,6 +30,9 @@ QVariant NotaryListModel::data(const QModelIndex &index, int role) const {
   const TOffice &row = m_rows[index.row()];
   if (role == Qt::TextAlignmentRole && index.column() == Folder)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  // A folder longer than its column is cut; the pointer resting on it shows it whole.
+  if (role == Qt::ToolTipRole && index.column() == Folder)
+    return row.save_path;
   if (role != Qt::DisplayRole)
     return {};
   switch (index.column()) {

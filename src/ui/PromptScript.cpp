@@ -33,9 +33,10 @@ const char *KindName(PromptScript::Kind kind) {
 
 // The next queued answer when it is of the expected kind.
 const Answer *Next(PromptScript::Kind kind, const QString &text, const QString &startFolder = {},
-                   PromptScript::Look look = PromptScript::Look::Information) {
+                   PromptScript::Look look = PromptScript::Look::Information,
+                   TDialogAnswer defaultAnswer = TDialogAnswer::Yes) {
   State &s = S();
-  s.shown.append({kind, text, startFolder, look});
+  s.shown.append({kind, text, startFolder, look, defaultAnswer});
   if (s.queue.empty() || s.queue.front().kind != kind) {
     if (s.onUnexpected)
       s.onUnexpected(QStringLiteral("unexpected %1: %2").arg(QLatin1String(KindName(kind)), text));
@@ -80,8 +81,8 @@ int PromptScript::Pending() {
   return static_cast<int>(S().queue.size());
 }
 
-TDialogAnswer PromptScript::TakeConfirm(const QString &text) {
-  const Answer *a = Next(Kind::Confirm, text);
+TDialogAnswer PromptScript::TakeConfirm(const QString &text, TDialogAnswer defaultAnswer) {
+  const Answer *a = Next(Kind::Confirm, text, {}, Look::Information, defaultAnswer);
   if (!a)
     return TDialogAnswer::Cancel;
   const TDialogAnswer answer = a->confirm;

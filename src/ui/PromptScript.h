@@ -20,6 +20,8 @@ public:
     QString text;
     QString startFolder; // where a chooser would have opened
     Look look = Look::Information;
+    // A question's button that Enter would press.
+    TDialogAnswer defaultAnswer = TDialogAnswer::Yes;
   };
 
   // Activates the seam; onUnexpected receives a description of any prompt
@@ -38,7 +40,8 @@ public:
   static int Pending();
 
   // Used by the prompt wrappers.
-  static TDialogAnswer TakeConfirm(const QString &text);
+  static TDialogAnswer TakeConfirm(const QString &text,
+                                   TDialogAnswer defaultAnswer = TDialogAnswer::Yes);
   static void TakeInfo(const QString &text, Look look = Look::Information);
   static QString TakePath(Kind kind, const QString &text, const QString &startFolder = {});
 };

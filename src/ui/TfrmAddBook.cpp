@@ -9,6 +9,7 @@
 #include "imaging/TImPro.h"
 #include "import/BatchProcessor.h"
 #include "import/BookHelper.h"
+#include "import/ImportLeftovers.h"
 #include "import/ImportPrompts.h"
 #include "import/PageLooks.h"
 #include "import/TBookImport.h"
@@ -121,11 +122,17 @@ public:
         WarningDialog(message);
     }
   }
-  bool Confirm(TImportQuestion, const QString &text) override {
+  // Enter does not delete folders.
+  static TDialogAnswer DefaultAnswer(TImportQuestion question) {
+    return question == TImportQuestion::DeleteLeftoverFolders ? TDialogAnswer::No
+                                                              : TDialogAnswer::Yes;
+  }
+  bool Confirm(TImportQuestion question, const QString &text) override {
     if (!m_worker)
-      return ConfirmDialog(text, false) == TDialogAnswer::Yes;
+      return ConfirmDialog(text, false, DefaultAnswer(question)) == TDialogAnswer::Yes;
     bool yes = false;
-    m_worker->Show([&] { yes = ConfirmDialog(text, false) == TDialogAnswer::Yes; });
+    m_worker->Show(
+        [&] { yes = ConfirmDialog(text, false, DefaultAnswer(question)) == TDialogAnswer::Yes; });
     return yes;
   }
   void Progress(int done, int total) override {
@@ -499,6 +506,7 @@ void TfrmAddBook::FormShow() {
   ImportBookType.clear();
   ImportBookDuplicated.clear();
   m_session.Clear();
+  m_batchFolder.clear();
   m_thumbnails.Clear();
   m_current = -1;
   lvPages->clear();
@@ -839,6 +847,10 @@ void TfrmAddBook::btnCheckColorClick() {
   if (Busy() || m_session.PageList.empty())
     return;
   int changed = 0;
+  // Only the pages the colour check judged not colour are looked at again.
+  int checked = 0;
+  for (const TBookInfo &bi : m_session.PageList)
+    checked += bi.colorIsOk ? 0 : 1;
   const size_t budget = m_ctx.pageMemoryBudget;
   setCursor(Qt::WaitCursor);
   try {
@@ -850,6 +862,11 @@ void TfrmAddBook::btnCheckColorClick() {
   if (changed > 0) {
     InfoDialog(TImportSession::ColourRecheckText(changed));
     ShowPages();
+  } else {
+    // Said in words, or the operator cannot tell a check that found nothing from none.
+    InfoDialog(checked == 0 ? QStringLiteral("همه تصاویر این دفتر رنگی هستند.")
+                            : QStringLiteral("بررسی مجدد رنگ ") + QString::number(checked) +
+                                  QStringLiteral(" تصویر انجام شد و وضعیت هیچ تصویری تغییر نکرد."));
   }
 }
 
@@ -947,7 +964,19 @@ void TfrmAddBook::done(int result) {
                                        true) != TDialogAnswer::Yes)
     return;
   m_session.DiscardSetAside();
+  if (ActionType != 1)
+    DiscardProcessedPages();
   QDialog::done(result);
+}
+
+void TfrmAddBook::DiscardProcessedPages() {
+  const QString temp = std::exchange(m_batchFolder, {});
+  QStringList kept;
+  if (RemoveImportLeftovers(temp, m_session.PageList, &kept))
+    return;
+  WarningDialog(QStringLiteral("فولدر موقت این دفتر به دلیل وجود فایلهای دیگر در آن حذف نشد:\r") +
+                LeftToRightText(QDir::toNativeSeparators(temp)) + QLatin1Char('\r') +
+                LeftToRightText(kept.mid(0, 5).join(QStringLiteral("، "))));
 }
 
 bool TfrmAddBook::KeyAccepted() {
@@ -957,6 +986,14 @@ bool TfrmAddBook::KeyAccepted() {
       TBookImport::KeyRefusal(medtBookNo->text(), BookTypeLetter(cmbBookType->currentIndex()));
   if (!refusal.isEmpty()) {
     WarningDialog(refusal);
+    // The focus goes where the refusal is mended.
+    if (BookTypeLetter(cmbBookType->currentIndex()).isEmpty() &&
+        TBookImport::KeyRefusal(medtBookNo->text(), QStringLiteral("N")).isEmpty())
+      cmbBookType->setFocus();
+    else {
+      medtBookNo->setFocus();
+      medtBookNo->selectAll();
+    }
     return false;
   }
   medtBookNoExit();
@@ -1024,9 +1061,13 @@ void TfrmAddBook::TakeFolder(const QString &folder) {
   m_addBookConfirm->ShowBook(lblNotaryCode->text(), medtBookNo->text(),
                              static_cast<qsizetype>(m_session.PageList.size()), scan.cameraWarning,
                              scan.warningCaption);
+  m_batchFolder = TempFolder();
   m_addBookConfirm->exec();
-  if (!m_addBookConfirm->OkClicked)
+  if (!m_addBookConfirm->OkClicked) {
+    // What the cancelled batch processed is of no use: the next run processes every page.
+    DiscardProcessedPages();
     return;
+  }
   for (QWidget *key : std::initializer_list<QWidget *>{cmbBookType, cmbDuplicate, medtBookNo})
     key->setEnabled(false);
   LoadPageLooks();

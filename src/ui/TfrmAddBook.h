@@ -117,6 +117,8 @@ private:
   // Scans folder, chosen or typed, as the book's images.
   void TakeFolder(const QString &folder);
   QString TempFolder() const;
+  // An import left without recording: what it processed into the temporary folder goes.
+  void DiscardProcessedPages();
   QString ProcessedFile(int index) const;
   int RepeatPartner(int index) const;
 
@@ -131,7 +133,8 @@ private:
   int m_current = -1; // the selected page's index
   TThumbnailCache m_thumbnails;
   int m_dragFrom = -1;
-  QString m_lastFolder; // the images' folder taken last in this run
+  QString m_lastFolder;  // the images' folder taken last in this run
+  QString m_batchFolder; // the temporary folder the batch processed into, while unrecorded
   bool m_recording = false;
   TWindowWorker m_worker; // records the book
 

@@ -107,9 +107,13 @@ TfrmAddBookConfirm::TfrmAddBookConfirm(const TAppContext &ctx, TImportSession &s
   btnOkMultiExe->setDefault(true);
   btnClose = new QPushButton(QStringLiteral("خروج"));
   btnClose->setObjectName(QStringLiteral("btnClose"));
+  btnStop = new QPushButton(QStringLiteral("توقف پردازش"));
+  btnStop->setObjectName(QStringLiteral("btnStop"));
+  btnStop->setVisible(false);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnOkMultiExe);
+  buttons->addWidget(btnStop);
   buttons->addWidget(btnClose);
 
   auto *layout = new QVBoxLayout(this);
@@ -129,6 +133,11 @@ TfrmAddBookConfirm::TfrmAddBookConfirm(const TAppContext &ctx, TImportSession &s
     reject();
   });
   connect(btnCameraHelp, &QPushButton::clicked, this, &TfrmAddBookConfirm::ShowCameraHint);
+  // Stopping is closing the window mid-run: the batch is cancelled and the operator told.
+  connect(btnStop, &QPushButton::clicked, this, [this] {
+    OkClicked = false;
+    reject();
+  });
 }
 
 TfrmAddBookConfirm::~TfrmAddBookConfirm() = default;
@@ -167,6 +176,7 @@ void TfrmAddBookConfirm::ShowCameraHint() {
 void TfrmAddBookConfirm::SetRunningLook(bool running) {
   btnOkMultiExe->setEnabled(!running);
   btnClose->setEnabled(!running);
+  btnStop->setVisible(running);
   rgTextPosition->setEnabled(!running);
 }
 

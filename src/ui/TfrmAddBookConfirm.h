@@ -64,6 +64,7 @@ private:
   QLabel *lblNumThread;
   QPushButton *btnOkMultiExe;
   QPushButton *btnClose;
+  QPushButton *btnStop; // shown while the pages are processed
 
   const TAppContext &m_ctx;
   TImportSession &m_session;

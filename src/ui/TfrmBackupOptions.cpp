@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/KavoGlobal.h"
 #include "ui/CustomDialogs.h"
+#include "ui/FileChooser.h"
 #include "ui/PathText.h"
 
 #include <QDir>
@@ -31,6 +32,10 @@ TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, const TAppPaths &paths, QWid
   btnDoBackup = new QPushButton(QStringLiteral("تهیه نسخه پشتیبان"));
   btnDoBackup->setObjectName(QStringLiteral("btnDoBackup"));
   btnDoBackup->setDefault(true);
+  btnBackupElsewhere = new QPushButton(QStringLiteral("پشتیبان در فولدر دیگر..."));
+  btnBackupElsewhere->setObjectName(QStringLiteral("btnBackupElsewhere"));
+  btnBackupElsewhere->setToolTip(QStringLiteral(
+      "یک نسخه پشتیبان در فولدر یا درایو دیگری که انتخاب می کنید (مثلاً حافظه جانبی) ذخیره می شود"));
   btnCancel = new QPushButton(QStringLiteral("انصراف"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   timerBackup = new QTimer(this);
@@ -43,15 +48,18 @@ TfrmBackupOptions::TfrmBackupOptions(TdmNotary &dm, const TAppPaths &paths, QWid
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnDoBackup);
+  buttons->addWidget(btnBackupElsewhere);
   buttons->addWidget(btnCancel);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(pnlLastBackup);
   layout->addWidget(note);
   layout->addWidget(pbBackup);
   layout->addLayout(buttons);
-  setFixedWidth(460);
+  setFixedWidth(560);
 
   connect(btnDoBackup, &QPushButton::clicked, this, &TfrmBackupOptions::btnDoBackupClick);
+  connect(btnBackupElsewhere, &QPushButton::clicked, this,
+          &TfrmBackupOptions::btnBackupElsewhereClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(timerBackup, &QTimer::timeout, this, &TfrmBackupOptions::timerBackupTimer);
 }
@@ -66,6 +74,8 @@ void TfrmBackupOptions::showEvent(QShowEvent *event) {
   btnDoBackup->setEnabled(true);
   btnCancel->setEnabled(true);
   btnDoBackup->setVisible(!AutoBackup);
+  btnBackupElsewhere->setVisible(!AutoBackup);
+  btnBackupElsewhere->setEnabled(true);
   btnCancel->setVisible(!AutoBackup);
   if (AutoBackup)
     timerBackup->start();
@@ -81,11 +91,29 @@ void TfrmBackupOptions::timerBackupTimer() {
 }
 
 void TfrmBackupOptions::btnDoBackupClick() {
+  BackUpInto(m_paths.DB_BACKUP_PATH);
+}
+
+void TfrmBackupOptions::btnBackupElsewhereClick() {
+  const QString folder =
+      ChooseFolder(this, QStringLiteral("فولدر ذخیره نسخه پشتیبان را انتخاب کنید"),
+                   FieldStartFolder({}, m_otherFolder))
+          .trimmed();
+  if (folder.isEmpty())
+    return;
+  m_otherFolder = folder;
+  BackUpInto(folder);
+}
+
+void TfrmBackupOptions::BackUpInto(const QString &folder) {
   pbBackup->setRange(0, 100);
   pbBackup->setValue(0);
   pbBackup->show();
-  CatalogueBackup backup(m_dm, m_paths.DATA_PATH, m_paths.DB_BACKUP_PATH);
-  const CatalogueBackup::Result result = backup.MakeBackup(Now());
+  CatalogueBackup backup(m_dm, m_paths.DATA_PATH, folder);
+  // Only the program's own folder is pruned: another holds what its owner keeps there.
+  const CatalogueBackup::Result result =
+      backup.MakeBackup(Now(), folder == m_paths.DB_BACKUP_PATH ? CatalogueBackup::Prune::Yes
+                                                                : CatalogueBackup::Prune::No);
   if (!result.ok) {
     WarningDialog(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\r") + result.error);
     return;

@@ -7,6 +7,7 @@
 #include "ui/GridModels.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -32,11 +33,16 @@ TfrmDashboard::TfrmDashboard(TdmNotary &dm, const TOffice &office, QWidget *pare
   sgDashboard->setShowGrid(true);
   sgDashboard->setItemDelegate(
       new StatusCellDelegate(kExportedColumn, Qt::white, false, sgDashboard));
+  lblTotals = new QLabel;
+  lblTotals->setObjectName(QStringLiteral("lblTotals"));
+  lblTotals->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  lblTotals->setWordWrap(true);
   btnClose = new QPushButton(QStringLiteral("خروج"));
   btnClose->setObjectName(QStringLiteral("btnClose"));
   btnClose->setDefault(true);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(sgDashboard);
+  layout->addWidget(lblTotals);
   layout->addWidget(btnClose, 0, Qt::AlignLeft);
   resize(960, 520);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -51,15 +57,27 @@ void TfrmDashboard::showEvent(QShowEvent *event) {
                      layout()->contentsMargins().left() + layout()->contentsMargins().right();
   if (width() < needed)
     resize(needed, height());
-  const QVector<QStringList> rows = DashboardRows(m_dm.GetExportBookList(m_office.code, true));
+  const TExportList books = m_dm.GetExportBookList(m_office.code, true);
+  const QVector<QStringList> rows = DashboardRows(books);
   sgDashboard->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < rows.size(); ++r)
     for (int c = 0; c < rows[r].size(); ++c) {
       auto *item = new QTableWidgetItem;
-      if (c == kExportedColumn)
-        item->setData(StatusIconRole, rows[r][c] == QLatin1String("1") ? 6 : 5);
-      else
+      if (c == kExportedColumn) {
+        // A built package shows the green check; a book without one says so in words, since
+        // a grey check reads as yes.
+        const bool exported = rows[r][c] == QLatin1String("1");
+        if (exported)
+          item->setData(StatusIconRole, 6);
+        else
+          item->setText(QStringLiteral("خیر"));
+        item->setToolTip(exported ? QStringLiteral("فایل ارسال ساخته شده است")
+                                  : QStringLiteral("فایل ارسال ساخته نشده است"));
+        item->setTextAlignment(Qt::AlignCenter);
+      } else {
         item->setText(rows[r][c]);
+      }
       sgDashboard->setItem(r, c, item);
     }
+  lblTotals->setText(DashboardTotals(books));
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 class TdmNotary;
@@ -22,5 +23,6 @@ private:
   const TOffice &m_office;
 
   QTableWidget *sgDashboard;
+  QLabel *lblTotals; // the office's sums under the table
   QPushButton *btnClose;
 };

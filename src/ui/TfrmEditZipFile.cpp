@@ -2,21 +2,28 @@
 #include "ui/NamedWidgets.h"
 
 #include "core/KavoGlobal.h"
+#include "core/Office.h"
 #include "core/QuillonError.h"
 #include "packages/PackageReading.h"
 #include "ui/CountedField.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/LogBox.h"
 #include "ui/PathText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QLineEdit *NameField(const char *name) {
@@ -55,13 +62,12 @@ TfrmEditZipFile::TfrmEditZipFile(const TKeys &keys, QWidget *parent)
   Label2->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
   edtPath = new QLineEdit;
   edtPath->setObjectName(QStringLiteral("edtPath"));
-  edtPath->setReadOnly(true);
+  // A folder may be typed or pasted; Enter scans it.
   edtPath->setLayoutDirection(Qt::LeftToRight);
+  edtPath->installEventFilter(this);
   btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
-  memLog = new QPlainTextEdit;
-  memLog->setObjectName(QStringLiteral("memLog"));
-  memLog->setReadOnly(true);
-  memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Its lines wrap, right to left, like the other windows' logs: no scroll bar across.
+  memLog = RightToLeftLog("memLog");
   memLog->setMinimumSize(640, 220);
   medtNewCode = new QLineEdit;
   medtNewCode->setObjectName(QStringLiteral("medtNewCode"));
@@ -150,6 +156,10 @@ void TfrmEditZipFile::hideEvent(QHideEvent *event) {
 
 void TfrmEditZipFile::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // The wrapped texts need the height of their width, which the first size of the dialog
+  // does not give them; without it the rows below them overlap.
+  if (layout()->hasHeightForWidth())
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   memLog->clear();
   edtPath->clear();
   m_editor.reset();
@@ -157,7 +167,43 @@ void TfrmEditZipFile::showEvent(QShowEvent *event) {
   medtNewCode->clear();
   edtNewNotaryName->clear();
   edtNewNotaryOwner->clear();
+  // Packages are mended most often to the data of the office at hand.
+  if (m_office && m_office->IsChosen()) {
+    medtNewCode->setText(m_office->code);
+    edtNewNotaryName->setText(m_office->notary_name);
+    edtNewNotaryOwner->setText(m_office->Person());
+  }
   lblProgress->hide();
+}
+
+bool TfrmEditZipFile::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == edtPath && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      edtPathReturn();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmEditZipFile::edtPathReturn() {
+  if (m_worker.Running())
+    return;
+  const QString typed = edtPath->text().trimmed();
+  if (typed.isEmpty())
+    return;
+  const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(typed));
+  if (!QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()) {
+    WarningDialog(QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+                  LeftToRightText(QDir::toNativeSeparators(folder)));
+    edtPath->setFocus();
+    return;
+  }
+  SelectedFolder = QFileInfo(folder).absoluteFilePath();
+  m_lastFolder = SelectedFolder;
+  edtPath->setText(SelectedFolder);
+  ScanFolder();
 }
 
 void TfrmEditZipFile::btnSelectFolderClick() {

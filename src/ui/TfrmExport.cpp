@@ -27,8 +27,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // The selection column shows the grey or the green check mark.
@@ -79,7 +82,7 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
   lblSelectCount->setObjectName(QStringLiteral("lblSelectCount"));
   edtPath = new QLineEdit;
   edtPath->setObjectName(QStringLiteral("edtPath"));
-  edtPath->setReadOnly(true);
+  // Chosen, or typed (pasted) and checked when the packages are built.
   edtPath->setLayoutDirection(Qt::LeftToRight);
   btnSelectFolder = NamedButton("btnSelectFolder", QStringLiteral("انتخاب"));
   btnDefPath = NamedButton("btnDefPath", QStringLiteral("..."));
@@ -142,7 +145,17 @@ TfrmExport::TfrmExport(TAppContext &ctx, QWidget *parent)
 
 void TfrmExport::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // The wrapped texts need the height of their width, which the first size of the dialog
+  // does not give them; without it the rows below them overlap.
+  if (layout()->hasHeightForWidth())
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   SetColumnWidths(sgExport, {50, 50, 100, 50, 100, 100, 150, 150, 150});
+  // Every column in sight, as far as the screen allows: no scroll bar under the list.
+  const int needed = sgExport->horizontalHeader()->length() + 2 * sgExport->frameWidth() +
+                     sgExport->verticalScrollBar()->sizeHint().width() +
+                     layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  if (width() < needed)
+    resize(needed, height());
   ExportBooks.clear();
   DisplayList();
   lblSelectCount->clear();
@@ -259,8 +272,24 @@ void TfrmExport::btnOkClick() {
   const QString refusal = ExportRefusal(edtPath->text(), anySelected, chkConfirm->isChecked());
   if (!refusal.isEmpty()) {
     WarningDialog(refusal);
+    // The focus goes where the refusal is mended.
+    if (edtPath->text().trimmed().isEmpty())
+      edtPath->setFocus();
+    else if (!anySelected)
+      sgExport->setFocus();
+    else
+      chkConfirm->setFocus();
     return;
   }
+  const QString typed = QDir::cleanPath(QDir::fromNativeSeparators(edtPath->text().trimmed()));
+  if (!QFileInfo(typed).isAbsolute() || !QFileInfo(typed).isDir()) {
+    WarningDialog(QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+                  LeftToRightText(QDir::toNativeSeparators(typed)));
+    edtPath->setFocus();
+    edtPath->selectAll();
+    return;
+  }
+  edtPath->setText(typed);
   QVector<TExportBook> books;
   for (const TExportBookList &b : ExportBooks)
     books.append({b.selected == 1, b.key});
@@ -301,17 +330,24 @@ void TfrmExport::btnOkClick() {
   });
   // Last in the log: what the office notes of its history, once the run has written it.
   memExport->appendPlainText(ChainHeadText(TBookJournal(m_dm).Head(m_ctx.office.code)));
-  exportCount = result.exportCount;
+  // Counted over every run of this showing: the main window reloads its books after any.
+  exportCount += result.exportCount;
   SetBuilding(false);
+  // The dialog stays open after every run, so that its log can be read.
   const QString summary = ExportSummary(result);
-  if (!summary.isEmpty()) {
-    if (result.errorCount > 0) {
+  if (result.cancelled) {
+    const QString cancelled = QStringLiteral("ساخت فایلهای ارسال لغو شد");
+    memExport->appendPlainText(cancelled);
+    WarningDialog(summary.isEmpty() ? cancelled : cancelled + QLatin1Char('\r') + summary);
+  } else if (!summary.isEmpty()) {
+    if (result.errorCount > 0)
       WarningDialog(summary);
-    } else {
+    else
       InfoDialog(summary);
-      accept();
-      return;
-    }
+  }
+  if (result.exportCount > 0) {
+    // The books just built leave the list of those still without a package.
+    Button1Click();
   }
   memExport->setFocus();
 }

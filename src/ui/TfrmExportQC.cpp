@@ -37,10 +37,15 @@
 #include <algorithm>
 
 namespace {
-void Paint(const TQCList &rows, const QString &footer, QPrinter *printer) {
-  QPainter painter(printer);
+TQcReport Report(const TQCList &rows, int failedPackages, const QString &footer) {
   TQcReport report(rows);
+  report.SetFailedPackages(failedPackages);
   report.SetFooter(footer);
+  return report;
+}
+
+void Paint(const TQcReport &report, QPrinter *printer) {
+  QPainter painter(printer);
   report.Draw(painter, *printer);
 }
 
@@ -129,6 +134,9 @@ void TfrmExportQC::showEvent(QShowEvent *event) {
   memLog->clear();
   edtPath->clear();
   QCRows.clear();
+  FailedPackages = 0;
+  // The first thing to do is to name the folder; printing has nothing yet.
+  btnSelectFolder->setFocus();
 }
 
 bool TfrmExportQC::eventFilter(QObject *watched, QEvent *event) {
@@ -181,6 +189,7 @@ void TfrmExportQC::VerifyFolder() {
   }
   memLog->clear();
   QCRows.clear();
+  FailedPackages = 0;
   memLog->appendPlainText(VerifiedFolderLine(SelectedFolder));
   const bool deepRun = chkDeep->isChecked();
   TPackageVerifier verifier(m_office.code, m_keys);
@@ -243,8 +252,10 @@ void TfrmExportQC::VerifyFolder() {
   if (result.cancelled)
     memLog->appendPlainText(deepRun ? QStringLiteral("بررسی کامل تصاویر لغو شد")
                                     : QStringLiteral("بررسی فایلهای ارسال لغو شد"));
-  else
+  else {
     QCRows = result.rows;
+    FailedPackages = result.failedCount();
+  }
 }
 
 void TfrmExportQC::BitBtn1Click() {
@@ -258,7 +269,7 @@ void TfrmExportQC::BitBtn1Click() {
   TQcReport::SetUpPage(printer);
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() == QDialog::Accepted)
-    Paint(QCRows, HistoryFooter(m_dm, m_office.code), &printer);
+    Paint(Report(QCRows, FailedPackages, HistoryFooter(m_dm, m_office.code)), &printer);
 }
 
 void TfrmExportQC::btnPrintClick() {
@@ -272,10 +283,9 @@ void TfrmExportQC::btnPrintClick() {
   TQcReport::SetUpPage(printer);
   QPrintPreviewDialog preview(&printer, this);
   preview.setWindowState(Qt::WindowMaximized);
-  const TQCList rows = QCRows;
-  const QString footer = HistoryFooter(m_dm, m_office.code);
+  const TQcReport report = Report(QCRows, FailedPackages, HistoryFooter(m_dm, m_office.code));
   connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-          [rows, footer](QPrinter *target) { Paint(rows, footer, target); });
+          [report](QPrinter *target) { Paint(report, target); });
   ShowWholeFirstPage(preview);
   // Beyond printing, the preview keeps the report as a PDF file.
   if (auto *toolbar = preview.findChild<QToolBar *>()) {
@@ -287,8 +297,9 @@ void TfrmExportQC::btnPrintClick() {
 }
 
 void TfrmExportQC::SavePdf() {
+  // Beside the packages it reports on, until a folder of its own was chosen.
   const QString folder = ChooseFolder(this, QStringLiteral("فولدر ذخیره فایل گزارش را انتخاب کنید"),
-                                      m_lastReportFolder)
+                                      FieldStartFolder({}, m_lastReportFolder, SelectedFolder))
                              .trimmed();
   if (folder.isEmpty())
     return;
@@ -298,9 +309,7 @@ void TfrmExportQC::SavePdf() {
       SolarDateText(QDateTime::currentDateTime(), QString(), true) + QLatin1Char('_') +
       QDateTime::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".pdf");
   try {
-    TQcReport report(QCRows);
-    report.SetFooter(HistoryFooter(m_dm, m_office.code));
-    report.SavePdf(fileName);
+    Report(QCRows, FailedPackages, HistoryFooter(m_dm, m_office.code)).SavePdf(fileName);
     InfoDialog(QStringLiteral("گزارش در فایل زیر ذخیره شد:\r") +
                LeftToRightText(QDir::toNativeSeparators(fileName)));
   } catch (const QuillonError &e) {

@@ -28,6 +28,7 @@ public:
 
   QString SelectedFolder;
   TQCList QCRows;
+  int FailedPackages = 0; // packages of the last run that failed and have no row
 
   // Chooses the folder, opening at the one in the field or the one chosen last, and verifies it.
   void btnSelectFolderClick();

@@ -6,8 +6,10 @@
 #include "catalogue/TBookRemoval.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
+#include "core/AppConfig.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
+#include "core/QuillonError.h"
 #include "imaging/PageBudget.h"
 #include "ui/AppContext.h"
 #include "ui/CustomDialogs.h"
@@ -112,6 +114,7 @@ TfrmMain::TfrmMain(TAppContext &ctx, QWidget *parent)
   m_exportQC->UseCatalogue(&m_dm);
   m_editZipFile = new TfrmEditZipFile(m_dm.keys(), this);
   m_editZipFile->UseCatalogue(&m_dm);
+  m_editZipFile->PrefillFrom(&m_ctx.office);
   m_addBook = new TfrmAddBook(m_ctx, this);
   m_swapImage = new TfrmSwapImage(m_ctx, this);
   m_audit = new TfrmAudit(m_dm, this);
@@ -207,6 +210,9 @@ QLayout *TfrmMain::BuildActions() {
   btnBackup = NamedButton("btnBackup", QStringLiteral("تهیه پشتیبان"),
                           QStringLiteral("یک نسخه پشتیبان از داده های برنامه تهیه شده و در شاخه "
                                          "DB_BACKUPS در مسیر نصب ذخیره می شود"));
+  // Also in the book list's menu; a button, so that it is found without a right-click.
+  btnAudit = NamedButton("btnAudit", QStringLiteral("بررسی سلامت"),
+                         QStringLiteral("بررسی سلامت فایلهای دفاتر این دفترخانه"));
   auto *actions = new QGridLayout;
   actions->addWidget(btnAddNotary, 0, 0);
   actions->addWidget(btnDeleteNotary, 0, 1);
@@ -216,7 +222,8 @@ QLayout *TfrmMain::BuildActions() {
   exportRow->addWidget(btnExportQC);
   exportRow->addWidget(btnEditExportFile);
   actions->addLayout(exportRow, 1, 0, 1, 3);
-  actions->addWidget(btnBackup, 2, 0, 1, 3);
+  actions->addWidget(btnBackup, 2, 0, 1, 2);
+  actions->addWidget(btnAudit, 2, 2);
   return actions;
 }
 
@@ -231,6 +238,14 @@ QWidget *TfrmMain::BuildOfficeColumn() {
   dbgBook = Grid("dbgBook", m_bookModel);
   dbgBook->setItemDelegate(
       new StatusCellDelegate(BookListModel::Exported, Qt::white, true, dbgBook));
+  // The type's name ("A - اتومبیل-عادی") takes the room the number and the icon leave.
+  QHeaderView *bookHeader = dbgBook->horizontalHeader();
+  bookHeader->setStretchLastSection(false);
+  bookHeader->setSectionResizeMode(BookListModel::BookType, QHeaderView::Stretch);
+  dbgBook->setColumnWidth(BookListModel::BookNumber, 75);
+  dbgBook->setColumnWidth(BookListModel::Exported, 55);
+  dbgBook->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  dbgBook->setTextElideMode(Qt::ElideRight);
   dbgPage = Grid("dbgPage", m_pageModel);
   dbgPage->setItemDelegate(
       new StatusCellDelegate(PageListModel::Quality, QColor(236, 114, 65), false, dbgPage));
@@ -349,6 +364,7 @@ void TfrmMain::BuildMenus() {
   QAction *history = ppmBook->addAction(QStringLiteral("تاریخچه دفتر"));
   history->setObjectName(QStringLiteral("actBookHistory"));
   connect(history, &QAction::triggered, this, &TfrmMain::BookHistoryClick);
+  connect(btnAudit, &QPushButton::clicked, this, &TfrmMain::AuditClick);
   dbgBook->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(dbgBook, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &at) { ppmBook->popup(dbgBook->viewport()->mapToGlobal(at)); });
@@ -401,12 +417,14 @@ void TfrmMain::showEvent(QShowEvent *event) {
 }
 
 void TfrmMain::FirstShow() {
+  m_notaryList->PreferredOffice = m_ctx.config.lastOffice;
   m_notaryList->exec();
   if (!m_ctx.office.IsChosen()) {
     m_terminating = true;
     Terminate();
     return;
   }
+  RememberOffice();
   sbVersion->setText(QStringLiteral("نسخه: ") + GetAppVersion());
   ShowOffice();
   LoadNotaryBooks();
@@ -438,6 +456,18 @@ void TfrmMain::LoadNotaryBooks() {
   // Choosing the first book loads its pages through LoadCurrentBook.
   dbgBook->setCurrentIndex(m_bookModel->index(0, 0));
   dbgPage->setFocus();
+}
+
+void TfrmMain::SelectBook(const TBookKey &key) {
+  const QVector<TBookRow> &rows = m_bookModel->Rows();
+  for (int i = 0; i < rows.size(); ++i) {
+    if (rows[i].key == key) {
+      dbgBook->setCurrentIndex(m_bookModel->index(i, 0));
+      dbgBook->scrollTo(m_bookModel->index(i, 0));
+      dbgPage->setFocus();
+      return;
+    }
+  }
 }
 
 const TBookRow *TfrmMain::CurrentBook() const {
@@ -497,7 +527,7 @@ void TfrmMain::btnDeleteNotaryClick() {
   if (!row)
     return;
   const TBookKey book = row->key;
-  if (ConfirmDialog(TBookRemoval::Question(book), true) != TDialogAnswer::Yes)
+  if (ConfirmDialog(TBookRemoval::Question(*row), true, TDialogAnswer::No) != TDialogAnswer::Yes)
     return;
   const TRemovalResult result = TBookRemoval(m_dm, m_ctx.office.save_path).Remove(book);
   if (!result.ok) {
@@ -529,9 +559,16 @@ void TfrmMain::btnSwapImageClick() {
     return;
   m_swapImage->CopyCurrentImage(GetCurrentImageFileName(m_ctx.office.save_path, *page));
   m_swapImage->page = {sfDB, page->Key(), -1};
+  const int pageRow = dbgPage->currentIndex().row();
+  const TBookKey book = page->Key().book;
   m_swapImage->exec();
-  if (m_swapImage->isOk)
-    LoadCurrentBook();
+  if (!m_swapImage->isOk)
+    return;
+  // The replacement may have cleared the book's exported mark, which the book list shows.
+  LoadNotaryBooks();
+  SelectBook(book);
+  if (pageRow >= 0 && pageRow < m_pageModel->rowCount())
+    dbgPage->setCurrentIndex(m_pageModel->index(pageRow, 0));
 }
 
 void TfrmMain::btnExportClick() {
@@ -570,6 +607,16 @@ void TfrmMain::btnConfigClick() {
   ShowOffice();
   if (m_ctx.office.code != previousCode || m_ctx.office.save_path != previousPath)
     LoadNotaryBooks();
+  RememberOffice();
+}
+
+void TfrmMain::RememberOffice() {
+  if (!m_ctx.office.IsChosen() || m_ctx.config.lastOffice == m_ctx.office.code)
+    return;
+  m_ctx.config.lastOffice = m_ctx.office.code;
+  // Only a convenience for the next start: a file that cannot be written changes nothing now.
+  QString ignored;
+  (void)SaveConfig(m_ctx.paths.INI_FN, m_ctx.config, &ignored);
 }
 
 void TfrmMain::btnHelpClick() {
@@ -604,6 +651,8 @@ void TfrmMain::BookImported() {
     m_backupOptions->exec();
   }
   LoadNotaryBooks();
+  SelectBook({m_ctx.office.code, m_addBook->ImportBookNumber, m_addBook->ImportBookType,
+              m_addBook->ImportBookDuplicated});
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event) {

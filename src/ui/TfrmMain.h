@@ -17,6 +17,7 @@ class TfrmEditZipFile;
 class TfrmSwapImage;
 class TfrmAudit;
 class TfrmBookHistory;
+struct TBookKey;
 class TfrmExport;
 class TfrmExportQC;
 class QTableView;
@@ -104,6 +105,10 @@ private:
   void BuildShortcuts();
   void ShowOffice();
   void LoadNotaryBooks();
+  // The chosen office is offered first at the next start.
+  void RememberOffice();
+  // Makes the book of key current, with its pages; the first book stays when it is not listed.
+  void SelectBook(const TBookKey &key);
   void ShowAuditWarnings();
   const TBookRow *CurrentBook() const;
   const TPageRow *CurrentPage() const;
@@ -140,6 +145,7 @@ private:
   QPushButton *btnExportQC;
   QPushButton *btnEditExportFile;
   QPushButton *btnBackup;
+  QPushButton *btnAudit;
   // Lists.
   QLabel *lblFolderCount;
   QTableView *dbgBook;

@@ -7,6 +7,10 @@
 #include "ui/CountedField.h"
 #include "ui/CustomDialogs.h"
 #include "ui/FileChooser.h"
+#include "ui/PathText.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -57,13 +61,14 @@ TfrmNotaryInfo::TfrmNotaryInfo(QWidget *parent) : QDialog(parent) {
   lblEstimatedSize->setAlignment(Qt::AlignCenter);
   lblEstimatedSize->setAutoFillBackground(true);
   lblEstimatedSize->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 128);"));
+  // A folder may be chosen or typed (pasted); a typed one is checked on confirming.
   edtPath = new QLineEdit;
   edtPath->setObjectName(QStringLiteral("edtPath"));
-  edtPath->setReadOnly(true);
   edtPath->setLayoutDirection(Qt::LeftToRight);
-  edtPath->setStyleSheet(QStringLiteral("background-color: #d8d8d8;"));
   btnSelectPath = new QPushButton(QStringLiteral("انتخاب"));
   btnSelectPath->setObjectName(QStringLiteral("btnSelectPath"));
+  // Enter, also right after a folder was chosen, confirms rather than choosing again.
+  btnSelectPath->setAutoDefault(false);
   btnOk = new QPushButton(QStringLiteral("تأیید"));
   btnOk->setObjectName(QStringLiteral("btnOk"));
   // Enter confirms from any field; the chooser opens only when its button has the focus.
@@ -121,7 +126,9 @@ TfrmNotaryInfo::TfrmNotaryInfo(QWidget *parent) : QDialog(parent) {
   layout->addLayout(buttons);
   setMinimumWidth(620);
 
-  for (QLineEdit *edit : {edtNotary, edtNIN, edtBookCount})
+  // The national ID is checked on confirming: a check on leaving the field held the
+  // operator there with a box at every click elsewhere.
+  for (QLineEdit *edit : {edtNotary, edtBookCount})
     edit->installEventFilter(this);
   connect(btnSelectPath, &QPushButton::clicked, this, &TfrmNotaryInfo::btnSelectPathClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmNotaryInfo::btnOkClick);
@@ -136,8 +143,6 @@ bool TfrmNotaryInfo::eventFilter(QObject *watched, QEvent *event) {
     if (!m_warningOpen && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
       if (watched == edtNotary)
         edtNotaryExit();
-      else if (watched == edtNIN)
-        edtNINExit();
       else if (watched == edtBookCount)
         edtBookCountExit();
     }
@@ -157,6 +162,7 @@ void TfrmNotaryInfo::showEvent(QShowEvent *event) {
          {edtNotary, edtNotaryName, edtNIN, edtNotaryOwner, edtBookCount, edtPath})
       edit->clear();
     lblEstimatedSize->clear();
+    m_shownFolder.clear();
     edtNotary->setReadOnly(false);
   }
   edtNotary->setFocus();
@@ -170,13 +176,15 @@ void TfrmNotaryInfo::edtNotaryExit() {
     edtNotary->setText(LeadingZeros(edtNotary->text(), 5));
 }
 
-void TfrmNotaryInfo::edtNINExit() {
-  if (CheckNationalID(edtNIN->text().trimmed()) >= 0)
-    return;
-  m_warningOpen = true;
-  WarningDialog(InvalidNationalIdText());
-  edtNIN->setFocus();
-  m_warningOpen = false;
+QString TfrmNotaryInfo::TypedFolderRefusal(const QString &folder) const {
+  // A folder chosen with the chooser, or the office's own, is taken as it is.
+  if (folder == m_lastFolder || folder == m_shownFolder)
+    return {};
+  const QFileInfo info(QDir::fromNativeSeparators(folder));
+  if (info.isAbsolute() && info.isDir())
+    return {};
+  return QStringLiteral("فولدر وارد شده وجود ندارد:\r") +
+         LeftToRightText(QDir::toNativeSeparators(folder));
 }
 
 void TfrmNotaryInfo::edtBookCountExit() {
@@ -196,6 +204,31 @@ void TfrmNotaryInfo::btnSelectPathClick() {
     return;
   m_lastFolder = folder;
   edtPath->setText(folder);
+  edtPath->setFocus();
+}
+
+QLineEdit *TfrmNotaryInfo::FieldOf(TNotaryField field) const {
+  switch (field) {
+  case TNotaryField::Code: return edtNotary;
+  case TNotaryField::Name: return edtNotaryName;
+  case TNotaryField::NationalId: return edtNIN;
+  case TNotaryField::Person: return edtNotaryOwner;
+  case TNotaryField::Folder: return edtPath;
+  case TNotaryField::BookCount: return edtBookCount;
+  case TNotaryField::None: break;
+  }
+  return nullptr;
+}
+
+void TfrmNotaryInfo::Refuse(const QString &refusal, QLineEdit *field) {
+  m_warningOpen = true;
+  WarningDialog(refusal);
+  m_warningOpen = false;
+  // The operator mends what was refused: the focus goes where the mending is.
+  if (field && !field->isReadOnly()) {
+    field->setFocus();
+    field->selectAll();
+  }
 }
 
 void TfrmNotaryInfo::btnOkClick() {
@@ -206,11 +239,14 @@ void TfrmNotaryInfo::btnOkClick() {
   entry.person = edtNotaryOwner->text();
   entry.folder = edtPath->text();
   entry.bookCountText = edtBookCount->text();
-  const QString refusal = ValidateNotaryEntry(entry, NotaryCheck::Form);
+  TNotaryField field = TNotaryField::None;
+  const QString refusal = ValidateNotaryEntry(entry, NotaryCheck::WithNationalId, &field);
   if (!refusal.isEmpty()) {
-    m_warningOpen = true;
-    WarningDialog(refusal);
-    m_warningOpen = false;
+    Refuse(refusal, FieldOf(field));
+    return;
+  }
+  if (const QString folder = TypedFolderRefusal(entry.folder.trimmed()); !folder.isEmpty()) {
+    Refuse(folder, edtPath);
     return;
   }
   if (Store) {
@@ -248,6 +284,7 @@ void TfrmNotaryInfo::ShowOffice(const TOffice &row) {
   edtNotaryOwner->setText(row.person_name);
   edtBookCount->setText(QString::number(row.book_count));
   edtPath->setText(row.save_path);
+  m_shownFolder = row.save_path.trimmed();
   edtNotaryName->setText(row.notary_name);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 struct TNotaryEntry;
+enum class TNotaryField;
 struct TOffice;
 class QLabel;
 class QLineEdit;
@@ -30,7 +31,6 @@ public:
 
   // Field-leaving handlers.
   void edtNotaryExit();
-  void edtNINExit();
   void edtBookCountExit();
 
   void btnSelectPathClick();
@@ -43,9 +43,15 @@ protected:
 
 private:
   void ShowEstimate();
+  QLineEdit *FieldOf(TNotaryField field) const;
+  // Shows refusal and puts the focus into field.
+  void Refuse(const QString &refusal, QLineEdit *field);
+  // A typed folder that is not an existing folder; empty for one that is, or was chosen.
+  QString TypedFolderRefusal(const QString &folder) const;
   // A warning of the dialog is open: the fields lose the focus to it, not to the operator.
   bool m_warningOpen = false;
-  QString m_lastFolder; // chosen with btnSelectPath in this run
+  QString m_lastFolder;  // chosen with btnSelectPath in this run
+  QString m_shownFolder; // the folder of the office shown for editing
 
   QLineEdit *edtNotary;
   QLineEdit *edtNotaryName;

@@ -41,6 +41,9 @@ TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, TOffice &cho
                                       new LeftToRightDelegate(dbgNotary));
   for (int c = 0; c < m_model->columnCount(); ++c)
     dbgNotary->setColumnWidth(c, NotaryListModel::ColumnWidth(c));
+  // The folder, the last column, takes the room the others leave: no scroll bar across.
+  dbgNotary->horizontalHeader()->setStretchLastSection(true);
+  dbgNotary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   auto makeButton = [this](const char *name, const QString &caption) {
     auto *b = new QPushButton(caption, this);
@@ -87,8 +90,15 @@ TfrmNotaryList::TfrmNotaryList(TdmNotary &dm, TfrmNotaryInfo &info, TOffice &cho
 void TfrmNotaryList::OpenList() {
   m_model->SetRows(m_dm.ListNotaries());
   m_listLoaded = true;
-  if (m_model->rowCount() > 0)
-    dbgNotary->setCurrentIndex(m_model->index(0, 0));
+  if (m_model->rowCount() == 0)
+    return;
+  const QString offered = m_chosen.IsChosen() ? m_chosen.code : PreferredOffice;
+  int row = 0;
+  for (int i = 0; i < m_model->Rows().size(); ++i)
+    if (m_model->Rows()[i].code == offered)
+      row = i;
+  dbgNotary->setCurrentIndex(m_model->index(row, 0));
+  dbgNotary->scrollTo(m_model->index(row, 0));
 }
 
 void TfrmNotaryList::CloseList() {
@@ -187,9 +197,26 @@ void TfrmNotaryList::btnDeleteNotaryClick() {
   if (!row)
     return;
   const QString code = row->code;
-  if (ConfirmDialog(QStringLiteral("آیا از حذف دفترخانه شماره ") + code +
-                        QStringLiteral(" اطمینان دارید؟ "),
-                    true) != TDialogAnswer::Yes)
+  int books = 0;
+  int pages = 0;
+  for (const TBookRow &book : m_dm.LoadBook(code)) {
+    ++books;
+    pages += book.page_count;
+  }
+  QString question =
+      QStringLiteral("آیا از حذف دفترخانه شماره ") + code + QStringLiteral(" اطمینان دارید؟ ");
+  if (books > 0)
+    question += QStringLiteral("\rاین دفترخانه ") + QString::number(books) +
+                QStringLiteral(" دفتر با ") + QString::number(pages) +
+                QStringLiteral(" تصویر دارد که دیگر در هیچ فهرستی نشان داده نخواهند شد.");
+  if (ConfirmDialog(question, true, TDialogAnswer::No) != TDialogAnswer::Yes)
+    return;
+  // The books of an office vanish with it: that is never one keystroke away.
+  if (books > 0 &&
+      ConfirmDialog(QStringLiteral("دفترخانه شماره ") + code + QStringLiteral(" دارای ") +
+                        QString::number(books) +
+                        QStringLiteral(" دفتر ثبت شده است.\rآیا باز هم این دفترخانه حذف شود؟"),
+                    true, TDialogAnswer::No) != TDialogAnswer::Yes)
     return;
   QString error;
   if (!m_dm.RemoveNotary(code, &error)) {

@@ -30,6 +30,10 @@ public:
 
   NotaryListModel *model() const { return m_model; }
 
+  // The code of the office the list offers first when none is chosen yet (the one chosen
+  // last, in an earlier run); the chosen office is offered otherwise.
+  QString PreferredOffice;
+
 protected:
   void showEvent(QShowEvent *event) override;
 

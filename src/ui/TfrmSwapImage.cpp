@@ -112,10 +112,10 @@ void TfrmSwapImage::ShowVerdict(const TCandidateVerdict &verdict) {
 
 void TfrmSwapImage::btnSelectImageClick() {
   const QString file = ChooseFile(
-      this, QStringLiteral("انتخاب تصویر"),
-      FieldStartFolder({}, m_lastFolder, m_ctx.config.IMPORT_PATH),
-      QStringLiteral("Jpeg Files (*.jpg *.jpeg);;Png Files (*.png);;Bmp Files (*.bmp);;Tiff "
-                     "Files (*.tif *.tiff)"));
+      this, QStringLiteral("انتخاب تصویر"), FieldStartFolder({}, m_lastFolder, PageSourceFolder()),
+      QStringLiteral("همه تصاویر (*.jpg *.jpeg *.png *.bmp *.tif *.tiff);;تصاویر JPEG "
+                     "(*.jpg *.jpeg);;تصاویر PNG (*.png);;تصاویر BMP (*.bmp);;تصاویر "
+                     "TIFF (*.tif *.tiff)"));
   if (file.isEmpty())
     return;
   m_chosenImage = file;
@@ -144,15 +144,28 @@ void TfrmSwapImage::btnSelectImageClick() {
   (verdict.acceptable ? btnDoSwap : btnSelectImage)->setFocus();
 }
 
+QString TfrmSwapImage::PageSourceFolder() const {
+  // A page of the book being imported was photographed into the folder its record names;
+  // a retake is most often put beside it.
+  if (page.swapFrom == sfMemory && m_session && page.bi_Index >= 0 &&
+      page.bi_Index < static_cast<int>(m_session->PageList.size()))
+    return m_session->PageList[static_cast<size_t>(page.bi_Index)].save_path.text();
+  return m_ctx.config.IMPORT_PATH;
+}
+
 void TfrmSwapImage::btnDoSwapClick() {
   if (m_chosenImage.isEmpty())
     return;
   TSwapResult result;
-  setCursor(Qt::WaitCursor);
-  for (QPushButton *button : {btnSelectImage, btnDoSwap, btnCancel})
-    button->setEnabled(false);
   try {
     TPageReplacement replacement = Replacement();
+    if (replacement.MakesPackageStale(page) &&
+        ConfirmDialog(TPageReplacement::StalePackageQuestion(page), true, TDialogAnswer::No) !=
+            TDialogAnswer::Yes)
+      return;
+    setCursor(Qt::WaitCursor);
+    for (QPushButton *button : {btnSelectImage, btnDoSwap, btnCancel})
+      button->setEnabled(false);
     // Without a session an sfMemory page is not found and the replacement is refused.
     TPageList none;
     TPageList &pages = m_session ? m_session->PageList : none;

@@ -44,6 +44,8 @@ private:
   TPageReplacement Replacement() const;
   // Shows what the chosen image would make of the page, before it is taken.
   void ShowVerdict(const TCandidateVerdict &verdict);
+  // Where the chooser opens before an image was chosen in this run.
+  QString PageSourceFolder() const;
 
   const TAppContext &m_ctx;
   TdmNotary &m_dm;

@@ -66,8 +66,17 @@ protected:
 TEST_F(BookRemovalTest, RowsAndFolderGoTogetherAndTheRepeatedBookStays) {
   ASSERT_NO_FATAL_FAILURE(AddBook(book));
   ASSERT_NO_FATAL_FAILURE(AddBook(repeated));
-  EXPECT_EQ(TBookRemoval::Question(repeated),
-            QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045NM\rدر صورت تأیید کلیه "
+  // The question names what goes: the book, its images and a package already built.
+  const QVector<TBookRow> rows = dm.LoadBook(kCode);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(TBookRemoval::Question(rows[1]),
+            QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045NM\rتعداد تصاویر این دفتر: "
+                           "1\rدر صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد "
+                           "شد!"));
+  ASSERT_TRUE(dm.UpdateExportedFlag(repeated, QStringLiteral("/out/001230045NM.zip")));
+  EXPECT_EQ(TBookRemoval::Question(dm.LoadBook(kCode)[1]),
+            QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045NM\rتعداد تصاویر این دفتر: "
+                           "1\rفایل ارسال این دفتر قبلاً ساخته شده است!\rدر صورت تأیید کلیه "
                            "فایلهای تصویر مربوط به این دفتر نیز حذف خواهد شد!"));
 
   const TRemovalResult result = TBookRemoval(dm, archive).Remove(book);

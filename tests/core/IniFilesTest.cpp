@@ -101,7 +101,7 @@ TEST(IniFileIsPlain, OnlyASmallPlainFileIsRead) {
 
   // The next choice of a folder puts a plain file in the place of the FIFO or the link.
   for (const QString &unread : {fifo, zeros}) {
-    EXPECT_TRUE(SaveConfig(unread, TConfig{QStringLiteral("/scans"), {}, {}}, nullptr));
+    EXPECT_TRUE(SaveConfig(unread, TConfig{QStringLiteral("/scans"), {}, {}, {}}, nullptr));
     EXPECT_EQ(LoadConfig(unread).IMPORT_PATH, QStringLiteral("/scans"));
   }
   EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/zero")));

@@ -189,6 +189,30 @@ TEST_F(AddBookConfirmTest, ClosingWhileProcessingStopsTheProcesses) {
   EXPECT_TRUE(PageListUnchanged());
 }
 
+// The run can be stopped from a button of its own, shown only while the pages are processed.
+TEST_F(AddBookConfirmTest, TheStopButtonIsShownWhileProcessingAndStopsTheRun) {
+  setenv("FAKE_IP_01", "sleep", 1);
+  ScriptedPrompts prompts;
+  m_dialog.show();
+  auto *stop = Control<QPushButton>(m_dialog, "btnStop");
+  EXPECT_FALSE(stop->isVisible());
+  QTest::mouseClick(Control<QPushButton>(m_dialog, "btnOkMultiExe"), Qt::LeftButton);
+  ASSERT_TRUE(m_dialog.isProcessing());
+  EXPECT_TRUE(stop->isVisible());
+  EXPECT_TRUE(stop->isEnabled());
+  EXPECT_EQ(stop->text(), QStringLiteral("توقف پردازش"));
+  PromptScript::AnswerInfo();
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_FALSE(m_dialog.isProcessing());
+  EXPECT_FALSE(m_dialog.isVisible());
+  EXPECT_FALSE(m_dialog.OkClicked);
+  EXPECT_EQ(ShownTexts(), QStringList{ProcessingStoppedText()});
+  EXPECT_TRUE(PageListUnchanged());
+  m_dialog.show();
+  EXPECT_FALSE(stop->isVisible()) << "a new showing starts ready";
+  m_dialog.hide();
+}
+
 TEST_F(AddBookConfirmTest, ProcessorThatCannotStart) {
   m_ctx.paths.APP_PATH = m_archive.path() + "/";
   ScriptedPrompts prompts;

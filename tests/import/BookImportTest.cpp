@@ -287,9 +287,10 @@ TEST(PageTexts, VerdictLineAndConfirmation) {
   bad.width = 4000;
   bad.lightStatus = lsRed;
   bad.blurStatus = bsYellow;
-  EXPECT_EQ(PageStatusCaption(bad),
-            QStringLiteral("تصویر رنگی نیست+اندازه طول و عرض تصویر کم است+نور تصویر بسیار کم است"
-                           " (دی پی آی حدودی: 145) "));
+  EXPECT_EQ(
+      PageStatusCaption(bad),
+      QStringLiteral("تصویر رنگی نیست + اندازه طول و عرض تصویر کم است + نور تصویر بسیار کم است"
+                     " (دی پی آی حدودی: 145) "));
   EXPECT_EQ(PageBlockingReasons(bad),
             (QStringList{"تصویر رنگی نیست", "اندازه طول و عرض تصویر کم است"}));
 

@@ -373,3 +373,38 @@ TEST_F(RecordedReplacement, FailedRenameLeavesRowAndFileAsTheyWere) {
   EXPECT_EQ(Width(1), 5001);
   EXPECT_EQ(TBookJournal(dm).History(kCode, &book).size(), 1);
 }
+
+// The package of an exported book holds the old image: an accepted replacement lists the
+// book as not exported, in the replacement's own transaction; a refused or failed one
+// leaves the mark as it was.
+TEST_F(RecordedReplacement, AReplacedPageLeavesTheBookToBeExportedAgain) {
+  const TBookKey book{kCode, "0045", "N", "M"};
+  ASSERT_TRUE(dm.UpdateExportedFlag(book, "/out/001230045NM.zip"));
+  TPageReplacement replacement(&dm, office, TKeys::Defaults());
+  EXPECT_TRUE(replacement.MakesPackageStale(Page(sfDB, "001", "M")));
+  EXPECT_FALSE(replacement.MakesPackageStale(Page(sfMemory, "001", "M")));
+  EXPECT_EQ(TPageReplacement::StalePackageQuestion(Page(sfDB, "001", "M")),
+            QStringLiteral("فایل ارسال دفتر 0045NM قبلاً ساخته شده است.\rپس از جابجایی این "
+                           "تصویر، فایل ارسال این دفتر باید دوباره ساخته شود.\rآیا تصویر جابجا "
+                           "شود؟"));
+
+  EXPECT_FALSE(
+      replacement
+          .Replace(Page(sfDB, "001", "M"), WritePage(dir.filePath("g.png"), 5200, false), none)
+          .isOk);
+  EXPECT_TRUE(dm.IsExported(book)) << "refused";
+  ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("001230045N001M_old.jpg/x")));
+  const QString image = WritePage(dir.filePath("new.png"), 5001);
+  EXPECT_FALSE(replacement.Replace(Page(sfDB, "001", "M"), image, none).isOk);
+  EXPECT_TRUE(dm.IsExported(book)) << "failed: rolled back with the page row";
+  ASSERT_TRUE(QDir(QDir(folder).filePath("001230045N001M_old.jpg")).removeRecursively());
+
+  ASSERT_TRUE(replacement.Replace(Page(sfDB, "001", "M"), image, none).isOk);
+  EXPECT_FALSE(dm.IsExported(book));
+  EXPECT_FALSE(replacement.MakesPackageStale(Page(sfDB, "001", "M")));
+  const TExportList waiting = dm.GetExportBookList(kCode, false);
+  ASSERT_EQ(waiting.size(), 1);
+  EXPECT_EQ(waiting[0].key, book) << "offered for export again";
+  EXPECT_EQ(dm.LoadBook(kCode).at(0).export_file, QStringLiteral("001230045NM.zip"))
+      << "the package built last is still named";
+}

@@ -103,7 +103,7 @@ TEST_F(PackagesCli, ExportVerifyEditVerify) {
   ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
   EXPECT_EQ(lines[0], QStringLiteral("فایل 001230045N با موفقیت پردازش شد "));
   EXPECT_EQ(lines[2],
-            QStringLiteral("1\t00123\tعلی رضایی\t0012345679\t0045\tعادی\t\t3\t1\t1\t1\t1"));
+            QStringLiteral("1\t00123\tعلی رضایی\t0012345679\t0045\tعادی\tخیر\t3\t1\t1\t1\t1"));
   EXPECT_EQ(lines[4], QStringLiteral("جمع:\t3\t1\t1\t1\t1"));
   EXPECT_TRUE(QFile::exists(pdf));
 

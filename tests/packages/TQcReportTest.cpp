@@ -138,6 +138,45 @@ TEST(QcReport, SavedReportReadsBackAsPersianText) {
       << "joined letter forms instead of letters";
 }
 
+// The packages that failed have no row; the report says how many, and the repeat mark is
+// said in words.
+TEST(QcReport, SaysHowManyPackagesFailedAndTheRepeatMarkInWords) {
+  TQC repeated = Row("0046", "N", 80, 0, 70, 9, 1);
+  repeated.key.duplicate = QStringLiteral("M");
+  TQcReport report({Row("0045", "N", 120, 2, 100, 15, 5), repeated});
+  EXPECT_EQ(report.DetailCells(0)[6], QStringLiteral("خیر"));
+  EXPECT_EQ(report.DetailCells(1)[6], QStringLiteral("بلی"));
+  EXPECT_EQ(TQcReport::FailedPackagesLine(0), QString());
+  EXPECT_EQ(TQcReport::FailedPackagesLine(3),
+            QStringLiteral("توجه: 3 فایل ارسال از فولدر بررسی شده معتبر نبود و در این گزارش "
+                           "نیامده است."));
+
+  QTemporaryDir dir;
+  const QString sound = dir.filePath(QStringLiteral("sound.pdf"));
+  report.SavePdf(sound);
+  EXPECT_FALSE(PdfText(sound).contains(QStringLiteral("معتبر نبود")));
+  report.SetFailedPackages(3);
+  const QString some = dir.filePath(QStringLiteral("some.pdf"));
+  report.SavePdf(some);
+  const QString text = PdfText(some);
+  EXPECT_TRUE(text.contains(QStringLiteral("معتبر نبود و در این گزارش نیامده است")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b3\\b")))) << text.toStdString();
+
+  // Below a summary that ends a full page, the line goes with it to the next page.
+  TQCList rows;
+  for (int i = 0; i < 80; ++i)
+    rows << Row(QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')), "Z", 10, 0, 10, 0, 0);
+  // About 35 rows fill the first page.
+  for (int count = 28; count < 46; ++count) {
+    TQcReport full(rows.mid(0, count));
+    full.SetFailedPackages(1);
+    const QString pdf = dir.filePath(QStringLiteral("full%1.pdf").arg(count));
+    full.SavePdf(pdf);
+    ASSERT_TRUE(PdfText(pdf).contains(QStringLiteral("معتبر نبود"))) << count << " rows";
+  }
+}
+
 TEST(QcReport, PersianAndLatinInOneSansPair) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("qc.pdf"));

@@ -136,6 +136,7 @@ TEST_F(AddBookTest, KeyFieldsAndRecordedBooksAreRefusedBeforeAnythingIsBuilt) {
   EXPECT_EQ(
       ShownTexts(),
       QStringList(2, QStringLiteral("شماره دفتری که قصد انتخاب تصاویر آن را دارید وارد کنید!")));
+  EXPECT_EQ(frm->focusWidget(), Control<QLineEdit>(frm, "medtBookNo")) << "where it is mended";
 
   Control<QLineEdit>(frm, "medtBookNo")->clear();
   QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("45"));
@@ -397,14 +398,17 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   Control<QPushButton>(frm, "btnOk")->click();
   EXPECT_TRUE(ShownTexts().last().startsWith(
       QStringLiteral("برخی از تصاویر دارای عمق رنگ یا اندازه مناسب نیستند!")));
+  PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnCheckColor")->click();
+  EXPECT_EQ(ShownTexts().last(), QStringLiteral("بررسی مجدد رنگ 2 تصویر انجام شد و وضعیت هیچ "
+                                                "تصویری تغییر نکرد."));
   frm->SelectRow(3);
   EXPECT_TRUE(
       Control<QLabel>(frm, "pnlStatus")->text().startsWith(QStringLiteral("تصویر رنگی نیست")));
 
   // The third page is photographed again: a grey picture is refused and stays in the
   // list as unsuitable, a colour one is taken.
-  WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
+  WhenModal<TfrmSwapImage>([again, source = source](TfrmSwapImage *d) {
     EXPECT_EQ(d->page.swapFrom, sfMemory);
     EXPECT_EQ(d->page.bi_Index, 2);
     EXPECT_FALSE(Control<QPushButton>(d, "btnDoSwap")->isEnabled());
@@ -414,6 +418,9 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
     EXPECT_TRUE(
         Control<QLabel>(d, "lblVerdict")->text().contains(QStringLiteral("تصویر رنگی نیست")));
     EXPECT_TRUE(Control<QPushButton>(d, "btnSelectImage")->hasFocus());
+    EXPECT_EQ(QDir::cleanPath(PromptScript::ShownPrompts().last().startFolder),
+              QDir::cleanPath(source))
+        << "at first beside the book's own photographs";
     PromptScript::AnswerInfo();
     Control<QPushButton>(d, "btnDoSwap")->click();
     EXPECT_FALSE(d->isOk);
@@ -485,7 +492,7 @@ TEST_F(AddBookTest, ImportsGeneratedPagesThroughTheImageProcessor) {
   TfrmSwapImage *swap = frm->frmSwapImage();
   swap->CopyCurrentImage(seal);
   swap->page = {sfDB, {{kCode, "0045", "N", "M"}, "000", ""}, -1};
-  WhenModal<TfrmSwapImage>([again](TfrmSwapImage *d) {
+  WhenModal<TfrmSwapImage>([again, source = source](TfrmSwapImage *d) {
     PromptScript::AnswerFile(QDir(again).filePath("seal.jpg"));
     Control<QPushButton>(d, "btnSelectImage")->click();
     Control<QPushButton>(d, "btnDoSwap")->click();
@@ -540,6 +547,60 @@ void WriteLooks(const QString &processedPage, uint32_t seed) {
   ASSERT_TRUE(page.open(QIODevice::WriteOnly));
 }
 } // namespace
+
+// Leaving the import without recording, during the batch or after it, leaves nothing of
+// the import's making in the archive; the source images stay.
+TEST_F(AddBookTest, LeavingAnImportLeavesNoTemporaryFolder) {
+  ctx->paths.APP_PATH = QStringLiteral(QUILLON_BIN_DIR "/");
+  ScriptedPrompts prompts;
+  WritePage(QDir(source).filePath("IMG_0001.jpg"), true, 10);
+  WritePage(QDir(source).filePath("IMG_0002.jpg"), true, 20);
+  const QString temp = archive + "/00123/0045N_temp";
+  QTest::keyClicks(Control<QLineEdit>(frm, "medtBookNo"), QStringLiteral("45"));
+  frm->medtBookNoExit();
+
+  // A folder left by someone else: Enter would not delete it; kept, and written into.
+  ASSERT_TRUE(QDir().mkpath(temp));
+  QFile notes(temp + "/notes.txt");
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.close();
+  PromptScript::AnswerFolder(source);
+  PromptScript::AnswerConfirm(TDialogAnswer::No);  // delete the existing folders?
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes); // go on over them?
+  // Stopped while the pages are processed.
+  WhenModal<TfrmAddBookConfirm>([](TfrmAddBookConfirm *d) {
+    Control<QPushButton>(d, "btnOkMultiExe")->click();
+    PromptScript::AnswerInfo(); // the run was stopped
+    PromptScript::AnswerInfo(); // the folder stays for the file the import did not make
+    Control<QPushButton>(d, "btnStop")->click();
+  });
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
+  ASSERT_EQ(PromptScript::ShownPrompts().size(), 5);
+  EXPECT_EQ(PromptScript::ShownPrompts()[1].defaultAnswer, TDialogAnswer::No);
+  EXPECT_EQ(PromptScript::ShownPrompts()[2].defaultAnswer, TDialogAnswer::Yes);
+  EXPECT_TRUE(ShownTexts()[4].startsWith(
+      QStringLiteral("فولدر موقت این دفتر به دلیل وجود فایلهای دیگر در آن حذف نشد:")));
+  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"notes.txt"});
+  ASSERT_TRUE(QFile::remove(temp + "/notes.txt"));
+  ASSERT_TRUE(QDir().rmdir(temp));
+
+  // Processed, then left.
+  PromptScript::AnswerFolder(source);
+  WhenModal<TfrmAddBookConfirm>(
+      [](TfrmAddBookConfirm *d) { Control<QPushButton>(d, "btnOkMultiExe")->click(); });
+  Control<QPushButton>(frm, "btnSelectFolder")->click();
+  ASSERT_EQ(Control<QTableWidget>(frm, "sgPages")->rowCount(), 2);
+  ASSERT_TRUE(QFileInfo::exists(temp + "/IMG_0001.jpg"));
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes); // leave the import form
+  Control<QPushButton>(frm, "btnCancel")->click();
+  EXPECT_FALSE(frm->isVisible());
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_EQ(QDir(archive + "/00123").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{});
+  EXPECT_EQ(QDir(source).entryList(QDir::Files, QDir::Name),
+            (QStringList{"IMG_0001.jpg", "IMG_0002.jpg"}));
+}
 
 TEST_F(AddBookTest, RepeatsAreMarkedFollowedDismissedAndCounted) {
   ScriptedPrompts prompts;

@@ -9,6 +9,7 @@
 #include "ui/TfrmBackupOptions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -68,6 +69,42 @@ TEST_F(BackupDialogTest, OpeningAndCancellingLeavesEveryBackup) {
   frm->exec();
   EXPECT_FALSE(frm->backupDone);
   EXPECT_EQ(Backups(), 4);
+}
+
+// A copy may go to another folder or drive as well; nothing there is pruned.
+TEST_F(BackupDialogTest, ACopyCanGoToAnotherFolder) {
+  ScriptedPrompts prompts;
+  QTemporaryDir other;
+  QFile mine(other.filePath("notary_db_14000101_000000.ldat"));
+  ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+  mine.close();
+  for (const char *name : {"notary_db_14000102_000000.ldat", "notary_db_14000103_000000.ldat"})
+    QFile(other.filePath(name)).open(QIODevice::WriteOnly);
+  frm->AutoBackup = false;
+  WhenModal<TfrmBackupOptions>([&](TfrmBackupOptions *f) {
+    EXPECT_TRUE(Control<QPushButton>(f, "btnBackupElsewhere")->isVisible());
+    PromptScript::AnswerFolder({}); // cancelled: nothing is made
+    Control<QPushButton>(f, "btnBackupElsewhere")->click();
+    EXPECT_TRUE(f->isVisible());
+    PromptScript::AnswerFolder(other.path());
+    PromptScript::AnswerInfo();
+    Control<QPushButton>(f, "btnBackupElsewhere")->click();
+  });
+  frm->exec();
+  EXPECT_TRUE(frm->backupDone);
+  EXPECT_EQ(Backups(), 0) << "not in DB_BACKUPS";
+  EXPECT_EQ(QDir(other.path()).entryList({QStringLiteral("*.ldat")}, QDir::Files).size(), 4)
+      << "the copy beside the three that were there";
+  EXPECT_TRUE(ShownTexts().last().startsWith(QStringLiteral("فایل پشتیبان تهیه شد.\r")));
+  EXPECT_TRUE(ShownTexts().last().contains(QDir(other.path()).dirName()))
+      << "named with its folder";
+  EXPECT_TRUE(dm.IsOpen());
+
+  frm->AutoBackup = true;
+  WhenModal<TfrmBackupOptions>([](TfrmBackupOptions *f) {
+    EXPECT_FALSE(Control<QPushButton>(f, "btnBackupElsewhere")->isVisible());
+  });
+  frm->exec();
 }
 
 TEST_F(BackupDialogTest, AutomaticBackupClosesByItselfAndAFailureStaysOpen) {

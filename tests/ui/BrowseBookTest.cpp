@@ -4,7 +4,9 @@
 #include "core/BookInfo.h"
 #include "core/BookKey.h"
 #include "core/KavoGlobal.h"
+#include "packages/BookInfoDocument.h"
 #include "support/Controls.h"
+#include "support/PageImages.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/AppContext.h"
@@ -26,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -128,6 +131,11 @@ TEST_F(BrowseBookTest, PageByPage) {
   // The book type's name stands beside its letter.
   EXPECT_EQ(frm->bookModel()->index(0, BookListModel::BookType).data().toString(),
             QStringLiteral("N - جاری-عادی"));
+  // Shown whole, the longest type's name too, without a scroll bar across the list.
+  auto *books = Control<QTableView>(frm, "dbgBook");
+  EXPECT_GE(books->columnWidth(BookListModel::BookType),
+            books->fontMetrics().horizontalAdvance(QStringLiteral("A - اتومبیل-عادی")) + 8);
+  EXPECT_FALSE(books->horizontalScrollBar()->isVisible());
   EXPECT_EQ(Control<TImageView>(frm, "ieMain")->DecodedSize(), QSize(500, 300))
       << "decoded whole once the zoom needs it";
 
@@ -135,6 +143,9 @@ TEST_F(BrowseBookTest, PageByPage) {
     EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->rowCount(), 1);
     EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->item(0, 1)->text(), QStringLiteral("0045"));
     EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->item(0, 5)->text(), QStringLiteral("1"));
+    EXPECT_EQ(Control<QTableWidget>(d, "sgDashboard")->item(0, 8)->text(), QStringLiteral("خیر"))
+        << "not exported, in words";
+    EXPECT_TRUE(Control<QLabel>(d, "lblTotals")->text().startsWith(QStringLiteral("جمع: 1 دفتر")));
     Control<QPushButton>(d, "btnClose")->click();
   });
   Control<QPushButton>(frm, "btnDashboard")->click();
@@ -151,8 +162,11 @@ TEST_F(BrowseBookTest, DeletingABookAsksAndRemovesItsFolder) {
   PromptScript::AnswerInfo();
   Control<QPushButton>(frm, "btnDeleteNotary")->click();
   EXPECT_EQ(ShownTexts()[0],
-            QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045N\rدر صورت تأیید کلیه فایلهای "
-                           "تصویر مربوط به این دفتر نیز حذف خواهد شد!"));
+            QStringLiteral("آیا از حذف مجلد زیر اطمینان دارید؟\r0045N\rتعداد تصاویر این دفتر: "
+                           "3\rدر صورت تأیید کلیه فایلهای تصویر مربوط به این دفتر نیز حذف خواهد "
+                           "شد!"));
+  EXPECT_EQ(PromptScript::ShownPrompts()[0].defaultAnswer, TDialogAnswer::No)
+      << "Enter keeps the book";
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("حذف دفتر انجام شد!"));
   EXPECT_EQ(frm->bookModel()->rowCount(), 0);
   EXPECT_EQ(frm->pageModel()->rowCount(), 0);
@@ -184,6 +198,65 @@ TEST_F(BrowseBookTest, ReplacementAndImportOpenFromTheMainWindow) {
   Control<QPushButton>(frm, "btnAddNotary")->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return importShown; }, 5000));
   EXPECT_EQ(frm->bookModel()->rowCount(), 1);
+}
+
+TEST_F(BrowseBookTest, ReplacingAPageOfAnExportedBookSaysItsPackageMustBeBuiltAgain) {
+  ScriptedPrompts prompts;
+  const TBookKey book{"00123", "0045", "N", ""};
+  WriteBookInfoDocument(dm, bookFolder, book);
+  ASSERT_TRUE(dm.UpdateExportedFlag(book, "/out/001230045N.zip"));
+  const QString image = dir.filePath("new.png");
+  ASSERT_TRUE(WriteStrokedPage(image, 5001, 300));
+  Control<QTableView>(frm, "dbgPage")->setCurrentIndex(frm->pageModel()->index(1, 0));
+
+  WhenModal<TfrmSwapImage>([&](TfrmSwapImage *s) {
+    PromptScript::AnswerFile(image);
+    Control<QPushButton>(s, "btnSelectImage")->click();
+    PromptScript::AnswerConfirm(TDialogAnswer::No);
+    Control<QPushButton>(s, "btnDoSwap")->click();
+    EXPECT_TRUE(s->isVisible()) << "No keeps the page and the dialog";
+    EXPECT_TRUE(dm.IsExported(book));
+    PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+    Control<QPushButton>(s, "btnDoSwap")->click();
+  });
+  Control<QPushButton>(frm, "btnSwapImage")->click();
+  ASSERT_TRUE(frm->frmSwapImage()->isOk);
+  const auto &shown = PromptScript::ShownPrompts();
+  ASSERT_EQ(shown.size(), 3) << "the image, then the question at each press";
+  for (int i : {1, 2}) {
+    EXPECT_EQ(shown[i].text, QStringLiteral("فایل ارسال دفتر 0045N قبلاً ساخته شده است.\rپس از "
+                                            "جابجایی این تصویر، فایل ارسال این دفتر باید دوباره "
+                                            "ساخته شود.\rآیا تصویر جابجا شود؟"));
+    EXPECT_EQ(shown[i].defaultAnswer, TDialogAnswer::No);
+  }
+  EXPECT_FALSE(dm.IsExported(book));
+  EXPECT_FALSE(frm->bookModel()->Rows().at(0).exported) << "the book list shows it at once";
+  EXPECT_EQ(Control<QTableView>(frm, "dbgPage")->currentIndex().row(), 1)
+      << "the replaced page stays on display";
+  EXPECT_EQ(Control<TImageView>(frm, "ieMain")->FullSize().width(),
+            frm->pageModel()->Rows().at(1).Width);
+}
+
+// After a recording the book list shows the new book, with its pages, whatever its place.
+TEST_F(BrowseBookTest, TheBookJustRecordedIsSelected) {
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(dm.CreateBook({"00123", "0050", "F", ""}, "14030215", 1, 1, 1, false, {}));
+  TBookInfo page = Page("001", 2, 400);
+  page.book_number.setText(QStringLiteral("0050"));
+  page.book_type.setText(QStringLiteral("F"));
+  ASSERT_TRUE(dm.CreatePage("00123", page));
+  ASSERT_TRUE(dm.CreateBook({"00123", "0001", "N", ""}, "14030215", 1, 1, 1, false, {}));
+  TfrmAddBook *add = frm->frmAddBook();
+  add->ImportBookNumber = QStringLiteral("0050");
+  add->ImportBookType = QStringLiteral("F");
+  add->ImportBookDuplicated.clear();
+  frm->BookImported();
+  ASSERT_EQ(frm->bookModel()->rowCount(), 3);
+  const int current = Control<QTableView>(frm, "dbgBook")->currentIndex().row();
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(frm->bookModel()->Rows().at(current).key.number, QStringLiteral("0050"));
+  ASSERT_EQ(frm->pageModel()->rowCount(), 1);
+  EXPECT_EQ(frm->pageModel()->Rows().at(0).book_number, QStringLiteral("0050"));
 }
 
 TEST_F(BrowseBookTest, AuditFromTheBookListMarksTheDamagedBook) {
@@ -262,4 +335,14 @@ TEST_F(BrowseBookTest, AuditFromTheBookListMarksTheDamagedBook) {
   EXPECT_EQ(details[0], QStringLiteral("موارد یافت شده: 4"));
   EXPECT_EQ(head, ChainHeadText(TBookJournal(dm).Head(QStringLiteral("00123"))));
   EXPECT_EQ(chain, QStringLiteral("زنجیره تاریخچه دفترخانه سالم است (1 رویداد)"));
+  // The same audit is a button among the window's actions, found without a right-click.
+  auto *button = Control<QPushButton>(frm, "btnAudit");
+  EXPECT_TRUE(button->isVisible());
+  bool opened = false;
+  WhenModal<TfrmAudit>([&](TfrmAudit *dialog) {
+    opened = true;
+    dialog->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+  });
+  button->click();
+  EXPECT_TRUE(opened);
 }

@@ -42,6 +42,13 @@ TEST(CustomDialogs, ConfirmLook) {
   std::unique_ptr<QMessageBox> three(BuildConfirmOrCancelDialog(QStringLiteral("جایگزین شود؟")));
   EXPECT_EQ(three->buttons().size(), 3);
   EXPECT_EQ(three->escapeButton()->text(), QStringLiteral("انصراف"));
+  // A question whose Yes loses something is answered No by Enter.
+  std::unique_ptr<QMessageBox> destructive(
+      BuildConfirmDialog(QStringLiteral("حذف؟"), true, TDialogAnswer::No));
+  EXPECT_EQ(destructive->defaultButton()->text(), QStringLiteral("خیر"));
+  std::unique_ptr<QMessageBox> threeNo(
+      BuildConfirmOrCancelDialog(QStringLiteral("حذف؟"), TDialogAnswer::No));
+  EXPECT_EQ(threeNo->defaultButton()->text(), QStringLiteral("خیر"));
 
   std::unique_ptr<QMessageBox> info(BuildInfoDialog(QStringLiteral("خط اول\rخط دوم")));
   EXPECT_EQ(info->windowTitle(), QStringLiteral("جهت اطلاع کاربر"));
@@ -65,6 +72,13 @@ TEST(CustomDialogs, AnswersFromKeysButtonsAndTheCloseBox) {
             TDialogAnswer::Yes);
   EXPECT_EQ(Answer(true, [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }),
             TDialogAnswer::No);
+  {
+    std::unique_ptr<QMessageBox> box(
+        BuildConfirmDialog(QStringLiteral("حذف؟"), true, TDialogAnswer::No));
+    QTimer::singleShot(20, [&] { QTest::keyClick(box.get(), Qt::Key_Return); });
+    const int result = box->exec();
+    EXPECT_EQ(ConfirmAnswer(box.get(), result), TDialogAnswer::No) << "Enter on a destructive one";
+  }
   // The close box answers Cancel, also where no Cancel button is shown.
   EXPECT_EQ(Answer(false, [](QMessageBox *b) { b->close(); }), TDialogAnswer::Cancel);
   EXPECT_EQ(Answer(true, [](QMessageBox *b) { b->close(); }), TDialogAnswer::Cancel);

@@ -18,6 +18,7 @@
 #include "ui/TfrmExportQC.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +154,9 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
 
   Control<QPushButton>(f, "Button1")->click();
   ASSERT_EQ(f.ExportBooks.size(), 2);
+  QApplication::processEvents();
+  EXPECT_FALSE(Control<QTableWidget>(f, "sgExport")->horizontalScrollBar()->isVisible())
+      << "every column in sight";
   PressCell(Control<QTableWidget>(f, "sgExport"), 0, 1);
   PressCell(Control<QTableWidget>(f, "sgExport"), 1, 1);
   EXPECT_EQ(Control<QLabel>(f, "lblSelectCount")->text(), QStringLiteral(" تعداد انتخاب شده: 2"));
@@ -168,11 +173,21 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
                          QStringLiteral("صحت اطلاعات ارسالی را تأیید نمایید!")}));
 
   Control<QCheckBox>(f, "chkConfirm")->setChecked(true);
+  // A folder may be typed; one that is not there is refused and keeps the focus.
+  auto *path = Control<QLineEdit>(f, "edtPath");
+  EXPECT_FALSE(path->isReadOnly());
+  path->setText(dir.filePath("nowhere"));
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(f, "btnOk")->click();
+  EXPECT_TRUE(ShownTexts().last().startsWith(QStringLiteral("فولدر وارد شده وجود ندارد:")));
+  EXPECT_EQ(f.focusWidget(), path);
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+  path->setText(out + "/");
   PromptScript::AnswerInfo();
   Control<QPushButton>(f, "btnOk")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral(" فایل ارسال مربوط به  1  دفتر ساخته شد"));
   EXPECT_EQ(f.exportCount, 1);
-  EXPECT_FALSE(f.isVisible()) << "closed after a run without errors";
+  EXPECT_TRUE(f.isVisible()) << "open after the run, with its log";
   EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"001230045N.zip"});
   const QStringList log = LogLines(Control<QPlainTextEdit>(f, "memExport"));
   // The book was recorded without stored values: packed, with a line saying it was not checked;
@@ -183,12 +198,43 @@ TEST_F(ExportWindow, RefusalsThenOnePackagePerSelectedBook) {
             TEventKind::PackageBuilt);
   EXPECT_TRUE(log.contains(
       QStringLiteral(" دفتر 0045 از نوع N مقدار کنترلی ثبت شده ندارد و فایلهای آن بررسی نشد")));
-  EXPECT_EQ(f.ExportBooks.size(), 2);
+  ASSERT_EQ(f.ExportBooks.size(), 1) << "only the book still without a package";
+  EXPECT_EQ(f.ExportBooks[0].key.number, "0046");
+  Control<QPushButton>(f, "btnClose")->click();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.exportCount, 1) << "read by the main window once the dialog is closed";
 
   f.show();
   Control<QPushButton>(f, "Button1")->click();
-  ASSERT_EQ(f.ExportBooks.size(), 1) << "only the book still without a package";
+  ASSERT_EQ(f.ExportBooks.size(), 1);
   EXPECT_EQ(f.ExportBooks[0].key.number, "0046");
+}
+
+// A run stopped by its cancel button says so in its log and in its summary.
+TEST_F(ExportWindow, ACancelledRunSaysItWasCancelled) {
+  for (const char *book : {"0045", "0046", "0047"})
+    ASSERT_NO_FATAL_FAILURE(RecordBook(book, true));
+  TfrmExport f(ctx);
+  f.show();
+  PromptScript::AnswerFolder(out);
+  Control<QPushButton>(f, "btnSelectFolder")->click();
+  Control<QPushButton>(f, "Button1")->click();
+  ASSERT_EQ(f.ExportBooks.size(), 3);
+  Control<QPushButton>(f, "btnSellectAll")->click();
+  Control<QCheckBox>(f, "chkConfirm")->setChecked(true);
+  // Pressed as soon as the window's loop runs while the run has begun: the book under way,
+  // if any, is finished and no other is started.
+  QTimer::singleShot(0, &f, [&] { Control<QPushButton>(f, "btnCancel")->click(); });
+  PromptScript::AnswerInfo();
+  Control<QPushButton>(f, "btnOk")->click();
+  EXPECT_LT(f.exportCount, 3);
+  EXPECT_TRUE(ShownTexts().last().startsWith(QStringLiteral("ساخت فایلهای ارسال لغو شد")));
+  EXPECT_EQ(PromptScript::ShownPrompts().last().look, PromptScript::Look::Warning);
+  const QStringList log = LogLines(Control<QPlainTextEdit>(f, "memExport"));
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_EQ(log.last(), QStringLiteral("ساخت فایلهای ارسال لغو شد"));
+  EXPECT_FALSE(Control<QPushButton>(f, "btnCancel")->isVisible());
+  EXPECT_TRUE(f.isVisible());
 }
 
 // A package already in the folder is replaced only after the operator said so; the log
@@ -256,6 +302,8 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
 
   TfrmExportQC f(office, TKeys::Defaults());
   f.show();
+  EXPECT_EQ(f.focusWidget(), Control<QPushButton>(f, "btnSelectFolder"))
+      << "the folder first; nothing to print yet";
   PromptScript::AnswerInfo();
   Control<QPushButton>(f, "btnPrint")->click();
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("اطلاعاتی برای چاپ وجود ندارد!"));
@@ -279,6 +327,7 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
                   .contains(QStringLiteral("فایل ") + LeftToRightText("001230045N") +
                             QStringLiteral(" با موفقیت")));
   ASSERT_EQ(f.QCRows.size(), 1);
+  EXPECT_EQ(f.FailedPackages, 1) << "the report says that one package is not in it";
 
   const QString reports = dir.filePath("reports");
   QDir().mkpath(reports);
@@ -294,7 +343,11 @@ TEST(TfrmExportQC, VerifiesAFolderAndSavesTheReportFromThePreview) {
     save->trigger();
     preview->reject();
   });
+  const int beforeSave = PromptScript::ShownPrompts().size();
   Control<QPushButton>(f, "btnPrint")->click();
+  ASSERT_GT(PromptScript::ShownPrompts().size(), beforeSave + 1);
+  EXPECT_EQ(PromptScript::ShownPrompts()[beforeSave].startFolder, packages)
+      << "beside the packages it reports on";
   const QStringList pdfs = QDir(reports).entryList({"QC_*.pdf"}, QDir::Files);
   ASSERT_EQ(pdfs.size(), 1);
   EXPECT_GT(QFileInfo(reports + "/" + pdfs[0]).size(), 1000);
@@ -466,6 +519,34 @@ TEST(TfrmEditZipFile, AFolderHeldByAnotherEditorIsRefusedUntilItCloses) {
   PromptScript::AnswerConfirm(TDialogAnswer::Yes);
   Control<QPushButton>(second, "btnSelectFolder")->click();
   EXPECT_TRUE(Control<QPushButton>(second, "btnSave")->isEnabled()) << "the folder was let go";
+}
+
+// The new values start from the office at hand; a folder typed into the field is scanned
+// with Enter, and one that is not there is refused in words.
+TEST(TfrmEditZipFile, PrefillsTheOfficeAndTakesATypedFolder) {
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  WritePackage(dir.path(), TFixtureBook());
+  const TOffice office = TestOffice(dir.filePath("archive"));
+  TfrmEditZipFile f{TKeys::Defaults()};
+  f.PrefillFrom(&office);
+  f.show();
+  EXPECT_EQ(Control<QLineEdit>(f, "medtNewCode")->text(), office.code);
+  EXPECT_EQ(Control<QLineEdit>(f, "edtNewNotaryName")->text(), office.notary_name);
+  EXPECT_EQ(Control<QLineEdit>(f, "edtNewNotaryOwner")->text(), office.Person());
+
+  auto *field = Control<QLineEdit>(f, "edtPath");
+  EXPECT_FALSE(field->isReadOnly());
+  field->setText(dir.filePath("missing"));
+  PromptScript::AnswerInfo();
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(ShownTexts().last().startsWith(QStringLiteral("فولدر وارد شده وجود ندارد:")));
+  field->setText(dir.path() + "/");
+  PromptScript::AnswerConfirm(TDialogAnswer::Yes);
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(f.SelectedFolder, dir.path());
+  EXPECT_TRUE(Control<QPushButton>(f, "btnSave")->isEnabled());
+  f.reject();
 }
 
 // The new names keep whatever is pasted, count their characters against the limit, and a

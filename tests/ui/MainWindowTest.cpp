@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 #include "catalogue/TdmNotary.h"
+#include "core/AppConfig.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "support/Controls.h"
@@ -81,6 +82,9 @@ TEST_F(MainWindowTest, FromAnEmptyFolderToTheChosenOffice) {
   EXPECT_EQ(ctx->office.PaddedNin(), QStringLiteral("0012345679"));
   EXPECT_EQ(ctx->office.Person(), QStringLiteral("علی رضایی"));
   EXPECT_EQ(ShownTexts().first().left(10), QStringLiteral("هشدار مهم:"));
+  EXPECT_EQ(LoadConfig(dir.filePath(QStringLiteral("config.ini"))).lastOffice,
+            QStringLiteral("00123"))
+      << "offered first at the next start";
 
   // F10 works while a grid has the focus.
   frm->activateWindow();

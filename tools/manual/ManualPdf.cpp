@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextStream>
 #include <QTextTable>
 
@@ -168,6 +169,19 @@ qreal Top(QTextDocument &doc, const QTextBlock &block) {
   return doc.documentLayout()->blockBoundingRect(block).top();
 }
 
+// A paragraph that starts at the foot of a page and goes on over the next one with
+// fewer than three of its lines before the foot: its heading would stand there nearly alone.
+bool FewLinesBeforeTheFoot(QTextDocument &doc, const QTextBlock &block) {
+  if (QTextCursor(block).currentTable() || !block.layout() || block.layout()->lineCount() < 2)
+    return false;
+  const qreal page = doc.pageSize().height();
+  const QRectF rect = doc.documentLayout()->blockBoundingRect(block);
+  const qreal foot = (std::floor(rect.top() / page) + 1) * page;
+  if (rect.bottom() <= foot)
+    return false;
+  return foot - rect.top() < 3 * block.layout()->lineAt(0).height();
+}
+
 // A heading, or a picture, left at the foot of a page with what it introduces
 // (or its caption) on the next one moves to the next page, with the headings
 // above it. Tables keep their header row with their first row themselves.
@@ -178,8 +192,9 @@ void KeepWithNext(QTextDocument &doc) {
   for (QTextBlock block = doc.begin(); block.isValid() && block.next().isValid();
        block = block.next()) {
     if (QTextCursor(block).currentTable() ||
-        (block.blockFormat().headingLevel() == 0 && !HasPicture(block)) ||
-        pageOf(block.next()) <= pageOf(block))
+        (block.blockFormat().headingLevel() == 0 && !HasPicture(block)))
+      continue;
+    if (pageOf(block.next()) <= pageOf(block) && !FewLinesBeforeTheFoot(doc, block.next()))
       continue;
     QTextBlock first = block;
     while (first.previous().isValid() && first.previous().blockFormat().headingLevel() > 0)
