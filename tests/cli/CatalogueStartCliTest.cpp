@@ -25,7 +25,7 @@ protected:
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(catalogue).constData(), &db), SQLITE_OK);
     const QByteArray password = TKeys::Defaults().CatalogPassword;
-    ASSERT_EQ(sqlite3_key(db, password.constData(), int(password.size())), SQLITE_OK);
+    ASSERT_EQ(KeyCatalogue(db, password.constData(), int(password.size())), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
