@@ -1,5 +1,6 @@
 #include "core/AppConfig.h"
 
+#include "core/DataFolder.h"
 #include "core/IniFiles.h"
 #include "core/QuillonError.h"
 
@@ -32,4 +33,5 @@ void SaveConfig(const QString &iniFileName, const TConfig &config) {
   ini.sync();
   if (ini.status() != QSettings::NoError)
     throw QuillonError(QStringLiteral("Cannot write %1").arg(iniFileName));
+  MakeFilePrivate(iniFileName);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 // Where an installation puts the application's files. The folders are relative
@@ -37,8 +38,28 @@ QString ChooseDataFolder(const QString &exeDir, const QString &userDataFolder,
 // whatever each one's own name is (for example ~/.local/share/Quillon).
 QString UserDataFolder();
 
-// ChooseDataFolder for a running executable, with the folder created when missing.
+// ChooseDataFolder for a running executable, with the folder created when missing
+// and kept private (KeepDataFolderPrivate).
 QString DataFolderInUse(const QString &exeDir);
+
+// The permissions of every file the application keeps in its data folder: the
+// catalogue's built-in password is no secret, so only the file's owner may read it.
+inline constexpr QFileDevice::Permissions kPrivateFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Only the owner may read or write file, when it is a plain file (a symbolic link
+// is left alone, and so is whatever it points to); false when that fails.
+bool MakeFilePrivate(const QString &file);
+// The same for a folder, 0700.
+bool MakeFolderPrivate(const QString &folder);
+
+// Makes the data folder its user's alone: the folder itself and DB_BACKUPS 0700
+// and every file the application keeps there (the catalogue with its journal and
+// part files, config.ini, keys.ini, LastBackup.Txt, the backups) 0600, for a
+// folder of an older copy too. ownFolder says the folder is the application's
+// own (the user's data folder); the folder of a portable copy also holds the
+// executables and keeps its permissions, only the files are tightened.
+void KeepDataFolderPrivate(const QString &folder, bool ownFolder);
 
 // A file of the installed tree holding exeDir, by its path relative to the prefix;
 // empty text when exeDir is not in an installed tree.

@@ -6,6 +6,7 @@
 #include "catalogue/TBookRemoval.h"
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
+#include "core/DataFolder.h"
 #include "core/KavoGlobal.h"
 #include "imaging/PageBudget.h"
 #include "ui/AppContext.h"
@@ -118,6 +119,7 @@ TfrmMain::~TfrmMain() = default;
 
 bool TfrmMain::CreateStep() {
   QDir().mkpath(m_ctx.paths.DB_BACKUP_PATH);
+  MakeFolderPrivate(m_ctx.paths.DB_BACKUP_PATH);
   AddedBooklets = 0;
   if (!m_dm.OpenDatabase(m_ctx.paths.MAIN_DB_FN)) {
     PlainMessage(QStringLiteral("خطای ناشناخته:\r") + m_dm.lastError());

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 class BackupTest : public ::testing::Test {
 protected:
@@ -160,4 +162,28 @@ TEST_F(BackupTest, PruningKeepsTheTwoNewest) {
   EXPECT_EQ(BackupNames().size(), 2) << "two copies stay as they are";
   ASSERT_TRUE(backup.MakeBackup(moment).ok);
   EXPECT_EQ(BackupNames().size(), 3);
+}
+
+// Whatever the umask, the catalogue and every backup of it are their user's alone.
+TEST(PrivateFiles, TheCatalogueItsBackupsAndLastBackupAreTheOwnersAlone) {
+  const mode_t oldMask = ::umask(022);
+  QTemporaryDir dir;
+  TdmNotary dm{TKeys::Defaults()};
+  const QString catalogue = dir.filePath(QStringLiteral("notary_db.ldat"));
+  ASSERT_TRUE(dm.OpenDatabase(catalogue)) << dm.lastError().toStdString();
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", "Ali", "/a", 3, "One"));
+  const QString backups = dir.filePath(QStringLiteral("DB_BACKUPS/"));
+  CatalogueBackup backup(dm, dir.path(), backups);
+  const CatalogueBackup::Result made = backup.MakeBackup();
+  ASSERT_TRUE(made.ok) << made.error.toStdString();
+  const auto mode = [](const QString &path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(catalogue), 0600u);
+  EXPECT_EQ(mode(backups), 0700u);
+  EXPECT_EQ(mode(made.fileName), 0600u);
+  EXPECT_EQ(mode(dir.filePath(QStringLiteral("LastBackup.Txt"))), 0600u);
+  ::umask(oldMask);
 }
