@@ -60,7 +60,8 @@ void SetXpSubject(Exiv2::ExifData &exif, const QByteArray &text) {
   exif["Exif.Image.XPSubject"].setValue(&value);
 }
 
-Exiv2::Blob Encode(const Exiv2::ExifData &exif) {
+// Exiv2 0.28 may change the data it encodes; each attempt encodes a copy.
+Exiv2::Blob Encode(Exiv2::ExifData exif) {
   Exiv2::Blob blob;
   Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
   return blob;
