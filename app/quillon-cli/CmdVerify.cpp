@@ -1,6 +1,7 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
 #include "CliJson.h"
+#include "CliProgress.h"
 
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
@@ -9,14 +10,22 @@
 #include "packages/TPackageVerifier.h"
 #include "packages/TQcReport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace {
-int UsageError(const QString &problem) {
-  PrintError(problem);
-  PrintError(QStringLiteral(
-      "usage: quillon-cli verify DIR --office CODE [--deep] [--json] [--report-pdf FILE]"));
-  return 2;
+// Why a folder cannot be verified at all, or empty text when it can be listed.
+QString UnreadableFolderText(const QString &folder) {
+  const QFileInfo info(folder);
+  const QString shown = QDir::toNativeSeparators(folder);
+  if (!info.exists())
+    return QStringLiteral("فولدر %1 وجود ندارد").arg(shown);
+  if (!info.isDir())
+    return QStringLiteral("%1 فولدر نیست").arg(shown);
+  if (!info.isReadable() || !info.isExecutable())
+    return QStringLiteral("فولدر %1 قابل خواندن نیست").arg(shown);
+  return {};
 }
 
 void PrintReport(const TQcReport &report, const TVerifyResult &result) {
@@ -105,52 +114,80 @@ QJsonObject VerifyJson(const QString &folder, const QString &code, const TVerify
 int RunVerify(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office", "--report-pdf"}, {"--deep", "--json"});
   if (!a.error.isEmpty())
-    return UsageError(a.error);
+    return UsageFailure(ctx, "verify", a.error);
   if (a.positional.size() != 1)
-    return UsageError(QStringLiteral("give exactly one folder"));
+    return UsageFailure(ctx, "verify", QStringLiteral("یک فولدر بدهید"));
   if (!a.has("--office"))
-    return UsageError(QStringLiteral("missing option --office"));
+    return UsageFailure(ctx, "verify", MissingOptionText("--office"));
   QString codeRefusal;
   const QString code = a.officeCode("--office", &codeRefusal);
   if (!codeRefusal.isEmpty())
-    return UsageError(codeRefusal);
+    return UsageFailure(ctx, "verify", codeRefusal);
+  const QString folder = a.positional.first();
+  if (const QString unreadable = UnreadableFolderText(folder); !unreadable.isEmpty())
+    return Fail(ctx, kExitCouldNotRun, unreadable);
 
-  const bool json = a.has("--json");
+  const bool json = ctx.json;
+  TTerminalProgress progress;
   TRunFeedback feedback;
   if (!json)
-    feedback.log = PrintLine;
+    feedback.log = [&progress](const QString &line) {
+      progress.Done();
+      PrintLine(line);
+    };
+  feedback.progress = [&progress](const QString &file) {
+    progress.Show(QStringLiteral("بررسی %1").arg(file));
+  };
+  feedback.pages = [&progress](const QString &stem, int done, int total) {
+    progress.Show(QStringLiteral("بررسی %1: تصویر %2 از %3").arg(stem).arg(done).arg(total));
+  };
   TPackageVerifier verifier(code, ctx.keys);
   TPackageDeepCheck deep(ctx.keys);
   deep.LimitPageMemory(ctx.pageMemoryBudget);
   if (a.has("--deep"))
     verifier.SetDeepCheck(&deep);
-  const TVerifyResult result = verifier.VerifyFolder(a.positional.first(), feedback);
+  const TVerifyResult result = verifier.VerifyFolder(folder, feedback);
+  progress.Done();
   if (!result.anyPackage) {
     PrintError(NoPackagesMessage());
     if (json) {
-      QJsonObject answer = VerifyJson(a.positional.first(), code, result);
+      QJsonObject answer = VerifyJson(folder, code, result);
+      answer[QStringLiteral("ok")] = false;
+      answer[QStringLiteral("exit_code")] = int(kExitFindings);
       answer[QStringLiteral("message")] = NoPackagesMessage();
       PrintJson(answer);
     }
-    return 1;
+    return kExitFindings;
   }
+  const int verdict = result.failedCount() > 0 ? kExitFindings : kExitSound;
   const TQcReport report(result.rows);
-  if (json)
-    PrintJson(VerifyJson(a.positional.first(), code, result));
-  else
-    PrintReport(report, result);
+  // The report is written before the answer is given, so that the answer can tell of it.
+  int exitCode = verdict;
+  QString reportProblem;
   if (a.has("--report-pdf")) {
-    const QString refusal = QcPrintRefusal(result.rows);
-    if (!refusal.isEmpty()) {
-      PrintError(refusal);
-      return 1;
-    }
-    try {
-      report.SavePdf(a.value("--report-pdf"));
-    } catch (const QuillonError &e) {
-      PrintError(e.message());
-      return 1;
+    reportProblem = QcPrintRefusal(result.rows);
+    if (!reportProblem.isEmpty()) {
+      exitCode = kExitFindings;
+    } else {
+      try {
+        report.SavePdf(a.value("--report-pdf"));
+      } catch (const QuillonError &e) {
+        reportProblem = e.message();
+        exitCode = kExitCouldNotRun;
+      }
     }
   }
-  return result.failedCount() > 0 ? 1 : 0;
+  if (json) {
+    QJsonObject answer = VerifyJson(folder, code, result);
+    answer[QStringLiteral("ok")] = exitCode == kExitSound;
+    answer[QStringLiteral("exit_code")] = exitCode;
+    if (!reportProblem.isEmpty())
+      answer[QStringLiteral("message")] = reportProblem;
+    PrintJson(answer);
+  } else {
+    PrintReport(report, result);
+  }
+  if (!reportProblem.isEmpty())
+    PrintError(reportProblem);
+  return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "catalogue/TdmNotary.h"
 #include "core/DataFolder.h"
+#include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "ui/AppContext.h"
 #include "ui/GuardedApplication.h"
@@ -9,7 +10,15 @@
 
 #include <QScreen>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[]) {
+  // Answered before any display is needed, as a package's scripts and a help desk ask it.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quillon %s\n", GetAppVersion().toUtf8().constData());
+    return 0;
+  }
   TGuardedApplication app(argc, argv);
   int exitCode = 0;
   TGuardedApplication::Deliver([&] {

@@ -44,7 +44,7 @@ TEST_F(CatalogueStartCli, AnEmptyCatalogueFileIsMadeAnew) {
   ASSERT_TRUE(QFile(catalogue).open(QIODevice::WriteOnly));
   const CliResult r = Run({"office", "list"});
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out.trimmed(), QStringLiteral("code\tname\tnin\tperson\tbooks\tfolder"));
+  EXPECT_EQ(r.out.trimmed(), QStringLiteral("کد\tنام\tکد ملی\tسردفتر\tتعداد دفاتر\tفولدر"));
   EXPECT_GT(QFile(catalogue).size(), 0);
 }
 
@@ -53,7 +53,7 @@ TEST_F(CatalogueStartCli, ACatalogueWithoutItsTablesIsRefusedAndNeverBackedUp) {
   const QByteArray before = CatalogueBytes();
   for (const QStringList &args : {QStringList{"office", "list"}, QStringList{"backup"}}) {
     const CliResult r = Run(args);
-    EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+    EXPECT_EQ(r.code, 4) << args.join(' ').toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("فایل اطلاعات برنامه ناقص است")))
         << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(catalogue)) << r.err.toStdString();

@@ -275,10 +275,10 @@ TEST_F(PackagesCli, AuditOfABookRecordedBeforeTheValuesThenOfDamage) {
   EXPECT_EQ(r.code, 2);
   r = Run({"audit", "--office", "124"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err.trimmed(), QStringLiteral("office 00124 is not in the catalogue"));
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("دفترخانه 00124 در بانک اطلاعات نیست"));
   r = Run({"audit", "--book", "0099N"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err.trimmed(), QStringLiteral("book 0099N is not in the catalogue"));
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("دفتر 0099N در بانک اطلاعات نیست"));
 }
 
 TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
@@ -308,8 +308,8 @@ TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
 
   ASSERT_EQ(Run({"audit", "--record-missing"}).code, 0);
   Overwrite(archive + "/00123/0045N/001230045N001.jpg", SmallJpeg(5));
-  r = Run(
-      {"export", "--office", "123", "--book", "0045N", "0046N", "--to", out, "--head-confirms"});
+  r = Run({"export", "--office", "123", "--book", "0045N", "--book", "0046N", "--to", out,
+           "--head-confirms"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.contains(
       QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N001.jpg پس از ثبت تغییر کرده است")))
