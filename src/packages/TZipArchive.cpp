@@ -365,12 +365,18 @@ void TZipArchive::AddEntryFrom(const TZipArchive &source, int index, const QStri
     source.Fail(entryName);
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxSize))
     throw QuillonError(QStringLiteral("%1: entry too large").arg(entryName));
-  // libzip decrypts the copied entry with the default password of the archive
-  // receiving it, so the source's password stands there while the copy is set up.
+    // libzip decrypts the copied entry with the default password of the archive
+    // receiving it, so the source's password stands there while the copy is set up.
+    // libzip 1.10 takes the source's password with the copy instead.
+#if LIBZIP_VERSION_MAJOR > 1 || (LIBZIP_VERSION_MAJOR == 1 && LIBZIP_VERSION_MINOR >= 10)
+  zip_source_t *src = zip_source_zip_file(m_zip, source.m_zip, static_cast<zip_uint64_t>(index), 0,
+                                          0, -1, source.m_password.constData());
+#else
   zip_set_default_password(m_zip, source.m_password.constData());
   zip_source_t *src =
       zip_source_zip(m_zip, source.m_zip, static_cast<zip_uint64_t>(index), 0, 0, -1);
   zip_set_default_password(m_zip, m_password.constData());
+#endif
   if (!src)
     Fail(entryName);
   AddSource(entryName, src);
