@@ -8,6 +8,7 @@
 #include "ui/TfrmMain.h"
 #include "ui/Theme.h"
 
+#include <QIcon>
 #include <QScreen>
 
 #include <cstdio>
@@ -20,6 +21,15 @@ int main(int argc, char *argv[]) {
     return 0;
   }
   TGuardedApplication app(argc, argv);
+  // What the desktop shows for the running window: its menu entry (and so its
+  // icon and name in the task bar), its name and version, and its icon where the
+  // desktop asks the window for one.
+  QGuiApplication::setApplicationName(QStringLiteral("Quillon"));
+  QGuiApplication::setApplicationVersion(GetAppVersion());
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.quillon.Quillon"));
+  QGuiApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("org.quillon.Quillon"),
+                       QIcon(QStringLiteral(":/icons/org.quillon.Quillon.svg"))));
   int exitCode = 0;
   TGuardedApplication::Deliver([&] {
     ApplyTheme(app);

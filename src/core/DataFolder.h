@@ -9,7 +9,7 @@
 struct TInstallLayout {
   QString prefix;        // "/usr"
   QString binDir;        // "bin": quillon, quillon-cli
-  QString privateBinDir; // "lib/quillon": the image processor
+  QString privateBinDir; // "libexec/quillon": the image processor
   QString dataDir;       // "share/quillon": the user manual
 
   // The layout this build installs into.

@@ -11,6 +11,11 @@
 
 namespace {
 TZipArchive::OpenProblem ProblemOf(const QString &fileName, int zipError) {
+#ifdef ZIP_ER_TRUNCATED_ZIP
+  // libzip 1.10 and later tell a file cut short from one that is no zip at all.
+  if (zipError == ZIP_ER_TRUNCATED_ZIP)
+    zipError = ZIP_ER_NOZIP;
+#endif
   if (zipError != ZIP_ER_NOZIP && zipError != ZIP_ER_INCONS)
     return TZipArchive::OpenProblem::Unreadable;
   // A zip archive starts with a local entry header; one whose directory at the end
