@@ -70,12 +70,19 @@ QMap<QString, THelp> Helps() {
         "  --head-confirms   سردفتر ساخت فایلها را تایید می کند\n"
         "  --overwrite       فایل ارسالی که از قبل در فولدر هست جایگزین شود"}},
       {QStringLiteral("verify"),
-       {"  quillon-cli verify DIR --office CODE [--deep] [--json] [--report-pdf FILE]",
+       {"  quillon-cli verify DIR --office CODE [--deep] [--json] [--report-pdf FILE]\n"
+        "         [--output FILE [--resume]] [--threads N] [--keys FILE]",
         "فایلهای ارسال یک فولدر را بررسی می کند و گزارش کنترل کیفیت را می دهد.\n"
         "  --office      کد دفترخانه\n"
         "  --deep        بررسی کامل: همه تصاویر تا آخرین بایت خوانده می شوند\n"
         "  --json        پاسخ به صورت JSON\n"
-        "  --report-pdf  گزارش کنترل کیفیت در این فایل PDF نوشته شود"}},
+        "  --report-pdf  گزارش کنترل کیفیت در این فایل PDF نوشته شود\n"
+        "  --output      برای هر فایل ارسال، همین که بررسی شد، یک سطر JSON در این فایل نوشته "
+        "شود\n"
+        "  --resume      فایلهای ارسالی که سطرشان در فایل --output هست و تغییر نکرده اند دوباره\n"
+        "                بررسی نشوند\n"
+        "  --threads     تعداد پردازنده ها برای بررسی کامل (پیش فرض: SLURM_CPUS_PER_TASK یا همه)\n"
+        "  --keys        فایل کلیدها (keys.ini) به جای فایل فولدر داده ها"}},
       {QStringLiteral("edit-packages"),
        {"  quillon-cli edit-packages DIR --code C --name NAME --person NAME --yes",
         "مشخصات دفترخانه را در فایلهای ارسال یک فولدر بازنویسی می کند.\n"

@@ -2,6 +2,7 @@
 #include "CliCommands.h"
 #include "CliJson.h"
 #include "CliProgress.h"
+#include "VerifyRecord.h"
 
 #include "core/KavoGlobal.h"
 #include "core/QuillonError.h"
@@ -10,7 +11,9 @@
 #include "packages/TPackageVerifier.h"
 #include "packages/TQcReport.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -69,34 +72,13 @@ QJsonObject RowJson(const TQC &row) {
   return object;
 }
 
-QJsonObject PackageJson(const TPackageVerdict &verdict) {
-  QJsonObject object;
-  object[QStringLiteral("file")] = verdict.file;
-  object[QStringLiteral("stem")] = verdict.stem;
-  object[QStringLiteral("code")] = verdict.code;
-  object[QStringLiteral("ok")] = verdict.ok();
-  object[QStringLiteral("message")] = verdict.line;
-  if (verdict.deepChecked) {
-    object[QStringLiteral("pages_checked")] = verdict.pagesChecked;
-    object[QStringLiteral("pages_failed")] = verdict.pagesFailed;
-    QJsonArray failures;
-    for (const TDeepFailure &failure : verdict.deepFailures)
-      failures.append(QJsonObject{{QStringLiteral("file"), failure.file},
-                                  {QStringLiteral("code"), failure.code},
-                                  {QStringLiteral("message"), failure.detail}});
-    object[QStringLiteral("failures")] = failures;
-  }
-  return object;
-}
-
-QJsonObject VerifyJson(const QString &folder, const QString &code, const TVerifyResult &result) {
-  QJsonObject object;
-  object[QStringLiteral("folder")] = folder;
-  object[QStringLiteral("office")] = code;
-  object[QStringLiteral("deep")] = result.deep;
+QJsonObject VerifyJson(const QJsonObject &header, const TVerifyResult &result,
+                       const QMap<QString, TFileDigest> &digests) {
+  QJsonObject object = header;
+  object[QStringLiteral("ended_at")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
   QJsonArray packages;
   for (const TPackageVerdict &verdict : result.verdicts)
-    packages.append(PackageJson(verdict));
+    packages.append(PackageRecord(verdict, digests.value(verdict.file)));
   object[QStringLiteral("packages")] = packages;
   QJsonArray rows;
   for (const TQC &row : result.rows)
@@ -109,10 +91,25 @@ QJsonObject VerifyJson(const QString &folder, const QString &code, const TVerify
   }
   return object;
 }
+
+// The processors a run may use: --threads, else what a scheduler allotted the job.
+bool ThreadCount(const CliArgs &a, int *threads) {
+  const QString given =
+      a.has("--threads") ? a.value("--threads") : qEnvironmentVariable("SLURM_CPUS_PER_TASK");
+  if (given.isEmpty()) {
+    *threads = 0;
+    return true;
+  }
+  bool ok = false;
+  *threads = given.toInt(&ok);
+  return ok && *threads > 0;
+}
 } // namespace
 
 int RunVerify(const TCliContext &ctx, const QStringList &args) {
-  const CliArgs a = CliArgs::Parse(args, {"--office", "--report-pdf"}, {"--deep", "--json"});
+  const CliArgs a =
+      CliArgs::Parse(args, {"--office", "--report-pdf", "--output", "--threads", "--keys"},
+                     {"--deep", "--json", "--resume"});
   if (!a.error.isEmpty())
     return UsageFailure(ctx, "verify", a.error);
   if (a.positional.size() != 1)
@@ -123,9 +120,62 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
   const QString code = a.officeCode("--office", &codeRefusal);
   if (!codeRefusal.isEmpty())
     return UsageFailure(ctx, "verify", codeRefusal);
+  int threads = 0;
+  if (!ThreadCount(a, &threads))
+    return UsageFailure(ctx, "verify", QStringLiteral("--threads عددی بزرگتر از صفر می گیرد"));
+  if (a.has("--resume") && !a.has("--output"))
+    return UsageFailure(ctx, "verify", QStringLiteral("--resume با --output به کار می رود"));
   const QString folder = a.positional.first();
   if (const QString unreadable = UnreadableFolderText(folder); !unreadable.isEmpty())
     return Fail(ctx, kExitCouldNotRun, unreadable);
+  // A job on a cluster brings its keys along instead of a data folder in every home.
+  TKeys keys = ctx.keys;
+  if (a.has("--keys")) {
+    if (!QFileInfo(a.value("--keys")).isFile())
+      return Fail(ctx, kExitCouldNotRun,
+                  QStringLiteral("فایل کلیدها %1 وجود ندارد")
+                      .arg(QDir::toNativeSeparators(a.value("--keys"))));
+    keys = TKeys::Load(a.value("--keys"));
+  }
+  const QJsonObject header = RunHeader(folder, code, a.has("--deep"), keys);
+
+  // --output keeps a line per package as it is judged; --resume passes over the
+  // packages it already judged, unchanged since (same size and SHA-256).
+  QMap<QString, TFileDigest> digests;
+  const QMap<QString, TFileDigest> judged =
+      a.has("--resume") ? TVerifyLog::Judged(a.value("--output")) : QMap<QString, TFileDigest>();
+  TVerifyLog log;
+  QString logError;
+  if (a.has("--output")) {
+    if (!a.has("--resume"))
+      QFile::remove(a.value("--output"));
+    QJsonObject run = header;
+    run[QStringLiteral("type")] = QStringLiteral("run");
+    if (!log.Open(a.value("--output"), &logError) || !log.Append(run, &logError))
+      return Fail(ctx, kExitCouldNotRun, logError);
+  }
+  int resumed = 0;
+  TVerifyHooks hooks;
+  hooks.skip = [&](const QString &file) {
+    if (!judged.contains(file))
+      return false;
+    const TFileDigest now = DigestFile(QDir(folder).filePath(file));
+    digests.insert(file, now);
+    const TFileDigest &before = judged[file];
+    const bool same = now.read && now.size == before.size && now.sha256 == before.sha256;
+    resumed += same ? 1 : 0;
+    return same;
+  };
+  hooks.judged = [&](const TPackageVerdict &verdict) {
+    if (!digests.contains(verdict.file))
+      digests.insert(verdict.file, DigestFile(QDir(folder).filePath(verdict.file)));
+    if (!log.isOpen() || !logError.isEmpty())
+      return;
+    QJsonObject line = PackageRecord(verdict, digests.value(verdict.file));
+    line[QStringLiteral("type")] = QStringLiteral("package");
+    line[QStringLiteral("judged_at")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    log.Append(line, &logError);
+  };
 
   const bool json = ctx.json;
   TTerminalProgress progress;
@@ -141,17 +191,30 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
   feedback.pages = [&progress](const QString &stem, int done, int total) {
     progress.Show(QStringLiteral("بررسی %1: تصویر %2 از %3").arg(stem).arg(done).arg(total));
   };
-  TPackageVerifier verifier(code, ctx.keys);
-  TPackageDeepCheck deep(ctx.keys);
+  TPackageVerifier verifier(code, keys);
+  TPackageDeepCheck deep(keys, threads);
   deep.LimitPageMemory(ctx.pageMemoryBudget);
   if (a.has("--deep"))
     verifier.SetDeepCheck(&deep);
-  const TVerifyResult result = verifier.VerifyFolder(folder, feedback);
+  const TVerifyResult result = verifier.VerifyFolder(folder, feedback, hooks);
   progress.Done();
+  if (log.isOpen() && logError.isEmpty()) {
+    QJsonObject end{{"type", "end"},
+                    {"ended_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                    {"judged", int(result.verdicts.size())},
+                    {"resumed", resumed},
+                    {"failed", result.failedCount()}};
+    log.Append(end, &logError);
+  }
+  if (!logError.isEmpty())
+    return Fail(ctx, kExitCouldNotRun, logError);
+  if (resumed > 0 && !json)
+    PrintLine(
+        QStringLiteral("%1 فایل ارسال که پیش از این بررسی شده بود دوباره خوانده نشد").arg(resumed));
   if (!result.anyPackage) {
     PrintError(NoPackagesMessage());
     if (json) {
-      QJsonObject answer = VerifyJson(folder, code, result);
+      QJsonObject answer = VerifyJson(header, result, digests);
       answer[QStringLiteral("ok")] = false;
       answer[QStringLiteral("exit_code")] = int(kExitFindings);
       answer[QStringLiteral("message")] = NoPackagesMessage();
@@ -178,7 +241,8 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
     }
   }
   if (json) {
-    QJsonObject answer = VerifyJson(folder, code, result);
+    QJsonObject answer = VerifyJson(header, result, digests);
+    answer[QStringLiteral("resumed")] = resumed;
     answer[QStringLiteral("ok")] = exitCode == kExitSound;
     answer[QStringLiteral("exit_code")] = exitCode;
     if (!reportProblem.isEmpty())

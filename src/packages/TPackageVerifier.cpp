@@ -46,8 +46,8 @@ int TVerifyResult::pagesFailed() const {
 TPackageVerifier::TPackageVerifier(const QString &notaryCode, const TKeys &keys)
     : m_notaryCode(notaryCode), m_keys(keys) {}
 
-TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
-                                             const TRunFeedback &feedback) const {
+TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder, const TRunFeedback &feedback,
+                                             const TVerifyHooks &hooks) const {
   TVerifyResult result;
   const QStringList files = ListPackageFiles(folder);
   result.anyPackage = !files.isEmpty();
@@ -57,6 +57,8 @@ TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
       result.cancelled = true;
       break;
     }
+    if (hooks.skip && hooks.skip(file))
+      continue;
     feedback.Progress(file);
     TPackageVerdict verdict = VerifyPackage(folder, file, result.rows);
     if (m_deep && verdict.ok()) {
@@ -71,6 +73,8 @@ TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
     feedback.Log(verdict.line);
     for (const QString &line : verdict.deepLines)
       feedback.Log(line);
+    if (hooks.judged)
+      hooks.judged(verdict);
     result.verdicts << verdict;
   }
   if (result.deep)

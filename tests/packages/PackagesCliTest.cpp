@@ -332,3 +332,81 @@ TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
       << r.out.toStdString();
   EXPECT_FALSE(r.out.contains(QStringLiteral("تغییر کرده است"))) << r.out.toStdString();
 }
+
+TEST_F(PackagesCli, VerifyKeepsARecordThatOutlivesAKillAndResumes) {
+  const QString folder = dir.filePath("packages");
+  QDir().mkpath(folder);
+  for (const char *book : {"0001", "0002", "0003"})
+    WritePackage(folder, DeepBook(book));
+  const QString record = dir.filePath("run.jsonl");
+  const auto lines = [&record] {
+    QFile file(record);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QJsonObject> objects;
+    for (const QByteArray &line : file.readAll().split('\n'))
+      if (!line.isEmpty())
+        objects << QJsonDocument::fromJson(line).object();
+    return objects;
+  };
+
+  Result r = Run({"verify", folder, "--office", "123", "--deep", "--threads", "2", "--output",
+                  record, "--json"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  QList<QJsonObject> written = lines();
+  ASSERT_EQ(written.size(), 5) << "run, three packages, end";
+  EXPECT_EQ(written[0]["type"].toString(), "run");
+  EXPECT_EQ(written[0]["schema_version"].toInt(), 2);
+  EXPECT_EQ(written[0]["tool_version"].toString(), "1.0.2.0");
+  EXPECT_EQ(written[0]["folder_real_path"].toString(), QFileInfo(folder).canonicalFilePath());
+  EXPECT_EQ(written[0]["keys_fingerprint"].toString().size(), 16);
+  EXPECT_EQ(written[1]["type"].toString(), "package");
+  EXPECT_EQ(written[1]["file"].toString(), "001230001N.zip");
+  EXPECT_EQ(written[1]["reason_key"].toString(), "sound");
+  EXPECT_EQ(written[1]["size"].toInteger(), QFileInfo(folder + "/001230001N.zip").size());
+  EXPECT_EQ(written[1]["sha256"].toString().size(), 64);
+  EXPECT_EQ(written[4]["type"].toString(), "end");
+  const QJsonObject answer = QJsonDocument::fromJson(r.out.toUtf8()).object();
+  EXPECT_EQ(answer["schema_version"].toInt(), 2);
+  EXPECT_EQ(answer["packages"][0]["sha256"].toString(), written[1]["sha256"].toString());
+  EXPECT_TRUE(answer.contains("started_at") && answer.contains("ended_at"));
+
+  // Killed while the third package was being written: the first two lines are kept.
+  QFile file(record);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray kept;
+  for (int i = 0; i < 3; ++i)
+    kept += file.readLine();
+  file.close();
+  kept += "{\"type\":\"package\",\"file\":\"001230003N.zi";
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(kept);
+  file.close();
+  // The second package changed since it was judged: it is read again.
+  TFixtureBook changed = DeepBook("0002");
+  changed.importDate = QStringLiteral("14050918");
+  ASSERT_TRUE(QFile::remove(folder + "/001230002N.zip"));
+  WritePackage(folder, changed);
+
+  r = Run(
+      {"verify", folder, "--office", "123", "--deep", "--output", record, "--resume", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object()["resumed"].toInt(), 1);
+  written = lines();
+  QStringList judgedAgain;
+  for (int i = 3; i < written.size(); ++i)
+    if (written[i]["type"].toString() == "package")
+      judgedAgain << written[i]["file"].toString();
+  EXPECT_EQ(judgedAgain, QStringList({"001230002N.zip", "001230003N.zip"}));
+
+  const struct {
+    QStringList args;
+    int code;
+  } refusals[] = {
+      {{"verify", folder, "--office", "123", "--threads", "0"}, 2},
+      {{"verify", folder, "--office", "123", "--resume"}, 2},
+      {{"verify", folder, "--office", "123", "--keys", dir.filePath("none.ini")}, 4},
+      {{"verify", folder, "--office", "123", "--output", dir.filePath("no/such/run.jsonl")}, 4},
+  };
+  for (const auto &c : refusals)
+    EXPECT_EQ(Run(c.args).code, c.code) << c.args.join(' ').toStdString();
+}
