@@ -81,15 +81,15 @@ there=/tmp/quillon-crossing
 rm -rf "${chroot_dir:?}$there" && mkdir -p "$chroot_dir$there"
 cp "$host_cli" "$here/"
 cp "$chroot_dir$src/build/bin/quillon-cli" "$chroot_dir$there/"
-"$here/quillon-cli" office add --code 991 --nin 0012345679 --person "Here" --folder /tmp/a991 \
-  --books 1 >/dev/null
+"$here/quillon-cli" office add --code 991 --nin 0012345679 --person "علی رضایی" \
+  --folder /tmp/a991 --books 1 --name "دفترخانه اینجا" >/dev/null
 cp "$here/notary_db.ldat" "$chroot_dir$there/"
 in_chroot "$there/quillon-cli" office list | grep -q '^00991' || {
   echo "A catalogue of this system does not open on $suite" >&2
   exit 1
 }
-in_chroot "$there/quillon-cli" office add --code 992 --nin 0012345679 --person "There" \
-  --folder /tmp/a992 --books 1 >/dev/null
+in_chroot "$there/quillon-cli" office add --code 992 --nin 0012345679 --person "علی رضایی" \
+  --folder /tmp/a992 --books 1 --name "دفترخانه آنجا" >/dev/null
 cp "$chroot_dir$there/notary_db.ldat" "$here/"
 "$here/quillon-cli" office list | grep -q '^00992' || {
   echo "A catalogue written on $suite does not open here" >&2

@@ -38,6 +38,7 @@ int RunVerify(const TCliContext &ctx, const QStringList &args);
 int RunEditPackages(const TCliContext &ctx, const QStringList &args);
 int RunPaths(const TCliContext &ctx, const QStringList &args);
 int RunAudit(const TCliContext &ctx, const QStringList &args);
+int RunQcMerge(const TCliContext &ctx, const QStringList &args);
 
 // Shared helpers of the subcommands.
 void PrintLine(const QString &text);

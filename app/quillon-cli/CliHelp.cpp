@@ -92,6 +92,12 @@ QMap<QString, THelp> Helps() {
         "  --yes     پاسخ مثبت به هر دو پرسش؛ بدون آن چیزی تغییر نمی کند"}},
       {QStringLiteral("paths"),
        {"  quillon-cli paths", "فولدر داده ها و فایلهایی را که برنامه به کار می برد نشان می دهد."}},
+      {QStringLiteral("qc-merge"),
+       {"  quillon-cli qc-merge [--report-pdf FILE] FILE...",
+        "نتیجه چند بررسی (verify --json یا verify --output) را در یک خلاصه سازمانی جمع می کند:\n"
+        "دفترخانه ها، دفاتر، فایلهای ارسال، صفحات و خطاها به تفکیک کد و دفترخانه، به صورت "
+        "JSON.\n"
+        "  --report-pdf  گزارش کنترل کیفیت همه فایلهای سالم در این فایل PDF نوشته شود"}},
       {QStringLiteral("audit"),
        {"  quillon-cli audit [--office CODE] [--book 0045N] [--record-missing] [--json]",
         "فایلهای بایگانی دفاتر ثبت شده را با مقادیری که هنگام ثبت نگه داشته شد می سنجد.\n"

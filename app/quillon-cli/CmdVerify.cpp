@@ -55,22 +55,6 @@ void PrintReport(const TQcReport &report, const TVerifyResult &result) {
                 .arg(sums[3])
                 .arg(sums[4]));
 }
-QJsonObject RowJson(const TQC &row) {
-  QJsonObject object;
-  object[QStringLiteral("notary_code")] = row.key.code;
-  object[QStringLiteral("notary_name")] = row.notary_name;
-  object[QStringLiteral("person_name")] = row.person_name;
-  object[QStringLiteral("nin")] = row.nin;
-  object[QStringLiteral("book_no")] = row.key.number;
-  object[QStringLiteral("book_type")] = row.key.type;
-  object[QStringLiteral("book_duplicated")] = row.key.duplicate;
-  object[QStringLiteral("row_count")] = row.row_count;
-  object[QStringLiteral("good_count")] = row.good_count;
-  object[QStringLiteral("notbad_count")] = row.notbad_count;
-  object[QStringLiteral("bad_count")] = row.bad_count;
-  object[QStringLiteral("missed_count")] = row.missed_count;
-  return object;
-}
 
 QJsonObject VerifyJson(const QJsonObject &header, const TVerifyResult &result,
                        const QMap<QString, TFileDigest> &digests) {
@@ -166,13 +150,15 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
     resumed += same ? 1 : 0;
     return same;
   };
-  hooks.judged = [&](const TPackageVerdict &verdict) {
+  hooks.judged = [&](const TPackageVerdict &verdict, const TQC *row) {
     if (!digests.contains(verdict.file))
       digests.insert(verdict.file, DigestFile(QDir(folder).filePath(verdict.file)));
     if (!log.isOpen() || !logError.isEmpty())
       return;
     QJsonObject line = PackageRecord(verdict, digests.value(verdict.file));
     line[QStringLiteral("type")] = QStringLiteral("package");
+    if (row)
+      line[QStringLiteral("row")] = RowJson(*row);
     line[QStringLiteral("judged_at")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     log.Append(line, &logError);
   };

@@ -62,6 +62,36 @@ QJsonObject RunHeader(const QString &folder, const QString &office, bool deep, c
           {"started_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
 }
 
+QJsonObject RowJson(const TQC &row) {
+  return {{"notary_code", row.key.code},
+          {"notary_name", row.notary_name},
+          {"person_name", row.person_name},
+          {"nin", row.nin},
+          {"book_no", row.key.number},
+          {"book_type", row.key.type},
+          {"book_duplicated", row.key.duplicate},
+          {"row_count", row.row_count},
+          {"good_count", row.good_count},
+          {"notbad_count", row.notbad_count},
+          {"bad_count", row.bad_count},
+          {"missed_count", row.missed_count}};
+}
+
+TQC RowFromJson(const QJsonObject &object) {
+  TQC row;
+  row.key = {object.value("notary_code").toString(), object.value("book_no").toString(),
+             object.value("book_type").toString(), object.value("book_duplicated").toString()};
+  row.notary_name = object.value("notary_name").toString();
+  row.person_name = object.value("person_name").toString();
+  row.nin = object.value("nin").toString();
+  row.row_count = object.value("row_count").toInt();
+  row.good_count = object.value("good_count").toInt();
+  row.notbad_count = object.value("notbad_count").toInt();
+  row.bad_count = object.value("bad_count").toInt();
+  row.missed_count = object.value("missed_count").toInt();
+  return row;
+}
+
 QJsonObject PackageRecord(const TPackageVerdict &verdict, const TFileDigest &digest) {
   QJsonObject object{{"file", verdict.file}, {"stem", verdict.stem},
                      {"code", verdict.code}, {"reason_key", VerdictReasonKey(verdict.code)},

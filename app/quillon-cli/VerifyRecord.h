@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QString>
 
+#include "packages/TQC.h"
+
 struct TPackageVerdict;
 
 // The record of a verification that outlives it: the versioned schema of
@@ -26,6 +28,10 @@ QString KeysFingerprint(const TKeys &keys);
 // as given and as it really is, the office, deep or not, the keys' fingerprint, the
 // time it started.
 QJsonObject RunHeader(const QString &folder, const QString &office, bool deep, const TKeys &keys);
+
+// A row of the QC report, and back.
+QJsonObject RowJson(const TQC &row);
+TQC RowFromJson(const QJsonObject &object);
 
 // One package's verdict with its size and SHA-256.
 QJsonObject PackageRecord(const TPackageVerdict &verdict, const TFileDigest &digest);

@@ -81,7 +81,8 @@ int Run(int argc, char *argv[]) {
   qInstallMessageHandler(QuietQt);
   // The QC report of verify draws text, which needs the font database of a GUI
   // application; no window is ever shown, so the offscreen platform serves.
-  const bool drawsReport = argc > 1 && qstrcmp(argv[1], "verify") == 0;
+  const bool drawsReport =
+      argc > 1 && (qstrcmp(argv[1], "verify") == 0 || qstrcmp(argv[1], "qc-merge") == 0);
   if (drawsReport && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   std::unique_ptr<QCoreApplication> app;
@@ -119,11 +120,12 @@ int Run(int argc, char *argv[]) {
     return kExitSound;
   }
   const std::map<QString, std::function<int(const TCliContext &, const QStringList &)>> commands = {
-      {QStringLiteral("office"), RunOffice}, {QStringLiteral("check-image"), RunCheckImage},
-      {QStringLiteral("backup"), RunBackup}, {QStringLiteral("stats"), RunStats},
-      {QStringLiteral("import"), RunImport}, {QStringLiteral("export"), RunExport},
-      {QStringLiteral("verify"), RunVerify}, {QStringLiteral("edit-packages"), RunEditPackages},
-      {QStringLiteral("paths"), RunPaths},   {QStringLiteral("audit"), RunAudit},
+      {QStringLiteral("office"), RunOffice},    {QStringLiteral("check-image"), RunCheckImage},
+      {QStringLiteral("backup"), RunBackup},    {QStringLiteral("stats"), RunStats},
+      {QStringLiteral("import"), RunImport},    {QStringLiteral("export"), RunExport},
+      {QStringLiteral("verify"), RunVerify},    {QStringLiteral("edit-packages"), RunEditPackages},
+      {QStringLiteral("paths"), RunPaths},      {QStringLiteral("audit"), RunAudit},
+      {QStringLiteral("qc-merge"), RunQcMerge},
   };
   const auto it = commands.find(name);
   if (it == commands.end()) {

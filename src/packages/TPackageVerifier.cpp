@@ -74,7 +74,7 @@ TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder, const TRunFe
     for (const QString &line : verdict.deepLines)
       feedback.Log(line);
     if (hooks.judged)
-      hooks.judged(verdict);
+      hooks.judged(verdict, verdict.ok() && !result.rows.isEmpty() ? &result.rows.last() : nullptr);
     result.verdicts << verdict;
   }
   if (result.deep)

@@ -43,10 +43,10 @@ struct TVerifyResult {
 // What a caller may add to a run over a folder: packages it already has a verdict on
 // (skip: not read again, no verdict, no row) and each verdict as soon as it is
 // reached (judged: before the next package is opened, so that a record of the run
-// kept by the caller survives its being killed).
+// kept by the caller survives its being killed), with its report row when sound.
 struct TVerifyHooks {
   std::function<bool(const QString &file)> skip;
-  std::function<void(const TPackageVerdict &)> judged;
+  std::function<void(const TPackageVerdict &, const TQC *row)> judged;
 };
 
 // Checks every package of a folder against the office selected: opens it with

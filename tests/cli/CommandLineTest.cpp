@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QStringList kCommands = {"office", "check-image", "backup", "stats",         "import",
-                               "export", "verify",      "paths",  "edit-packages", "audit"};
+const QStringList kCommands = {"office", "check-image",   "backup", "stats", "import",  "export",
+                               "verify", "edit-packages", "paths",  "audit", "qc-merge"};
 
 // Each test runs its own copy of the program, whose catalogue lies beside it.
 class CommandLine : public ::testing::Test {

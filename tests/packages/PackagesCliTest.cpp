@@ -410,3 +410,62 @@ TEST_F(PackagesCli, VerifyKeepsARecordThatOutlivesAKillAndResumes) {
   for (const auto &c : refusals)
     EXPECT_EQ(Run(c.args).code, c.code) << c.args.join(' ').toStdString();
 }
+
+// The organisation's recipe, as shipped: GNU parallel over a tree of office folders,
+// one deep verification per office, merged into one summary and QC report.
+TEST_F(PackagesCli, TheParallelRecipeMergesATreeOfOfficesWithItsFaults) {
+  const QString tree = dir.filePath("tree");
+  const auto book = [](const char *office, const char *number) {
+    TFixtureBook b = DeepBook(number);
+    b.code = office;
+    return b;
+  };
+  for (const char *office : {"00123", "00124", "00125"})
+    QDir().mkpath(tree + "/" + office);
+  WritePackage(tree + "/00123", book("00123", "0001"));
+  WritePackage(tree + "/00123", book("00123", "0002"));
+  WritePackage(tree + "/00124", book("00124", "0001"));
+  // Planted: a page of another book (code 11), and a package misnamed (code 1).
+  TEntries entries = PackageEntries(book("00124", "0002"));
+  entries[1].second = PageJpeg(book("00124", "0099"), 1);
+  WriteZip(tree + "/00124/001240002N.zip", PasswordOf(book("00124", "0002")), entries);
+  QFile::rename(WritePackage(tree + "/00125", book("00125", "0003")),
+                tree + "/00125/00125003N.zip");
+
+  const QString results = dir.filePath("results");
+  QProcess recipe;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUILLON_CLI", exe);
+  recipe.setProcessEnvironment(env);
+  recipe.start("bash", {QStringLiteral(QUILLON_SOURCE_DIR "/docs/examples/verify-parallel.sh"),
+                        tree, results, "2"});
+  ASSERT_TRUE(recipe.waitForFinished(120000));
+  ASSERT_EQ(recipe.exitCode(), 1) << "the summary tells of failed packages\n"
+                                  << recipe.readAllStandardError().toStdString();
+
+  QFile file(results + "/summary.json");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject summary = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(summary["offices"].toInt(), 3);
+  EXPECT_EQ(summary["packages"].toInt(), 5);
+  EXPECT_EQ(summary["books"].toInt(), 5);
+  EXPECT_EQ(summary["failed"].toInt(), 2);
+  EXPECT_EQ(summary["pages"].toInt(), 9) << "three sound books of three pages";
+  EXPECT_EQ(summary["pages_failed"].toInt(), 1);
+  EXPECT_EQ(summary["failures_by_code"].toObject(), QJsonObject({{"1", 1}, {"11", 1}}));
+  EXPECT_EQ(summary["failures_by_office"].toObject(), QJsonObject({{"00124", 1}, {"00125", 1}}));
+  EXPECT_EQ(summary["packages_by_office"].toObject(),
+            QJsonObject({{"00123", 2}, {"00124", 2}, {"00125", 1}}));
+  EXPECT_GT(QFileInfo(results + "/qc.pdf").size(), 0);
+
+  // Run again, nothing is read twice, and the summary is the same.
+  recipe.start("bash", {QStringLiteral(QUILLON_SOURCE_DIR "/docs/examples/verify-parallel.sh"),
+                        tree, results, "2"});
+  ASSERT_TRUE(recipe.waitForFinished(120000));
+  file.close();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object(), summary);
+  QFile log(results + "/00123.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("دوباره خوانده نشد")));
+}
