@@ -110,6 +110,21 @@ QJsonObject PackageRecord(const TPackageVerdict &verdict, const TFileDigest &dig
                                   {"reason_key", VerdictReasonKey(failure.code)},
                                   {"message", failure.detail.trimmed()}});
     object["failures"] = failures;
+    // Every page, the sound ones with their sizes too: a record of what was read.
+    QJsonArray pages;
+    for (const TDeepPage &page : verdict.deepPages) {
+      QJsonArray codes;
+      for (const TDeepFailure &failure : verdict.deepFailures)
+        if (failure.file.compare(page.file, Qt::CaseInsensitive) == 0)
+          codes.append(failure.code);
+      pages.append(QJsonObject{{"file", page.file},
+                               {"bytes", page.bytes},
+                               {"width", page.width},
+                               {"height", page.height},
+                               {"ok", codes.isEmpty()},
+                               {"codes", codes}});
+    }
+    object["pages"] = pages;
   }
   return object;
 }

@@ -108,6 +108,7 @@ bool TPackageVerifier::DeepCheck(const QString &folder, TPackageVerdict &verdict
   verdict.pagesChecked = deep.pagesChecked;
   verdict.pagesFailed = deep.pagesFailed;
   verdict.deepFailures = deep.failures;
+  verdict.deepPages = deep.pages;
   for (const TDeepFailure &failure : deep.failures)
     verdict.deepLines << TPackageDeepCheck::FailureLine(verdict.stem, failure);
   if (!deep.failures.isEmpty()) {

@@ -25,6 +25,7 @@ struct TPackageVerdict {
   int pagesChecked = 0;
   int pagesFailed = 0;
   QVector<TDeepFailure> deepFailures;
+  QVector<TDeepPage> deepPages; // every page image read, sound ones too
   QStringList deepLines;
   bool ok() const { return code == 0; }
 };

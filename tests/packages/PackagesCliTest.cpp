@@ -149,6 +149,23 @@ TEST_F(PackagesCli, DeepVerifyJsonOfAMixedFolder) {
   EXPECT_EQ(packages[0]["code"].toInt(), 0);
   EXPECT_EQ(packages[0]["pages_checked"].toInt(), 3);
   EXPECT_TRUE(packages[0]["failures"].toArray().isEmpty());
+  // Every page is on the record, the sound ones with their sizes too.
+  const QJsonArray soundPages = packages[0]["pages"].toArray();
+  ASSERT_EQ(soundPages.size(), 3);
+  for (const QJsonValue &page : soundPages) {
+    EXPECT_TRUE(page["ok"].toBool());
+    EXPECT_GT(page["bytes"].toInteger(), 0);
+    EXPECT_EQ(page["width"].toInt(), 64);
+    EXPECT_EQ(page["height"].toInt(), 48);
+  }
+  EXPECT_EQ(packages[0]["reason_key"].toString(), "sound");
+  EXPECT_EQ(packages[1]["reason_key"].toString(), "text_of_other_page");
+  const QJsonArray foreignPages = packages[1]["pages"].toArray();
+  ASSERT_EQ(foreignPages.size(), 3);
+  EXPECT_EQ(foreignPages[1]["file"].toString(), "001230002N001.jpg");
+  EXPECT_FALSE(foreignPages[1]["ok"].toBool());
+  EXPECT_EQ(foreignPages[1]["codes"].toArray(), QJsonArray({11}));
+  EXPECT_TRUE(foreignPages[0]["ok"].toBool());
   EXPECT_EQ(packages[1]["code"].toInt(), 11);
   EXPECT_EQ(packages[1]["pages_failed"].toInt(), 1);
   EXPECT_EQ(packages[2]["file"].toString(), "00123003N.zip");
