@@ -81,7 +81,8 @@ QMap<QString, THelp> Helps() {
         "شود\n"
         "  --resume      فایلهای ارسالی که سطرشان در فایل --output هست و تغییر نکرده اند دوباره\n"
         "                بررسی نشوند\n"
-        "  --threads     تعداد پردازنده ها برای بررسی کامل (پیش فرض: SLURM_CPUS_PER_TASK یا همه)\n"
+        "  --threads     تعداد پردازنده ها برای بررسی کامل (پیش فرض: SLURM_CPUS_PER_TASK یا\n"
+        "                پردازنده های مجاز فرایند)\n"
         "  --keys        فایل کلیدها (keys.ini) به جای فایل فولدر داده ها"}},
       {QStringLiteral("edit-packages"),
        {"  quillon-cli edit-packages DIR --code C --name NAME --person NAME --yes",

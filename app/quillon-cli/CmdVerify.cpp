@@ -5,6 +5,7 @@
 #include "VerifyRecord.h"
 
 #include "core/KavoGlobal.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 #include "packages/PackagePassword.h"
 #include "packages/PackageReading.h"
@@ -76,12 +77,13 @@ QJsonObject VerifyJson(const QJsonObject &header, const TVerifyResult &result,
   return object;
 }
 
-// The processors a run may use: --threads, else what a scheduler allotted the job.
+// The processors a run may use: --threads, else what a scheduler allotted the job
+// (SLURM_CPUS_PER_TASK, else the process's CPU mask).
 bool ThreadCount(const CliArgs &a, int *threads) {
   const QString given =
       a.has("--threads") ? a.value("--threads") : qEnvironmentVariable("SLURM_CPUS_PER_TASK");
   if (given.isEmpty()) {
-    *threads = 0;
+    *threads = OsUtils::AllowedProcessorCount(); // the CPU mask, when a scheduler set one
     return true;
   }
   bool ok = false;

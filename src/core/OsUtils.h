@@ -115,5 +115,8 @@ public:
 // file system is not read-only, and its permissions allow it.
 bool UserCanWriteFolder(const QString &folder);
 bool IsTerminal(std::FILE *stream);
+// The processors this process may run on (its CPU mask, as a scheduler such as Slurm
+// or taskset sets it); 0 when the system does not say.
+int AllowedProcessorCount();
 
 } // namespace OsUtils

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #ifdef __linux__
+#include <sched.h>
 #include <sys/prctl.h>
 #endif
 #ifdef __GLIBC__
@@ -354,6 +355,16 @@ bool UserCanWriteFolder(const QString &folder) {
 
 bool IsTerminal(std::FILE *stream) {
   return isatty(fileno(stream)) != 0;
+}
+
+int AllowedProcessorCount() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0)
+    return CPU_COUNT(&set);
+#endif
+  return 0;
 }
 
 } // namespace OsUtils
