@@ -25,29 +25,29 @@ QString Numbers(const auto &values) {
 
 QString ColorName(TColorDepth depth) {
   switch (depth) {
-  case cdBW: return QStringLiteral("black and white");
-  case cdGrayScale: return QStringLiteral("greyscale");
+  case cdBW: return QStringLiteral("سیاه و سفید");
+  case cdGrayScale: return QStringLiteral("خاکستری");
   case cdColor: break;
   }
-  return QStringLiteral("colour");
+  return QStringLiteral("رنگی");
 }
 
 QString LightnessReason(double value, TLightStatus status) {
   switch (status) {
-  case lsRed: return QStringLiteral("lightness %1 < 40: red").arg(Number(value));
-  case lsYellow: return QStringLiteral("lightness %1 < 60: yellow").arg(Number(value));
+  case lsRed: return QStringLiteral("روشنایی %1 < 40: قرمز").arg(Number(value));
+  case lsYellow: return QStringLiteral("روشنایی %1 < 60: زرد").arg(Number(value));
   case lsGreen: break;
   }
-  return QStringLiteral("lightness %1 >= 60: green").arg(Number(value));
+  return QStringLiteral("روشنایی %1 >= 60: سبز").arg(Number(value));
 }
 
 QString BlurReason(double value, TBlurStatus status) {
   switch (status) {
-  case bsRed: return QStringLiteral("blur %1 < 100: red").arg(Number(value));
-  case bsYellow: return QStringLiteral("blur %1 < 200: yellow").arg(Number(value));
+  case bsRed: return QStringLiteral("وضوح %1 < 100: قرمز").arg(Number(value));
+  case bsYellow: return QStringLiteral("وضوح %1 < 200: زرد").arg(Number(value));
   case bsGreen: break;
   }
-  return QStringLiteral("blur %1 >= 200: green").arg(Number(value));
+  return QStringLiteral("وضوح %1 >= 200: سبز").arg(Number(value));
 }
 
 void PrintResult(const QString &file, const TProcessResult &r, const TPageChecks &checks) {
@@ -65,14 +65,16 @@ void PrintResult(const QString &file, const TProcessResult &r, const TPageChecks
   PrintLine(QStringLiteral("cropDone: %1").arg(r.cropDone ? "true" : "false"));
   PrintLine(QStringLiteral("OriginalDateTime: %1").arg(QString::fromLatin1(r.OriginalDateTime)));
   PrintLine(QStringLiteral("Device: %1").arg(QString::fromLatin1(r.Device)));
-  PrintLine(checks.sizeIsOk ? QStringLiteral("size %1 >= %2: ok").arg(r.WID).arg(MinPageWidth)
-                            : QStringLiteral("size %1 < %2: not ok").arg(r.WID).arg(MinPageWidth));
-  PrintLine(QStringLiteral("colour %1: %2")
-                .arg(ColorName(r.ColorDepth), checks.colorIsOk ? "ok" : "not ok"));
+  PrintLine(checks.sizeIsOk ? QStringLiteral("عرض %1 >= %2: مناسب").arg(r.WID).arg(MinPageWidth)
+                            : QStringLiteral("عرض %1 < %2: نامناسب").arg(r.WID).arg(MinPageWidth));
+  PrintLine(QStringLiteral("رنگ %1: %2")
+                .arg(ColorName(r.ColorDepth),
+                     checks.colorIsOk ? QStringLiteral("مناسب") : QStringLiteral("نامناسب")));
   PrintLine(LightnessReason(r.avgLightness, checks.lightStatus));
   PrintLine(BlurReason(r.avgBluriness, checks.blurStatus));
-  const char *words[] = {"", "good", "acceptable", "unsuitable"};
-  PrintLine(QStringLiteral("quality status: %1 (%2)").arg(checks.status).arg(words[checks.status]));
+  const QString words[] = {QString(), QStringLiteral("خوب"), QStringLiteral("قابل قبول"),
+                           QStringLiteral("نامناسب")};
+  PrintLine(QStringLiteral("وضعیت کیفیت: %1 (%2)").arg(checks.status).arg(words[checks.status]));
 }
 
 QJsonArray JsonNumbers(const auto &values) {
