@@ -29,7 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <exiv2/exiv2.hpp>
+#include "imaging/Exiv2Compat.h"
 #include <png.h>
 #include <tiffio.h>
 
@@ -113,7 +113,7 @@ void WritePage(const QString &fileName, const TRgbImage &image, int seed) {
       file.write(reinterpret_cast<const char *>(out.data()), qint64(size)) != qint64(size))
     qFatal("cannot write %s", qPrintable(fileName));
   file.close();
-  Exiv2::Image::AutoPtr exif = Exiv2::ImageFactory::open(fileName.toStdString());
+  TExivImagePtr exif = Exiv2::ImageFactory::open(fileName.toStdString());
   exif->readMetadata();
   exif->exifData()["Exif.Image.Make"] = seed % 2 ? "Canon" : "NIKON CORPORATION";
   exif->exifData()["Exif.Image.Model"] = seed % 2 ? "Canon EOS 80D" : "NIKON D750";

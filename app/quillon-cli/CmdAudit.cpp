@@ -1,5 +1,7 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
+#include "CliJson.h"
+#include "CliProgress.h"
 
 #include "catalogue/TFixityAudit.h"
 #include "catalogue/TdmNotary.h"
@@ -15,8 +17,7 @@
 #include <cstdio>
 
 namespace {
-const char kUsage[] =
-    "usage: quillon-cli audit [--office CODE] [--book 0045N] [--record-missing] [--json]";
+constexpr char kCommand[] = "audit";
 
 QJsonObject FindingJson(const TAuditFinding &finding) {
   return {{"office", finding.book.code},
@@ -29,66 +30,52 @@ QJsonObject FindingJson(const TAuditFinding &finding) {
 
 int RunAudit(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office", "--book"}, {"--record-missing", "--json"});
-  if (!a.error.isEmpty() || !a.positional.isEmpty()) {
-    PrintError(a.error.isEmpty() ? QStringLiteral("unexpected argument: %1").arg(a.positional[0])
-                                 : a.error);
-    PrintError(QString::fromLatin1(kUsage));
-    return 2;
-  }
+  if (!a.error.isEmpty() || !a.positional.isEmpty())
+    return UsageFailure(ctx, kCommand,
+                        a.error.isEmpty() ? UnexpectedArgumentText(a.positional[0]) : a.error);
   TAuditOptions options;
   if (a.has("--office")) {
     QString refusal;
     options.code = a.officeCode("--office", &refusal);
-    if (!refusal.isEmpty()) {
-      PrintError(refusal);
-      PrintError(QString::fromLatin1(kUsage));
-      return 2;
-    }
+    if (!refusal.isEmpty())
+      return UsageFailure(ctx, kCommand, refusal);
   }
   options.book = a.value("--book").trimmed();
   options.recordMissing = a.has("--record-missing");
-  const bool json = a.has("--json");
+  const bool json = ctx.json;
 
   TdmNotary dm(ctx.keys);
-  if (!OpenCatalogue(ctx, dm))
-    return 1;
-  if (!options.code.isEmpty()) {
-    if (!dm.FindOffice(options.code)) {
-      PrintError(OfficeNotInCatalogueText(options.code));
-      return 1;
-    }
-  }
+  int exitCode = kExitSound;
+  if (!OpenCatalogueOrFail(ctx, dm, &exitCode))
+    return exitCode;
+  if (!options.code.isEmpty() && !dm.FindOffice(options.code))
+    return Fail(ctx, kExitFindings, OfficeNotInCatalogueText(options.code));
 
   // Progress only where somebody watches it: never into a file or a pipe.
   TAuditFeedback feedback;
-  const bool terminal = OsUtils::IsTerminal(stderr);
-  if (terminal)
-    feedback.progress = [](int done, int total) {
-      QTextStream err(stderr);
-      err << QStringLiteral("\raudit: %1/%2 files").arg(done).arg(total) << Qt::flush;
-    };
+  TTerminalProgress progress;
+  feedback.progress = [&progress](int done, int total) {
+    progress.Show(QStringLiteral("بازرسی: %1 از %2 فایل").arg(done).arg(total));
+  };
   const TAuditResult result = TFixityAudit(dm).Run(options, feedback);
-  if (terminal)
-    QTextStream(stderr) << '\n';
-  if (!result.ok) {
-    PrintError(QStringLiteral("خطای ناشناخته:\n") + result.error);
-    return 1;
-  }
-  if (!options.book.isEmpty() && result.books == 0) {
-    PrintError(BookNotInCatalogueText(options.book));
-    return 1;
-  }
+  progress.Done();
+  if (!result.ok)
+    return Fail(ctx, kExitCouldNotRun, QStringLiteral("خطای ناشناخته:\n") + result.error);
+  if (!options.book.isEmpty() && result.books == 0)
+    return Fail(ctx, kExitFindings, BookNotInCatalogueText(options.book));
 
   if (json) {
     QJsonArray findings;
     for (const TAuditFinding &finding : result.findings)
       findings.append(FindingJson(finding));
-    const QJsonObject report{{"books", result.books},
+    const QJsonObject report{{"ok", result.FindingCount() == 0},
+                             {"exit_code", result.FindingCount() > 0 ? 1 : 0},
+                             {"books", result.books},
                              {"files", result.files},
                              {"findings", result.FindingCount()},
                              {"failures", result.FailureCount()},
                              {"items", findings}};
-    PrintLine(QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Indented)).trimmed());
+    PrintJson(report);
   } else {
     for (const TAuditFinding &finding : result.findings)
       PrintLine(finding.Text());
@@ -97,5 +84,5 @@ int RunAudit(const TCliContext &ctx, const QStringList &args) {
                   .arg(result.files)
                   .arg(result.FindingCount()));
   }
-  return result.FindingCount() > 0 ? 1 : 0;
+  return result.FindingCount() > 0 ? kExitFindings : kExitSound;
 }

@@ -1,3 +1,4 @@
+#include "CliArgs.h"
 #include "CliCommands.h"
 
 #include "catalogue/CatalogueBackup.h"
@@ -7,20 +8,18 @@
 #include <QDir>
 
 int RunBackup(const TCliContext &ctx, const QStringList &args) {
-  if (!args.isEmpty()) {
-    PrintError(QStringLiteral("usage: quillon-cli backup"));
-    return 2;
-  }
+  if (!args.isEmpty())
+    return UsageFailure(ctx, "backup", UnexpectedArgumentText(args.first()));
   TdmNotary dm(ctx.keys);
-  if (!OpenCatalogue(ctx, dm))
-    return 1;
+  int exitCode = kExitSound;
+  if (!OpenCatalogueOrFail(ctx, dm, &exitCode))
+    return exitCode;
   CatalogueBackup backup(dm, ctx.paths.DATA_PATH, ctx.paths.DB_BACKUP_PATH,
                          TdmNotary::Access::Exclusive);
   const CatalogueBackup::Result result = backup.MakeBackup();
-  if (!result.ok) {
-    PrintError(QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\n") + result.error);
-    return 1;
-  }
+  if (!result.ok)
+    return Fail(ctx, kExitCouldNotRun,
+                QStringLiteral("در تهیه پشتیبان خطای زیر به وجود آمد:\n") + result.error);
   PrintLine(QDir::toNativeSeparators(result.fileName));
-  return 0;
+  return kExitSound;
 }

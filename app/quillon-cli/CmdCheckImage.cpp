@@ -11,8 +11,6 @@
 #include <QJsonArray>
 
 namespace {
-const char *kUsage = "usage: quillon-cli check-image [--text-position 0|1|2] [--out DIR] "
-                     "[--hidden-text TEXT] [--json] FILE...";
 
 QString Number(double value) {
   return QString::number(value, 'f', 1);
@@ -27,29 +25,29 @@ QString Numbers(const auto &values) {
 
 QString ColorName(TColorDepth depth) {
   switch (depth) {
-  case cdBW: return QStringLiteral("black and white");
-  case cdGrayScale: return QStringLiteral("greyscale");
+  case cdBW: return QStringLiteral("سیاه و سفید");
+  case cdGrayScale: return QStringLiteral("خاکستری");
   case cdColor: break;
   }
-  return QStringLiteral("colour");
+  return QStringLiteral("رنگی");
 }
 
 QString LightnessReason(double value, TLightStatus status) {
   switch (status) {
-  case lsRed: return QStringLiteral("lightness %1 < 40: red").arg(Number(value));
-  case lsYellow: return QStringLiteral("lightness %1 < 60: yellow").arg(Number(value));
+  case lsRed: return QStringLiteral("روشنایی %1 < 40: قرمز").arg(Number(value));
+  case lsYellow: return QStringLiteral("روشنایی %1 < 60: زرد").arg(Number(value));
   case lsGreen: break;
   }
-  return QStringLiteral("lightness %1 >= 60: green").arg(Number(value));
+  return QStringLiteral("روشنایی %1 >= 60: سبز").arg(Number(value));
 }
 
 QString BlurReason(double value, TBlurStatus status) {
   switch (status) {
-  case bsRed: return QStringLiteral("blur %1 < 100: red").arg(Number(value));
-  case bsYellow: return QStringLiteral("blur %1 < 200: yellow").arg(Number(value));
+  case bsRed: return QStringLiteral("وضوح %1 < 100: قرمز").arg(Number(value));
+  case bsYellow: return QStringLiteral("وضوح %1 < 200: زرد").arg(Number(value));
   case bsGreen: break;
   }
-  return QStringLiteral("blur %1 >= 200: green").arg(Number(value));
+  return QStringLiteral("وضوح %1 >= 200: سبز").arg(Number(value));
 }
 
 void PrintResult(const QString &file, const TProcessResult &r, const TPageChecks &checks) {
@@ -63,18 +61,20 @@ void PrintResult(const QString &file, const TProcessResult &r, const TPageChecks
   PrintLine(QStringLiteral("b_val: %1").arg(Numbers(r.b_val)));
   PrintLine(QStringLiteral("avgLightness: %1").arg(Number(r.avgLightness)));
   PrintLine(QStringLiteral("avgBluriness: %1").arg(Number(r.avgBluriness)));
-  PrintLine(QStringLiteral("save_zise: %1").arg(r.save_zise));
+  PrintLine(QStringLiteral("save_size: %1").arg(r.save_zise));
   PrintLine(QStringLiteral("cropDone: %1").arg(r.cropDone ? "true" : "false"));
   PrintLine(QStringLiteral("OriginalDateTime: %1").arg(QString::fromLatin1(r.OriginalDateTime)));
   PrintLine(QStringLiteral("Device: %1").arg(QString::fromLatin1(r.Device)));
-  PrintLine(checks.sizeIsOk ? QStringLiteral("size %1 >= %2: ok").arg(r.WID).arg(MinPageWidth)
-                            : QStringLiteral("size %1 < %2: not ok").arg(r.WID).arg(MinPageWidth));
-  PrintLine(QStringLiteral("colour %1: %2")
-                .arg(ColorName(r.ColorDepth), checks.colorIsOk ? "ok" : "not ok"));
+  PrintLine(checks.sizeIsOk ? QStringLiteral("عرض %1 >= %2: مناسب").arg(r.WID).arg(MinPageWidth)
+                            : QStringLiteral("عرض %1 < %2: نامناسب").arg(r.WID).arg(MinPageWidth));
+  PrintLine(QStringLiteral("رنگ %1: %2")
+                .arg(ColorName(r.ColorDepth),
+                     checks.colorIsOk ? QStringLiteral("مناسب") : QStringLiteral("نامناسب")));
   PrintLine(LightnessReason(r.avgLightness, checks.lightStatus));
   PrintLine(BlurReason(r.avgBluriness, checks.blurStatus));
-  const char *words[] = {"", "good", "acceptable", "unsuitable"};
-  PrintLine(QStringLiteral("quality status: %1 (%2)").arg(checks.status).arg(words[checks.status]));
+  const QString words[] = {QString(), QStringLiteral("خوب"), QStringLiteral("قابل قبول"),
+                           QStringLiteral("نامناسب")};
+  PrintLine(QStringLiteral("وضعیت کیفیت: %1 (%2)").arg(checks.status).arg(words[checks.status]));
 }
 
 QJsonArray JsonNumbers(const auto &values) {
@@ -116,17 +116,15 @@ int RunCheckImage(const TCliContext &ctx, const QStringList &args) {
   const int textPosition =
       a.has("--text-position") ? a.value("--text-position").toInt(&positionOk) : 0;
   if (usage.isEmpty() && (!positionOk || textPosition < 0 || textPosition > 2))
-    usage = QStringLiteral("the text position must be 0, 1 or 2");
+    usage = QStringLiteral("--text-position یکی از 0، 1 یا 2 را می گیرد");
   if (usage.isEmpty() && a.positional.isEmpty())
-    usage = QStringLiteral("no image file given");
+    usage = QStringLiteral("فایل تصویری داده نشده است");
   const QString outDir = a.value("--out");
   if (usage.isEmpty() && a.has("--out") && !QFileInfo(outDir).isDir())
-    usage = QStringLiteral("no such folder: %1").arg(outDir);
-  if (!usage.isEmpty()) {
-    PrintError(usage);
-    PrintError(QLatin1String(kUsage));
-    return 2;
-  }
+    return Fail(ctx, kExitCouldNotRun,
+                QStringLiteral("فولدر %1 وجود ندارد").arg(QDir::toNativeSeparators(outDir)));
+  if (!usage.isEmpty())
+    return UsageFailure(ctx, "check-image", usage);
 
   TImPro engine;
   engine.CheckColorDepth = engine.CheckLightness = engine.CheclBluriness = true;
@@ -144,13 +142,13 @@ int RunCheckImage(const TCliContext &ctx, const QStringList &args) {
     // Writing over the source would lose the original photograph.
     if (engine.DoResize && QFileInfo(target).exists() &&
         QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()) {
-      PrintError(QStringLiteral("%1: the archived page would replace the source; choose another "
-                                "--out folder")
+      PrintError(QStringLiteral("%1: تصویر بایگانی جای تصویر اصلی را می گیرد؛ فولدر دیگری به "
+                                "--out بدهید")
                      .arg(QDir::toNativeSeparators(file)));
-      images.append(QJsonObject{{QStringLiteral("file"), QDir::toNativeSeparators(file)},
-                                {QStringLiteral("ok"), false},
-                                {QStringLiteral("message"),
-                                 QStringLiteral("the archived page would replace the source")}});
+      images.append(QJsonObject{
+          {QStringLiteral("file"), QDir::toNativeSeparators(file)},
+          {QStringLiteral("ok"), false},
+          {QStringLiteral("message"), QStringLiteral("تصویر بایگانی جای تصویر اصلی را می گیرد")}});
       exitCode = 1;
       continue;
     }

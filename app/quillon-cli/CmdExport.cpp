@@ -1,5 +1,6 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
+#include "CliProgress.h"
 
 #include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
@@ -13,50 +14,40 @@
 #include <QSet>
 
 namespace {
-const char kUsage[] =
-    "usage: quillon-cli export --office CODE (--all-unexported | --book 0045N ...) --to DIR "
-    "--head-confirms [--overwrite]\n"
-    "       a package already in DIR is replaced only with --overwrite";
-
-int UsageError(const QString &problem) {
-  PrintError(problem);
-  PrintError(QString::fromLatin1(kUsage));
-  return 2;
-}
+constexpr char kCommand[] = "export";
 } // namespace
 
 int RunExport(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office", "--book", "--to"},
                                    {"--all-unexported", "--head-confirms", "--overwrite"});
   if (!a.error.isEmpty())
-    return UsageError(a.error);
+    return UsageFailure(ctx, kCommand, a.error);
   if (!a.has("--office") || !a.has("--to"))
-    return UsageError(
-        QStringLiteral("missing option %1").arg(a.has("--office") ? "--to" : "--office"));
+    return UsageFailure(ctx, kCommand, MissingOptionText(a.has("--office") ? "--to" : "--office"));
   if (a.has("--all-unexported") == a.has("--book"))
-    return UsageError(QStringLiteral("give either --all-unexported or --book"));
-  // --book takes every book name that follows it.
+    return UsageFailure(ctx, kCommand,
+                        QStringLiteral("یکی از --all-unexported یا --book را بدهید"));
+  // --book may be given once per book, or once with every book name after it.
   QSet<QString> wanted;
   if (a.has("--book"))
-    for (const QString &book : QStringList{a.value("--book")} + a.positional)
-      wanted.insert(book.toUpper());
+    for (const QString &book : a.values("--book") + a.positional)
+      wanted.insert(book.trimmed().toUpper());
   else if (!a.positional.isEmpty())
-    return UsageError(QStringLiteral("unexpected argument: %1").arg(a.positional.first()));
+    return UsageFailure(ctx, kCommand, UnexpectedArgumentText(a.positional.first()));
   QString codeRefusal;
   const QString code = a.officeCode("--office", &codeRefusal);
   if (!codeRefusal.isEmpty())
-    return UsageError(codeRefusal);
+    return UsageFailure(ctx, kCommand, codeRefusal);
   const QString target =
       QDir::cleanPath(QDir::current().absoluteFilePath(a.value("--to").trimmed()));
 
   TdmNotary dm(ctx.keys);
-  if (!OpenCatalogue(ctx, dm))
-    return 1;
+  int exitCode = kExitSound;
+  if (!OpenCatalogueOrFail(ctx, dm, &exitCode))
+    return exitCode;
   const std::optional<TOffice> office = dm.FindOffice(code);
-  if (!office) {
-    PrintError(OfficeNotInCatalogueText(code));
-    return 1;
-  }
+  if (!office)
+    return Fail(ctx, kExitFindings, OfficeNotInCatalogueText(code));
 
   const TExportList list = dm.GetExportBookList(code, a.has("--book"));
   QVector<TExportBook> books;
@@ -70,19 +61,14 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
     books.append({take, entry.key});
   }
   for (const QString &book : wanted)
-    if (!listed.contains(book)) {
-      PrintError(BookNotInCatalogueText(book));
-      return 1;
-    }
+    if (!listed.contains(book))
+      return Fail(ctx, kExitFindings, BookNotInCatalogueText(book));
   const QString refusal = ExportRefusal(target, selected > 0, a.has("--head-confirms"));
-  if (!refusal.isEmpty()) {
-    PrintError(refusal);
-    return 1;
-  }
-  if (!QDir().mkpath(target)) {
-    PrintError(QStringLiteral("فولدر %1 قابل ساخت نیست!").arg(QDir::toNativeSeparators(target)));
-    return 1;
-  }
+  if (!refusal.isEmpty())
+    return Fail(ctx, kExitFindings, refusal);
+  if (!QDir().mkpath(target))
+    return Fail(ctx, kExitCouldNotRun,
+                QStringLiteral("فولدر %1 ساخته نمی شود").arg(QDir::toNativeSeparators(target)));
 
   TPackageBuilder builder(office->save_path, target, ctx.keys);
   // A package already delivered is replaced only on request; nothing is built otherwise.
@@ -93,12 +79,17 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
                      .arg(QFileInfo(file).fileName(), QDir::toNativeSeparators(target)));
     PrintError(QStringLiteral("هیچ فایلی ساخته نشد؛ برای جایگزینی فایلهای موجود --overwrite را "
                               "بدهید"));
-    return 1;
+    return kExitFindings;
   }
 
   PrintLine(ExportDeclaration(office->person_name, code));
+  TTerminalProgress progress;
   TRunFeedback feedback;
-  feedback.log = PrintLine;
+  feedback.log = [&progress](const QString &line) {
+    progress.Done();
+    PrintLine(line);
+  };
+  feedback.progress = [&progress](const QString &text) { progress.Show(text.trimmed()); };
   builder.SetFileCheck(FixityFileCheck(dm, office->save_path));
   const TExportResult result = builder.Run(
       books,
@@ -106,9 +97,10 @@ int RunExport(const TCliContext &ctx, const QStringList &args) {
         return TBookJournal(dm).MarkExported(b.key, file, error);
       },
       feedback);
+  progress.Done();
   const QString summary = ExportSummary(result);
   if (!summary.isEmpty())
     PrintLine(summary);
   PrintLine(ChainHeadText(TBookJournal(dm).Head(code)));
-  return result.exportCount == selected ? 0 : 1;
+  return result.exportCount == selected ? kExitSound : kExitFindings;
 }

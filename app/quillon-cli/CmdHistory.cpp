@@ -10,40 +10,32 @@
 
 #include <optional>
 
-namespace {
-const char kUsage[] = "usage: quillon-cli history --office CODE [--book 0045N] [--json]";
-
-int UsageError(const QString &problem) {
-  PrintError(problem);
-  PrintError(QString::fromLatin1(kUsage));
-  return 2;
-}
-} // namespace
-
 int RunHistory(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office", "--book"}, {"--json"});
   if (!a.error.isEmpty())
-    return UsageError(a.error);
+    return UsageFailure(ctx, "history", a.error);
   if (!a.positional.isEmpty())
-    return UsageError(QStringLiteral("unexpected argument: %1").arg(a.positional[0]));
+    return UsageFailure(ctx, "history", UnexpectedArgumentText(a.positional.first()));
   if (!a.has("--office"))
-    return UsageError(QStringLiteral("missing option --office"));
+    return UsageFailure(ctx, "history", MissingOptionText("--office"));
   QString refusal;
   const QString code = a.officeCode("--office", &refusal);
   if (!refusal.isEmpty())
-    return UsageError(refusal);
+    return UsageFailure(ctx, "history", refusal);
   std::optional<TBookKey> book;
   if (a.has("--book")) {
     const QString name = a.value("--book").trimmed();
     if (name.size() < 5 || name.size() > 6)
-      return UsageError(QStringLiteral("--book takes a book folder name such as 0045N"));
+      return UsageFailure(ctx, "history",
+                          QStringLiteral("--book نام فولدر یک دفتر است، مانند 0045N"));
     book = TBookKey::OfStem(code + name.toUpper());
   }
-  const bool json = a.has("--json");
+  const bool json = ctx.json;
 
   TdmNotary dm(ctx.keys);
-  if (!OpenCatalogue(ctx, dm))
-    return 1;
+  int exitCode = kExitSound;
+  if (!OpenCatalogueOrFail(ctx, dm, &exitCode))
+    return exitCode;
   TBookJournal journal(dm);
   const QVector<TBookEvent> events = journal.History(code, book ? &*book : nullptr);
   const TChainCheck check = journal.CheckChain(code);
@@ -58,7 +50,9 @@ int RunHistory(const TCliContext &ctx, const QStringList &args) {
                              {"head", head},
                              {"chain_ok", check.ok},
                              {"chain_message", check.message},
-                             {"events", items}};
+                             {"events", items},
+                             {"ok", check.ok},
+                             {"exit_code", check.ok ? kExitSound : kExitFindings}};
     PrintLine(QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Indented)).trimmed());
   } else {
     if (events.isEmpty())
@@ -75,7 +69,7 @@ int RunHistory(const TCliContext &ctx, const QStringList &args) {
   }
   if (!check.ok) {
     PrintError(check.message);
-    return 1;
+    return kExitFindings;
   }
-  return 0;
+  return kExitSound;
 }

@@ -1,6 +1,7 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
 #include "CliJson.h"
+#include "CliProgress.h"
 #include "ImportJson.h"
 
 #include "catalogue/TdmNotary.h"
@@ -13,21 +14,11 @@
 #include "packages/PackagePassword.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
-
-const char kUsage[] =
-    "usage: quillon-cli import --office CODE --book NUMBER --type N|F|Z|A|O|E [--duplicate] "
-    "--folder DIR [--no-seal-page] [--double-sided] [--missed 2,3,...] [--text-position 0|1|2] "
-    "[--sort name|digits|date] [--leftover delete|overwrite] [--head-confirms] [--json]";
-
-int UsageError(const QString &problem) {
-  PrintError(problem);
-  PrintError(QString::fromLatin1(kUsage));
-  return 2;
-}
 
 // The dialog's questions answered from the command line: leftover folders of the book
 // are deleted or overwritten only when --leftover says so.
@@ -42,7 +33,7 @@ public:
     if (m_leftover == QStringLiteral("overwrite"))
       return true;
     messages << text.section(QLatin1Char('\r'), 0, 0) +
-                    QStringLiteral("\n(give --leftover delete or --leftover overwrite)");
+                    QStringLiteral("\n(--leftover delete یا --leftover overwrite را بدهید)");
     return false;
   }
 
@@ -90,7 +81,7 @@ QJsonArray ReportRepeats(const TPageList &pages, const QString &tempFolder, bool
     const TBookInfo &a = pages[size_t(pair.first)];
     const TBookInfo &b = pages[size_t(pair.second)];
     if (print)
-      PrintLine(QStringLiteral("suspected repeat\t") + PageRowLabel(a) + QLatin1Char('\t') +
+      PrintLine(QStringLiteral("احتمال تکرار\t") + PageRowLabel(a) + QLatin1Char('\t') +
                 a.file_name.text() + QLatin1Char('\t') + PageRowLabel(b) + QLatin1Char('\t') +
                 b.file_name.text());
     pairs.append(QJsonObject{{QStringLiteral("row"), PageRowLabel(a)},
@@ -119,7 +110,10 @@ struct TImportOptions {
 
 // 0 when the arguments make a usable import; else the usage error, printed, and its
 // exit code.
-int ParseImportOptions(const QStringList &args, TImportOptions &o) {
+int ParseImportOptions(const TCliContext &ctx, const QStringList &args, TImportOptions &o) {
+  const auto UsageError = [&ctx](const QString &problem) {
+    return UsageFailure(ctx, "import", problem);
+  };
   const CliArgs a = CliArgs::Parse(
       args,
       {"--office", "--book", "--type", "--folder", "--missed", "--text-position", "--sort",
@@ -129,25 +123,26 @@ int ParseImportOptions(const QStringList &args, TImportOptions &o) {
     return UsageError(a.error);
   for (const char *option : {"--office", "--book", "--type", "--folder"})
     if (!a.has(option))
-      return UsageError(QStringLiteral("missing option %1").arg(option));
+      return UsageError(MissingOptionText(option));
   if (!a.positional.isEmpty())
-    return UsageError(QStringLiteral("unexpected argument: %1").arg(a.positional.first()));
+    return UsageError(UnexpectedArgumentText(a.positional.first()));
   QString codeRefusal;
   o.code = a.officeCode("--office", &codeRefusal);
   if (!codeRefusal.isEmpty())
     return UsageError(codeRefusal);
   if (!ParseMissedRows(a.value("--missed"), o.missedRows))
-    return UsageError(QStringLiteral("--missed takes row numbers above 0, separated by commas"));
+    return UsageError(
+        QStringLiteral("--missed شماره ردیفهای بزرگتر از صفر را می گیرد، با ویرگول جدا شده"));
   const QString position = a.has("--text-position") ? a.value("--text-position") : "0";
   if (position != "0" && position != "1" && position != "2")
-    return UsageError(QStringLiteral("--text-position takes 0, 1 or 2"));
+    return UsageError(QStringLiteral("--text-position یکی از 0، 1 یا 2 را می گیرد"));
   o.textPosition = position.toInt();
   o.sort = a.has("--sort") ? a.value("--sort") : QStringLiteral("name");
   if (o.sort != "name" && o.sort != "digits" && o.sort != "date")
-    return UsageError(QStringLiteral("--sort takes name, digits or date"));
+    return UsageError(QStringLiteral("--sort یکی از name، digits یا date را می گیرد"));
   o.leftover = a.value("--leftover");
   if (a.has("--leftover") && o.leftover != "delete" && o.leftover != "overwrite")
-    return UsageError(QStringLiteral("--leftover takes delete or overwrite"));
+    return UsageError(QStringLiteral("--leftover یکی از delete یا overwrite را می گیرد"));
   o.book = a.value("--book");
   o.type = a.value("--type");
   o.duplicate = a.has("--duplicate") ? QStringLiteral("M") : QString();
@@ -178,30 +173,53 @@ public:
                        m_o.duplicate};
     m_report.book_number = key.number;
     TdmNotary dm(m_ctx.keys);
-    if (!OpenCatalogue(m_ctx, dm))
-      return Finish(1, QStringLiteral("امکان اجرای برنامه وجود ندارد!"));
+    QString reason;
+    if (!OpenCatalogue(m_ctx, dm, &reason))
+      return Fail(reason, kExitCouldNotRun);
     const std::optional<TOffice> office = dm.FindOffice(m_o.code);
     if (!office)
       return Fail(OfficeNotInCatalogueText(m_o.code));
+    const QFileInfo folder(m_o.folder);
+    if (!folder.isDir() || !folder.isReadable())
+      return Fail(QStringLiteral("فولدر تصاویر %1 وجود ندارد یا قابل خواندن نیست")
+                      .arg(QDir::toNativeSeparators(m_o.folder)),
+                  kExitCouldNotRun);
     TPageList pages;
     QString failure;
-    if (!Process(dm, *office, key, pages, &failure))
+    if (!Process(dm, *office, key, pages, &failure)) {
+      DiscardOwnTempFolder();
       return Fail(failure);
-    return Record(dm, *office, pages);
+    }
+    const int exitCode = Record(dm, *office, pages);
+    if (!m_report.recorded)
+      DiscardOwnTempFolder();
+    return exitCode;
   }
 
 private:
   int Finish(int exitCode, const QString &message = QString()) {
     if (!message.isEmpty())
       m_report.message = message;
-    if (m_o.json)
-      PrintJson(m_report.ToJson(exitCode));
+    if (m_o.json) {
+      QJsonObject answer = m_report.ToJson(exitCode);
+      answer[QStringLiteral("exit_code")] = exitCode;
+      PrintJson(answer);
+    }
     return exitCode;
   }
 
-  int Fail(const QString &message) {
+  int Fail(const QString &message, int exitCode = kExitFindings) {
     PrintError(message);
-    return Finish(1, message);
+    return Finish(exitCode, message);
+  }
+
+  // The processed pages of a book that is not recorded are of no use to anyone and
+  // would stand in the way of its import: the temporary folder goes, when this run
+  // made it. One that was there before (--leftover overwrite) is not ours to remove.
+  void DiscardOwnTempFolder() {
+    if (!m_ownTemp.isEmpty())
+      QDir(m_ownTemp).removeRecursively();
+    m_ownTemp.clear();
   }
 
   // Scans the folder, sorts and numbers the pages and processes them into the book's
@@ -228,9 +246,17 @@ private:
     if (scan.cameraWarning)
       PrintError(scan.warningCaption);
 
+    const QString temp = key.TempFolderPath(office.save_path);
+    m_ownTemp = QFileInfo::exists(temp) ? QString() : temp;
     QString batchError;
-    if (!import.ProcessPages(session.PageList, m_ctx.paths.APP_PATH, m_o.textPosition,
-                             &batchError)) {
+    TTerminalProgress progress;
+    const auto shown = [&progress](int done, int total) {
+      progress.Show(QStringLiteral("پردازش تصاویر: %1 از %2").arg(done).arg(total));
+    };
+    const bool processed = import.ProcessPages(session.PageList, m_ctx.paths.APP_PATH,
+                                               m_o.textPosition, &batchError, shown);
+    progress.Done();
+    if (!processed) {
       *failure = Lines(batchError);
       return false;
     }
@@ -254,16 +280,16 @@ private:
         const QStringList reasons = PageBlockingReasons(page);
         if (!reasons.isEmpty())
           PrintError(PageRowLabel(page) + QLatin1Char('\t') + page.file_name.text() +
-                     QLatin1Char('\t') + reasons.join(QLatin1Char('+')));
+                     QLatin1Char('\t') + reasons.join(QStringLiteral(" + ")));
       }
-      return Finish(1, Lines(recordRefusal));
+      return Finish(kExitFindings, Lines(recordRefusal));
     }
     if (!m_o.headConfirms) {
       const QString notRecorded =
-          QStringLiteral("not recorded: the head of office confirms with --head-confirms");
+          QStringLiteral("دفتر ثبت نشد: سردفتر ثبت را با --head-confirms تایید می کند");
       if (!m_o.json)
         PrintLine(notRecorded);
-      return Finish(0, notRecorded);
+      return Finish(kExitSound, notRecorded);
     }
 
     if (!m_o.json)
@@ -277,20 +303,21 @@ private:
       PrintLine(Lines(result.message));
       PrintLine(result.archiveFolder);
     }
-    return Finish(0, Lines(result.message));
+    return Finish(kExitSound, Lines(result.message));
   }
 
   const TCliContext &m_ctx;
   const TImportOptions &m_o;
   TCliPrompts m_prompts;
   TImportReport m_report;
+  QString m_ownTemp; // the temporary folder of the book, when this run made it
 };
 
 } // namespace
 
 int RunImport(const TCliContext &ctx, const QStringList &args) {
   TImportOptions options;
-  if (const int usage = ParseImportOptions(args, options))
+  if (const int usage = ParseImportOptions(ctx, args, options))
     return usage;
   return TImportRun(ctx, options).Run();
 }

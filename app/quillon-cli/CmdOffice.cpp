@@ -1,21 +1,46 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
+#include "CliJson.h"
 
 #include "catalogue/NotaryValidation.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 namespace {
-int List(const TCliContext &ctx) {
+constexpr char kCommand[] = "office";
+
+int List(const TCliContext &ctx, const QStringList &args) {
+  const CliArgs a = CliArgs::Parse(args, {}, {"--json"});
+  if (!a.error.isEmpty())
+    return UsageFailure(ctx, kCommand, a.error);
+  if (!a.positional.isEmpty())
+    return UsageFailure(ctx, kCommand, UnexpectedArgumentText(a.positional.first()));
   TdmNotary dm(ctx.keys);
-  if (!OpenCatalogue(ctx, dm))
-    return 1;
-  PrintLine(QStringLiteral("code\tname\tnin\tperson\tbooks\tfolder"));
-  for (const TOffice &row : dm.ListNotaries())
+  int exitCode = kExitSound;
+  if (!OpenCatalogueOrFail(ctx, dm, &exitCode))
+    return exitCode;
+  const QVector<TOffice> offices = dm.ListNotaries();
+  if (ctx.json) {
+    QJsonArray rows;
+    for (const TOffice &row : offices)
+      rows.append(QJsonObject{{QStringLiteral("code"), row.code},
+                              {QStringLiteral("name"), row.notary_name},
+                              {QStringLiteral("nin"), row.nin},
+                              {QStringLiteral("person"), row.person_name},
+                              {QStringLiteral("books"), row.book_count},
+                              {QStringLiteral("folder"), row.save_path}});
+    PrintJson(QJsonObject{{QStringLiteral("offices"), rows}});
+    return kExitSound;
+  }
+  PrintLine(QStringLiteral("کد\tنام\tکد ملی\tسردفتر\tتعداد دفاتر\tفولدر"));
+  for (const TOffice &row : offices)
     PrintLine(QStringList{row.code, row.notary_name, row.nin, row.person_name,
                           QString::number(row.book_count), row.save_path}
                   .join(QLatin1Char('\t')));
-  return 0;
+  return kExitSound;
 }
 
 int Add(const TCliContext &ctx, const QStringList &args) {
@@ -24,15 +49,11 @@ int Add(const TCliContext &ctx, const QStringList &args) {
   QString usage = a.error;
   for (const char *required : {"--code", "--nin", "--person", "--folder", "--books"})
     if (usage.isEmpty() && !a.has(QLatin1String(required)))
-      usage = QStringLiteral("missing option %1").arg(QLatin1String(required));
+      usage = MissingOptionText(QLatin1String(required));
   if (usage.isEmpty() && !a.positional.isEmpty())
-    usage = QStringLiteral("unexpected argument: %1").arg(a.positional.first());
-  if (!usage.isEmpty()) {
-    PrintError(usage);
-    PrintError(QStringLiteral("usage: quillon-cli office add --code C --nin N --person P "
-                              "--folder F --books K [--name NAME]"));
-    return 2;
-  }
+    usage = UnexpectedArgumentText(a.positional.first());
+  if (!usage.isEmpty())
+    return UsageFailure(ctx, kCommand, usage);
   TNotaryEntry entry;
   entry.code = a.value("--code");
   entry.notaryName = a.value("--name");
@@ -40,40 +61,34 @@ int Add(const TCliContext &ctx, const QStringList &args) {
   entry.person = a.value("--person");
   entry.folder = a.value("--folder");
   entry.bookCountText = a.value("--books");
-  if (const QString refusal = OfficeCodeRefusal(entry.code); !refusal.isEmpty()) {
-    PrintError(refusal);
-    return 2;
-  }
+  if (const QString refusal = OfficeCodeRefusal(entry.code); !refusal.isEmpty())
+    return UsageFailure(ctx, kCommand, refusal);
   const QString format = NotaryEntryFormatProblem(entry);
-  if (!format.isEmpty()) {
-    PrintError(format);
-    return 2;
-  }
+  if (!format.isEmpty())
+    return UsageFailure(ctx, kCommand, format);
   // A relative folder is taken from the current folder, so it is judged as it will be stored.
   const QString refusal = ValidateNotaryEntry(entry.normalised(), NotaryCheck::WithNationalId);
-  if (!refusal.isEmpty()) {
-    PrintError(refusal);
-    return 1;
-  }
+  if (!refusal.isEmpty())
+    return Fail(ctx, kExitFindings, refusal);
   TdmNotary dm(ctx.keys);
-  if (!OpenCatalogue(ctx, dm))
-    return 1;
+  int exitCode = kExitSound;
+  if (!OpenCatalogueOrFail(ctx, dm, &exitCode))
+    return exitCode;
   const TNotaryEntry n = entry.normalised();
   QString error;
-  if (!dm.CreateNotary(n.code, n.nin, n.person, n.folder, n.bookCount(), n.notaryName, &error)) {
-    PrintError(error);
-    return 1;
-  }
+  if (!dm.CreateNotary(n.code, n.nin, n.person, n.folder, n.bookCount(), n.notaryName, &error))
+    return Fail(ctx, kExitFindings, error);
   PrintLine(n.code);
-  return 0;
+  return kExitSound;
 }
 } // namespace
 
 int RunOffice(const TCliContext &ctx, const QStringList &args) {
-  if (args.value(0) == QLatin1String("list") && args.size() == 1)
-    return List(ctx);
+  if (args.value(0) == QLatin1String("list"))
+    return List(ctx, args.mid(1));
   if (args.value(0) == QLatin1String("add"))
     return Add(ctx, args.mid(1));
-  PrintError(QStringLiteral("usage: quillon-cli office list | office add ..."));
-  return 2;
+  return UsageFailure(ctx, kCommand,
+                      args.isEmpty() ? QStringLiteral("زیرفرمان list یا add را بدهید")
+                                     : QStringLiteral("زیرفرمان ناشناخته: %1").arg(args.first()));
 }

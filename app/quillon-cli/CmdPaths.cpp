@@ -1,3 +1,4 @@
+#include "CliArgs.h"
 #include "CliCommands.h"
 
 #include "core/KavoGlobal.h"
@@ -8,10 +9,8 @@
 // Shows where this copy keeps its data and finds its companions, so an office (or
 // its support) can tell a portable copy from an installed one at a glance.
 int RunPaths(const TCliContext &ctx, const QStringList &args) {
-  if (!args.isEmpty()) {
-    PrintError(QStringLiteral("usage: quillon-cli paths"));
-    return 2;
-  }
+  if (!args.isEmpty())
+    return UsageFailure(ctx, "paths", UnexpectedArgumentText(args.first()));
   const auto show = [](const char *name, const QString &path) {
     PrintLine(QLatin1String(name) + QStringLiteral(": ") + QDir::toNativeSeparators(path));
   };
@@ -22,5 +21,5 @@ int RunPaths(const TCliContext &ctx, const QStringList &args) {
   show("keys", ctx.paths.DATA_PATH + QStringLiteral("keys.ini"));
   show("manual", ctx.paths.HELP_FN);
   show("image processor", ImageProcessorPath(ctx.paths.APP_PATH));
-  return 0;
+  return kExitSound;
 }

@@ -28,33 +28,33 @@ QJsonObject BookJson(const TExportBookList &book) {
 
 int RunStats(const TCliContext &ctx, const QStringList &args) {
   const CliArgs a = CliArgs::Parse(args, {"--office"}, {"--json"});
-  if (!a.error.isEmpty() || !a.has("--office") || !a.positional.isEmpty()) {
-    PrintError(a.error.isEmpty() ? QStringLiteral("usage: quillon-cli stats --office CODE [--json]")
-                                 : a.error);
-    return 2;
-  }
+  if (!a.error.isEmpty())
+    return UsageFailure(ctx, "stats", a.error);
+  if (!a.has("--office"))
+    return UsageFailure(ctx, "stats", MissingOptionText("--office"));
+  if (!a.positional.isEmpty())
+    return UsageFailure(ctx, "stats", UnexpectedArgumentText(a.positional.first()));
   QString refusal;
   const QString code = a.officeCode("--office", &refusal);
-  if (!refusal.isEmpty()) {
-    PrintError(refusal);
-    return 2;
-  }
+  if (!refusal.isEmpty())
+    return UsageFailure(ctx, "stats", refusal);
   TdmNotary dm(ctx.keys);
-  if (!OpenCatalogue(ctx, dm))
-    return 1;
-  if (!dm.FindOffice(code)) {
-    PrintError(OfficeNotInCatalogueText(code));
-    return 1;
-  }
-  if (a.has("--json")) {
+  int exitCode = kExitSound;
+  if (!OpenCatalogueOrFail(ctx, dm, &exitCode))
+    return exitCode;
+  if (!dm.FindOffice(code))
+    return Fail(ctx, kExitFindings, OfficeNotInCatalogueText(code));
+  if (ctx.json) {
     QJsonArray rows;
     for (const TExportBookList &book : dm.GetExportBookList(code, true))
       rows.append(BookJson(book));
-    PrintJson(QJsonObject{{QStringLiteral("office"), code}, {QStringLiteral("rows"), rows}});
-    return 0;
+    PrintJson(QJsonObject{{QStringLiteral("ok"), true},
+                          {QStringLiteral("office"), code},
+                          {QStringLiteral("rows"), rows}});
+    return kExitSound;
   }
   PrintLine(DashboardTitles().join(QLatin1Char('\t')));
   for (const QStringList &row : DashboardRows(dm.GetExportBookList(code, true)))
     PrintLine(row.join(QLatin1Char('\t')));
-  return 0;
+  return kExitSound;
 }

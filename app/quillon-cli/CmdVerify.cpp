@@ -1,25 +1,37 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
 #include "CliJson.h"
+#include "CliProgress.h"
+#include "VerifyRecord.h"
 
 #include "catalogue/TBookJournal.h"
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 #include "packages/PackagePassword.h"
 #include "packages/PackageReading.h"
 #include "packages/TPackageVerifier.h"
 #include "packages/TQcReport.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
 namespace {
-int UsageError(const QString &problem) {
-  PrintError(problem);
-  PrintError(QStringLiteral(
-      "usage: quillon-cli verify DIR --office CODE [--deep] [--json] [--report-pdf FILE]"));
-  return 2;
+// Why a folder cannot be verified at all, or empty text when it can be listed.
+QString UnreadableFolderText(const QString &folder) {
+  const QFileInfo info(folder);
+  const QString shown = QDir::toNativeSeparators(folder);
+  if (!info.exists())
+    return QStringLiteral("فولدر %1 وجود ندارد").arg(shown);
+  if (!info.isDir())
+    return QStringLiteral("%1 فولدر نیست").arg(shown);
+  if (!info.isReadable() || !info.isExecutable())
+    return QStringLiteral("فولدر %1 قابل خواندن نیست").arg(shown);
+  return {};
 }
 
 void PrintReport(const TQcReport &report, const TVerifyResult &result) {
@@ -48,51 +60,14 @@ void PrintReport(const TQcReport &report, const TVerifyResult &result) {
   if (const QString failed = TQcReport::FailedPackagesLine(result.failedCount()); !failed.isEmpty())
     PrintLine(failed);
 }
-QJsonObject RowJson(const TQC &row) {
-  QJsonObject object;
-  object[QStringLiteral("notary_code")] = row.key.code;
-  object[QStringLiteral("notary_name")] = row.notary_name;
-  object[QStringLiteral("person_name")] = row.person_name;
-  object[QStringLiteral("nin")] = row.nin;
-  object[QStringLiteral("book_no")] = row.key.number;
-  object[QStringLiteral("book_type")] = row.key.type;
-  object[QStringLiteral("book_duplicated")] = row.key.duplicate;
-  object[QStringLiteral("row_count")] = row.row_count;
-  object[QStringLiteral("good_count")] = row.good_count;
-  object[QStringLiteral("notbad_count")] = row.notbad_count;
-  object[QStringLiteral("bad_count")] = row.bad_count;
-  object[QStringLiteral("missed_count")] = row.missed_count;
-  return object;
-}
 
-QJsonObject PackageJson(const TPackageVerdict &verdict) {
-  QJsonObject object;
-  object[QStringLiteral("file")] = verdict.file;
-  object[QStringLiteral("stem")] = verdict.stem;
-  object[QStringLiteral("code")] = verdict.code;
-  object[QStringLiteral("ok")] = verdict.ok();
-  object[QStringLiteral("message")] = verdict.line;
-  if (verdict.deepChecked) {
-    object[QStringLiteral("pages_checked")] = verdict.pagesChecked;
-    object[QStringLiteral("pages_failed")] = verdict.pagesFailed;
-    QJsonArray failures;
-    for (const TDeepFailure &failure : verdict.deepFailures)
-      failures.append(QJsonObject{{QStringLiteral("file"), failure.file},
-                                  {QStringLiteral("code"), failure.code},
-                                  {QStringLiteral("message"), failure.detail}});
-    object[QStringLiteral("failures")] = failures;
-  }
-  return object;
-}
-
-QJsonObject VerifyJson(const QString &folder, const QString &code, const TVerifyResult &result) {
-  QJsonObject object;
-  object[QStringLiteral("folder")] = folder;
-  object[QStringLiteral("office")] = code;
-  object[QStringLiteral("deep")] = result.deep;
+QJsonObject VerifyJson(const QJsonObject &header, const TVerifyResult &result,
+                       const QMap<QString, TFileDigest> &digests) {
+  QJsonObject object = header;
+  object[QStringLiteral("ended_at")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
   QJsonArray packages;
   for (const TPackageVerdict &verdict : result.verdicts)
-    packages.append(PackageJson(verdict));
+    packages.append(PackageRecord(verdict, digests.value(verdict.file)));
   object[QStringLiteral("packages")] = packages;
   QJsonArray rows;
   for (const TQC &row : result.rows)
@@ -105,68 +80,182 @@ QJsonObject VerifyJson(const QString &folder, const QString &code, const TVerify
   }
   return object;
 }
+
+// The processors a run may use: --threads, else what a scheduler allotted the job
+// (SLURM_CPUS_PER_TASK, else the process's CPU mask).
+bool ThreadCount(const CliArgs &a, int *threads) {
+  const QString given =
+      a.has("--threads") ? a.value("--threads") : qEnvironmentVariable("SLURM_CPUS_PER_TASK");
+  if (given.isEmpty()) {
+    *threads = OsUtils::AllowedProcessorCount(); // the CPU mask, when a scheduler set one
+    return true;
+  }
+  bool ok = false;
+  *threads = given.toInt(&ok);
+  return ok && *threads > 0;
+}
 } // namespace
 
 int RunVerify(const TCliContext &ctx, const QStringList &args) {
-  const CliArgs a = CliArgs::Parse(args, {"--office", "--report-pdf"}, {"--deep", "--json"});
+  const CliArgs a =
+      CliArgs::Parse(args, {"--office", "--report-pdf", "--output", "--threads", "--keys"},
+                     {"--deep", "--json", "--resume"});
   if (!a.error.isEmpty())
-    return UsageError(a.error);
+    return UsageFailure(ctx, "verify", a.error);
   if (a.positional.size() != 1)
-    return UsageError(QStringLiteral("give exactly one folder"));
+    return UsageFailure(ctx, "verify", QStringLiteral("یک فولدر بدهید"));
   if (!a.has("--office"))
-    return UsageError(QStringLiteral("missing option --office"));
+    return UsageFailure(ctx, "verify", MissingOptionText("--office"));
   QString codeRefusal;
   const QString code = a.officeCode("--office", &codeRefusal);
   if (!codeRefusal.isEmpty())
-    return UsageError(codeRefusal);
+    return UsageFailure(ctx, "verify", codeRefusal);
+  int threads = 0;
+  if (!ThreadCount(a, &threads))
+    return UsageFailure(ctx, "verify", QStringLiteral("--threads عددی بزرگتر از صفر می گیرد"));
+  if (a.has("--resume") && !a.has("--output"))
+    return UsageFailure(ctx, "verify", QStringLiteral("--resume با --output به کار می رود"));
+  const QString folder = a.positional.first();
+  if (const QString unreadable = UnreadableFolderText(folder); !unreadable.isEmpty())
+    return Fail(ctx, kExitCouldNotRun, unreadable);
+  // A job on a cluster brings its keys along instead of a data folder in every home.
+  TKeys keys = ctx.keys;
+  if (a.has("--keys")) {
+    if (!QFileInfo(a.value("--keys")).isFile())
+      return Fail(ctx, kExitCouldNotRun,
+                  QStringLiteral("فایل کلیدها %1 وجود ندارد")
+                      .arg(QDir::toNativeSeparators(a.value("--keys"))));
+    keys = TKeys::Load(a.value("--keys"));
+  }
+  const QJsonObject header = RunHeader(folder, code, a.has("--deep"), keys);
 
-  const bool json = a.has("--json");
+  // --output keeps a line per package as it is judged; --resume passes over the
+  // packages it already judged, unchanged since (same size and SHA-256).
+  QMap<QString, TFileDigest> digests;
+  const QMap<QString, TFileDigest> judged =
+      a.has("--resume") ? TVerifyLog::Judged(a.value("--output")) : QMap<QString, TFileDigest>();
+  TVerifyLog log;
+  QString logError;
+  if (a.has("--output")) {
+    if (!a.has("--resume"))
+      QFile::remove(a.value("--output"));
+    QJsonObject run = header;
+    run[QStringLiteral("type")] = QStringLiteral("run");
+    if (!log.Open(a.value("--output"), &logError) || !log.Append(run, &logError))
+      return Fail(ctx, kExitCouldNotRun, logError);
+  }
+  int resumed = 0;
+  TVerifyHooks hooks;
+  hooks.skip = [&](const QString &file) {
+    if (!judged.contains(file))
+      return false;
+    const TFileDigest now = DigestFile(QDir(folder).filePath(file));
+    digests.insert(file, now);
+    const TFileDigest &before = judged[file];
+    const bool same = now.read && now.size == before.size && now.sha256 == before.sha256;
+    resumed += same ? 1 : 0;
+    return same;
+  };
+  hooks.judged = [&](const TPackageVerdict &verdict, const TQC *row) {
+    if (!digests.contains(verdict.file))
+      digests.insert(verdict.file, DigestFile(QDir(folder).filePath(verdict.file)));
+    if (!log.isOpen() || !logError.isEmpty())
+      return;
+    QJsonObject line = PackageRecord(verdict, digests.value(verdict.file));
+    line[QStringLiteral("type")] = QStringLiteral("package");
+    if (row)
+      line[QStringLiteral("row")] = RowJson(*row);
+    line[QStringLiteral("judged_at")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    log.Append(line, &logError);
+  };
+
+  const bool json = ctx.json;
+  TTerminalProgress progress;
   TRunFeedback feedback;
   if (!json)
-    feedback.log = PrintLine;
-  TPackageVerifier verifier(code, ctx.keys);
-  TPackageDeepCheck deep(ctx.keys);
+    feedback.log = [&progress](const QString &line) {
+      progress.Done();
+      PrintLine(line);
+    };
+  feedback.progress = [&progress](const QString &file) {
+    progress.Show(QStringLiteral("بررسی %1").arg(file));
+  };
+  feedback.pages = [&progress](const QString &stem, int done, int total) {
+    progress.Show(QStringLiteral("بررسی %1: تصویر %2 از %3").arg(stem).arg(done).arg(total));
+  };
+  TPackageVerifier verifier(code, keys);
+  TPackageDeepCheck deep(keys, threads);
   deep.LimitPageMemory(ctx.pageMemoryBudget);
   if (a.has("--deep"))
     verifier.SetDeepCheck(&deep);
-  const TVerifyResult result = verifier.VerifyFolder(a.positional.first(), feedback);
+  const TVerifyResult result = verifier.VerifyFolder(folder, feedback, hooks);
+  progress.Done();
+  if (log.isOpen() && logError.isEmpty()) {
+    QJsonObject end{{"type", "end"},
+                    {"ended_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                    {"judged", int(result.verdicts.size())},
+                    {"resumed", resumed},
+                    {"failed", result.failedCount()}};
+    log.Append(end, &logError);
+  }
+  if (!logError.isEmpty())
+    return Fail(ctx, kExitCouldNotRun, logError);
+  if (resumed > 0 && !json)
+    PrintLine(
+        QStringLiteral("%1 فایل ارسال که پیش از این بررسی شده بود دوباره خوانده نشد").arg(resumed));
   if (!result.anyPackage) {
     PrintError(NoPackagesMessage());
     if (json) {
-      QJsonObject answer = VerifyJson(a.positional.first(), code, result);
+      QJsonObject answer = VerifyJson(header, result, digests);
+      answer[QStringLiteral("ok")] = false;
+      answer[QStringLiteral("exit_code")] = int(kExitFindings);
       answer[QStringLiteral("message")] = NoPackagesMessage();
       PrintJson(answer);
     }
-    return 1;
+    return kExitFindings;
   }
+  const int verdict = result.failedCount() > 0 ? kExitFindings : kExitSound;
   TQcReport report(result.rows);
   report.SetFailedPackages(result.failedCount());
-  if (json)
-    PrintJson(VerifyJson(a.positional.first(), code, result));
-  else
-    PrintReport(report, result);
+  // The report is written before the answer is given, so that the answer can tell of it.
+  int exitCode = verdict;
+  QString reportProblem;
   if (a.has("--report-pdf")) {
-    const QString refusal = QcPrintRefusal(result.rows);
-    if (!refusal.isEmpty()) {
-      PrintError(refusal);
-      return 1;
-    }
-    // The head of the office's history goes under the summary, when there is a catalogue
-    // to read it from; one that cannot be opened is said so, and the report is saved
-    // without it.
-    if (QFileInfo::exists(ctx.paths.MAIN_DB_FN)) {
-      TdmNotary dm(ctx.keys);
-      if (dm.OpenDatabase(ctx.paths.MAIN_DB_FN, TdmNotary::Access::Exclusive))
-        report.SetFooter(ChainHeadText(TBookJournal(dm).Head(code)));
-      else
-        PrintError(QStringLiteral("سر زنجیره تاریخچه دفترخانه در گزارش نیامد:\n") + dm.lastError());
-    }
-    try {
-      report.SavePdf(a.value("--report-pdf"));
-    } catch (const QuillonError &e) {
-      PrintError(e.message());
-      return 1;
+    reportProblem = QcPrintRefusal(result.rows);
+    if (!reportProblem.isEmpty()) {
+      exitCode = kExitFindings;
+    } else {
+      // The head of the office's history goes under the summary, when there is a
+      // catalogue to read it from; one that cannot be opened is said so, and the report
+      // is saved without it.
+      if (QFileInfo::exists(ctx.paths.MAIN_DB_FN)) {
+        TdmNotary dm(ctx.keys);
+        if (dm.OpenDatabase(ctx.paths.MAIN_DB_FN, TdmNotary::Access::Exclusive))
+          report.SetFooter(ChainHeadText(TBookJournal(dm).Head(code)));
+        else
+          PrintError(QStringLiteral("سر زنجیره تاریخچه دفترخانه در گزارش نیامد:\n") +
+                     dm.lastError());
+      }
+      try {
+        report.SavePdf(a.value("--report-pdf"));
+      } catch (const QuillonError &e) {
+        reportProblem = e.message();
+        exitCode = kExitCouldNotRun;
+      }
     }
   }
-  return result.failedCount() > 0 ? 1 : 0;
+  if (json) {
+    QJsonObject answer = VerifyJson(header, result, digests);
+    answer[QStringLiteral("resumed")] = resumed;
+    answer[QStringLiteral("ok")] = exitCode == kExitSound;
+    answer[QStringLiteral("exit_code")] = exitCode;
+    if (!reportProblem.isEmpty())
+      answer[QStringLiteral("message")] = reportProblem;
+    PrintJson(answer);
+  } else {
+    PrintReport(report, result);
+  }
+  if (!reportProblem.isEmpty())
+    PrintError(reportProblem);
+  return exitCode;
 }

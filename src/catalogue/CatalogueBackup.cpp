@@ -2,6 +2,7 @@
 
 #include "catalogue/SqlCipher.h"
 #include "catalogue/TBookJournal.h"
+#include "core/DataFolder.h"
 #include "core/FileHelper.h"
 #include "core/FileWriting.h"
 #include "core/PartFiles.h"
@@ -93,6 +94,7 @@ void CatalogueBackup::PruneBackups(const QString &justWritten) const {
 CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment, Prune prune) {
   Result result;
   QDir().mkpath(m_backupPath);
+  MakeFolderPrivate(m_backupPath);
   const TFolderRun run(m_backupPath, BackupNames());
   const QString stem = QDir(m_backupPath).filePath(BackupFileName(moment));
   result.fileName = stem;
@@ -102,7 +104,7 @@ CatalogueBackup::Result CatalogueBackup::MakeBackup(const QDateTime &moment, Pru
   const QString partFile = UnusedPartName(stem);
 
   m_dm.CloseDatabase();
-  const bool copied = CopyToNewFile(source, partFile, &result.error);
+  const bool copied = CopyToNewFile(source, partFile, &result.error, kPrivateFile);
   if (!m_dm.OpenDatabase(source, m_access) && result.error.isEmpty())
     result.error = m_dm.lastError();
 
@@ -150,7 +152,7 @@ bool CatalogueBackup::CopyOpensAsCatalogue(const QString &copy, QString *reason)
   const QByteArray path = QFile::encodeName(copy);
   bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
   const QByteArray &password = m_dm.keys().CatalogPassword;
-  ok = ok && sqlite3_key(db, password.constData(), static_cast<int>(password.size())) == SQLITE_OK;
+  ok = ok && KeyCatalogue(db, password.constData(), static_cast<int>(password.size())) == SQLITE_OK;
   sqlite3_stmt *stmt = nullptr;
   ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK;
   ok = ok && sqlite3_step(stmt) == SQLITE_ROW &&
@@ -190,6 +192,6 @@ void CatalogueBackup::WriteLastBackup(const QDateTime &moment) const {
   const QByteArray line = (LastBackupLine(moment) + QStringLiteral("\r\n")).toUtf8();
   QString error;
   if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-      WriteAll(file, line.constData(), line.size()))
+      file.setPermissions(kPrivateFile) && WriteAll(file, line.constData(), line.size()))
     CommitDurably(file, &error);
 }

@@ -82,11 +82,11 @@ QString NotaryEntryFormatProblem(const TNotaryEntry &entry) {
     return t.length() <= max && re.match(t).hasMatch();
   };
   if (!digits(entry.code, 5))
-    return QStringLiteral("the office code must be at most 5 digits");
+    return QStringLiteral("کد دفترخانه حداکثر پنج رقم است!");
   if (!digits(entry.nin, 10))
-    return QStringLiteral("the national ID must be at most 10 digits");
+    return QStringLiteral("شماره ملی حداکثر ده رقم است!");
   if (!digits(entry.bookCountText, 4))
-    return QStringLiteral("the number of books must be at most 4 digits");
+    return QStringLiteral("تعداد دفاتر حداکثر چهار رقم است!");
   return {};
 }
 

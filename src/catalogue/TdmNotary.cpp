@@ -5,6 +5,7 @@
 #include "catalogue/SqlStatement.h"
 #include "catalogue/TBookJournal.h"
 #include "catalogue/TFixity.h"
+#include "core/DataFolder.h"
 #include "core/PartFiles.h"
 #include "core/QuillonError.h"
 
@@ -243,7 +244,7 @@ void TdmNotary::Connect(const QString &fileName, int flags) {
   // Another copy's commit holds the file for a moment: wait for it rather than fail.
   sqlite3_busy_timeout(m_db, kCatalogueBusyWaitMs);
   const QByteArray &password = m_keys.CatalogPassword;
-  if (sqlite3_key(m_db, password.constData(), static_cast<int>(password.size())) != SQLITE_OK)
+  if (KeyCatalogue(m_db, password.constData(), static_cast<int>(password.size())) != SQLITE_OK)
     throw QuillonError(QString::fromUtf8(sqlite3_errmsg(m_db)));
   // Reading the schema proves the password: a file made with another
   // password, or no catalogue at all, fails here.
@@ -259,6 +260,12 @@ void TdmNotary::CreateCatalogueFile(const QString &fileName) {
     QFile::remove(part + QStringLiteral("-journal"));
   };
   try {
+    // Made private before the engine writes into it; its journal takes the same
+    // permissions, and so does the catalogue it becomes.
+    QFile made(part);
+    if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile))
+      throw QuillonError(QStringLiteral("%1: %2").arg(part, made.errorString()));
+    made.close();
     Connect(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     CreateSchema();
     TFixity::CreateTables(m_db);

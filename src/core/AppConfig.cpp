@@ -1,5 +1,6 @@
 #include "core/AppConfig.h"
 
+#include "core/DataFolder.h"
 #include "core/IniFiles.h"
 
 #include <QDir>
@@ -52,5 +53,6 @@ bool SaveConfig(const QString &iniFileName, const TConfig &config, QString *erro
                     ini.status() == QSettings::AccessError ? QStringLiteral("access error")
                                                            : QStringLiteral("format error"),
                     error);
+  MakeFilePrivate(iniFileName);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <vector>
@@ -61,7 +62,43 @@ QString UserDataFolder() {
 QString DataFolderInUse(const QString &exeDir) {
   const QString folder = ChooseDataFolder(exeDir, UserDataFolder());
   QDir().mkpath(folder);
+  KeepDataFolderPrivate(folder, folder != CleanFolder(exeDir));
   return folder;
+}
+
+bool MakeFilePrivate(const QString &file) {
+  const QFileInfo info(file);
+  if (info.isSymLink() || !info.isFile())
+    return false;
+  // Group and others lose every right; the owner keeps what the owner chose, so that a
+  // catalogue made read-only stays read-only.
+  return QFile::setPermissions(file, info.permissions() & kOwnerOnly);
+}
+
+bool MakeFolderPrivate(const QString &folder) {
+  const QFileInfo info(folder);
+  if (info.isSymLink() || !info.isDir())
+    return false;
+  return QFile::setPermissions(folder, info.permissions() & kOwnerOnly);
+}
+
+void KeepDataFolderPrivate(const QString &folder, bool ownFolder) {
+  if (ownFolder)
+    MakeFolderPrivate(folder);
+  const QDir dir(folder);
+  // The catalogue's journal and part files are named after it (".notary_db.ldat.….part").
+  const QStringList own = {QStringLiteral("notary_db.ldat*"), QStringLiteral(".notary_db.ldat*"),
+                           QStringLiteral("config.ini"),      QStringLiteral("keys.ini"),
+                           QStringLiteral("LastBackup.Txt"),  QStringLiteral(".LastBackup.Txt*"),
+                           QStringLiteral(".config.ini*")};
+  for (const QString &name : dir.entryList(own, QDir::Files | QDir::Hidden | QDir::System))
+    MakeFilePrivate(dir.filePath(name));
+  const QString backups = dir.filePath(QStringLiteral("DB_BACKUPS"));
+  if (!MakeFolderPrivate(backups))
+    return;
+  const QDir backupDir(backups);
+  for (const QString &name : backupDir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    MakeFilePrivate(backupDir.filePath(name));
 }
 
 QString InstalledFile(const QString &exeDir, const QString &relativePath,

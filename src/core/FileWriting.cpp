@@ -18,12 +18,15 @@ bool WriteAll(QFileDevice &file, const char *data, qint64 size) {
   return true;
 }
 
-bool CopyToNewFile(const QString &source, const QString &target, QString *error) {
+bool CopyToNewFile(const QString &source, const QString &target, QString *error,
+                   QFileDevice::Permissions permissions) {
   QFile from(source);
   if (!OpenRegularFile(from, error))
     return false;
   QFile to(target);
-  if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+  const QIODevice::OpenMode mode =
+      QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
+  if (!(permissions ? to.open(mode, permissions) : to.open(mode))) {
     *error = QStringLiteral("%1: %2").arg(target, to.errorString());
     return false;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 class QFileDevice;
@@ -13,8 +14,10 @@ bool WriteAll(QFileDevice &file, const char *data, qint64 size);
 
 // Copies source to target, a file that must not exist yet and is never
 // replaced. On failure returns false, removes what was written and leaves the
-// system's reason in *error.
-bool CopyToNewFile(const QString &source, const QString &target, QString *error);
+// system's reason in *error. With permissions the copy is created with them;
+// without, with those the user's umask gives.
+bool CopyToNewFile(const QString &source, const QString &target, QString *error,
+                   QFileDevice::Permissions permissions = {});
 
 // Commits a file written through QSaveFile (which syncs it and only then gives it
 // its name) and syncs the folder holding the name, so that the name outlives a

@@ -1,6 +1,6 @@
 #include "imaging/ExifBlock.h"
 
-#include <exiv2/exiv2.hpp>
+#include "imaging/Exiv2Compat.h"
 
 #include <mutex>
 
@@ -56,7 +56,7 @@ void SetXpSubject(Exiv2::ExifData &exif, const QByteArray &text) {
   }
   utf16.push_back(0);
   utf16.push_back(0);
-  value.read(utf16.data(), static_cast<long>(utf16.size()), Exiv2::littleEndian);
+  value.read(utf16.data(), static_cast<TExivSize>(utf16.size()), Exiv2::littleEndian);
   exif["Exif.Image.XPSubject"].setValue(&value);
 }
 
@@ -74,7 +74,8 @@ void SetResolutionWhereMissing(Exiv2::ExifData &exif) {
   exif["Exif.Image.ResolutionUnit"] = uint16_t(2); // inches
 }
 
-Exiv2::Blob Encode(const Exiv2::ExifData &exif) {
+// Exiv2 0.28 may change the data it encodes; each attempt encodes a copy.
+Exiv2::Blob Encode(Exiv2::ExifData exif) {
   Exiv2::Blob blob;
   Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
   return blob;
@@ -108,7 +109,7 @@ TExifBlock TExifBlock::Read(const uint8_t *data, size_t size) {
   QuietExiv2();
   TExifBlock block;
   try {
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, static_cast<long>(size));
+    TExivImagePtr image = Exiv2::ImageFactory::open(data, static_cast<TExivSize>(size));
     if (!image.get())
       return block;
     image->readMetadata();

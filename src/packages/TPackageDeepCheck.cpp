@@ -72,7 +72,8 @@ struct TPageMemory {
 };
 
 void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation &row,
-               const TKeys &keys, TPageMemory &memory, QVector<TDeepFailure> &failures) {
+               const TKeys &keys, TPageMemory &memory, QVector<TDeepFailure> &failures,
+               TDeepPage &seen) {
   TJpegInspection image;
   TMemoryGate::TTicket ticket(memory.gate);
   try {
@@ -90,6 +91,8 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
          QStringLiteral("تصویر قابل خواندن نیست: ") + QString::fromStdString(e.what())});
     return;
   }
+  seen.width = image.width;
+  seen.height = image.height;
   const TIdentityJudgement identity = JudgeIdentificationText(
       image.hasXpSubject ? image.xpSubject : QByteArray(), row.identity, keys);
   if (identity.match == TIdentityMatch::Unreadable)
@@ -109,7 +112,9 @@ void CheckPage(const QByteArray &data, const TTask &task, const TRowExpectation 
 // The checks of an entry read to its end, or that could not be read (error says why).
 void CheckEntry(const TTask &task, const QByteArray &data, const QString &error,
                 const QVector<TRowExpectation> &rows, const TKeys &keys, TPageMemory &memory,
-                QVector<TDeepFailure> &failures) {
+                QVector<TDeepFailure> &failures, TDeepPage &seen) {
+  seen.file = task.name;
+  seen.bytes = data.size();
   if (!error.isEmpty()) {
     failures.append({dcDamagedEntry, task.name, DamagedEntryText(error)});
     return;
@@ -118,7 +123,7 @@ void CheckEntry(const TTask &task, const QByteArray &data, const QString &error,
     if (task.kind == TEntryKind::Stray)
       failures.append({dcImageWithoutRow, task.name, QStringLiteral("ردیفی در سند ندارد")});
     else if (task.kind == TEntryKind::Page)
-      CheckPage(data, task, rows[task.row], keys, memory, failures);
+      CheckPage(data, task, rows[task.row], keys, memory, failures, seen);
   } catch (const std::exception &e) {
     failures.append({task.kind == TEntryKind::Page ? dcUndecodablePage : dcDamagedEntry, task.name,
                      QString::fromLocal8Bit(e.what())});
@@ -192,14 +197,15 @@ std::vector<TTask> PlanTasks(const QStringList &names, const QHash<QString, int>
 struct TParallelRead {
   TParallelRead(const std::vector<TTask> &tasks_, const QVector<TRowExpectation> &rows_,
                 const TKeys &keys_, size_t pageMemoryBudget, int workerCount_)
-      : tasks(tasks_), rows(rows_), keys(keys_),
-        outcomes(tasks_.size()), memory{TMemoryGate(pageMemoryBudget), pageMemoryBudget},
+      : tasks(tasks_), rows(rows_), keys(keys_), outcomes(tasks_.size()),
+        seen(tasks_.size()), memory{TMemoryGate(pageMemoryBudget), pageMemoryBudget},
         workerCount(workerCount_) {}
 
   const std::vector<TTask> &tasks;
   const QVector<TRowExpectation> &rows;
   const TKeys &keys;
   std::vector<QVector<TDeepFailure>> outcomes; // one per task
+  std::vector<TDeepPage> seen;                 // one per task
   TPageMemory memory;
   const int workerCount;
   std::atomic<size_t> next{0};
@@ -232,11 +238,12 @@ void ReadTasks(TParallelRead &run, const QString &zipFile, const QByteArray &pas
       std::vector<int> indexes;
       for (size_t i = first; i < last; ++i)
         indexes.push_back(tasks[i].index);
-      own.ReadEntries(
-          indexes, kMaxEntrySize, [&](int, const QByteArray &data, const QString &error) {
-            CheckEntry(tasks[t], data, error, run.rows, run.keys, run.memory, run.outcomes[t]);
-            done(t++);
-          });
+      own.ReadEntries(indexes, kMaxEntrySize,
+                      [&](int, const QByteArray &data, const QString &error) {
+                        CheckEntry(tasks[t], data, error, run.rows, run.keys, run.memory,
+                                   run.outcomes[t], run.seen[t]);
+                        done(t++);
+                      });
     } catch (const std::exception &e) {
       const auto *quillon = dynamic_cast<const QuillonError *>(&e);
       for (; t < last; ++t) {
@@ -284,6 +291,9 @@ void GatherVerdict(const TParallelRead &run, int totalPages, TDeepCheckResult &r
       rowsWithImage.insert(task.row);
   for (const QVector<TDeepFailure> &outcome : run.outcomes)
     result.failures += outcome;
+  for (size_t t = 0; t < run.tasks.size(); ++t)
+    if (run.tasks[t].kind == TEntryKind::Page && !run.seen[t].file.isEmpty())
+      result.pages.append(run.seen[t]);
   for (int r = 0; r < run.rows.size(); ++r)
     if (!rowsWithImage.contains(r))
       result.failures.append(

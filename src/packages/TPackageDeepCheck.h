@@ -26,7 +26,17 @@ struct TDeepFailure {
   QString detail; // what was found, for the log
 };
 
+// A page image that was read, sound or not: its entry's size and its pixels (0 when it
+// could not be decoded).
+struct TDeepPage {
+  QString file;
+  qint64 bytes = 0;
+  int width = 0;
+  int height = 0;
+};
+
 struct TDeepCheckResult {
+  QVector<TDeepPage> pages;       // every page image read, in the order of the entries
   int pagesChecked = 0;           // page images read to their end
   int pagesFailed = 0;            // page files with at least one failure
   QVector<TDeepFailure> failures; // in the order of the package's entries

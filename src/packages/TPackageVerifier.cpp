@@ -47,8 +47,8 @@ int TVerifyResult::pagesFailed() const {
 TPackageVerifier::TPackageVerifier(const QString &notaryCode, const TKeys &keys)
     : m_notaryCode(notaryCode), m_keys(keys) {}
 
-TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
-                                             const TRunFeedback &feedback) const {
+TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder, const TRunFeedback &feedback,
+                                             const TVerifyHooks &hooks) const {
   TVerifyResult result;
   const QStringList files = ListPackageFiles(folder);
   result.anyPackage = !files.isEmpty();
@@ -58,6 +58,8 @@ TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
       result.cancelled = true;
       break;
     }
+    if (hooks.skip && hooks.skip(file))
+      continue;
     feedback.Progress(file);
     TPackageVerdict verdict = VerifyPackage(folder, file, result.rows);
     if (m_deep && verdict.ok()) {
@@ -72,6 +74,8 @@ TVerifyResult TPackageVerifier::VerifyFolder(const QString &folder,
     feedback.Log(verdict.line);
     for (const QString &line : verdict.deepLines)
       feedback.Log(line);
+    if (hooks.judged)
+      hooks.judged(verdict, verdict.ok() && !result.rows.isEmpty() ? &result.rows.last() : nullptr);
     result.verdicts << verdict;
   }
   if (result.deep)
@@ -105,6 +109,7 @@ bool TPackageVerifier::DeepCheck(const QString &folder, TPackageVerdict &verdict
   verdict.pagesChecked = deep.pagesChecked;
   verdict.pagesFailed = deep.pagesFailed;
   verdict.deepFailures = deep.failures;
+  verdict.deepPages = deep.pages;
   for (const TDeepFailure &failure : deep.failures)
     verdict.deepLines << TPackageDeepCheck::FailureLine(verdict.stem, failure);
   if (!deep.failures.isEmpty()) {

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class TZipArchive;
 
 // The verdict on one package: 0 when sound, -1 for an error without a code,
@@ -23,6 +25,7 @@ struct TPackageVerdict {
   int pagesChecked = 0;
   int pagesFailed = 0;
   QVector<TDeepFailure> deepFailures;
+  QVector<TDeepPage> deepPages; // every page image read, sound ones too
   QStringList deepLines;
   bool ok() const { return code == 0; }
 };
@@ -38,6 +41,15 @@ struct TVerifyResult {
   int pagesFailed() const;
 };
 
+// What a caller may add to a run over a folder: packages it already has a verdict on
+// (skip: not read again, no verdict, no row) and each verdict as soon as it is
+// reached (judged: before the next package is opened, so that a record of the run
+// kept by the caller survives its being killed), with its report row when sound.
+struct TVerifyHooks {
+  std::function<bool(const QString &file)> skip;
+  std::function<void(const TPackageVerdict &, const TQC *row)> judged;
+};
+
 // Checks every package of a folder against the office selected: opens it with
 // its password, reads the document and the edited office data from memory
 // (nothing is extracted to disk) and checks the office, the book and every page.
@@ -49,7 +61,8 @@ public:
   // Every package that passes the checks above is then read page by page.
   void SetDeepCheck(const TPackageDeepCheck *deep) { m_deep = deep; }
 
-  TVerifyResult VerifyFolder(const QString &folder, const TRunFeedback &feedback = {}) const;
+  TVerifyResult VerifyFolder(const QString &folder, const TRunFeedback &feedback = {},
+                             const TVerifyHooks &hooks = {}) const;
   // One package of folder; appends its row to rows when it is sound.
   TPackageVerdict VerifyPackage(const QString &folder, const QString &fileName,
                                 TQCList &rows) const;

@@ -11,6 +11,11 @@
 
 namespace {
 TZipArchive::OpenProblem ProblemOf(const QString &fileName, int zipError) {
+#ifdef ZIP_ER_TRUNCATED_ZIP
+  // libzip 1.10 and later tell a file cut short from one that is no zip at all.
+  if (zipError == ZIP_ER_TRUNCATED_ZIP)
+    zipError = ZIP_ER_NOZIP;
+#endif
   if (zipError != ZIP_ER_NOZIP && zipError != ZIP_ER_INCONS)
     return TZipArchive::OpenProblem::Unreadable;
   // A zip archive starts with a local entry header; one whose directory at the end
@@ -382,12 +387,18 @@ void TZipArchive::AddEntryFrom(const TZipArchive &source, int index, const QStri
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxSize))
     throw QuillonError(
         QStringLiteral("%1: حجم آن بیش از حد مجاز است (entry too large)").arg(entryName));
-  // libzip decrypts the copied entry with the default password of the archive
-  // receiving it, so the source's password stands there while the copy is set up.
+    // libzip decrypts the copied entry with the default password of the archive
+    // receiving it, so the source's password stands there while the copy is set up.
+    // libzip 1.10 takes the source's password with the copy instead.
+#if LIBZIP_VERSION_MAJOR > 1 || (LIBZIP_VERSION_MAJOR == 1 && LIBZIP_VERSION_MINOR >= 10)
+  zip_source_t *src = zip_source_zip_file(m_zip, source.m_zip, static_cast<zip_uint64_t>(index), 0,
+                                          0, -1, source.m_password.constData());
+#else
   zip_set_default_password(m_zip, source.m_password.constData());
   zip_source_t *src =
       zip_source_zip(m_zip, source.m_zip, static_cast<zip_uint64_t>(index), 0, 0, -1);
   zip_set_default_password(m_zip, m_password.constData());
+#endif
   if (!src)
     Fail(entryName);
   AddSource(entryName, src);

@@ -21,7 +21,7 @@ const char kReleaseNotes[] =
 
 TfrmChangeHistory::TfrmChangeHistory(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmChangeHistory"));
-  setWindowTitle(QStringLiteral("تاریحچه تغییرات برنامه"));
+  setWindowTitle(QStringLiteral("تاریخچه تغییرات برنامه"));
   setLayoutDirection(Qt::RightToLeft);
   setModal(true);
   memHistory = new QPlainTextEdit;

@@ -7,6 +7,7 @@
 #include "catalogue/TFixity.h"
 #include "catalogue/TdmNotary.h"
 #include "core/AppConfig.h"
+#include "core/DataFolder.h"
 #include "core/KavoGlobal.h"
 #include "core/Keys.h"
 #include "core/QuillonError.h"
@@ -126,6 +127,7 @@ TfrmMain::~TfrmMain() = default;
 
 bool TfrmMain::CreateStep() {
   QDir().mkpath(m_ctx.paths.DB_BACKUP_PATH);
+  MakeFolderPrivate(m_ctx.paths.DB_BACKUP_PATH);
   AddedBooklets = 0;
   if (const QString refusal = TKeys::FileRefusal(m_ctx.paths.DATA_PATH); !refusal.isEmpty()) {
     PlainMessage(refusal);

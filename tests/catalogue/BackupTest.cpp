@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 class BackupTest : public ::testing::Test {
@@ -213,4 +214,28 @@ TEST_F(BackupTest, ANameWithoutAMomentIsPlacedByItsFileTime) {
   EXPECT_EQ(BackupNames(),
             (QStringList{"notary_db_14010301_100000.ldat", "notary_db_14010302_100000.ldat",
                          "notary_db_14010422_140509.ldat"}));
+}
+
+// Whatever the umask, the catalogue and every backup of it are their user's alone.
+TEST(PrivateFiles, TheCatalogueItsBackupsAndLastBackupAreTheOwnersAlone) {
+  const mode_t oldMask = ::umask(022);
+  QTemporaryDir dir;
+  TdmNotary dm{TKeys::Defaults()};
+  const QString catalogue = dir.filePath(QStringLiteral("notary_db.ldat"));
+  ASSERT_TRUE(dm.OpenDatabase(catalogue)) << dm.lastError().toStdString();
+  ASSERT_TRUE(dm.CreateNotary("00123", "0012345679", "Ali", "/a", 3, "One"));
+  const QString backups = dir.filePath(QStringLiteral("DB_BACKUPS/"));
+  CatalogueBackup backup(dm, dir.path(), backups);
+  const CatalogueBackup::Result made = backup.MakeBackup();
+  ASSERT_TRUE(made.ok) << made.error.toStdString();
+  const auto mode = [](const QString &path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(catalogue), 0600u);
+  EXPECT_EQ(mode(backups), 0700u);
+  EXPECT_EQ(mode(made.fileName), 0600u);
+  EXPECT_EQ(mode(dir.filePath(QStringLiteral("LastBackup.Txt"))), 0600u);
+  ::umask(oldMask);
 }

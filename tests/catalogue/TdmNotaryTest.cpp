@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
@@ -175,7 +176,7 @@ void MakeKeyedFile(const QString &fileName, const char *sql) {
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(fileName).constData(), &db), SQLITE_OK);
   const QByteArray password = TKeys::Defaults().CatalogPassword;
-  ASSERT_EQ(sqlite3_key(db, password.constData(), int(password.size())), SQLITE_OK);
+  ASSERT_EQ(KeyCatalogue(db, password.constData(), int(password.size())), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 }
@@ -363,4 +364,44 @@ TEST_F(CatalogueTest, AReadOnlyCatalogueOrFolderIsRefusedBeforeAnyWork) {
   }
   EXPECT_EQ(QFile(fileName).permissions(), writable);
   EXPECT_TRUE(OpenTestCatalogue(dm, fileName));
+}
+
+TEST(CatalogueFormat, ACatalogueOfSqlCipher3OpensAndTakesWrites) {
+  // Written by SQLCipher 3.4 with its defaults and no setting of its own, as every
+  // catalogue of Debian 12 was; whatever version runs the test must read it.
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("notary_db.ldat"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_CATALOGUE_FIXTURES "/catalogue-sqlcipher3.ldat"),
+                          fileName));
+  ASSERT_TRUE(QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner));
+  TdmNotary dm{TKeys::Defaults()};
+  ASSERT_TRUE(dm.OpenDatabase(fileName)) << dm.lastError().toStdString();
+  const std::optional<TOffice> office = dm.FindOffice(QStringLiteral("00123"));
+  ASSERT_TRUE(office.has_value());
+  EXPECT_EQ(office->notary_name, QStringLiteral("دفترخانه ۱۲۳"));
+  EXPECT_TRUE(dm.CreateNotary("00124", "0012345679", "Ali", "/archive", 3, "Two"));
+  dm.CloseDatabase();
+  // Still the same format: pages of 1024 bytes, read by a connection keyed as the
+  // catalogue's, and the file did not grow into larger pages.
+  EXPECT_EQ(QFileInfo(fileName).size() % 1024, 0);
+  ASSERT_TRUE(dm.OpenDatabase(fileName)) << dm.lastError().toStdString();
+  EXPECT_EQ(dm.ListNotaries().size(), 2);
+}
+
+TEST(CatalogueFormat, AFileOfOtherCipherSettingsIsRefused) {
+  // The format is the catalogue's, not the library's of the day: a file keyed with
+  // the same password but larger pages and more rounds is not one.
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("notary_db.ldat"));
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(fileName).constData(), &db), SQLITE_OK);
+  const QByteArray password = TKeys::Defaults().CatalogPassword;
+  ASSERT_EQ(sqlite3_key(db, password.constData(), int(password.size())), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA cipher_page_size = 4096; PRAGMA kdf_iter = 256000;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, kMainDbScript, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  TdmNotary dm{TKeys::Defaults()};
+  EXPECT_FALSE(dm.OpenDatabase(fileName));
 }

@@ -26,7 +26,7 @@ protected:
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(catalogue).constData(), &db), SQLITE_OK);
     const QByteArray password = TKeys::Defaults().CatalogPassword;
-    ASSERT_EQ(sqlite3_key(db, password.constData(), int(password.size())), SQLITE_OK);
+    ASSERT_EQ(KeyCatalogue(db, password.constData(), int(password.size())), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
@@ -45,7 +45,7 @@ TEST_F(CatalogueStartCli, AnEmptyCatalogueFileIsMadeAnew) {
   ASSERT_TRUE(QFile(catalogue).open(QIODevice::WriteOnly));
   const CliResult r = Run({"office", "list"});
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out.trimmed(), QStringLiteral("code\tname\tnin\tperson\tbooks\tfolder"));
+  EXPECT_EQ(r.out.trimmed(), QStringLiteral("کد\tنام\tکد ملی\tسردفتر\tتعداد دفاتر\tفولدر"));
   EXPECT_GT(QFile(catalogue).size(), 0);
 }
 
@@ -54,7 +54,7 @@ TEST_F(CatalogueStartCli, ACatalogueWithoutItsTablesIsRefusedAndNeverBackedUp) {
   const QByteArray before = CatalogueBytes();
   for (const QStringList &args : {QStringList{"office", "list"}, QStringList{"backup"}}) {
     const CliResult r = Run(args);
-    EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+    EXPECT_EQ(r.code, 4) << args.join(' ').toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("فایل اطلاعات برنامه ناقص است")))
         << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(catalogue)) << r.err.toStdString();
@@ -81,7 +81,7 @@ TEST_F(CatalogueStartCli, ACatalogueLackingAColumnIsRefusedAndNeverBackedUp) {
                     QStringLiteral("علی رضایی"), "--folder", "/archive", "--books", "3", "--name",
                     QStringLiteral("یک")}}) {
     const CliResult r = Run(args);
-    EXPECT_EQ(r.code, 1) << args.join(' ').toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.code, 4) << args.join(' ').toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("فایل اطلاعات برنامه ناقص است")))
         << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(catalogue)) << r.err.toStdString();
@@ -127,7 +127,7 @@ TEST_F(CatalogueStartCli, SettingsFilesThatAreNoPlainFilesAreLeftUnread) {
   CliResult r = RunCli(exe, {"paths"}, 20000);
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   r = RunCli(exe, {"office", "list"}, 20000);
-  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  EXPECT_EQ(r.code, 4) << r.err.toStdString();
   EXPECT_TRUE(r.err.startsWith(QStringLiteral("فایل کلیدهای برنامه (keys.ini) قابل خواندن نیست")))
       << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(dir.filePath(QStringLiteral("keys.ini"))));
@@ -148,7 +148,7 @@ TEST_F(CatalogueStartCli, AnUnreadableKeysFileIsRefusedByNameNotBlamedOnTheCatal
   ASSERT_TRUE(QDir().mkdir(keys)); // a folder in its place: no file can be read there
   const QByteArray before = CatalogueBytes();
   r = Run({"office", "list"});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 4);
   EXPECT_TRUE(r.err.contains(QStringLiteral("keys.ini"))) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains(QStringLiteral("خطای ناشناخته"))) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains(QStringLiteral("not a database"))) << r.err.toStdString();
@@ -161,7 +161,7 @@ TEST_F(CatalogueStartCli, AReadOnlyCatalogueIsRefusedBeforeAnImportBegins) {
   // The import would process every page before it meets the catalogue; it must not begin.
   const CliResult r = Run({"import", "--office", "123", "--book", "45", "--type", "N", "--folder",
                            dir.filePath(QStringLiteral("photos")), "--head-confirms"});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 4);
   EXPECT_TRUE(r.err.startsWith(QStringLiteral("فایل اطلاعات برنامه فقط خواندنی است")))
       << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(catalogue));

@@ -84,7 +84,7 @@ TEST_F(OfficeCli, RefusalsAndUsageErrors) {
 
   r = Run({"office", "add", "--code", "1"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(r.err.startsWith(QStringLiteral("missing option --nin")));
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("گزینه --nin داده نشده است")));
   r = Run(AddArgs("12a", "0012345679"));
   EXPECT_EQ(r.code, 2);
   r = Run({"nonsense"});
@@ -127,7 +127,7 @@ TEST_F(OfficeCli, RefusesWhileTheApplicationHasTheCatalogue) {
   TdmNotary app{TKeys::Defaults()};
   ASSERT_TRUE(OpenTestCatalogue(app, dir));
   const Result r = Run({"office", "list"});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 4) << "could not run";
   EXPECT_TRUE(r.err.contains(QStringLiteral("استفاده"))) << r.err.toStdString();
 }
 
@@ -192,8 +192,7 @@ TEST_F(OfficeCli, StatsListsTheOfficesBooks) {
   EXPECT_TRUE(rows[1]["exported"].toBool());
   const Result unknown = Run({"stats", "--office", "999"});
   EXPECT_EQ(unknown.code, 1);
-  EXPECT_EQ(unknown.err.trimmed(),
-            QStringLiteral("دفترخانه با کد 00999 در فایل اطلاعات برنامه تعریف نشده است!"));
+  EXPECT_EQ(unknown.err.trimmed(), QStringLiteral("دفترخانه 00999 در بانک اطلاعات نیست"));
   EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
 }
 

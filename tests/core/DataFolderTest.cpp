@@ -134,3 +134,82 @@ TEST(AppPaths, ManualBesideTheExecutableElseInTheInstalledTree) {
   Touch(bin + "/notary_user_manual.pdf");
   EXPECT_EQ(TAppPaths::For(bin, root.filePath("data")).HELP_FN, bin + "/notary_user_manual.pdf");
 }
+
+namespace {
+mode_t Mode(const QString &path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return st.st_mode & 07777;
+}
+} // namespace
+
+// Another account on the computer must not read the catalogue, whose built-in
+// password is in every copy of the program, nor the keys and backups beside it.
+TEST(DataFolder, TheUsersDataFolderIsMadePrivateAtStart) {
+  const mode_t oldMask = ::umask(022);
+  QTemporaryDir root;
+  const QString readOnly = MakeFolder(root, "opt/quillon");
+  ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+  qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath("home/share")));
+  const QString made = DataFolderInUse(readOnly);
+  EXPECT_EQ(made, root.filePath("home/share/Quillon"));
+  EXPECT_EQ(Mode(made), 0700u) << "a new data folder";
+
+  // The folder and files of an older copy, made under the umask, are tightened;
+  // what the application does not keep there is left as it is, and so is a link.
+  ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0755), 0);
+  const QStringList own = {"notary_db.ldat",
+                           "notary_db.ldat-journal",
+                           ".notary_db.ldat.1a2b.part",
+                           "config.ini",
+                           "keys.ini",
+                           "LastBackup.Txt",
+                           "DB_BACKUPS/notary_db_14010422_140509.ldat",
+                           "DB_BACKUPS/.notary_db_14010422_140509.ldat.3c4d.part"};
+  for (const QString &name : own)
+    Touch(made + "/" + name);
+  Touch(made + "/notes.txt");
+  Touch(root.filePath("elsewhere.ini"));
+  ASSERT_TRUE(QFile::link(root.filePath("elsewhere.ini"), made + "/linked.ini"));
+  ASSERT_EQ(::chmod(QFile::encodeName(made + "/DB_BACKUPS").constData(), 0755), 0);
+  EXPECT_EQ(DataFolderInUse(readOnly), made);
+  EXPECT_EQ(Mode(made), 0700u);
+  EXPECT_EQ(Mode(made + "/DB_BACKUPS"), 0700u);
+  for (const QString &name : own)
+    EXPECT_EQ(Mode(made + "/" + name), 0600u) << name.toStdString();
+  EXPECT_EQ(Mode(made + "/notes.txt"), 0644u);
+  EXPECT_EQ(Mode(root.filePath("elsewhere.ini")), 0644u);
+
+  qunsetenv("XDG_DATA_HOME");
+  ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+  ::umask(oldMask);
+}
+
+TEST(DataFolder, APortableCopyKeepsItsFolderButNotItsFilesOpen) {
+  // The folder of a portable copy holds the programs too, which others may run.
+  const mode_t oldMask = ::umask(022);
+  QTemporaryDir root;
+  const QString exeDir = MakeFolder(root, "portable");
+  ASSERT_EQ(::chmod(QFile::encodeName(exeDir).constData(), 0755), 0);
+  Touch(exeDir + "/notary_db.ldat");
+  Touch(exeDir + "/quillon");
+  EXPECT_EQ(DataFolderInUse(exeDir), exeDir);
+  EXPECT_EQ(Mode(exeDir), 0755u);
+  EXPECT_EQ(Mode(exeDir + "/notary_db.ldat"), 0600u);
+  EXPECT_EQ(Mode(exeDir + "/quillon"), 0644u);
+  ::umask(oldMask);
+}
+
+TEST(DataFolder, ConfigIniIsWrittenPrivate) {
+  const mode_t oldMask = ::umask(022);
+  QTemporaryDir root;
+  const QString ini = root.filePath("config.ini");
+  ASSERT_TRUE(SaveConfig(ini, TConfig{QStringLiteral("/scans/"), QStringLiteral("/out/"), {}, {}},
+                         nullptr));
+  EXPECT_EQ(Mode(ini), 0600u) << "a new file";
+  ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+  ASSERT_TRUE(SaveConfig(ini, TConfig{QStringLiteral("/scans2/"), QStringLiteral("/out/"), {}, {}},
+                         nullptr));
+  EXPECT_EQ(Mode(ini), 0600u) << "a file rewritten";
+  ::umask(oldMask);
+}

@@ -39,11 +39,11 @@ TEST(CheckImageCli, ReportsEveryFieldAndReasonAndFailsOnUnreadableFiles) {
   const TRun checked = RunCli({"--text-position", "1", page});
   EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
   for (const char *line :
-       {"WID: 768", "HEI: 480", "ColorDepth: 1 (greyscale)", "save_zise: 0", "Device: ,",
-        "size 768 < 5000: not ok", "colour greyscale: not ok", "lightness 50.0 < 60: yellow",
-        "blur 250.0 >= 200: green", "quality status: 3 (unsuitable)"})
-    EXPECT_TRUE(checked.out.contains(QLatin1String(line))) << line << "\n"
-                                                           << checked.out.toStdString();
+       {"WID: 768", "HEI: 480", "ColorDepth: 1 (خاکستری)", "save_size: 0", "Device: ,",
+        "عرض 768 < 5000: نامناسب", "رنگ خاکستری: نامناسب", "روشنایی 50.0 < 60: زرد",
+        "وضوح 250.0 >= 200: سبز", "وضعیت کیفیت: 3 (نامناسب)"})
+    EXPECT_TRUE(checked.out.contains(QString::fromUtf8(line))) << line << "\n"
+                                                               << checked.out.toStdString();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "nothing written without --out";
 
   QTemporaryDir out;

@@ -17,7 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <exiv2/exiv2.hpp>
+#include "imaging/Exiv2Compat.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -95,11 +95,11 @@ TEST_F(ProcessImage, CameraPageIsCroppedAndCarriesItsHiddenText) {
   const QByteArray hex = XpSubjectOf(target);
   EXPECT_EQ(hex.size(), hidden.size() * 2);
   EXPECT_EQ(Decrypted(hex), hidden);
-  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(target.toStdString());
+  TExivImagePtr image = Exiv2::ImageFactory::open(target.toStdString());
   image->readMetadata();
   Exiv2::ExifData &exif = image->exifData();
   EXPECT_EQ(exif["Exif.Image.Make"].toString(), "Canon");
-  EXPECT_EQ(exif["Exif.Image.Orientation"].toLong(), 1);
+  EXPECT_EQ(ExivInteger(exif["Exif.Image.Orientation"]), 1);
   for (const Exiv2::Exifdatum &d : exif)
     EXPECT_NE(d.groupName(), "Thumbnail") << d.key();
 
@@ -151,7 +151,7 @@ TEST_F(ProcessImage, SourceExifTooLargeForOneSegmentKeepsTheEssentials) {
   WriteFile(source, TiffBytes(PageImage(600, 400, 3), TTiffKind::Rgb8, ignored));
   AddExif(source, {"EPSON", "DS-50000", "2025:01:05 08:00:00", 0, false});
   {
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(source.toStdString());
+    TExivImagePtr image = Exiv2::ImageFactory::open(source.toStdString());
     image->readMetadata();
     image->exifData()["Exif.Image.ImageDescription"] = std::string(70000, 'd');
     image->writeMetadata();
@@ -160,7 +160,7 @@ TEST_F(ProcessImage, SourceExifTooLargeForOneSegmentKeepsTheEssentials) {
   const TProcessResult r = AllSwitches().ProcessImage(source, target, "0012345678", kKeys);
   EXPECT_EQ(r.Device, "EPSON,DS-50000");
   EXPECT_EQ(Decrypted(XpSubjectOf(target)), "0012345678");
-  Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(target.toStdString());
+  TExivImagePtr written = Exiv2::ImageFactory::open(target.toStdString());
   written->readMetadata();
   Exiv2::ExifData &exif = written->exifData();
   EXPECT_EQ(exif["Exif.Image.Model"].toString(), "DS-50000");
@@ -252,9 +252,9 @@ TEST_F(ProcessImage, RecordedOrientationIsShownInTheArchivedPage) {
       EXPECT_EQ(r.dpiEstimation, upright.dpiEstimation) << kind.name << " " << orientation;
       EXPECT_LE(MaxDifference(LoadImageFile(Path("stored.jpg")), expected), kind.tolerance)
           << kind.name << " " << orientation;
-      Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(Path("stored.jpg").toStdString());
+      TExivImagePtr written = Exiv2::ImageFactory::open(Path("stored.jpg").toStdString());
       written->readMetadata();
-      EXPECT_EQ(written->exifData()["Exif.Image.Orientation"].toLong(), 1)
+      EXPECT_EQ(ExivInteger(written->exifData()["Exif.Image.Orientation"]), 1)
           << "no viewer turns it again: " << kind.name << " " << orientation;
     }
   }

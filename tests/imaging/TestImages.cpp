@@ -5,7 +5,7 @@
 
 #include <QFile>
 
-#include <exiv2/exiv2.hpp>
+#include "imaging/Exiv2Compat.h"
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -576,7 +576,7 @@ QByteArray ReadFile(const QString &fileName) {
 }
 
 void AddExif(const QString &fileName, const TCameraExif &exif) {
-  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileName.toStdString());
+  TExivImagePtr image = Exiv2::ImageFactory::open(fileName.toStdString());
   image->readMetadata();
   Exiv2::ExifData &data = image->exifData();
   if (!exif.make.isEmpty())
@@ -590,7 +590,7 @@ void AddExif(const QString &fileName, const TCameraExif &exif) {
   if (exif.thumbnail) {
     const QByteArray thumb = JpegBytes(FilledImage(16, 12, 200, 30, 30), 80);
     Exiv2::ExifThumb(data).setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(thumb.data()),
-                                            long(thumb.size()));
+                                            TExivSize(thumb.size()));
   }
   image->writeMetadata();
 }
@@ -719,7 +719,7 @@ QByteArray WithDeclaredSize(QByteArray bytes, uint32_t width, uint32_t height) {
 
 // The text of XPSubject as stored: UTF-16LE up to its terminating zero.
 QByteArray XpSubjectOf(const QString &fileName) {
-  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileName.toStdString());
+  TExivImagePtr image = Exiv2::ImageFactory::open(fileName.toStdString());
   image->readMetadata();
   const Exiv2::ExifData &exif = image->exifData();
   const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.XPSubject"));

@@ -189,8 +189,13 @@ TEST_F(ImportCli, WithoutTheHeadsConfirmationNothingIsRecordedAndLeftoversNeedAW
   Result r = Import({});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(PageRows(), 0);
+  // The processed pages of that run are gone with it: nothing stands in the way.
+  const QString temp = archive + QStringLiteral("/00123/0045N_temp");
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral("/00123/0045N")));
 
-  // The processed pages of that run are left in the book's temporary folder.
+  // A folder of the book that this run did not make needs a word, and is kept.
+  ASSERT_TRUE(QDir().mkpath(temp));
   r = Import({"--head-confirms"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.startsWith(QStringLiteral("فولدر مربوط به این دفتر قبلاً ایجاد شده است!")))
@@ -309,9 +314,8 @@ TEST_F(ImportCli, ListsSuspectedRepeatsBeforeRecording) {
   ASSERT_TRUE(half.save(QDir(source).filePath(QStringLiteral("p3.png"))));
   const Result r = Import({});
   ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
-  const QStringList repeats =
-      r.out.split(QLatin1Char('\n')).filter(QStringLiteral("suspected repeat"));
-  EXPECT_EQ(repeats, QStringList{QStringLiteral("suspected repeat\t000\tp1.png\t001\tp2.png")})
+  const QStringList repeats = r.out.split(QLatin1Char('\n')).filter(QStringLiteral("احتمال تکرار"));
+  EXPECT_EQ(repeats, QStringList{QStringLiteral("احتمال تکرار\t000\tp1.png\t001\tp2.png")})
       << r.out.toStdString();
   EXPECT_EQ(PageRows(), 0);
 

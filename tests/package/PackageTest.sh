@@ -24,7 +24,8 @@ for file in "$prefix/$bindir/quillon" "$prefix/$bindir/quillon-cli" \
   "$prefix/share/icons/hicolor/48x48/apps/org.quillon.Quillon.png" \
   "$prefix/share/metainfo/org.quillon.Quillon.metainfo.xml" \
   "$prefix/share/doc/quillon/copyright" \
-  "$prefix/share/man/man1/quillon.1.gz" "$prefix/share/man/man1/quillon-cli.1.gz"; do
+  "$prefix/share/man/man1/quillon.1.gz" "$prefix/share/man/man1/quillon-cli.1.gz" \
+  "$prefix/share/bash-completion/completions/quillon-cli"; do
   grep -q " \.$file\$" <<<"$contents" || fail "the package lacks $file"
 done
 if [[ -f "$build/bin/notary_user_manual.pdf" ]]; then
@@ -74,6 +75,16 @@ grep -q $'^00123\tدفترخانه یک\t0012345679\tعلی رضایی\t12\t' <<
 data="$home/.local/share/Quillon"
 [[ -f "$data/notary_db.ldat" ]] || fail "no catalogue in $data"
 [[ ! -e "$root$prefix/$bindir/notary_db.ldat" ]] || fail "catalogue written beside the executable"
+# Another account on the computer must not read the catalogue.
+[[ "$(stat -c %a "$data")" == 700 ]] || fail "the data folder is $(stat -c %a "$data")"
+[[ "$(stat -c %a "$data/notary_db.ldat")" == 600 ]] ||
+  fail "the catalogue is $(stat -c %a "$data/notary_db.ldat")"
+# The completion knows the commands and a command's options.
+completion="$root$prefix/share/bash-completion/completions/quillon-cli"
+words="$(bash -c "source '$completion'; COMP_WORDS=(quillon-cli ver); COMP_CWORD=1; _quillon_cli
+  echo \"\${COMPREPLY[*]}\"; COMP_WORDS=(quillon-cli verify --de); COMP_CWORD=2; _quillon_cli
+  echo \"\${COMPREPLY[*]}\"")"
+[[ "$words" == $'verify\n--deep' ]] || fail "completion offers: $words"
 paths="$(run paths)"
 grep -qx "data: $data/" <<<"$paths" || fail "paths: $paths"
 grep -qx "image processor: $root$prefix/$privatebindir/Quillon_IP" <<<"$paths" || fail "paths: $paths"

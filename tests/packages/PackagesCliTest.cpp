@@ -150,6 +150,23 @@ TEST_F(PackagesCli, DeepVerifyJsonOfAMixedFolder) {
   EXPECT_EQ(packages[0]["code"].toInt(), 0);
   EXPECT_EQ(packages[0]["pages_checked"].toInt(), 3);
   EXPECT_TRUE(packages[0]["failures"].toArray().isEmpty());
+  // Every page is on the record, the sound ones with their sizes too.
+  const QJsonArray soundPages = packages[0]["pages"].toArray();
+  ASSERT_EQ(soundPages.size(), 3);
+  for (const QJsonValue &page : soundPages) {
+    EXPECT_TRUE(page["ok"].toBool());
+    EXPECT_GT(page["bytes"].toInteger(), 0);
+    EXPECT_EQ(page["width"].toInt(), 64);
+    EXPECT_EQ(page["height"].toInt(), 48);
+  }
+  EXPECT_EQ(packages[0]["reason_key"].toString(), "sound");
+  EXPECT_EQ(packages[1]["reason_key"].toString(), "text_of_other_page");
+  const QJsonArray foreignPages = packages[1]["pages"].toArray();
+  ASSERT_EQ(foreignPages.size(), 3);
+  EXPECT_EQ(foreignPages[1]["file"].toString(), "001230002N001.jpg");
+  EXPECT_FALSE(foreignPages[1]["ok"].toBool());
+  EXPECT_EQ(foreignPages[1]["codes"].toArray(), QJsonArray({11}));
+  EXPECT_TRUE(foreignPages[0]["ok"].toBool());
   EXPECT_EQ(packages[1]["code"].toInt(), 11);
   EXPECT_EQ(packages[1]["pages_failed"].toInt(), 1);
   EXPECT_EQ(packages[2]["file"].toString(), "00123003N.zip");
@@ -305,11 +322,10 @@ TEST_F(PackagesCli, AuditOfABookRecordedBeforeTheValuesThenOfDamage) {
   EXPECT_EQ(r.code, 2);
   r = Run({"audit", "--office", "124"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err.trimmed(),
-            QStringLiteral("دفترخانه با کد 00124 در فایل اطلاعات برنامه تعریف نشده است!"));
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("دفترخانه 00124 در بانک اطلاعات نیست"));
   r = Run({"audit", "--book", "0099N"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err.trimmed(), QStringLiteral("دفتر 0099N در فایل اطلاعات برنامه ثبت نشده است!"));
+  EXPECT_EQ(r.err.trimmed(), QStringLiteral("دفتر 0099N در بانک اطلاعات نیست"));
 }
 
 TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
@@ -339,8 +355,8 @@ TEST_F(PackagesCli, ExportRefusesAChangedBookAndPacksAnUnchangedOne) {
 
   ASSERT_EQ(Run({"audit", "--record-missing"}).code, 0);
   Overwrite(archive + "/00123/0045N/001230045N001.jpg", SmallJpeg(5));
-  r = Run(
-      {"export", "--office", "123", "--book", "0045N", "0046N", "--to", out, "--head-confirms"});
+  r = Run({"export", "--office", "123", "--book", "0045N", "--book", "0046N", "--to", out,
+           "--head-confirms"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.contains(
       QStringLiteral(" دفتر 0045 از نوع N: فایل 001230045N001.jpg پس از ثبت تغییر کرده است")))
@@ -402,7 +418,7 @@ TEST_F(PackagesCli, ACopyRefusedDuringAnExportLeavesEveryBookToIt) {
     ++others;
     if (r.code == 0)
       continue; // before the export took the catalogue, or after it let go
-    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(r.code, 4) << r.err.toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("فایل اطلاعات برنامه در حال استفاده")))
         << r.err.toStdString();
   }
@@ -530,4 +546,141 @@ TEST_F(PackagesCli, HistoryJsonCarriesTheChain) {
       changed.value("chain_message").toString().contains(QStringLiteral("رویداد شماره 2 ")));
   r = Run({"audit", "--office", "123", "--json"});
   EXPECT_TRUE(r.out.contains("history-changed")) << r.out.toStdString();
+}
+
+TEST_F(PackagesCli, VerifyKeepsARecordThatOutlivesAKillAndResumes) {
+  const QString folder = dir.filePath("packages");
+  QDir().mkpath(folder);
+  for (const char *book : {"0001", "0002", "0003"})
+    WritePackage(folder, DeepBook(book));
+  const QString record = dir.filePath("run.jsonl");
+  const auto lines = [&record] {
+    QFile file(record);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QJsonObject> objects;
+    for (const QByteArray &line : file.readAll().split('\n'))
+      if (!line.isEmpty())
+        objects << QJsonDocument::fromJson(line).object();
+    return objects;
+  };
+
+  Result r = Run({"verify", folder, "--office", "123", "--deep", "--threads", "2", "--output",
+                  record, "--json"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  QList<QJsonObject> written = lines();
+  ASSERT_EQ(written.size(), 5) << "run, three packages, end";
+  EXPECT_EQ(written[0]["type"].toString(), "run");
+  EXPECT_EQ(written[0]["schema_version"].toInt(), 2);
+  EXPECT_EQ(written[0]["tool_version"].toString(), "1.0.2.0");
+  EXPECT_EQ(written[0]["folder_real_path"].toString(), QFileInfo(folder).canonicalFilePath());
+  EXPECT_EQ(written[0]["keys_fingerprint"].toString().size(), 16);
+  EXPECT_EQ(written[1]["type"].toString(), "package");
+  EXPECT_EQ(written[1]["file"].toString(), "001230001N.zip");
+  EXPECT_EQ(written[1]["reason_key"].toString(), "sound");
+  EXPECT_EQ(written[1]["size"].toInteger(), QFileInfo(folder + "/001230001N.zip").size());
+  EXPECT_EQ(written[1]["sha256"].toString().size(), 64);
+  EXPECT_EQ(written[4]["type"].toString(), "end");
+  const QJsonObject answer = QJsonDocument::fromJson(r.out.toUtf8()).object();
+  EXPECT_EQ(answer["schema_version"].toInt(), 2);
+  EXPECT_EQ(answer["packages"][0]["sha256"].toString(), written[1]["sha256"].toString());
+  EXPECT_TRUE(answer.contains("started_at") && answer.contains("ended_at"));
+
+  // Killed while the third package was being written: the first two lines are kept.
+  QFile file(record);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray kept;
+  for (int i = 0; i < 3; ++i)
+    kept += file.readLine();
+  file.close();
+  kept += "{\"type\":\"package\",\"file\":\"001230003N.zi";
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(kept);
+  file.close();
+  // The second package changed since it was judged: it is read again.
+  TFixtureBook changed = DeepBook("0002");
+  changed.importDate = QStringLiteral("14050918");
+  ASSERT_TRUE(QFile::remove(folder + "/001230002N.zip"));
+  WritePackage(folder, changed);
+
+  r = Run(
+      {"verify", folder, "--office", "123", "--deep", "--output", record, "--resume", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object()["resumed"].toInt(), 1);
+  written = lines();
+  QStringList judgedAgain;
+  for (int i = 3; i < written.size(); ++i)
+    if (written[i]["type"].toString() == "package")
+      judgedAgain << written[i]["file"].toString();
+  EXPECT_EQ(judgedAgain, QStringList({"001230002N.zip", "001230003N.zip"}));
+
+  const struct {
+    QStringList args;
+    int code;
+  } refusals[] = {
+      {{"verify", folder, "--office", "123", "--threads", "0"}, 2},
+      {{"verify", folder, "--office", "123", "--resume"}, 2},
+      {{"verify", folder, "--office", "123", "--keys", dir.filePath("none.ini")}, 4},
+      {{"verify", folder, "--office", "123", "--output", dir.filePath("no/such/run.jsonl")}, 4},
+  };
+  for (const auto &c : refusals)
+    EXPECT_EQ(Run(c.args).code, c.code) << c.args.join(' ').toStdString();
+}
+
+// The organisation's recipe, as shipped: GNU parallel over a tree of office folders,
+// one deep verification per office, merged into one summary and QC report.
+TEST_F(PackagesCli, TheParallelRecipeMergesATreeOfOfficesWithItsFaults) {
+  const QString tree = dir.filePath("tree");
+  const auto book = [](const char *office, const char *number) {
+    TFixtureBook b = DeepBook(number);
+    b.code = office;
+    return b;
+  };
+  for (const char *office : {"00123", "00124", "00125"})
+    QDir().mkpath(tree + "/" + office);
+  WritePackage(tree + "/00123", book("00123", "0001"));
+  WritePackage(tree + "/00123", book("00123", "0002"));
+  WritePackage(tree + "/00124", book("00124", "0001"));
+  // Planted: a page of another book (code 11), and a package misnamed (code 1).
+  TEntries entries = PackageEntries(book("00124", "0002"));
+  entries[1].second = PageJpeg(book("00124", "0099"), 1);
+  WriteZip(tree + "/00124/001240002N.zip", PasswordOf(book("00124", "0002")), entries);
+  QFile::rename(WritePackage(tree + "/00125", book("00125", "0003")),
+                tree + "/00125/00125003N.zip");
+
+  const QString results = dir.filePath("results");
+  QProcess recipe;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUILLON_CLI", exe);
+  recipe.setProcessEnvironment(env);
+  recipe.start("bash", {QStringLiteral(QUILLON_SOURCE_DIR "/docs/examples/verify-parallel.sh"),
+                        tree, results, "2"});
+  ASSERT_TRUE(recipe.waitForFinished(120000));
+  ASSERT_EQ(recipe.exitCode(), 1) << "the summary tells of failed packages\n"
+                                  << recipe.readAllStandardError().toStdString();
+
+  QFile file(results + "/summary.json");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject summary = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(summary["offices"].toInt(), 3);
+  EXPECT_EQ(summary["packages"].toInt(), 5);
+  EXPECT_EQ(summary["books"].toInt(), 5);
+  EXPECT_EQ(summary["failed"].toInt(), 2);
+  EXPECT_EQ(summary["pages"].toInt(), 9) << "three sound books of three pages";
+  EXPECT_EQ(summary["pages_failed"].toInt(), 1);
+  EXPECT_EQ(summary["failures_by_code"].toObject(), QJsonObject({{"1", 1}, {"11", 1}}));
+  EXPECT_EQ(summary["failures_by_office"].toObject(), QJsonObject({{"00124", 1}, {"00125", 1}}));
+  EXPECT_EQ(summary["packages_by_office"].toObject(),
+            QJsonObject({{"00123", 2}, {"00124", 2}, {"00125", 1}}));
+  EXPECT_GT(QFileInfo(results + "/qc.pdf").size(), 0);
+
+  // Run again, nothing is read twice, and the summary is the same.
+  recipe.start("bash", {QStringLiteral(QUILLON_SOURCE_DIR "/docs/examples/verify-parallel.sh"),
+                        tree, results, "2"});
+  ASSERT_TRUE(recipe.waitForFinished(120000));
+  file.close();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object(), summary);
+  QFile log(results + "/00123.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("دوباره خوانده نشد")));
 }

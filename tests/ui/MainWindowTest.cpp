@@ -300,3 +300,28 @@ TEST_F(MainWindowTest, OrganisationHelpAndTheEditedOffice) {
   PromptScript::AnswerConfirm(TDialogAnswer::No);
   EXPECT_TRUE(frm->close());
 }
+
+// xdg-open is started before it knows whether anything views PDF files; what it
+// answers decides, not that it started.
+TEST(DocumentOpener, XdgOpenThatFindsNoViewerIsAFailure) {
+  QTemporaryDir dir;
+  const QString manual = dir.filePath(QStringLiteral("notary_user_manual.pdf"));
+  const struct {
+    const char *script;
+    bool opened;
+  } cases[] = {
+      {"#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n", false},
+      {"#!/bin/sh\nexit 4\n", false},
+      {"#!/bin/sh\nexit 0\n", true},
+  };
+  for (const auto &c : cases) {
+    const QString fake = dir.filePath(QStringLiteral("xdg-open"));
+    QFile::remove(fake);
+    QFile file(fake);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.script);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(OpenWithXdgOpen(fake, manual), c.opened) << c.script;
+  }
+}
