@@ -155,7 +155,7 @@ void Prepare(libdeflate_compressor *compressor, const QString &source, TPrepared
     return;
   }
   entry.name = QFileInfo(source).fileName().toLatin1();
-  DosTime(QFileInfo(file).lastModified(), entry);
+  DosTime(QFileInfo(source).lastModified(), entry);
   entry.size = uint64_t(plain.size());
   entry.crc = libdeflate_crc32(0, plain.constData(), size_t(plain.size()));
   if (!Deflate(compressor, plain, entry.stored, kEncryptionHeader)) {

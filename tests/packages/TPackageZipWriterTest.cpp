@@ -4,6 +4,7 @@
 #include "packages/TPackageZipWriter.h"
 #include "packages/TZipArchive.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,6 +70,14 @@ TEST(PackageZipWriter, EntriesInOrderReadableByEveryReader) {
         {QStringLiteral("t"), QStringLiteral("-p") + QString::fromLatin1(kPassword), zipFile});
     EXPECT_EQ(sevenZip.code, 0) << sevenZip.out.toStdString();
     EXPECT_NE(RunTool(QStringLiteral("unzip"), {"-t", "-P", "WRONGPASSWORD", zipFile}).code, 0);
+    // Each entry carries the time its file was last written, as zip -1 gives it.
+    const QString listed = RunTool(QStringLiteral("unzip"), {"-l", zipFile}).out;
+    for (const QString &source : sources) {
+      const QFileInfo file(source);
+      EXPECT_TRUE(listed.contains(file.lastModified().toString("yyyy-MM-dd hh:mm") + "   " +
+                                  file.fileName()))
+          << listed.toStdString();
+    }
   }
 }
 
