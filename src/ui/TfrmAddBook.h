@@ -125,11 +125,11 @@ private:
   TAppContext &m_ctx;
   TdmNotary &m_dm;
   TImportSession m_session;
-  TfrmAddBookConfirm *m_addBookConfirm;
-  TfrmImportBookConfirm *m_importBookConfirm;
-  TfrmMissedRows *m_missedRows;
-  TfrmSwapRows *m_swapRows;
-  TfrmSwapImage *m_swapImage;
+  TfrmAddBookConfirm *m_addBookConfirm = nullptr;
+  TfrmImportBookConfirm *m_importBookConfirm = nullptr;
+  TfrmMissedRows *m_missedRows = nullptr;
+  TfrmSwapRows *m_swapRows = nullptr;
+  TfrmSwapImage *m_swapImage = nullptr;
   int m_current = -1; // the selected page's index
   TThumbnailCache m_thumbnails;
   int m_dragFrom = -1;
@@ -138,54 +138,54 @@ private:
   bool m_recording = false;
   TWindowWorker m_worker; // records the book
 
-  QLabel *lblNotaryCode;
-  QLabel *lblNotaryName;
-  QLineEdit *medtBookNo;
-  QComboBox *cmbBookType;
-  QComboBox *cmbDuplicate;
-  QLineEdit *edtPath;
-  QPushButton *btnSelectFolder;
-  QPushButton *btnDefPath;
-  QCheckBox *chkFirstPageIsZero;
-  QCheckBox *chkDoublePage;
-  QTableWidget *sgPages;
-  TReviewGrid *lvPages;
-  QTabWidget *tabPages;
-  QComboBox *cmbFilter;
-  QComboBox *cmbOrder;
-  QLabel *lblReviewNote;
-  TImageView *ie1;
-  TImageView *ie2; // the page the selected one seems to repeat, beside it
-  QLabel *lblRowInfo;
-  QLabel *lblZoom;
-  QLabel *lblFileCount;
-  QLabel *pnlStatus;
-  QLabel *lblGood;
-  QLabel *lblNotBad;
-  QLabel *lblBad;
-  QProgressBar *pbProcess;
-  QPushButton *btnSortByDate;
-  QPushButton *btnSortByName;
-  QPushButton *btnSortByDigitPart;
-  QPushButton *btnMoveUp;
-  QPushButton *btnMoveDown;
-  QPushButton *btnMoveN;
-  QPushButton *btnRowIsDuplicate;
-  QPushButton *btnDeletImage;
-  QPushButton *btnMissedRows;
-  QPushButton *btnCheckColor;
-  QPushButton *btnJumpRepeat;    // to the page the current one seems to repeat
-  QPushButton *btnDismissRepeat; // the current page's repeat mark is wrong
-  QPushButton *btnSwapImage;
-  QPushButton *btnUndo;
-  QPushButton *btnCompare;
-  QPushButton *btnRefresh;
-  QPushButton *btnHelp;
-  QPushButton *btn6; // zoom in
-  QPushButton *btn2; // zoom out
-  QPushButton *btn3; // actual size
-  QPushButton *btn4; // fit height
-  QPushButton *btn5; // fit width
-  QPushButton *btnOk;
-  QPushButton *btnCancel;
+  QLabel *lblNotaryCode = nullptr;
+  QLabel *lblNotaryName = nullptr;
+  QLineEdit *medtBookNo = nullptr;
+  QComboBox *cmbBookType = nullptr;
+  QComboBox *cmbDuplicate = nullptr;
+  QLineEdit *edtPath = nullptr;
+  QPushButton *btnSelectFolder = nullptr;
+  QPushButton *btnDefPath = nullptr;
+  QCheckBox *chkFirstPageIsZero = nullptr;
+  QCheckBox *chkDoublePage = nullptr;
+  QTableWidget *sgPages = nullptr;
+  TReviewGrid *lvPages = nullptr;
+  QTabWidget *tabPages = nullptr;
+  QComboBox *cmbFilter = nullptr;
+  QComboBox *cmbOrder = nullptr;
+  QLabel *lblReviewNote = nullptr;
+  TImageView *ie1 = nullptr;
+  TImageView *ie2 = nullptr; // the page the selected one seems to repeat, beside it
+  QLabel *lblRowInfo = nullptr;
+  QLabel *lblZoom = nullptr;
+  QLabel *lblFileCount = nullptr;
+  QLabel *pnlStatus = nullptr;
+  QLabel *lblGood = nullptr;
+  QLabel *lblNotBad = nullptr;
+  QLabel *lblBad = nullptr;
+  QProgressBar *pbProcess = nullptr;
+  QPushButton *btnSortByDate = nullptr;
+  QPushButton *btnSortByName = nullptr;
+  QPushButton *btnSortByDigitPart = nullptr;
+  QPushButton *btnMoveUp = nullptr;
+  QPushButton *btnMoveDown = nullptr;
+  QPushButton *btnMoveN = nullptr;
+  QPushButton *btnRowIsDuplicate = nullptr;
+  QPushButton *btnDeletImage = nullptr;
+  QPushButton *btnMissedRows = nullptr;
+  QPushButton *btnCheckColor = nullptr;
+  QPushButton *btnJumpRepeat = nullptr;    // to the page the current one seems to repeat
+  QPushButton *btnDismissRepeat = nullptr; // the current page's repeat mark is wrong
+  QPushButton *btnSwapImage = nullptr;
+  QPushButton *btnUndo = nullptr;
+  QPushButton *btnCompare = nullptr;
+  QPushButton *btnRefresh = nullptr;
+  QPushButton *btnHelp = nullptr;
+  QPushButton *btn6 = nullptr; // zoom in
+  QPushButton *btn2 = nullptr; // zoom out
+  QPushButton *btn3 = nullptr; // actual size
+  QPushButton *btn4 = nullptr; // fit height
+  QPushButton *btn5 = nullptr; // fit width
+  QPushButton *btnOk = nullptr;
+  QPushButton *btnCancel = nullptr;
 };
