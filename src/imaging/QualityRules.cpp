@@ -2,6 +2,9 @@
 
 #include "imaging/TImPro.h"
 
+#include <algorithm>
+#include <cmath>
+
 bool SizeIsOk(int32_t width, TSizeRule rule) {
   return rule == TSizeRule::AtLeastMinWidth ? width >= MinPageWidth : width > MinPageWidth;
 }
@@ -20,6 +23,41 @@ TBlurStatus BlurStatusOf(double avgBluriness) {
   if (avgBluriness < 100)
     return bsRed;
   return avgBluriness < 200 ? bsYellow : bsGreen;
+}
+
+namespace {
+constexpr double kEdgeWidthBase = 2 * kAllowedEdgeWidth - kRedEdgeWidth;
+
+QString PersianNumber(long long value) {
+  QString text = QString::number(value);
+  for (QChar &c : text)
+    if (c.isDigit())
+      c = QChar(0x06F0 + c.digitValue());
+  return text;
+}
+} // namespace
+
+double BlurFigureOfEdgeWidth(double width) {
+  const double excess = width - kEdgeWidthBase;
+  if (excess <= 0)
+    return 999;
+  return std::clamp(200 * (kAllowedEdgeWidth - kEdgeWidthBase) / excess, 1.0, 999.0);
+}
+
+double EdgeWidthOfBlurFigure(double figure) {
+  return kEdgeWidthBase + 200 * (kAllowedEdgeWidth - kEdgeWidthBase) / figure;
+}
+
+QString BlurFigureText(double avgBluriness, int pageWidth, int pageHeight) {
+  if (avgBluriness <= 0 || avgBluriness == 250)
+    return {};
+  const double scale = std::max(pageWidth, pageHeight) / kSharpnessPageWidth;
+  if (scale <= 0)
+    return {};
+  const long long width = std::max(1LL, std::llround(EdgeWidthOfBlurFigure(avgBluriness) * scale));
+  const long long allowed = std::max(1LL, std::llround(kAllowedEdgeWidth * scale));
+  return QStringLiteral("لبه نوشته ها حدود %1 پیکسل پهن است؛ حد مجاز %2")
+      .arg(PersianNumber(width), PersianNumber(allowed));
 }
 
 int32_t QualityStatusOf(bool sizeIsOk, bool colorIsOk, TLightStatus lightStatus,

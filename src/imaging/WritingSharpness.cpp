@@ -1,0 +1,449 @@
+#include "imaging/WritingSharpness.h"
+
+#include "imaging/QualityRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+// Sizes are given for a page 6000 pixels across and scaled with the page.
+constexpr double kCell = 12;     // pixels of the page per cell of the reduced copy (1.4 mm)
+constexpr int kStrokeWindow = 2; // cells each side: darkness narrower than 7 mm is a stroke
+constexpr double kTile = 128;    // the full-resolution tiles edges are measured in
+constexpr double kReach = 32;    // the farthest an edge is followed each way
+constexpr int kTilesPerRegion = 4;
+constexpr int kFewestEdges = 12; // of one direction, for a region to be judged
+// Red and violet cells are stamps; ink of pens and printers is grey, black or blue.
+constexpr int kStampTint = 30;
+// A run of stroke cells this long (about 22 mm) with nothing above or below it
+// is a printed line or a leaf's edge, not writing.
+constexpr int kLineCells = 16;
+
+struct TDirection {
+  int dx, dy;
+  double step; // pixels from one position to the next
+};
+constexpr TDirection kDirections[] = {{1, 0, 1}, {0, 1, 1}, {1, 1, M_SQRT2}, {1, -1, M_SQRT2}};
+
+// The page reduced to cells: mean grey (green channel) and mean red excess of
+// every cell, from every second pixel of every second row.
+struct TReduced {
+  int cell = 0, width = 0, height = 0;
+  std::vector<float> grey;
+  std::vector<uint8_t> tinted;
+  float &at(int x, int y) { return grey[size_t(y) * width + x]; }
+};
+
+TReduced Reduce(const TRgbView &page, int cell) {
+  TReduced r;
+  r.cell = cell;
+  r.width = page.width / cell;
+  r.height = page.height / cell;
+  r.grey.assign(size_t(r.width) * r.height, 0);
+  r.tinted.assign(r.grey.size(), 0);
+  std::vector<int> green(size_t(r.width)), excess(size_t(r.width));
+  const int half = (cell + 1) / 2;
+  const double n = double(half) * half;
+  for (int cy = 0; cy < r.height; ++cy) {
+    std::fill(green.begin(), green.end(), 0);
+    std::fill(excess.begin(), excess.end(), 0);
+    for (int y = cy * cell; y < (cy + 1) * cell; y += 2) {
+      const uint8_t *row = page.row(y);
+      for (int cx = 0; cx < r.width; ++cx) {
+        const uint8_t *p = row + 3 * size_t(cx) * cell;
+        int g = 0, e = 0;
+        for (int x = 0; x < cell; x += 2, p += 6) {
+          g += p[1];
+          e += int(p[0]) - int(p[1]);
+        }
+        green[size_t(cx)] += g;
+        excess[size_t(cx)] += e;
+      }
+    }
+    for (int cx = 0; cx < r.width; ++cx) {
+      r.at(cx, cy) = float(green[size_t(cx)] / n);
+      r.tinted[size_t(cy) * r.width + cx] = excess[size_t(cx)] > kStampTint * n;
+    }
+  }
+  return r;
+}
+
+// The running maximum (or minimum) over 2 * reach + 1 values along x or y.
+template <typename Pick>
+void Spread(std::vector<float> &values, int w, int h, bool alongX, int reach, Pick pick) {
+  std::vector<float> line, out;
+  const int n = alongX ? w : h, lines = alongX ? h : w;
+  line.resize(size_t(n));
+  out.resize(size_t(n));
+  for (int l = 0; l < lines; ++l) {
+    for (int i = 0; i < n; ++i)
+      line[size_t(i)] = values[alongX ? size_t(l) * w + i : size_t(i) * w + l];
+    for (int i = 0; i < n; ++i) {
+      float v = line[size_t(i)];
+      for (int k = std::max(0, i - reach); k <= std::min(n - 1, i + reach); ++k)
+        v = pick(v, line[size_t(k)]);
+      out[size_t(i)] = v;
+    }
+    for (int i = 0; i < n; ++i)
+      values[alongX ? size_t(l) * w + i : size_t(i) * w + l] = out[size_t(i)];
+  }
+}
+
+float Percentile(std::vector<float> values, double fraction) {
+  if (values.empty())
+    return 0;
+  const size_t k = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+  std::nth_element(values.begin(), values.begin() + ptrdiff_t(k), values.end());
+  return values[k];
+}
+
+// Cells that hold strokes of writing.
+std::vector<uint8_t> FindStrokes(TReduced &r) {
+  const int w = r.width, h = r.height;
+  std::vector<uint8_t> stroke(r.grey.size(), 0);
+  if (w < 3 || h < 3)
+    return stroke;
+  // The paper under a stroke: the closing of the reduced page, which fills
+  // dark things narrower than the window and keeps shadows, the gutter's
+  // gradual darkening and the desk.
+  std::vector<float> paper = r.grey;
+  const auto brighter = [](float a, float b) { return std::max(a, b); };
+  const auto darker = [](float a, float b) { return std::min(a, b); };
+  Spread(paper, w, h, true, kStrokeWindow, brighter);
+  Spread(paper, w, h, false, kStrokeWindow, brighter);
+  Spread(paper, w, h, true, kStrokeWindow, darker);
+  Spread(paper, w, h, false, kStrokeWindow, darker);
+  // Noise and paper texture, from the steps between neighbouring cells.
+  std::vector<float> steps;
+  steps.reserve(r.grey.size() / 4);
+  for (int y = 0; y < h; y += 2)
+    for (int x = 0; x + 1 < w; x += 2)
+      steps.push_back(std::fabs(r.at(x + 1, y) - r.at(x, y)));
+  const float noise = Percentile(steps, 0.5) / 0.954f;
+  const float least = std::max(3.5f, 4 * noise);
+  const float sheet = Percentile(r.grey, 0.9);
+  for (size_t i = 0; i < stroke.size(); ++i)
+    stroke[i] = paper[i] - r.grey[i] >= least && paper[i] >= 0.5f * sheet && !r.tinted[i];
+
+  // The gutter: the darkest band near the middle, where the leaves bend away.
+  {
+    std::vector<double> column(size_t(w), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        column[size_t(x)] += r.at(x, y);
+    int darkest = w / 2;
+    double least = 1e300;
+    const int band = std::max(1, w / 100);
+    for (int x = w * 35 / 100; x < w * 65 / 100; ++x) {
+      double sum = 0;
+      for (int k = std::max(0, x - band); k <= std::min(w - 1, x + band); ++k)
+        sum += column[size_t(k)];
+      if (sum < least)
+        least = sum, darkest = x;
+    }
+    const int reach = std::max(1, w * 25 / 1000);
+    for (int y = 0; y < h; ++y)
+      for (int x = std::max(0, darkest - reach); x <= std::min(w - 1, darkest + reach); ++x)
+        stroke[size_t(y) * w + x] = 0;
+  }
+
+  // Long lines with nothing written beside them.
+  std::vector<uint8_t> line(stroke.size(), 0);
+  const auto markLines = [&](bool rows) {
+    const int lines = rows ? h : w, length = rows ? w : h;
+    const auto cell = [&](int l, int i) -> size_t {
+      return rows ? size_t(l) * w + i : size_t(i) * w + l;
+    };
+    const auto beside = [&](int l, int i) {
+      for (int d = 2; d <= 3; ++d)
+        for (const int side : {l - d, l + d}) {
+          if (side < 0 || side >= lines)
+            continue;
+          for (int k = std::max(0, i - 1); k <= std::min(length - 1, i + 1); ++k)
+            if (stroke[cell(side, k)])
+              return true;
+        }
+      return false;
+    };
+    for (int l = 0; l < lines; ++l)
+      for (int i = 0; i < length;) {
+        if (!stroke[cell(l, i)]) {
+          ++i;
+          continue;
+        }
+        int end = i + 1, gap = 0;
+        while (end < length && gap <= 1) {
+          gap = stroke[cell(l, end)] ? 0 : gap + 1;
+          ++end;
+        }
+        end -= gap;
+        if (end - i >= kLineCells) {
+          int accompanied = 0;
+          for (int k = i; k < end; ++k)
+            accompanied += beside(l, k);
+          if (accompanied * 10 < (end - i) * 3)
+            for (int k = i; k < end; ++k)
+              line[cell(l, k)] = 1;
+        }
+        i = end;
+      }
+  };
+  markLines(true);
+  markLines(false);
+  for (size_t i = 0; i < stroke.size(); ++i)
+    stroke[i] = stroke[i] && !line[i];
+  return stroke;
+}
+
+// The 10-90 % widths of the edges of one full-resolution tile, per direction.
+class TTileEdges {
+public:
+  TTileEdges(const TRgbView &page, int x0, int y0, int size, double unit)
+      : m_size(size), m_grey(size_t(size) * size),
+        m_reach(std::max(4, int(std::lround(kReach * unit)))) {
+    for (int y = 0; y < size; ++y) {
+      const uint8_t *p = page.pixel(x0, y0 + y);
+      for (int x = 0; x < size; ++x, p += 3)
+        m_grey[size_t(y) * size + x] = float((21 * p[0] + 71 * p[1] + 8 * p[2]) / 100);
+    }
+  }
+
+  // Appends the widths found, in pixels, to widths[direction].
+  void Measure(std::array<std::vector<float>, 4> &widths) const {
+    std::vector<float> sorted = m_grey;
+    const float paper = Percentile(sorted, 0.95);
+    const float ink = Percentile(sorted, 0.02);
+    std::vector<float> steps;
+    steps.reserve(m_grey.size() / 2);
+    for (int y = 0; y < m_size; y += 2)
+      for (int x = 0; x + 1 < m_size; ++x)
+        steps.push_back(std::fabs(g(x + 1, y) - g(x, y)));
+    const float noise = Percentile(steps, 0.5) / 0.954f;
+    m_contrast = paper - ink;
+    if (m_contrast < std::max(16.0f, 5 * noise))
+      return;
+    m_middle = (paper + ink) / 2;
+    m_tolerance = std::max(2.0f, 1.5f * noise);
+    std::vector<float> profile;
+    std::vector<int> px, py;
+    for (int d = 0; d < 4; ++d) {
+      const TDirection dir = kDirections[d];
+      // Lines along the direction, every second one, each the mean of itself
+      // and its two neighbours across, which quiets noise without widening
+      // an edge along the line.
+      const int px0 = -dir.dy, py0 = dir.dx; // across
+      std::vector<std::pair<int, int>> starts;
+      if (dir.dy == 0)
+        for (int y = 1; y < m_size - 1; y += 2)
+          starts.push_back({1, y});
+      else if (dir.dx == 0)
+        for (int x = 1; x < m_size - 1; x += 2)
+          starts.push_back({x, 1});
+      else {
+        const int firstY = dir.dy > 0 ? 1 : m_size - 2;
+        for (int x = 1; x < m_size - 1; x += 2)
+          starts.push_back({x, firstY});
+        for (int y = 3; y < m_size - 1; y += 2)
+          starts.push_back({1, dir.dy > 0 ? y : m_size - 1 - y});
+      }
+      for (const auto &[sx, sy] : starts) {
+        profile.clear();
+        px.clear();
+        py.clear();
+        for (int x = sx, y = sy; x >= 1 && y >= 1 && x < m_size - 1 && y < m_size - 1;
+             x += dir.dx, y += dir.dy) {
+          profile.push_back((g(x + px0, y + py0) + 2 * g(x, y) + g(x - px0, y - py0)) / 4);
+          px.push_back(x);
+          py.push_back(y);
+        }
+        MeasureProfile(profile, px, py, dir, widths[size_t(d)]);
+      }
+    }
+  }
+
+private:
+  float g(int x, int y) const { return m_grey[size_t(y) * m_size + x]; }
+
+  // Every crossing of the middle level: followed each way to where the
+  // profile stops rising (or falling) by more than noise, or to the reach; the
+  // 10 % and 90 % levels of the rise between those ends give the width.
+  void MeasureProfile(const std::vector<float> &p, const std::vector<int> &px,
+                      const std::vector<int> &py, TDirection dir, std::vector<float> &out) const {
+    const int n = int(p.size());
+    const int reach = std::max(3, int(std::lround(m_reach / dir.step)));
+    const auto at = [&](int i) { return p[size_t(i)]; };
+    for (int i = 0; i + 1 < n; ++i) {
+      const bool rising = at(i) < m_middle && at(i + 1) >= m_middle;
+      const bool falling = at(i) >= m_middle && at(i + 1) < m_middle;
+      if (!rising && !falling)
+        continue;
+      // Walk to the dark end and to the bright end.
+      const int toDark = rising ? -1 : 1;
+      const int darkStart = rising ? i : i + 1, brightStart = rising ? i + 1 : i;
+      int darkEnd = darkStart, brightEnd = brightStart;
+      float darkest = at(darkStart), brightest = at(brightStart);
+      bool ended = false;
+      for (int k = darkStart + toDark; std::abs(k - darkStart) <= reach; k += toDark) {
+        if (k < 0 || k >= n) {
+          ended = true;
+          break;
+        }
+        if (at(k) > darkest + m_tolerance)
+          break;
+        if (at(k) < darkest)
+          darkest = at(k), darkEnd = k;
+      }
+      for (int k = brightStart - toDark; !ended && std::abs(k - brightStart) <= reach;
+           k -= toDark) {
+        if (k < 0 || k >= n) {
+          ended = true;
+          break;
+        }
+        if (at(k) < brightest - m_tolerance)
+          break;
+        if (at(k) > brightest)
+          brightest = at(k), brightEnd = k;
+      }
+      if (ended)
+        continue;
+      const float rise = brightest - darkest;
+      if (rise < 0.35f * m_contrast)
+        continue;
+      if (!AcrossEdge(px[size_t(i)], py[size_t(i)], dir))
+        continue;
+      const float low = darkest + 0.1f * rise, high = darkest + 0.9f * rise;
+      const double darkAt = Crossing(p, darkStart, darkEnd, toDark, low, true);
+      const double brightAt = Crossing(p, brightStart, brightEnd, -toDark, high, false);
+      out.push_back(float(std::fabs(brightAt - darkAt) * dir.step));
+      i = std::max(i, std::max(darkEnd, brightEnd) - 1); // one edge, one width
+    }
+  }
+
+  // From start towards end by step: the first place the profile reaches
+  // level (below it when `down`), between the last two values.
+  static double Crossing(const std::vector<float> &p, int start, int end, int step, float level,
+                         bool down) {
+    const auto reached = [&](float v) { return down ? v <= level : v >= level; };
+    for (int i = start; i != end + step; i += step)
+      if (reached(p[size_t(i)])) {
+        if (i == start)
+          return i;
+        const float before = p[size_t(i - step)], here = p[size_t(i)];
+        const double t = here == before ? 1.0 : double(level - before) / double(here - before);
+        return (i - step) + step * std::clamp(t, 0.0, 1.0);
+      }
+    return end;
+  }
+
+  // The edge crosses the line within 26 degrees of square.
+  bool AcrossEdge(int x, int y, TDirection dir) const {
+    const float gx = (g(x + 1, y - 1) + 2 * g(x + 1, y) + g(x + 1, y + 1)) -
+                     (g(x - 1, y - 1) + 2 * g(x - 1, y) + g(x - 1, y + 1));
+    const float gy = (g(x - 1, y + 1) + 2 * g(x, y + 1) + g(x + 1, y + 1)) -
+                     (g(x - 1, y - 1) + 2 * g(x, y - 1) + g(x + 1, y - 1));
+    const float magnitude = std::hypot(gx, gy);
+    if (magnitude == 0)
+      return false;
+    const float along = std::fabs(gx * float(dir.dx) + gy * float(dir.dy)) / float(dir.step);
+    return along >= 0.9f * magnitude;
+  }
+
+  int m_size;
+  std::vector<float> m_grey;
+  int m_reach;
+  mutable float m_contrast = 0, m_middle = 0, m_tolerance = 2;
+};
+
+float Median(std::vector<float> &values) {
+  const size_t k = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + ptrdiff_t(k), values.end());
+  return values[k];
+}
+} // namespace
+
+TWritingSharpness MeasureWritingSharpness(const TRgbView &page, int textPosition) {
+  TWritingSharpness result;
+  result.regions.fill(-1);
+  const int across = std::max(page.width, page.height);
+  const double unit = across / kSharpnessPageWidth;
+  const int cell = std::max(2, int(std::lround(kCell * unit)));
+  const int tile = std::max(24, int(std::lround(kTile * unit)));
+  if (page.width < 2 * tile || page.height < tile)
+    return result;
+  TReduced reduced = Reduce(page, cell);
+  const std::vector<uint8_t> stroke = FindStrokes(reduced);
+  const int w = reduced.width;
+
+  std::array<double, kBlurRegions> weight{};
+  for (int region = 0; region < kBlurRegions; ++region) {
+    const bool right = region >= 5;
+    const int band = region % 5;
+    const int x0 = right ? page.width / 2 : 0, x1 = right ? page.width : page.width / 2;
+    const int y0 = int(int64_t(page.height) * band / 5),
+              y1 = int(int64_t(page.height) * (band + 1) / 5);
+    // The tiles richest in strokes.
+    struct TCandidate {
+      int x, y, strokes;
+    };
+    std::vector<TCandidate> candidates;
+    for (int ty = y0; ty + tile <= std::max(y1, y0 + tile) && ty + tile <= page.height;
+         ty += tile / 2)
+      for (int tx = x0; tx + tile <= x1; tx += tile / 2) {
+        int strokes = 0;
+        for (int cy = ty / cell; cy < std::min(reduced.height, (ty + tile) / cell); ++cy)
+          for (int cx = tx / cell; cx < std::min(w, (tx + tile) / cell); ++cx)
+            strokes += stroke[size_t(cy) * w + cx];
+        if (strokes >= 4)
+          candidates.push_back({tx, ty, strokes});
+      }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const TCandidate &a, const TCandidate &b) { return a.strokes > b.strokes; });
+    std::array<std::vector<float>, 4> widths;
+    std::vector<TCandidate> taken;
+    for (const TCandidate &c : candidates) {
+      if (int(taken.size()) == kTilesPerRegion)
+        break;
+      const bool overlaps = std::any_of(taken.begin(), taken.end(), [&](const TCandidate &t) {
+        return std::abs(t.x - c.x) < tile && std::abs(t.y - c.y) < tile;
+      });
+      if (overlaps)
+        continue;
+      taken.push_back(c);
+      TTileEdges(page, c.x, c.y, tile, unit).Measure(widths);
+    }
+    double widest = -1;
+    for (std::vector<float> &found : widths)
+      if (int(found.size()) >= kFewestEdges)
+        widest = std::max(widest, double(Median(found)));
+    if (widest < 0)
+      continue;
+    result.regions[size_t(region)] = BlurFigureOfEdgeWidth(widest / unit);
+    const bool named = (textPosition == 0 && !right) || (textPosition == 1 && right);
+    weight[size_t(region)] = named ? 2 : 1;
+  }
+
+  // The blurriest third of the writing decides, so that a sharp corner does
+  // not carry a blurred page.
+  std::vector<int> order;
+  double total = 0;
+  for (int region = 0; region < kBlurRegions; ++region)
+    if (result.regions[size_t(region)] > 0) {
+      order.push_back(region);
+      total += weight[size_t(region)];
+    }
+  if (order.empty())
+    return result;
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return result.regions[size_t(a)] < result.regions[size_t(b)]; });
+  double sum = 0;
+  for (const int region : order) {
+    sum += weight[size_t(region)];
+    if (3 * sum >= total) {
+      result.page = result.regions[size_t(region)];
+      break;
+    }
+  }
+  return result;
+}
