@@ -54,8 +54,14 @@ QString BlurFigureText(double avgBluriness, int pageWidth, int pageHeight) {
   const double scale = std::max(pageWidth, pageHeight) / kSharpnessPageWidth;
   if (scale <= 0)
     return {};
-  const long long width = std::max(1LL, std::llround(EdgeWidthOfBlurFigure(avgBluriness) * scale));
-  const long long allowed = std::max(1LL, std::llround(kAllowedEdgeWidth * scale));
+  // In the photograph's own pixels, as the operator sees them when zooming in.
+  const auto seen = [&](double paperWidth) {
+    const double width = std::max(0.0, paperWidth) * scale;
+    return std::max(1LL,
+                    std::llround(std::sqrt(width * width + kCameraEdgeWidth * kCameraEdgeWidth)));
+  };
+  const long long width = seen(EdgeWidthOfBlurFigure(avgBluriness));
+  const long long allowed = seen(kAllowedEdgeWidth);
   return QStringLiteral("لبه نوشته ها حدود %1 پیکسل پهن است؛ حد مجاز %2")
       .arg(PersianNumber(width), PersianNumber(allowed));
 }

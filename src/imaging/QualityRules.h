@@ -23,15 +23,18 @@ bool ColorIsOk(TColorDepth colorDepth);
 TLightStatus LightStatusOf(double avgLightness);
 TBlurStatus BlurStatusOf(double avgBluriness);
 
-// The blur figures (b1..b10, avgBluriness) stand for the width of the edges of
-// the writing, in pixels of a page 6000 pixels across (the long side):
-// figure = 200 * (limit - base) / (width - base), kept within 1..999. Edges
-// kAllowedEdgeWidth wide give 200 (the least that is green), twice as wide past
-// the base 100 (the least that is yellow); 250 is also the figure of a page
-// without writing.
+// The blur figures (b1..b10, avgBluriness) stand for the width the blur gives
+// the edges of the writing on the paper, in pixels of a page 6000 pixels
+// across (the long side), what the camera leaves of a sharp edge taken out
+// (kCameraEdgeWidth, in the photograph's own pixels, removed in squares):
+// figure = 200 * (allowed - base) / (width - base), kept within 1..999, base
+// = 2 * allowed - red. Edges kAllowedEdgeWidth wide give 200 (the least that is
+// green), kRedEdgeWidth wide 100 (the least that is yellow); 250 is also the
+// figure of a page without writing.
 constexpr double kSharpnessPageWidth = 6000;
-constexpr double kAllowedEdgeWidth = 4.5;
-constexpr double kRedEdgeWidth = 7.5;
+constexpr double kAllowedEdgeWidth = 3.9;
+constexpr double kRedEdgeWidth = 4.8;
+constexpr double kCameraEdgeWidth = 3.3;
 double BlurFigureOfEdgeWidth(double width);
 // The inverse: the edge width, at 6000 pixels across, that a figure stands for.
 double EdgeWidthOfBlurFigure(double figure);

@@ -11,10 +11,12 @@ namespace {
 // Sizes are given for a page 6000 pixels across and scaled with the page.
 constexpr double kCell = 12;     // pixels of the page per cell of the reduced copy (1.4 mm)
 constexpr int kStrokeWindow = 2; // cells each side: darkness narrower than 7 mm is a stroke
-constexpr double kTile = 128;    // the full-resolution tiles edges are measured in
+constexpr double kTile = 112;    // the full-resolution tiles edges are measured in
 constexpr double kReach = 32;    // the farthest an edge is followed each way
-constexpr int kTilesPerRegion = 4;
-constexpr int kFewestEdges = 12; // of one direction, for a region to be judged
+constexpr int kTilesPerRegion = 2;
+constexpr int kFewestEdges = 12;
+constexpr double kStrokeWidth =
+    3; // an ordinary stroke of pen or print, 0.35 mm // of one direction, for a region to be judged
 // Red and violet cells are stamps; ink of pens and printers is grey, black or blue.
 constexpr int kStampTint = 30;
 // A run of stroke cells this long (about 22 mm) with nothing above or below it
@@ -28,7 +30,7 @@ struct TDirection {
 constexpr TDirection kDirections[] = {{1, 0, 1}, {0, 1, 1}, {1, 1, M_SQRT2}, {1, -1, M_SQRT2}};
 
 // The page reduced to cells: mean grey (green channel) and mean red excess of
-// every cell, from every second pixel of every second row.
+// every cell.
 struct TReduced {
   int cell = 0, width = 0, height = 0;
   std::vector<float> grey;
@@ -44,17 +46,19 @@ TReduced Reduce(const TRgbView &page, int cell) {
   r.grey.assign(size_t(r.width) * r.height, 0);
   r.tinted.assign(r.grey.size(), 0);
   std::vector<int> green(size_t(r.width)), excess(size_t(r.width));
-  const int half = (cell + 1) / 2;
-  const double n = double(half) * half;
+  // Every fourth pixel of every fourth row: enough to find strokes, and the
+  // page is read a quarter of its rows.
+  const int taken = (cell + 3) / 4;
+  const double n = double(taken) * taken;
   for (int cy = 0; cy < r.height; ++cy) {
     std::fill(green.begin(), green.end(), 0);
     std::fill(excess.begin(), excess.end(), 0);
-    for (int y = cy * cell; y < (cy + 1) * cell; y += 2) {
+    for (int y = cy * cell + 1; y < (cy + 1) * cell; y += 4) {
       const uint8_t *row = page.row(y);
       for (int cx = 0; cx < r.width; ++cx) {
-        const uint8_t *p = row + 3 * size_t(cx) * cell;
+        const uint8_t *p = row + 3 * (size_t(cx) * cell + 1);
         int g = 0, e = 0;
-        for (int x = 0; x < cell; x += 2, p += 6) {
+        for (int x = 1; x < cell; x += 4, p += 12) {
           g += p[1];
           e += int(p[0]) - int(p[1]);
         }
@@ -118,12 +122,18 @@ std::vector<uint8_t> FindStrokes(TReduced &r) {
   // Noise and paper texture, from the steps between neighbouring cells.
   std::vector<float> steps;
   steps.reserve(r.grey.size() / 4);
-  for (int y = 0; y < h; y += 2)
+  for (int y = 0; y < h; y += 4)
     for (int x = 0; x + 1 < w; x += 2)
       steps.push_back(std::fabs(r.at(x + 1, y) - r.at(x, y)));
   const float noise = Percentile(steps, 0.5) / 0.954f;
   const float least = std::max(3.5f, 4 * noise);
-  const float sheet = Percentile(r.grey, 0.9);
+  std::array<int, 256> histogram{};
+  for (const float v : r.grey)
+    ++histogram[size_t(std::clamp(int(v), 0, 255))];
+  int sheetLevel = 255;
+  for (int brighter = 0; sheetLevel > 0 && brighter * 10 < int(r.grey.size());)
+    brighter += histogram[size_t(sheetLevel--)];
+  const float sheet = float(sheetLevel);
   for (size_t i = 0; i < stroke.size(); ++i)
     stroke[i] = paper[i] - r.grey[i] >= least && paper[i] >= 0.5f * sheet && !r.tinted[i];
 
@@ -211,41 +221,54 @@ public:
   }
 
   // Appends the widths found, in pixels, to widths[direction].
-  void Measure(std::array<std::vector<float>, 4> &widths) const {
-    std::vector<float> sorted = m_grey;
-    const float paper = Percentile(sorted, 0.95);
-    const float ink = Percentile(sorted, 0.02);
+  // Also appends the contrast of every edge to rises[direction].
+  void Measure(std::array<std::vector<float>, 4> &widths,
+               std::array<std::vector<float>, 4> &rises) const {
+    std::array<int, 256> histogram{};
+    for (const float v : m_grey)
+      ++histogram[size_t(v)];
+    const auto level = [&](double fraction) {
+      const int wanted = int(fraction * double(m_grey.size()));
+      int below = 0;
+      for (int v = 0; v < 256; ++v)
+        if ((below += histogram[size_t(v)]) > wanted)
+          return float(v);
+      return 255.0f;
+    };
+    const float paper = level(0.95), ink = level(0.02);
     std::vector<float> steps;
     steps.reserve(m_grey.size() / 2);
-    for (int y = 0; y < m_size; y += 2)
+    for (int y = 0; y < m_size; y += 4)
       for (int x = 0; x + 1 < m_size; ++x)
         steps.push_back(std::fabs(g(x + 1, y) - g(x, y)));
     const float noise = Percentile(steps, 0.5) / 0.954f;
     m_contrast = paper - ink;
     if (m_contrast < std::max(16.0f, 5 * noise))
       return;
-    m_middle = (paper + ink) / 2;
-    m_tolerance = std::max(2.0f, 1.5f * noise);
+    m_tolerance = std::max(2.0f, 0.5f * noise);
+    m_steepest = std::max(3.0f, 1.2f * noise);
+    m_weakest = std::max(10.0f, 3 * noise);
     std::vector<float> profile;
     std::vector<int> px, py;
+    std::vector<std::pair<float, float>> found; // rise, width
     for (int d = 0; d < 4; ++d) {
       const TDirection dir = kDirections[d];
-      // Lines along the direction, every second one, each the mean of itself
+      // Lines along the direction, every third one, each the mean of itself
       // and its two neighbours across, which quiets noise without widening
       // an edge along the line.
       const int px0 = -dir.dy, py0 = dir.dx; // across
       std::vector<std::pair<int, int>> starts;
       if (dir.dy == 0)
-        for (int y = 1; y < m_size - 1; y += 2)
+        for (int y = 1; y < m_size - 1; y += 3)
           starts.push_back({1, y});
       else if (dir.dx == 0)
-        for (int x = 1; x < m_size - 1; x += 2)
+        for (int x = 1; x < m_size - 1; x += 3)
           starts.push_back({x, 1});
       else {
         const int firstY = dir.dy > 0 ? 1 : m_size - 2;
-        for (int x = 1; x < m_size - 1; x += 2)
+        for (int x = 1; x < m_size - 1; x += 3)
           starts.push_back({x, firstY});
-        for (int y = 3; y < m_size - 1; y += 2)
+        for (int y = 4; y < m_size - 1; y += 3)
           starts.push_back({1, dir.dy > 0 ? y : m_size - 1 - y});
       }
       for (const auto &[sx, sy] : starts) {
@@ -258,8 +281,20 @@ public:
           px.push_back(x);
           py.push_back(y);
         }
-        MeasureProfile(profile, px, py, dir, widths[size_t(d)]);
+        MeasureProfile(profile, px, py, dir, found);
       }
+      // Edges of this direction as strong as the strongest of it: a blur
+      // lowers the contrast of what it widens, so the other directions,
+      // ruling among them, say nothing of it.
+      std::vector<float> contrasts;
+      for (const auto &e : found)
+        contrasts.push_back(e.first);
+      rises[size_t(d)].insert(rises[size_t(d)].end(), contrasts.begin(), contrasts.end());
+      const float strong = 0.35f * Percentile(contrasts, 0.9);
+      for (const auto &e : found)
+        if (e.first >= strong)
+          widths[size_t(d)].push_back(e.second);
+      found.clear();
     }
   }
 
@@ -270,15 +305,19 @@ private:
   // profile stops rising (or falling) by more than noise, or to the reach; the
   // 10 % and 90 % levels of the rise between those ends give the width.
   void MeasureProfile(const std::vector<float> &p, const std::vector<int> &px,
-                      const std::vector<int> &py, TDirection dir, std::vector<float> &out) const {
+                      const std::vector<int> &py, TDirection dir,
+                      std::vector<std::pair<float, float>> &out) const {
     const int n = int(p.size());
     const int reach = std::max(3, int(std::lround(m_reach / dir.step)));
     const auto at = [&](int i) { return p[size_t(i)]; };
-    for (int i = 0; i + 1 < n; ++i) {
-      const bool rising = at(i) < m_middle && at(i + 1) >= m_middle;
-      const bool falling = at(i) >= m_middle && at(i + 1) < m_middle;
-      if (!rising && !falling)
+    const auto slope = [&](int i) { return at(std::min(n - 1, i + 1)) - at(std::max(0, i - 1)); };
+    for (int i = 1; i + 1 < n; ++i) {
+      // The steepest place of an edge.
+      const float here = slope(i);
+      if (std::fabs(here) < m_steepest || std::fabs(here) < std::fabs(slope(i - 1)) ||
+          std::fabs(here) <= std::fabs(slope(i + 1)))
         continue;
+      const bool rising = here > 0;
       // Walk to the dark end and to the bright end.
       const int toDark = rising ? -1 : 1;
       const int darkStart = rising ? i : i + 1, brightStart = rising ? i + 1 : i;
@@ -309,14 +348,14 @@ private:
       if (ended)
         continue;
       const float rise = brightest - darkest;
-      if (rise < 0.35f * m_contrast)
+      if (rise < m_weakest)
         continue;
       if (!AcrossEdge(px[size_t(i)], py[size_t(i)], dir))
         continue;
       const float low = darkest + 0.1f * rise, high = darkest + 0.9f * rise;
       const double darkAt = Crossing(p, darkStart, darkEnd, toDark, low, true);
       const double brightAt = Crossing(p, brightStart, brightEnd, -toDark, high, false);
-      out.push_back(float(std::fabs(brightAt - darkAt) * dir.step));
+      out.push_back({rise, float(std::fabs(brightAt - darkAt) * dir.step)});
       i = std::max(i, std::max(darkEnd, brightEnd) - 1); // one edge, one width
     }
   }
@@ -353,7 +392,7 @@ private:
   int m_size;
   std::vector<float> m_grey;
   int m_reach;
-  mutable float m_contrast = 0, m_middle = 0, m_tolerance = 2;
+  mutable float m_contrast = 0, m_tolerance = 2, m_steepest = 3, m_weakest = 10;
 };
 
 float Median(std::vector<float> &values) {
@@ -363,7 +402,7 @@ float Median(std::vector<float> &values) {
 }
 } // namespace
 
-TWritingSharpness MeasureWritingSharpness(const TRgbView &page, int textPosition) {
+TWritingSharpness MeasureWritingSharpness(const TRgbView &page, int /*textPosition*/) {
   TWritingSharpness result;
   result.regions.fill(-1);
   const int across = std::max(page.width, page.height);
@@ -400,7 +439,7 @@ TWritingSharpness MeasureWritingSharpness(const TRgbView &page, int textPosition
       }
     std::sort(candidates.begin(), candidates.end(),
               [](const TCandidate &a, const TCandidate &b) { return a.strokes > b.strokes; });
-    std::array<std::vector<float>, 4> widths;
+    std::array<std::vector<float>, 4> widths, rises;
     std::vector<TCandidate> taken;
     for (const TCandidate &c : candidates) {
       if (int(taken.size()) == kTilesPerRegion)
@@ -411,17 +450,41 @@ TWritingSharpness MeasureWritingSharpness(const TRgbView &page, int textPosition
       if (overlaps)
         continue;
       taken.push_back(c);
-      TTileEdges(page, c.x, c.y, tile, unit).Measure(widths);
+      TTileEdges(page, c.x, c.y, tile, unit).Measure(widths, rises);
     }
+    // A straight shake smears a thin stroke into a pale band whose sides are
+    // as sharp as the stroke was thin: its edges keep their width and lose
+    // their contrast, in the direction of the shake only. The contrast of the
+    // edges one way against the contrast the other ways then tells how far
+    // a stroke of ordinary width was drawn out.
+    std::array<float, 4> contrast{};
+    float strongest = 0;
+    for (int d = 0; d < 4; ++d)
+      if (int(rises[size_t(d)].size()) >= kFewestEdges) {
+        contrast[size_t(d)] = Percentile(rises[size_t(d)], 0.9);
+        strongest = std::max(strongest, contrast[size_t(d)]);
+      }
     double widest = -1;
-    for (std::vector<float> &found : widths)
-      if (int(found.size()) >= kFewestEdges)
-        widest = std::max(widest, double(Median(found)));
+    for (int d = 0; d < 4; ++d) {
+      std::vector<float> &found = widths[size_t(d)];
+      if (int(found.size()) < kFewestEdges)
+        continue;
+      double width = Median(found);
+      if (contrast[size_t(d)] > 0)
+        width = std::max(width, kStrokeWidth * unit * (strongest / contrast[size_t(d)] - 1));
+      widest = std::max(widest, width);
+    }
     if (widest < 0)
       continue;
-    result.regions[size_t(region)] = BlurFigureOfEdgeWidth(widest / unit);
-    const bool named = (textPosition == 0 && !right) || (textPosition == 1 && right);
-    weight[size_t(region)] = named ? 2 : 1;
+    // What the camera itself leaves of a sharp edge (lens, demosaicking, its
+    // JPEG) is a width in its own pixels, not on the paper; it is taken out as
+    // widths of blurs add, in squares.
+    const double paperWidth =
+        std::sqrt(std::max(0.0, widest * widest - kCameraEdgeWidth * kCameraEdgeWidth));
+    result.regions[size_t(region)] = BlurFigureOfEdgeWidth(paperWidth / unit);
+    // The side the operator names does not weigh more: a wrong answer would
+    // otherwise move the verdict, and writing on the other side is writing.
+    weight[size_t(region)] = 1;
   }
 
   // The blurriest third of the writing decides, so that a sharp corner does

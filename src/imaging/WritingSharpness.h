@@ -29,6 +29,6 @@ struct TWritingSharpness {
   double page = 250;
 };
 
-// textPosition (0 left, 1 right, 2 both) only weights the regions of the side
-// named: writing on the other side still counts.
+// textPosition (0 left, 1 right, 2 both) is taken and not used: every region
+// weighs the same, so a wrong answer cannot change the verdict.
 TWritingSharpness MeasureWritingSharpness(const TRgbView &page, int textPosition);
