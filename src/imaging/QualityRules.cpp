@@ -28,11 +28,13 @@ TBlurStatus BlurStatusOf(double avgBluriness) {
 namespace {
 constexpr double kEdgeWidthBase = 2 * kAllowedEdgeWidth - kRedEdgeWidth;
 
-QString PersianNumber(long long value) {
-  QString text = QString::number(value);
+QString PersianNumber(double value, int decimals) {
+  QString text = QString::number(value, 'f', decimals);
   for (QChar &c : text)
     if (c.isDigit())
       c = QChar(0x06F0 + c.digitValue());
+    else if (c == QLatin1Char('.'))
+      c = QChar(0x066B); // the Persian decimal separator
   return text;
 }
 } // namespace
@@ -57,13 +59,14 @@ QString BlurFigureText(double avgBluriness, int pageWidth, int pageHeight) {
   // In the photograph's own pixels, as the operator sees them when zooming in.
   const auto seen = [&](double paperWidth) {
     const double width = std::max(0.0, paperWidth) * scale;
-    return std::max(1LL,
-                    std::llround(std::sqrt(width * width + kCameraEdgeWidth * kCameraEdgeWidth)));
+    return std::sqrt(width * width + kCameraEdgeWidth * kCameraEdgeWidth);
   };
-  const long long width = seen(EdgeWidthOfBlurFigure(avgBluriness));
-  const long long allowed = seen(kAllowedEdgeWidth);
+  const double width = seen(EdgeWidthOfBlurFigure(avgBluriness));
+  const double allowed = seen(kAllowedEdgeWidth);
+  // Whole pixels, unless they would make a wider edge look as wide as the limit.
+  const int decimals = std::llround(width) == std::llround(allowed) ? 1 : 0;
   return QStringLiteral("لبه نوشته ها حدود %1 پیکسل پهن است؛ حد مجاز %2")
-      .arg(PersianNumber(width), PersianNumber(allowed));
+      .arg(PersianNumber(width, decimals), PersianNumber(allowed, decimals));
 }
 
 int32_t QualityStatusOf(bool sizeIsOk, bool colorIsOk, TLightStatus lightStatus,
