@@ -87,34 +87,48 @@ void Strokes(TRgbImage &page, int x0, int x1, uint8_t ink, double pen, uint32_t 
     (void)u;
   }
 }
-} // namespace
 
-TEST(WritingSharpness, BlurKindsByContentKinds) {
-  struct TContent {
-    const char *name;
-    TSheet sheet;
-    int textPosition;
-  };
-  TSheet left, right, grey;
-  left.writing = TWriting::LeftSide;
-  right.writing = TWriting::RightSide;
-  grey.paper[0] = grey.paper[1] = 226, grey.paper[2] = 223;
-  const TContent contents[] = {{"written on the left", left, 0},
-                               {"written on the right, told left", right, 0},
-                               {"written on both sides, near-grey paper", grey, 2}};
+// One content kind under every kind of blur; the table is split by content
+// so that each part stays short.
+void ExpectBlurTable(const char *content, const TRgbImage &photo, int textPosition) {
   const TBlur blurs[] = {
       {"sharp", 0, 0, false, bsGreen},        {"defocus 6", 6, 0, false, bsRed},
       {"defocus 10", 10, 0, false, bsRed},    {"shake across 45", 0, 45, true, bsRed},
       {"shake down 90", 0, 90, false, bsRed},
   };
+  for (const TBlur &blur : blurs)
+    EXPECT_EQ(Verdict(Blurred(photo, blur), textPosition), blur.expected)
+        << content << ", " << blur.name;
+}
+
+TRgbImage Register(TWriting writing, bool greyPaper = false) {
+  TSheet sheet;
+  sheet.writing = writing;
+  if (greyPaper)
+    sheet.paper[0] = sheet.paper[1] = 226, sheet.paper[2] = 223;
   TShot shot;
   shot.angle = 0.4;
-  for (const TContent &content : contents) {
-    const TRgbImage photo = RegisterPagePhoto(5, 17, shot, kWidth, kHeight, content.sheet);
-    for (const TBlur &blur : blurs)
-      EXPECT_EQ(Verdict(Blurred(photo, blur), content.textPosition), blur.expected)
-          << content.name << ", " << blur.name;
-  }
+  return RegisterPagePhoto(5, 17, shot, kWidth, kHeight, sheet);
+}
+} // namespace
+
+TEST(WritingSharpness, BlurKindsOnAPageWrittenOnTheLeft) {
+  ExpectBlurTable("written on the left", Register(TWriting::LeftSide), 0);
+}
+
+TEST(WritingSharpness, BlurKindsOnAPageWrittenOnTheRightToldLeft) {
+  ExpectBlurTable("written on the right, told left", Register(TWriting::RightSide), 0);
+}
+
+TEST(WritingSharpness, BlurKindsOnBothSidesOfNearGreyPaper) {
+  ExpectBlurTable("written on both sides, near-grey paper", Register(TWriting::BothSides, true), 2);
+}
+
+TEST(WritingSharpness, BlurKindsOnHandwritingAlone) {
+  TRgbImage page = Paper(kWidth, kHeight, 9);
+  Strokes(page, 120, kWidth - 120, 50, 1.5, 10);
+  Defocus(page, 0.5);
+  ExpectBlurTable("handwriting on bare paper", page, 2);
 }
 
 TEST(WritingSharpness, AVerticalShakeIsCaught) {
