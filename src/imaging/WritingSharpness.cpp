@@ -14,9 +14,12 @@ constexpr int kStrokeWindow = 2; // cells each side: darkness narrower than 7 mm
 constexpr double kTile = 112;    // the full-resolution tiles edges are measured in
 constexpr double kReach = 32;    // the farthest an edge is followed each way
 constexpr int kTilesPerRegion = 2;
+// Edges of one direction, for a region to be judged.
 constexpr int kFewestEdges = 12;
-constexpr double kStrokeWidth =
-    3; // an ordinary stroke of pen or print, 0.35 mm // of one direction, for a region to be judged
+// An ordinary stroke of pen or print (0.35 mm), and the loss of contrast of
+// one direction against the strongest beyond which a shake is read from it.
+constexpr double kStrokeWidth = 3;
+constexpr double kLostContrast = 2.5;
 // Red and violet cells are stamps; ink of pens and printers is grey, black or blue.
 constexpr int kStampTint = 30;
 // A run of stroke cells this long (about 22 mm) with nothing above or below it
@@ -46,14 +49,14 @@ TReduced Reduce(const TRgbView &page, int cell) {
   r.grey.assign(size_t(r.width) * r.height, 0);
   r.tinted.assign(r.grey.size(), 0);
   std::vector<int> green(size_t(r.width)), excess(size_t(r.width));
-  // Every fourth pixel of every fourth row: enough to find strokes, and the
-  // page is read a quarter of its rows.
-  const int taken = (cell + 3) / 4;
-  const double n = double(taken) * taken;
+  // Every fourth pixel of every second row: a printed line two pixels thick
+  // is seen in every cell it crosses, so that its runs stay whole.
+  const int columns = (cell + 2) / 4, rows = cell / 2;
+  const double n = double(columns) * rows;
   for (int cy = 0; cy < r.height; ++cy) {
     std::fill(green.begin(), green.end(), 0);
     std::fill(excess.begin(), excess.end(), 0);
-    for (int y = cy * cell + 1; y < (cy + 1) * cell; y += 4) {
+    for (int y = cy * cell + 1; y < (cy + 1) * cell; y += 2) {
       const uint8_t *row = page.row(y);
       for (int cx = 0; cx < r.width; ++cx) {
         const uint8_t *p = row + 3 * (size_t(cx) * cell + 1);
@@ -184,7 +187,7 @@ std::vector<uint8_t> FindStrokes(TReduced &r) {
           continue;
         }
         int end = i + 1, gap = 0;
-        while (end < length && gap <= 1) {
+        while (end < length && gap <= 2) {
           gap = stroke[cell(l, end)] ? 0 : gap + 1;
           ++end;
         }
@@ -470,7 +473,9 @@ TWritingSharpness MeasureWritingSharpness(const TRgbView &page, int /*textPositi
       if (int(found.size()) < kFewestEdges)
         continue;
       double width = Median(found);
-      if (contrast[size_t(d)] > 0)
+      // Only a loss well beyond what the strokes' own shapes and printed lines
+      // running one way give a sharp page.
+      if (contrast[size_t(d)] > 0 && strongest >= kLostContrast * contrast[size_t(d)])
         width = std::max(width, kStrokeWidth * unit * (strongest / contrast[size_t(d)] - 1));
       widest = std::max(widest, width);
     }
