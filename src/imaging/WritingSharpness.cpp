@@ -25,6 +25,7 @@ constexpr int kStampTint = 30;
 // A run of stroke cells this long (about 22 mm) with nothing above or below it
 // is a printed line or a leaf's edge, not writing.
 constexpr int kLineCells = 16;
+constexpr double kThinLine = 7; // pixels across a printed line at most (0.8 mm)
 
 struct TDirection {
   int dx, dy;
@@ -49,19 +50,23 @@ TReduced Reduce(const TRgbView &page, int cell) {
   r.grey.assign(size_t(r.width) * r.height, 0);
   r.tinted.assign(r.grey.size(), 0);
   std::vector<int> green(size_t(r.width)), excess(size_t(r.width));
-  // Every fourth pixel of every second row: a printed line two pixels thick
-  // is seen in every cell it crosses, so that its runs stay whole.
-  const int columns = (cell + 2) / 4, rows = cell / 2;
-  const double n = double(columns) * rows;
+  // Every fourth pixel of every second row, every other row starting two
+  // pixels further on: a printed line two pixels thick, either way, is seen
+  // in every cell it crosses, so that its runs stay whole.
+  int n = 0;
+  for (int y = 1; y < cell; y += 2)
+    for (int x = (y / 2) % 2 ? 3 : 1; x < cell; x += 4)
+      ++n;
   for (int cy = 0; cy < r.height; ++cy) {
     std::fill(green.begin(), green.end(), 0);
     std::fill(excess.begin(), excess.end(), 0);
-    for (int y = cy * cell + 1; y < (cy + 1) * cell; y += 2) {
-      const uint8_t *row = page.row(y);
+    for (int dy = 1; dy < cell; dy += 2) {
+      const uint8_t *row = page.row(cy * cell + dy);
+      const int first = (dy / 2) % 2 ? 3 : 1;
       for (int cx = 0; cx < r.width; ++cx) {
-        const uint8_t *p = row + 3 * (size_t(cx) * cell + 1);
+        const uint8_t *p = row + 3 * (size_t(cx) * cell + first);
         int g = 0, e = 0;
-        for (int x = 1; x < cell; x += 4, p += 12) {
+        for (int x = first; x < cell; x += 4, p += 12) {
           g += p[1];
           e += int(p[0]) - int(p[1]);
         }
@@ -70,7 +75,7 @@ TReduced Reduce(const TRgbView &page, int cell) {
       }
     }
     for (int cx = 0; cx < r.width; ++cx) {
-      r.at(cx, cy) = float(green[size_t(cx)] / n);
+      r.at(cx, cy) = float(double(green[size_t(cx)]) / std::max(1, n));
       r.tinted[size_t(cy) * r.width + cx] = excess[size_t(cx)] > kStampTint * n;
     }
   }
@@ -107,7 +112,7 @@ float Percentile(std::vector<float> values, double fraction) {
 }
 
 // Cells that hold strokes of writing.
-std::vector<uint8_t> FindStrokes(TReduced &r) {
+std::vector<uint8_t> FindStrokes(TReduced &r, const TRgbView &page, double unit) {
   const int w = r.width, h = r.height;
   std::vector<uint8_t> stroke(r.grey.size(), 0);
   if (w < 3 || h < 3)
@@ -169,13 +174,52 @@ std::vector<uint8_t> FindStrokes(TReduced &r) {
     const auto cell = [&](int l, int i) -> size_t {
       return rows ? size_t(l) * w + i : size_t(i) * w + l;
     };
+    // A printed line is thin on the page itself: across it, at a few places,
+    // the part darker than halfway between its core and the paper. A shake
+    // along a line of writing smears it into a band as long, but as thick as
+    // the writing.
+    const auto thin = [&](int l, int from, int to) {
+      std::vector<int> widths;
+      for (int k = 0; k < 5; ++k) {
+        const int i = from + (to - from) * (2 * k + 1) / 10;
+        const int along = i * r.cell + r.cell / 2;
+        const int start = std::max(0, (l - 2) * r.cell), end = (l + 3) * r.cell;
+        const int limit = rows ? page.height : page.width;
+        if (along >= (rows ? page.width : page.height))
+          continue;
+        // Each point the mean of five along the line, which quiets noise.
+        const int length = rows ? page.width : page.height;
+        std::vector<int> profile;
+        for (int a = start; a < std::min(end, limit); ++a) {
+          int sum = 0;
+          for (int t = std::max(0, along - 2); t <= std::min(length - 1, along + 2); ++t)
+            sum += rows ? page.pixel(t, a)[1] : page.pixel(a, t)[1];
+          profile.push_back(sum);
+        }
+        if (profile.empty())
+          continue;
+        const auto lowest = std::min_element(profile.begin(), profile.end());
+        const int half = (*lowest + *std::max_element(profile.begin(), profile.end())) / 2;
+        // The dark run around the core only.
+        auto first = lowest, last = lowest;
+        while (first != profile.begin() && *(first - 1) < half)
+          --first;
+        while (last + 1 != profile.end() && *(last + 1) < half)
+          ++last;
+        widths.push_back(int(last - first) + 1);
+      }
+      if (widths.empty())
+        return false;
+      std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(widths.size() / 2), widths.end());
+      return widths[widths.size() / 2] <= std::max(3.0, kThinLine * unit);
+    };
     const auto beside = [&](int l, int i) {
-      for (int d = 2; d <= 3; ++d)
+      for (int d = 2; d <= 2; ++d)
         for (const int side : {l - d, l + d}) {
           if (side < 0 || side >= lines)
             continue;
           for (int k = std::max(0, i - 1); k <= std::min(length - 1, i + 1); ++k)
-            if (stroke[cell(side, k)])
+            if (stroke[cell(side, k)] && !line[cell(side, k)])
               return true;
         }
       return false;
@@ -187,7 +231,7 @@ std::vector<uint8_t> FindStrokes(TReduced &r) {
           continue;
         }
         int end = i + 1, gap = 0;
-        while (end < length && gap <= 2) {
+        while (end < length && gap <= 1) {
           gap = stroke[cell(l, end)] ? 0 : gap + 1;
           ++end;
         }
@@ -196,17 +240,32 @@ std::vector<uint8_t> FindStrokes(TReduced &r) {
           int accompanied = 0;
           for (int k = i; k < end; ++k)
             accompanied += beside(l, k);
-          if (accompanied * 10 < (end - i) * 3)
+          if (accompanied * 10 < (end - i) * 3 && thin(l, i, end))
             for (int k = i; k < end; ++k)
               line[cell(l, k)] = 1;
         }
         i = end;
       }
   };
+  // Lines crossing a line are not writing beside it: each way is looked at
+  // again once the other way's lines are known.
   markLines(true);
   markLines(false);
+  markLines(true);
+  // With the cells touching them: where a slanted line steps from one row to
+  // the next, its pieces are too short to be seen as a line.
+  std::vector<uint8_t> nearLine = line;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (line[size_t(y) * w + x])
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < w && ny < h)
+              nearLine[size_t(ny) * w + nx] = 1;
+          }
   for (size_t i = 0; i < stroke.size(); ++i)
-    stroke[i] = stroke[i] && !line[i];
+    stroke[i] = stroke[i] && !nearLine[i];
   return stroke;
 }
 
@@ -415,7 +474,7 @@ TWritingSharpness MeasureWritingSharpness(const TRgbView &page, int /*textPositi
   if (page.width < 2 * tile || page.height < tile)
     return result;
   TReduced reduced = Reduce(page, cell);
-  const std::vector<uint8_t> stroke = FindStrokes(reduced);
+  const std::vector<uint8_t> stroke = FindStrokes(reduced, page, unit);
   const int w = reduced.width;
 
   std::array<double, kBlurRegions> weight{};

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace {
-constexpr int kWidth = 2400, kHeight = 1600;
+constexpr int kWidth = 3000, kHeight = 2000;
 
 // Blur sizes are those of a page 6000 pixels across, scaled to the picture.
 struct TBlur {
