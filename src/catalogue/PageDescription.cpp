@@ -14,6 +14,14 @@ QString PageRowDescription(const QString &imageFileName, const TPageRow &page) {
          QLatin1Char(')');
 }
 
+namespace {
+// The blur phrase with the width of the writing's edges that made it.
+QString BlurPhrase(const QString &phrase, const TPageRow &page) {
+  const QString reason = BlurFigureText(page.b_avg, page.Width, page.Height);
+  return reason.isEmpty() ? phrase : phrase + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+} // namespace
+
 TVerdictLine PageVerdictLine(const TPageRow &page) {
   TVerdictLine line;
   auto add = [&line](const QString &phrase) {
@@ -27,7 +35,7 @@ TVerdictLine PageVerdictLine(const TPageRow &page) {
     if (page.light_status == 1)
       add(QStringLiteral("نور تصویر مناسب نیست"));
     if (page.blur_status == 1)
-      add(QStringLiteral("تصویر تا حدودی مات است"));
+      add(BlurPhrase(QStringLiteral("تصویر تا حدودی مات است"), page));
   } else {
     line.red = 255, line.green = 106, line.blue = 106;
     if (page.color_depth != 2)
@@ -37,7 +45,7 @@ TVerdictLine PageVerdictLine(const TPageRow &page) {
     if (page.light_status == 2)
       add(QStringLiteral("نور تصویر بسیار کم است"));
     if (page.blur_status == 2)
-      add(QStringLiteral("تصویر مات است"));
+      add(BlurPhrase(QStringLiteral("تصویر مات است"), page));
   }
   return line;
 }

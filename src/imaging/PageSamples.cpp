@@ -1,6 +1,7 @@
 #include "imaging/PageSamples.h"
 
 #include "imaging/SampleMeasures.h"
+#include "imaging/WritingSharpness.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,17 +84,7 @@ void MeasureLightness(const TRgbView &page, TProcessResult &result) {
 }
 
 void MeasureBlur(const TRgbView &page, int textPosition, TProcessResult &result) {
-  const auto points = BlurSamplePoints(page.width, page.height, textPosition);
-  double sum = 0;
-  int counted = 0;
-  for (size_t i = 0; i < points.size(); ++i) {
-    TRgbImage sample = CopySample(page, points[i], kBlurSampleSize);
-    result.b_val[i] = SampleBlur(sample.view());
-    if (result.b_val[i] > 0) {
-      sum += result.b_val[i];
-      ++counted;
-    }
-  }
-  // A blank page holds no ink to judge and must not read as blurred.
-  result.avgBluriness = counted > 0 ? sum / counted : 250;
+  const TWritingSharpness sharpness = MeasureWritingSharpness(page, textPosition);
+  result.b_val = sharpness.regions;
+  result.avgBluriness = sharpness.page;
 }

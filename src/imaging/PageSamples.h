@@ -34,5 +34,6 @@ TRgbImage CopySample(const TRgbView &page, TSamplePoint at, int size);
 TColorDepth ClassifyColor(const TRgbView &page);
 // Fills l_val and avgLightness.
 void MeasureLightness(const TRgbView &page, TProcessResult &result);
-// Fills b_val and avgBluriness.
+// Fills b_val with the figures of the ten regions of the page and
+// avgBluriness with the page's (WritingSharpness.h).
 void MeasureBlur(const TRgbView &page, int textPosition, TProcessResult &result);

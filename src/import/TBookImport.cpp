@@ -277,6 +277,14 @@ bool TBookImport::ProcessPages(TPageList &pages, const QString &appFolder, int t
   return true;
 }
 
+namespace {
+// The blur phrase with the width of the writing's edges that made it.
+QString BlurCaption(const QString &phrase, const TBookInfo &page) {
+  const QString reason = BlurFigureText(page.b_avg, page.width, page.height);
+  return reason.isEmpty() ? phrase : phrase + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+} // namespace
+
 QString PageStatusCaption(const TBookInfo &page) {
   QString caption;
   if (page.status == 1) {
@@ -285,7 +293,7 @@ QString PageStatusCaption(const TBookInfo &page) {
     if (page.lightStatus == lsYellow)
       AddText(caption, QStringLiteral("نور تصویر مناسب نیست"));
     if (page.blurStatus == bsYellow)
-      AddText(caption, QStringLiteral("تصویر تا حدودی مات است"));
+      AddText(caption, BlurCaption(QStringLiteral("تصویر تا حدودی مات است"), page));
   } else {
     if (!page.colorIsOk)
       AddText(caption, QStringLiteral("تصویر رنگی نیست"));
@@ -294,7 +302,7 @@ QString PageStatusCaption(const TBookInfo &page) {
     if (page.lightStatus == lsRed)
       AddText(caption, QStringLiteral("نور تصویر بسیار کم است"));
     if (page.blurStatus == bsRed)
-      AddText(caption, QStringLiteral("تصویر مات است"));
+      AddText(caption, BlurCaption(QStringLiteral("تصویر مات است"), page));
   }
   // 27.559... inches are 70 centimetres, the width of an open book; nearbyint rounds
   // halves to the even neighbour.

@@ -42,6 +42,20 @@ TEST(PageVerdictLine, PhrasesInOrder) {
   }
 }
 
+TEST(PageVerdictLine, BlurPhraseTellsTheWidthOfTheEdges) {
+  // The stored figure gives the width back: 60 stands for 6 pixels at 6000
+  // across, seen as 7 with the camera's own edge; the limit, 5.
+  TPageRow blurred = Row(3, 0, 2, 2, 6000);
+  blurred.b_avg = 60;
+  EXPECT_EQ(PageVerdictLine(blurred).text.toStdString(),
+            "تصویر مات است (لبه نوشته ها حدود ۷ پیکسل پهن است؛ حد مجاز ۵)");
+  TPageRow halfSharp = Row(2, 0, 1, 2, 3000);
+  halfSharp.Height = 2000;
+  halfSharp.b_avg = 150;
+  EXPECT_EQ(PageVerdictLine(halfSharp).text.toStdString(),
+            "تصویر تا حدودی مات است (لبه نوشته ها حدود ۳٫۹ پیکسل پهن است؛ حد مجاز ۳٫۸)");
+}
+
 TEST(PageRowDescription, NameSizeAndDimensions) {
   TPageRow p = Row(1, 0, 0, 2, 6000);
   p.file_size_1 = 1536;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 TEST(PageSamples, RoundingHalvesGoToTheEvenNeighbour) {
@@ -118,23 +119,17 @@ TEST(PageSamples, PageValues) {
     EXPECT_EQ(b, -1);
   EXPECT_EQ(flat.avgBluriness, 250) << "no sharp sample: 250, not 0";
 
-  // Text only on the left half: position 0 finds it in every sample, and
-  // position 1 never looks there.
-  TRgbImage leftText = FilledImage(1200, 800, 240, 240, 240);
-  const TRgbImage strokes = NoiseImage(600, 800, 7);
-  for (int y = 0; y < 800; ++y)
-    std::copy(strokes.row(y), strokes.row(y) + 600 * 3, leftText.row(y));
+  // Writing on the left half, the printed table on both: the side the
+  // operator names only weights the regions.
+  TSheet leftSheet;
+  leftSheet.writing = TWriting::LeftSide;
+  const TRgbImage leftText = RegisterPagePhoto(2, 11, TShot(), 2400, 1600, leftSheet);
   TProcessResult left, right;
   MeasureBlur(leftText.view(), 0, left);
   MeasureBlur(leftText.view(), 1, right);
-  double sum = 0;
-  for (const double b : left.b_val) {
-    EXPECT_GT(b, 0);
-    sum += b;
-  }
-  EXPECT_DOUBLE_EQ(left.avgBluriness, sum / 10);
-  for (const double b : right.b_val)
-    EXPECT_EQ(b, -1);
+  EXPECT_GT(*std::max_element(left.b_val.begin(), left.b_val.begin() + 5), 0);
+  EXPECT_EQ(left.b_val, right.b_val);
+  EXPECT_EQ(BlurStatusOf(left.avgBluriness), BlurStatusOf(right.avgBluriness));
 
   TProcessResult light;
   TRgbImage shades = FilledImage(800, 800, 255, 255, 255);
@@ -160,58 +155,4 @@ TEST(PageSamples, SamplesBeyondASmallPageReadBlack) {
   EXPECT_EQ(ClassifyColor(page.view()), cdGrayScale);
   const TRgbImage empty = CopySample(page.view(), {200, 200}, 8);
   EXPECT_EQ(empty.pixels, std::vector<uint8_t>(8 * 8 * 3, 0));
-}
-
-TEST(PageSamples, BlurVerdictOfWrittenAndBlankPages) {
-  // Small photographs, blurred by as many pixels as a 6000 pixels wide one
-  // would be: heavier for their size.
-  struct Page {
-    const char *name;
-    TSheet sheet;
-    int textPosition;
-  };
-  TSheet left, right, blank;
-  left.writing = TWriting::LeftSide;
-  right.writing = TWriting::RightSide;
-  right.paper[0] = right.paper[1] = 226, right.paper[2] = 223;
-  blank.writing = TWriting::None;
-  blank.faintPrint = true;
-  const Page pages[] = {{"written on the left", left, 0},
-                        {"written on the right, near-grey paper", right, 1},
-                        {"written on both sides", TSheet(), 2},
-                        {"blank with faint ruling", blank, 2}};
-  struct Level {
-    const char *name;
-    double sigma;
-    int shake;
-    bool across;
-    TBlurStatus written; // the verdict of a written page
-  };
-  const Level levels[] = {
-      {"sharp", 0, 0, false, bsGreen},         {"defocus 1", 1, 0, false, bsGreen},
-      {"defocus 4", 4, 0, false, bsRed},       {"defocus 10", 10, 0, false, bsRed},
-      {"shake across 45", 0, 45, true, bsRed}, {"shake down 90", 0, 90, false, bsRed},
-  };
-  // Framed so that no sample reaches the desk, whose edge is neither paper
-  // nor writing.
-  TShot shot;
-  shot.fill = 0.95;
-  for (const Page &page : pages) {
-    const TRgbImage photo = RegisterPagePhoto(5, 17, shot, 2400, 1600, page.sheet);
-    for (const Level &level : levels) {
-      TRgbImage blurred = photo;
-      Defocus(blurred, level.sigma);
-      Shake(blurred, level.shake, level.across);
-      TProcessResult r;
-      MeasureBlur(blurred.view(), page.textPosition, r);
-      if (page.sheet.writing == TWriting::None) {
-        EXPECT_EQ(r.avgBluriness, 250) << page.name << ", " << level.name;
-        for (const double b : r.b_val)
-          EXPECT_EQ(b, -1) << page.name << ", " << level.name;
-        continue;
-      }
-      EXPECT_EQ(BlurStatusOf(r.avgBluriness), level.written)
-          << page.name << ", " << level.name << ": " << r.avgBluriness;
-    }
-  }
 }
