@@ -10,4 +10,12 @@ if [[ ! -f "$build/compile_commands.json" ]]; then
   exit 1
 fi
 mapfile -t files < <(cd "$root" && git ls-files 'src/*.cpp' 'app/*.cpp' | sed "s|^|$root/|")
-run-clang-tidy -p "$build" -j "$(nproc)" -quiet -warnings-as-errors='*' "${files[@]}"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+# run-clang-tidy of Debian 12 passes no --warnings-as-errors on: a warning in its
+# output fails the run.
+run-clang-tidy -p "$build" -j "$(nproc)" -quiet "${files[@]}" >"$log" 2>&1 || true
+if grep -E "(warning|error):" "$log"; then
+  echo "clang-tidy found the above" >&2
+  exit 1
+fi
