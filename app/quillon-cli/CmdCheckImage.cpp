@@ -2,6 +2,7 @@
 #include "CliCommands.h"
 #include "CliJson.h"
 
+#include "core/OsUtils.h"
 #include "core/QuillonError.h"
 #include "imaging/QualityRules.h"
 #include "imaging/TImPro.h"
@@ -9,6 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -133,15 +140,69 @@ int RunCheckImage(const TCliContext &ctx, const QStringList &args) {
   engine.textPosition = textPosition;
   engine.pageMemoryBudget = ctx.pageMemoryBudget;
   const bool json = a.has("--json");
-  QJsonArray images;
-  int exitCode = 0;
-  for (const QString &file : a.positional) {
-    const QString target = engine.DoResize
-                               ? QDir(outDir).filePath(QFileInfo(file).completeBaseName() + ".jpg")
+  const QByteArray hiddenText = a.value("--hidden-text").toLocal8Bit();
+
+  // What one file gave: its measures, or why it gave none.
+  struct TChecked {
+    QString target;
+    bool over = false; // the archived page would take the source's place
+    QString error;
+    TProcessResult result;
+    TPageChecks checks;
+    bool done = false;
+  };
+  const QStringList &files = a.positional;
+  std::vector<TChecked> checked(size_t(files.size()));
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    TChecked &c = checked[size_t(i)];
+    const QString &file = files[i];
+    c.target = engine.DoResize ? QDir(outDir).filePath(QFileInfo(file).completeBaseName() + ".jpg")
                                : QString();
     // Writing over the source would lose the original photograph.
-    if (engine.DoResize && QFileInfo(target).exists() &&
-        QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()) {
+    c.over = engine.DoResize && QFileInfo(c.target).exists() &&
+             QFileInfo(c.target).canonicalFilePath() == QFileInfo(file).canonicalFilePath();
+  }
+  // The pages are measured on every processor this process may use, each as the image
+  // processor of an import measures its own, and told in the order given.
+  std::mutex guard;
+  std::condition_variable finished;
+  std::atomic<qsizetype> next{0};
+  const auto work = [&] {
+    const TImPro own = engine;
+    for (qsizetype i; (i = next++) < files.size();) {
+      TChecked &c = checked[size_t(i)];
+      if (!c.over) {
+        try {
+          c.result = own.ProcessImage(files[i], c.target, hiddenText, ctx.keys);
+          ApplyPageChecks(c.checks, c.result, TSizeRule::AtLeastMinWidth, own);
+        } catch (const QuillonError &e) {
+          c.error = e.message();
+        } catch (const std::bad_alloc &) {
+          c.error = QStringLiteral("%1: حافظه کافی نیست").arg(QDir::toNativeSeparators(files[i]));
+        }
+      }
+      {
+        const std::lock_guard lock(guard);
+        c.done = true;
+      }
+      finished.notify_all();
+    }
+  };
+  const int threadCount = int(std::min<qsizetype>(OsUtils::AllowedProcessorCount(), files.size()));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < threadCount; ++t)
+    threads.emplace_back(work);
+
+  QJsonArray images;
+  int exitCode = 0;
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    {
+      std::unique_lock lock(guard);
+      finished.wait(lock, [&] { return checked[size_t(i)].done; });
+    }
+    const TChecked &c = checked[size_t(i)];
+    const QString &file = files[i];
+    if (c.over) {
       PrintError(QStringLiteral("%1: تصویر بایگانی جای تصویر اصلی را می گیرد؛ فولدر دیگری به "
                                 "--out بدهید")
                      .arg(QDir::toNativeSeparators(file)));
@@ -152,31 +213,28 @@ int RunCheckImage(const TCliContext &ctx, const QStringList &args) {
       exitCode = 1;
       continue;
     }
-    try {
-      const TProcessResult r =
-          engine.ProcessImage(file, target, a.value("--hidden-text").toLocal8Bit(), ctx.keys);
-      TPageChecks checks;
-      ApplyPageChecks(checks, r, TSizeRule::AtLeastMinWidth, engine);
-      if (json) {
-        QJsonObject image = ResultJson(file, r, checks);
-        if (engine.DoResize)
-          image[QStringLiteral("written")] = QDir::toNativeSeparators(target);
-        images.append(image);
-        continue;
-      }
-      PrintResult(file, r, checks);
-      if (engine.DoResize)
-        PrintLine(QStringLiteral("written: %1").arg(QDir::toNativeSeparators(target)));
-    } catch (const QuillonError &e) {
-      PrintError(e.message());
+    if (!c.error.isEmpty()) {
+      PrintError(c.error);
       images.append(QJsonObject{{QStringLiteral("file"), QDir::toNativeSeparators(file)},
                                 {QStringLiteral("ok"), false},
-                                {QStringLiteral("message"), e.message()}});
+                                {QStringLiteral("message"), c.error}});
       exitCode = 1;
+    } else if (json) {
+      QJsonObject image = ResultJson(file, c.result, c.checks);
+      if (engine.DoResize)
+        image[QStringLiteral("written")] = QDir::toNativeSeparators(c.target);
+      images.append(image);
+      continue;
+    } else {
+      PrintResult(file, c.result, c.checks);
+      if (engine.DoResize)
+        PrintLine(QStringLiteral("written: %1").arg(QDir::toNativeSeparators(c.target)));
     }
     if (!json)
       PrintLine(QString());
   }
+  for (std::thread &t : threads)
+    t.join();
   if (json)
     PrintJson(QJsonObject{{QStringLiteral("images"), images}});
   return exitCode;

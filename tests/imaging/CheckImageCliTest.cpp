@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,4 +100,38 @@ TEST(CheckImageCli, UnsupportedImageIsRefusedInPersian) {
             QStringLiteral("فایل «%1» از نوعی تصویر است که نرم افزار آن را پشتیبانی نمی کند. "
                            "(unsupported BMP compression 4 with 8 bits per pixel)")
                 .arg(QDir::toNativeSeparators(file)));
+}
+
+// Many pages are measured side by side and told in the order given, as one processor
+// alone tells them.
+TEST(CheckImageCli, PagesMeasuredSideBySideAreToldInTheirOrder) {
+  if (!QFileInfo::exists(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli")))
+    GTEST_SKIP() << "quillon-cli is not built";
+  const QString taskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
+  if (taskset.isEmpty())
+    GTEST_SKIP() << "taskset is not installed";
+  QTemporaryDir dir;
+  QStringList args{QStringLiteral("--json")};
+  for (int i = 0; i < 7; ++i) {
+    const QString page = dir.filePath(QStringLiteral("page%1.jpg").arg(i));
+    WriteFile(page, JpegBytes(PageImage(640 + 32 * i, 420, uint32_t(i + 3))));
+    args << page;
+    if (i == 3)
+      args << dir.filePath(QStringLiteral("missing.png"));
+  }
+  const TRun together = RunCli(args);
+  QProcess alone;
+  alone.start(taskset, QStringList{QStringLiteral("-c"), QStringLiteral("0"),
+                                   QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"),
+                                   QStringLiteral("check-image")} +
+                           args);
+  ASSERT_TRUE(alone.waitForFinished(60000));
+  EXPECT_EQ(together.exitCode, 1);
+  EXPECT_EQ(alone.exitCode(), 1);
+  EXPECT_EQ(together.out, QString::fromUtf8(alone.readAllStandardOutput()));
+  const QJsonArray images =
+      QJsonDocument::fromJson(together.out.toUtf8()).object()[QStringLiteral("images")].toArray();
+  ASSERT_EQ(images.size(), 8);
+  EXPECT_FALSE(images[4].toObject()[QStringLiteral("ok")].toBool());
+  EXPECT_EQ(images[7].toObject()[QStringLiteral("width")].toInt(), 640 + 32 * 6);
 }
