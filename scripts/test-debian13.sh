@@ -5,7 +5,8 @@
 # written there, read here again. Run as root, from a clone:
 #   scripts/test-debian13.sh [CHROOT_DIR]        # default /var/tmp/quillon-trixie
 # The chroot is made once and kept; later runs reuse it (and the packages ./test
-# installed in it). QUILLON_SUITE picks another suite, QUILLON_MIRROR another mirror.
+# installed in it). QUILLON_SUITE picks another suite, QUILLON_MIRROR another mirror;
+# QUILLON_PLAIN_ONLY=0 runs the sanitizer run and the fuzz targets there too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 chroot_dir="${1:-/var/tmp/quillon-trixie}"
@@ -66,7 +67,10 @@ in_chroot() {
     OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" "$@"
 }
 # nproc follows OMP_NUM_THREADS: the build and ctest take no more cores than that.
-in_chroot bash -c "apt-get update -qq && cd $src && QUILLON_PLAIN_ONLY=1 ./test"
+# QUILLON_PLAIN_ONLY=0 runs the whole of ./test there, the sanitizer run and the fuzz
+# targets included; by default only the plain tests.
+plain_only="${QUILLON_PLAIN_ONLY:-1}"
+in_chroot bash -c "apt-get update -qq && cd $src && QUILLON_PLAIN_ONLY=$plain_only ./test"
 
 # A catalogue crosses between the systems in both directions. Each program keeps
 # its data beside itself when that folder is its user's, so a copy of the program
