@@ -142,7 +142,25 @@ int RunQcMerge(const TCliContext &ctx, const QStringList &args) {
                             {"failures_by_office", Counts(failuresByOffice)}};
   if (a.has("--report-pdf")) {
     try {
-      TQcReport(rows).SavePdf(a.value("--report-pdf"));
+      // The books of every run in the report's own table; under its summary, how many
+      // packages failed and are not in it, and the organisation's totals.
+      TQcReport report(rows);
+      report.SetFailedPackages(failed);
+      QStringList codes;
+      for (auto it = failuresByCode.cbegin(); it != failuresByCode.cend(); ++it)
+        codes << QStringLiteral("کد %1: %2").arg(it.key()).arg(it.value());
+      QString line = QStringLiteral("خلاصه سازمان: %1 دفترخانه، %2 دفتر، %3 فایل ارسال (%4 "
+                                    "ناسالم)، %5 صفحه بررسی شده (%6 ناسالم)")
+                         .arg(offices.size())
+                         .arg(books.size())
+                         .arg(packages.size())
+                         .arg(failed)
+                         .arg(pagesChecked)
+                         .arg(pagesFailed);
+      if (!codes.isEmpty())
+        line += QStringLiteral("؛ خطاها: ") + codes.join(QStringLiteral("، "));
+      report.SetFooter(line);
+      report.SavePdf(a.value("--report-pdf"));
     } catch (const QuillonError &e) {
       return Fail(ctx, kExitCouldNotRun, e.message());
     }

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -671,7 +672,14 @@ TEST_F(PackagesCli, TheParallelRecipeMergesATreeOfOfficesWithItsFaults) {
   EXPECT_EQ(summary["failures_by_office"].toObject(), QJsonObject({{"00124", 1}, {"00125", 1}}));
   EXPECT_EQ(summary["packages_by_office"].toObject(),
             QJsonObject({{"00123", 2}, {"00124", 2}, {"00125", 1}}));
-  EXPECT_GT(QFileInfo(results + "/qc.pdf").size(), 0);
+  // The organisation's report: the sound books, the failed packages counted, the totals.
+  QString printed =
+      RunCli(QStringLiteral("pdftotext"), {results + "/qc.pdf", QStringLiteral("-")}).out;
+  printed.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}"
+                                                   "\\x{2066}-\\x{2069}]")));
+  EXPECT_TRUE(printed.contains(QStringLiteral("معتبر نبود"))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("خلاصه سازمان"))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("خطاها"))) << printed.toStdString();
 
   // Run again, nothing is read twice, and the summary is the same.
   recipe.start("bash", {QStringLiteral(QUILLON_SOURCE_DIR "/docs/examples/verify-parallel.sh"),
