@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <cstdint>
@@ -315,7 +316,7 @@ bool ListFolder(const QString &folder, std::vector<TFolderEntry> &entries) {
   const int dirFd = ::dirfd(dir);
   const auto timeOf = [](const struct statx_timestamp &t) {
     return QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
+        static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000, QTimeZone::utc());
   };
   while (const dirent *entry = ::readdir(dir)) {
     const char *name = entry->d_name;
