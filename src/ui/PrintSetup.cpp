@@ -1,6 +1,9 @@
 #include "ui/PrintSetup.h"
 
+#include "packages/TQcReport.h"
+
 #include <QAction>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -24,4 +27,17 @@ void ShowWholeFirstPage(QPrintPreviewDialog &preview) {
   QObject::connect(
       view, &QPrintPreviewWidget::previewChanged, view, [view] { view->setCurrentPage(1); },
       Qt::SingleShotConnection);
+}
+
+bool PrintsIntoPdfFile(const QPrinter &printer) {
+  return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+void PrintQcReport(const TQcReport &report, QPrinter &printer) {
+  if (PrintsIntoPdfFile(printer)) {
+    report.SavePdf(printer.outputFileName());
+    return;
+  }
+  QPainter painter(&printer);
+  report.Draw(painter, printer);
 }

@@ -268,8 +268,13 @@ void TfrmExportQC::BitBtn1Click() {
   UseDefaultPrinter(printer);
   TQcReport::SetUpPage(printer);
   QPrintDialog dialog(&printer, this);
-  if (dialog.exec() == QDialog::Accepted)
-    Paint(Report(QCRows, FailedPackages, HistoryFooter(m_dm, m_office.code)), &printer);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  try {
+    PrintQcReport(Report(QCRows, FailedPackages, HistoryFooter(m_dm, m_office.code)), printer);
+  } catch (const QuillonError &e) {
+    WarningDialog(e.message());
+  }
 }
 
 void TfrmExportQC::btnPrintClick() {
@@ -293,7 +298,18 @@ void TfrmExportQC::btnPrintClick() {
     QAction *save = toolbar->addAction(QStringLiteral("ذخیره PDF"), this, &TfrmExportQC::SavePdf);
     save->setObjectName(QStringLiteral("actSavePdf"));
   }
+  const QDateTime shown = QDateTime::currentDateTime();
   preview.exec();
+  // The preview prints the pictures it drew; one printed into a PDF file is written again
+  // as the saved report, whose text can be searched.
+  if (PrintsIntoPdfFile(printer) &&
+      QFileInfo(printer.outputFileName()).lastModified() >= shown.addSecs(-1)) {
+    try {
+      report.SavePdf(printer.outputFileName());
+    } catch (const QuillonError &e) {
+      WarningDialog(e.message());
+    }
+  }
 }
 
 void TfrmExportQC::SavePdf() {

@@ -8,11 +8,13 @@
 #include "core/Keys.h"
 #include "packages/BookInfoDocument.h"
 #include "packages/TPackageBuilder.h"
+#include "packages/TQcReport.h"
 #include "support/Controls.h"
 #include "support/PageRecords.h"
 #include "support/TestCatalogue.h"
 #include "ui/AppContext.h"
 #include "ui/PathText.h"
+#include "ui/PrintSetup.h"
 #include "ui/TfrmEditZipFile.h"
 #include "ui/TfrmExport.h"
 #include "ui/TfrmExportQC.h"
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -579,4 +582,31 @@ TEST(TfrmEditZipFile, NamesCountTheirCharactersAndTheLimitIsSaid) {
                                                 "تواند باشد؛ 51 نویسه وارد شده است!"));
   EXPECT_EQ(QDir(dir.path()).entryList({"*.zip"}, QDir::Files), QStringList{"001230045N.zip"});
   EXPECT_TRUE(f.isVisible());
+}
+
+// Printed into a PDF file from the print dialog, the QC report is the saved one: its text
+// reads as typed, searchable and copyable, as in the report saved from the preview.
+TEST(PrintQcReport, IntoAPdfFileItIsTheSavedReport) {
+  QTemporaryDir dir;
+  TQC row;
+  row.key = {QStringLiteral("00123"), QStringLiteral("0045"), QStringLiteral("N"), {}};
+  row.notary_name = QStringLiteral("دفترخانه یک");
+  row.person_name = QStringLiteral("علی رضایی");
+  row.nin = QStringLiteral("0012345679");
+  row.row_count = 12;
+  row.good_count = 12;
+  const TQcReport report({row}, QDate(2026, 12, 14));
+  const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+  report.SavePdf(saved);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+  printer.setOutputFileName(printed);
+  ASSERT_TRUE(PrintsIntoPdfFile(printer));
+  PrintQcReport(report, printer);
+  const auto text = [](const QString &pdf) {
+    return RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+  };
+  EXPECT_EQ(text(printed), text(saved));
+  EXPECT_TRUE(text(printed).contains(QStringLiteral("یک"))) << text(printed).toStdString();
 }
