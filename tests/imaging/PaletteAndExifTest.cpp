@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <exiv2/exiv2.hpp>
+#include "imaging/Exiv2Compat.h"
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -230,7 +230,7 @@ TEST(ArchivedPageExif, SizeIsThePagesOwnAndResolutionIsNamed) {
   WriteFile(camera, JpegBytes(photo, 92));
   AddExif(camera, {"Canon", "Canon EOS 80D", "2025:11:02 09:15:00", 0, false});
   {
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(camera.toStdString());
+    TExivImagePtr image = Exiv2::ImageFactory::open(camera.toStdString());
     image->readMetadata();
     image->exifData()["Exif.Photo.PixelXDimension"] = uint32_t(6000);
     image->exifData()["Exif.Photo.PixelYDimension"] = uint32_t(4000);
@@ -253,15 +253,16 @@ TEST(ArchivedPageExif, SizeIsThePagesOwnAndResolutionIsNamed) {
         ColourEngine().ProcessImage(c.source, target, "0012345678", TKeys::Defaults());
     const TRgbImage written = LoadImageFile(target);
     EXPECT_EQ(r.cropDone, c.source == camera);
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(target.toStdString());
+    TExivImagePtr image = Exiv2::ImageFactory::open(target.toStdString());
     image->readMetadata();
     Exiv2::ExifData &exif = image->exifData();
-    EXPECT_EQ(exif["Exif.Photo.PixelXDimension"].toLong(), written.width) << c.source.toStdString();
-    EXPECT_EQ(exif["Exif.Photo.PixelYDimension"].toLong(), written.height)
+    EXPECT_EQ(ExivInteger(exif["Exif.Photo.PixelXDimension"]), written.width)
+        << c.source.toStdString();
+    EXPECT_EQ(ExivInteger(exif["Exif.Photo.PixelYDimension"]), written.height)
         << c.source.toStdString();
     EXPECT_EQ(exif["Exif.Image.XResolution"].toRational(), Exiv2::Rational(c.resolution, 1));
     EXPECT_EQ(exif["Exif.Image.YResolution"].toRational(), Exiv2::Rational(c.resolution, 1));
-    EXPECT_EQ(exif["Exif.Image.ResolutionUnit"].toLong(), 2);
+    EXPECT_EQ(ExivInteger(exif["Exif.Image.ResolutionUnit"]), 2);
   }
 }
 
