@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include "packages/PkwareLane.h"
 #include <libdeflate.h>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -53,29 +55,6 @@ public:
 private:
   QByteArray m_bytes;
 };
-
-// The traditional PKWARE cipher's keys of one entry and the part of it still to encrypt.
-struct TPkwareLane {
-  uint32_t k0 = 0x12345678u;
-  uint32_t k1 = 0x23456789u;
-  uint32_t k2 = 0x34567890u;
-  uint8_t *data = nullptr;
-  qsizetype left = 0;
-};
-
-inline void UpdateKeys(TPkwareLane &lane, const z_crc_t *table, uint8_t c) {
-  lane.k0 = uint32_t(table[(lane.k0 ^ c) & 0xFF]) ^ (lane.k0 >> 8);
-  lane.k1 = (lane.k1 + (lane.k0 & 0xFF)) * 134775813u + 1;
-  lane.k2 = uint32_t(table[(lane.k2 ^ (lane.k1 >> 24)) & 0xFF]) ^ (lane.k2 >> 8);
-}
-
-TPkwareLane KeyedLane(const QByteArray &password) {
-  TPkwareLane lane;
-  const z_crc_t *table = get_crc_table();
-  for (const char c : password)
-    UpdateKeys(lane, table, uint8_t(c));
-  return lane;
-}
 
 // The next count bytes of N lanes, a byte of each in turn: every step of the cipher
 // waits on the one before, so one entry alone keeps the processor mostly waiting,

@@ -1,5 +1,7 @@
 #include "packages/ZipEntryData.h"
 
+#include "packages/PkwareLane.h"
+
 #include <zlib.h>
 
 #include <climits>
@@ -7,21 +9,6 @@
 
 namespace {
 constexpr int kEncryptionHeader = 12;
-
-// The cipher's keys of one entry and the part of its data still to decrypt.
-struct TPkwareLane {
-  uint32_t k0 = 0x12345678u;
-  uint32_t k1 = 0x23456789u;
-  uint32_t k2 = 0x34567890u;
-  uint8_t *data = nullptr;
-  qsizetype left = 0;
-};
-
-inline void UpdateKeys(TPkwareLane &lane, const z_crc_t *table, uint8_t c) {
-  lane.k0 = uint32_t(table[(lane.k0 ^ c) & 0xFF]) ^ (lane.k0 >> 8);
-  lane.k1 = (lane.k1 + (lane.k0 & 0xFF)) * 134775813u + 1;
-  lane.k2 = uint32_t(table[(lane.k2 ^ (lane.k1 >> 24)) & 0xFF]) ^ (lane.k2 >> 8);
-}
 
 // The next count bytes of N lanes, one byte of each in turn: the processor works on
 // the independent steps of the other lanes while one lane's step waits.
@@ -60,9 +47,7 @@ bool Inflate(const uint8_t *in, qsizetype inSize, uint8_t *out, qsizetype outSiz
 
 void DecryptZipEntries(TRawZipEntry *const *entries, int count, const QByteArray &password) {
   const z_crc_t *table = get_crc_table();
-  TPkwareLane keys;
-  for (const char c : password)
-    UpdateKeys(keys, table, uint8_t(c));
+  const TPkwareLane keys = KeyedLane(password);
   TPkwareLane lanes[kMaxEntriesDecryptedAtOnce];
   int active = 0;
   for (int i = 0; i < count && active < kMaxEntriesDecryptedAtOnce; ++i) {
