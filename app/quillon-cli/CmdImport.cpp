@@ -6,6 +6,7 @@
 
 #include "catalogue/TdmNotary.h"
 #include "core/KavoGlobal.h"
+#include "import/ImportLeftovers.h"
 #include "import/ImportPrompts.h"
 #include "import/ImportSession.h"
 #include "import/PageRepeats.h"
@@ -217,9 +218,12 @@ private:
   // would stand in the way of its import: the temporary folder goes, when this run
   // made it. One that was there before (--leftover overwrite) is not ours to remove.
   void DiscardOwnTempFolder() {
-    if (!m_ownTemp.isEmpty())
-      QDir(m_ownTemp).removeRecursively();
+    QStringList kept;
+    if (!m_ownTemp.isEmpty() && !RemoveImportLeftovers(m_ownTemp, m_processed, &kept))
+      PrintError(QStringLiteral("فولدر %1 نگه داشته شد؛ فایلهای زیر را این برنامه نساخته است:\n%2")
+                     .arg(QDir::toNativeSeparators(m_ownTemp), kept.join(QLatin1Char('\n'))));
     m_ownTemp.clear();
+    m_processed.clear();
   }
 
   // Scans the folder, sorts and numbers the pages and processes them into the book's
@@ -242,6 +246,8 @@ private:
     session.FirstPageIsZero = m_o.firstPageIsZero;
     session.DoubleSided = m_o.doubleSided;
     session.Start(std::move(scan.pages));
+    // The processed pages carry their records' names, whatever order the pages take.
+    m_processed = session.PageList;
     (void)session.Sort(m_o.sort == "digits" ? &SortPagesByDigitPart : &SortPagesByName);
     if (scan.cameraWarning)
       PrintError(scan.warningCaption);
@@ -310,7 +316,8 @@ private:
   const TImportOptions &m_o;
   TCliPrompts m_prompts;
   TImportReport m_report;
-  QString m_ownTemp; // the temporary folder of the book, when this run made it
+  QString m_ownTemp;     // the temporary folder of the book, when this run made it
+  TPageList m_processed; // the pages processed into it
 };
 
 } // namespace

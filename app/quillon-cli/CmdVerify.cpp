@@ -137,8 +137,15 @@ int RunVerify(const TCliContext &ctx, const QStringList &args) {
   TVerifyLog log;
   QString logError;
   if (a.has("--output")) {
+    const QString output = a.value("--output");
+    // A file of another kind under the name given is the user's, never written over.
+    if (QFileInfo(output).size() > 0 && !TVerifyLog::IsRecord(output))
+      return Fail(ctx, kExitCouldNotRun,
+                  QStringLiteral("فایل %1 از قبل هست و نتیجه بررسی این برنامه نیست؛ نام دیگری "
+                                 "به --output بدهید")
+                      .arg(QDir::toNativeSeparators(output)));
     if (!a.has("--resume"))
-      QFile::remove(a.value("--output"));
+      QFile::remove(output);
     QJsonObject run = header;
     run[QStringLiteral("type")] = QStringLiteral("run");
     if (!log.Open(a.value("--output"), &logError) || !log.Append(run, &logError))

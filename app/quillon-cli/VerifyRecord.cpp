@@ -1,5 +1,6 @@
 #include "VerifyRecord.h"
 
+#include "core/FileHelper.h"
 #include "core/FileWriting.h"
 #include "core/KavoGlobal.h"
 #include "core/OsUtils.h"
@@ -164,4 +165,12 @@ QMap<QString, TFileDigest> TVerifyLog::Judged(const QString &fileName) {
     judged.insert(line.value("file").toString(), digest);
   }
   return judged;
+}
+
+bool TVerifyLog::IsRecord(const QString &fileName) {
+  QFile file(fileName);
+  if (!OpenRegularFile(file, nullptr))
+    return false;
+  const QJsonObject first = QJsonDocument::fromJson(file.readLine(64 * 1024)).object();
+  return first.value("type").toString() == QLatin1String("run");
 }

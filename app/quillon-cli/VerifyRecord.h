@@ -50,6 +50,9 @@ public:
   // The packages the file already judged, by file name: their size and SHA-256.
   // A line cut short by a kill is passed over.
   static QMap<QString, TFileDigest> Judged(const QString &fileName);
+  // True when fileName begins as a record this program writes (its run line); only such
+  // a file is written over.
+  static bool IsRecord(const QString &fileName);
 
 private:
   QFile m_file;

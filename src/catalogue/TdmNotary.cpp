@@ -139,7 +139,8 @@ TMissingColumn MissingCatalogueColumn(sqlite3 *db) {
   sqlite3 *made = nullptr;
   if (sqlite3_open(":memory:", &made) != SQLITE_OK) {
     sqlite3_close(made);
-    throw QuillonError(QStringLiteral("out of memory"));
+    throw QuillonError(QStringLiteral("ستونهای فایل اطلاعات برنامه بررسی نشد: حافظه کافی نیست "
+                                      "(out of memory)"));
   }
   const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closeMade(made, sqlite3_close);
   Execute(made, kMainDbScript);
@@ -264,7 +265,8 @@ void TdmNotary::CreateCatalogueFile(const QString &fileName) {
     // permissions, and so does the catalogue it becomes.
     QFile made(part);
     if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile))
-      throw QuillonError(QStringLiteral("%1: %2").arg(part, made.errorString()));
+      throw QuillonError(QStringLiteral("فایل اطلاعات برنامه ساخته نشد: %1 (%2)")
+                             .arg(QDir::toNativeSeparators(part), made.errorString()));
     made.close();
     Connect(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     CreateSchema();

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -51,12 +52,19 @@ QString SampleCameraText(const TBookInfo &page) {
 
 // A recording killed right after its commit leaves the look files of its pages in the
 // book's folder, where nothing else would ever remove them; the next import does.
-// Only look files this program wrote are removed; a folder that cannot be read is
-// left to the audit.
+// That book is among the office's last recorded ones (any import after it would have
+// cleared it), so only the books of the latest import day are looked at, not the whole
+// archive at every import. Only look files this program wrote are removed; a folder
+// that cannot be read is left to the audit.
 void RemoveLeftPageLooks(TdmNotary &dm, const TOffice &office) {
   try {
-    for (const TBookRow &row : dm.LoadBook(office.code))
-      RemovePageLooks(row.key.FolderPath(office.save_path));
+    const QVector<TBookRow> books = dm.LoadBook(office.code);
+    QString latest;
+    for (const TBookRow &row : books)
+      latest = std::max(latest, row.import_date);
+    for (const TBookRow &row : books)
+      if (row.import_date == latest)
+        RemovePageLooks(row.key.FolderPath(office.save_path));
   } catch (const QuillonError &) {
   }
 }

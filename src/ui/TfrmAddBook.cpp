@@ -89,13 +89,6 @@ public:
   }
 };
 
-bool IsEnterKey(const QEvent *event) {
-  if (event->type() != QEvent::KeyPress)
-    return false;
-  const int key = static_cast<const QKeyEvent *>(event)->key();
-  return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 QColor PageStatusColour(const TBookInfo &bi) {
   if (bi.status == 1)
     return {102, 242, 172};

@@ -177,12 +177,9 @@ void TfrmEditZipFile::showEvent(QShowEvent *event) {
 }
 
 bool TfrmEditZipFile::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == edtPath && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      edtPathReturn();
-      return true;
-    }
+  if (watched == edtPath && IsEnterKey(event)) {
+    edtPathReturn();
+    return true;
   }
   return QDialog::eventFilter(watched, event);
 }

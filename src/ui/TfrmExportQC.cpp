@@ -140,12 +140,9 @@ void TfrmExportQC::showEvent(QShowEvent *event) {
 }
 
 bool TfrmExportQC::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == edtPath && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      edtPathReturn();
-      return true;
-    }
+  if (watched == edtPath && IsEnterKey(event)) {
+    edtPathReturn();
+    return true;
   }
   return QDialog::eventFilter(watched, event);
 }
